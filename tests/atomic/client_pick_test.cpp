@@ -22,6 +22,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/slab.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace client_pick_test {
 namespace {
@@ -134,7 +135,7 @@ TEST(ClientPick, kept_sub_results_choose_as_the_exhaustive_search_on_random_devi
       {"six to eight CRTCs, either table", {6, 8, 6}, 60, 30},
       {"nine to twelve CRTCs, hashed table", {9, 12, 4}, 40, 20},
   };
-  sim::Machine machine;
+  orvtest::Machine machine;
   machine.run_program([&] {
     ASSERT_EQ(runtime_init(nullptr), 0);
     ASSERT_EQ(drm_core_init(), 0);

@@ -7,6 +7,7 @@
 #include "include/drm/drm_blend.h"
 #include "include/drm/drm_client.h"
 #include "tests/atomic/atomic_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace atomictest {
 namespace {
@@ -22,7 +23,7 @@ class ClientTest : public AtomicTest {
 
   // Device up, probe reports as given, client initialised and probed;
   // setup, when given, runs on the device before the probe.
-  void probe(int crtcs, const std::function<void()>& setup = {}, unsigned int width = 0, unsigned int height = 0) {
+  void probe(int crtcs, orvtest::CallRef<void()> setup = {}, unsigned int width = 0, unsigned int height = 0) {
     board = on_board([&] {
       console_set_level(7);
       drm_debug_mask = DRM_UT_KMS;

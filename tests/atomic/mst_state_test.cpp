@@ -10,6 +10,7 @@
 #include "sim/display/dp_mst_branch.h"
 #include "sim/display/dp_sink.h"
 #include "tests/atomic/helper_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace helpertest {
 namespace {
@@ -68,7 +69,7 @@ class MstState : public kmstest::KmsTest {
   void TearDown() override { self() = nullptr; }
 
   // Runs fn with the helper display, a discovered hub and MST on.
-  void with_hub(const std::function<void()>& fn) {
+  void with_hub(orvtest::CallRef<void()> fn) {
     on_board([&] {
       hlog = &hooks;
       ASSERT_EQ(i2c_init(), 0);
@@ -108,7 +109,7 @@ class MstState : public kmstest::KmsTest {
   }
   drm_dp_mst_port* below(int number) { return port(number, port(2)->mstb); }
   // What fn (run on the current OS thread) puts on the board.
-  std::string capture(const std::function<void()>& fn) {
+  std::string capture(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     fn();
     return machine.board().substr(before);

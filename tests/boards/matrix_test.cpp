@@ -21,6 +21,7 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace sim::fixtures {
 // The boot as test names show it.
@@ -126,7 +127,7 @@ TEST(BoardMatrixTable, every_row_names_a_boot) {
 // board: a line gets the time of the write that began it, also when it is
 // written in pieces or several lines come in one write.
 TEST(BoardMatrixTimes, each_line_has_the_time_its_first_character_was_written) {
-  sim::Machine m(sim::MachineConfig{});
+  orvtest::Machine m(sim::MachineConfig{});
   const uint64_t t0 = m.now_ns();
   m.run_kernel([] { SysMsgBoardStr("first\nsecond "); });
   m.run_for_ms(5);

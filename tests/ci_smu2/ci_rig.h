@@ -29,6 +29,7 @@
 #include "include/kernel/slab.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace ci_rig {
 
@@ -229,10 +230,9 @@ struct Rig {
   }
 };
 
-template <typename F>
-std::vector<std::string> on_machine(F fn) {
-  sim::Machine m;
-  m.run_program([&] { fn(); });
+inline std::vector<std::string> on_machine(orvtest::CallRef<void()> fn) {
+  orvtest::Machine m;
+  m.run_program(fn);
   return m.board_lines();
 }
 

@@ -15,6 +15,7 @@
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace boards_test {
 
@@ -56,7 +57,7 @@ Booted boot(const BoardCase& c, const char* cmdline, int memory_type = -1) {
   sim::MachineConfig mc;
   if (c.discrete) mc.pci.push_back(gpu->si_cik()->make_bridge());
   mc.pci.push_back(gpu);
-  sim::Machine m(mc);
+  orvtest::Machine m(mc);
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   m.boot(cmdline);
   return {m.board_lines(), m.board(), gpu->posted(), gpu->legacy_mc()->trace(), gpu->mc_apertures().gart_enabled};

@@ -27,6 +27,8 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace cst {
 
@@ -54,14 +56,14 @@ class Rig {
     if (rc.bridge) c.pci.push_back(gpu->si_cik()->make_bridge());
     gpu->si_cik()->set_link(rc.link);
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     // The memory controller's sequencer firmware of the chips that load one.
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
   }
 
   // Brings the runtime, the DRM core and the GPU driver up (which probes the
   // GPU), then runs fn on the same kernel thread.
-  void run(const std::function<void()>& fn = {}) {
+  void run(orvtest::CallRef<void()> fn = {}) {
     machine->run_kernel([&] {
       if (!up) {
         EXPECT_EQ(orv::runtime_init(""), 0);
@@ -91,7 +93,7 @@ class Rig {
   }
 
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   bool up = false;
 };
 

@@ -30,6 +30,8 @@
 #include "sim/machine.h"
 #include "tests/bound_device.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace cikpk_board_test {
 
@@ -38,7 +40,7 @@ namespace pk = orv::pk;
 struct Booted {
   std::shared_ptr<sim::Gpu> gpu;
   std::string monitor;   // the connector the monitor is plugged into ("": the board has none)
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   // Error-level lines, failures, time-outs and the power manager's warnings
   // (missing or refused tables, levels past a limit, states the back end's
   // rules do not expect), but the allowed lines
@@ -67,7 +69,7 @@ struct Booted {
   }
 };
 
-Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {}) {
+Booted boot(uint16_t device, orvtest::CallRef<void(sim::Machine&)> files = {}) {
   Booted b;
   sim::GpuConfig g;
   g.device_id = device;
@@ -79,7 +81,7 @@ Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {
   sim::MachineConfig mc;
   mc.pci.push_back(b.gpu->si_cik()->make_bridge());
   mc.pci.push_back(b.gpu);
-  b.machine = std::make_unique<sim::Machine>(mc);
+  b.machine = std::make_unique<orvtest::Machine>(mc);
   for (const auto& f : sim::fixtures::mc_chip_files(b.gpu->profile().chip)) b.machine->write_file(f.first, f.second);
   if (files) files(*b.machine);
   // The legacy display drives both boards' monitors: the strict check names

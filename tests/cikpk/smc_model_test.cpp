@@ -17,6 +17,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace cikpk_smc_model_test {
 
@@ -25,11 +26,11 @@ namespace r = orv::regs;
 // A Zuvadiv GPU on a machine that is not booted; the test is the driver.
 struct Bench {
   std::shared_ptr<sim::Gpu> gpu = sim::make_gpu(0x6649);
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   Bench() {
     sim::MachineConfig c;
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
   }
   void wreg(uint32_t dword, uint32_t v) { gpu->mmio()->mmio_write(4 * dword, 4, v); }
   uint32_t rreg(uint32_t dword) { return uint32_t(gpu->mmio()->mmio_read(4 * dword, 4)); }

@@ -5,13 +5,14 @@
 #include "tests/codec/vcn_fixture.h"
 
 #include <vector>
+#include "tests/support/call_ref.h"
 
 using namespace orv;
 using namespace orv::regs;
 using vcnt::CodecBoard;
 
 namespace {
-std::vector<u32> grab(zeduve_ring* r, u32 n, const std::function<void()>& emit) {
+std::vector<u32> grab(zeduve_ring* r, u32 n, orvtest::CallRef<void()> emit) {
   r->count_dw = static_cast<s32>(n);
   const u64 w = r->wptr;
   emit();

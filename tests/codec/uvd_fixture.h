@@ -18,6 +18,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_vce.h"
 #include "include/kernel/mutex.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace ct {
 
@@ -128,11 +129,10 @@ struct MemRing {
 
 // The lines a piece of code added to the board.
 struct OnMachine {
-  sim::Machine m;
-  template <typename F>
-  std::string run(F fn) {
+  orvtest::Machine m;
+  std::string run(orvtest::CallRef<void()> fn) {
     const size_t before = m.board().size();
-    m.run_program([&] { fn(); });
+    m.run_program(fn);
     return m.board().substr(before);
   }
 };

@@ -20,6 +20,7 @@
 #include "sim/fixtures/vcn_firmware.h"
 #include "sim/gpu/engines/vcn1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace vcn1t {
 
@@ -42,7 +43,7 @@ class Vcn1Board {
     if (o.firmware) board.machine->write_file(kFwPath, sim::fixtures::vcn_firmware_file(o.fw));
   }
 
-  void run(const std::function<void(zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr) << board.machine->board();
@@ -88,7 +89,7 @@ class Vcn1Board {
   size_t lines(const std::string& part) const { return board.lines_with(part).size(); }
 
   // The dwords an emitter writes into a ring.
-  static std::vector<u32> grab(zeduve_ring* r, u32 n, const std::function<void()>& emit) {
+  static std::vector<u32> grab(zeduve_ring* r, u32 n, orvtest::CallRef<void()> emit) {
     r->count_dw = static_cast<s32>(n);
     const u64 w = r->wptr;
     emit();

@@ -23,6 +23,7 @@
 #include "sim/fixtures/vcn_firmware.h"
 #include "sim/gpu/engines/vcn25_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace vcn25t {
 
@@ -54,7 +55,7 @@ class DualBoard {
   }
 
   // Boots, switches the video blocks on with the test's settings and runs fn.
-  void run(const std::function<void(zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr) << board.machine->board();
@@ -122,7 +123,7 @@ class DualBoard {
 };
 
 // The dwords an emitter writes on a ring (with n dwords reserved).
-inline std::vector<u32> grab(zeduve_ring* r, u32 n, const std::function<void()>& emit) {
+inline std::vector<u32> grab(zeduve_ring* r, u32 n, orvtest::CallRef<void()> emit) {
   r->count_dw = static_cast<s32>(n);
   const u64 w = r->wptr;
   emit();

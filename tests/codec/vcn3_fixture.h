@@ -20,6 +20,7 @@
 #include "sim/fixtures/vcn_firmware.h"
 #include "sim/gpu/engines/vcn3_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace vcn3t {
 
@@ -54,7 +55,7 @@ class Board3 {
     }
   }
 
-  void run(const std::function<void(zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr) << board.machine->board();

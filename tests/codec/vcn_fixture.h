@@ -20,6 +20,7 @@
 #include "sim/fixtures/vcn_firmware.h"
 #include "sim/gpu/engines/vcn_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace vcnt {
 
@@ -43,7 +44,7 @@ class CodecBoard {
   }
 
   // Boots, switches the video blocks on with the test's settings and runs fn.
-  void run(const std::function<void(zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr) << board.machine->board();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+#include "tests/support/call_ref.h"
 
 using namespace orv;
 using namespace orv::regs;
@@ -337,7 +338,7 @@ TEST(Vcn2, dec_and_enc_packets_carry_the_words_of_the_ring_protocol) {
     ASSERT_EQ(vcn_v2_0_sw_init(adev), 0);
     zeduve_ring* dec = adev->vcn.inst[0].ring_dec();
     zeduve_ring* enc = adev->vcn.inst[0].ring_enc(0);
-    auto grab = [](zeduve_ring* r, u32 n, const std::function<void()>& emit) {
+    auto grab = [](zeduve_ring* r, u32 n, orvtest::CallRef<void()> emit) {
       r->count_dw = static_cast<s32>(n);
       const u64 w = r->wptr;
       emit();

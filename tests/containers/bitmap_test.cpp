@@ -11,6 +11,7 @@
 #include "include/kernel/slab.h"
 #include "runtime/os/orvaleos.h"
 #include "tests/containers/fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST(bitmap, ranks_and_remapping) {
   EXPECT_EQ(orv::bitmap_rank_to_pos(&old_map, 3, 32), 32u);
   // 1 -> rank 0 -> 10; 6 -> rank 2 mod 2 = 0 -> 10; 3 not in old -> 3.
   orv::__set_bit(1, &src), orv::__set_bit(6, &src), orv::__set_bit(3, &src);
-  sim::Machine mach;
+  orvtest::Machine mach;
   mach.run_program([&] { orv::bitmap_remap(&dst, &src, &old_map, &new_map, 32); });
   EXPECT_EQ(dst, (1UL << 10) | (1UL << 3));
   EXPECT_EQ(orv::bitmap_bitremap(4, &old_map, &new_map, 32), 12);
@@ -266,7 +267,7 @@ TEST(bitmap_parse, hex_groups_fill_words_from_the_end) {
 }
 
 TEST(bitmap, allocation_user_parsing_and_printing) {
-  sim::Machine mach;
+  orvtest::Machine mach;
   containers::run_booted(mach, [] {
     unsigned long* z = orv::bitmap_zalloc(100, orv::GFP_KERNEL);
     ASSERT_NE(z, nullptr);

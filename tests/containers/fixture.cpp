@@ -3,6 +3,7 @@
 #include "include/kernel/radix-tree.h"
 #include "include/kernel/rcupdate.h"
 #include "runtime/os/orvaleos.h"
+#include "tests/support/call_ref.h"
 
 namespace containers {
 
@@ -20,7 +21,7 @@ void rcu_pump() {
 
 }  // namespace
 
-void run_booted(sim::Machine& m, const std::function<void()>& fn, bool trees) {
+void run_booted(sim::Machine& m, orvtest::CallRef<void()> fn, bool trees) {
   m.run_program([&] {
     orv::identify_boot_cpu();
     ASSERT_EQ(orv::memory_init(), 0);

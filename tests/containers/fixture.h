@@ -10,6 +10,7 @@
 #include "include/kernel/cpufeature.h"
 #include "include/kernel/mm.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
 
 namespace containers {
 
@@ -21,6 +22,6 @@ inline int count_of(const std::string& hay, const std::string& needle) {
 
 // Runs fn after memory set-up (and the node cache's creation when `trees`),
 // with a thread that runs the RCU callbacks every tick.
-void run_booted(sim::Machine& m, const std::function<void()>& fn, bool trees = true);
+void run_booted(sim::Machine& m, orvtest::CallRef<void()> fn, bool trees = true);
 
 }  // namespace containers

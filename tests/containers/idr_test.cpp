@@ -13,6 +13,8 @@
 #include "tests/containers/fixture.h"
 #include "tests/containers/tree_check.h"
 #include "tests/mem/mem_fixture.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -28,8 +30,8 @@ void* ptr_of(uint32_t v) { return reinterpret_cast<void*>(static_cast<uintptr_t>
 
 class IdrTest : public ::testing::Test {
  protected:
-  sim::Machine machine;
-  void run(const std::function<void()>& fn) { containers::run_booted(machine, fn); }
+  orvtest::Machine machine;
+  void run(orvtest::CallRef<void()> fn) { containers::run_booted(machine, fn); }
 };
 
 // Lowest id >= start and <= max absent from the model, or -1.

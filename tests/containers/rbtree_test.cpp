@@ -12,6 +12,7 @@
 #include "include/kernel/rbtree.h"
 #include "include/kernel/timerqueue.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST(timerqueue, equal_expiries_keep_their_order_and_the_first_is_reported) {
 }
 
 TEST(timerqueue, double_add_and_stray_delete_warn_once_and_leave_the_queue_intact) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([&] {
     orv::timerqueue_head head;
     orv::timerqueue_init_head(&head);

@@ -12,6 +12,7 @@
 #include "include/kernel/refcount.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ int released = 0;
 void release(orv::kref*) { ++released; }
 
 TEST(refcount, addition_on_zero_saturates_warns_once_and_never_releases) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     orv::kref k;
     orv::refcount_set(&k.refcount, 0);
@@ -46,7 +47,7 @@ TEST(refcount, addition_on_zero_saturates_warns_once_and_never_releases) {
 }
 
 TEST(refcount, each_kind_has_its_text_and_its_own_once_flag) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     orv::refcount_t r;
     orv::refcount_set(&r, 1);
@@ -81,7 +82,7 @@ TEST(refcount, each_kind_has_its_text_and_its_own_once_flag) {
 }
 
 TEST(refcount, conditional_decrements) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     orv::refcount_t r;
     orv::refcount_set(&r, 2);
@@ -131,7 +132,7 @@ TEST(refcount, conditional_decrements) {
 int limited_call(orv::ratelimit_state* rs) { return orv::ratelimit_allow(rs, "limited_call"); }
 
 TEST(ratelimit, window_lets_the_burst_through_and_reports_the_refused_count) {
-  sim::Machine m;
+  orvtest::Machine m;
   std::string board_before_window;
   m.run_program([&] {
     Delay(3);  // begin 0 means "not started": start at a non-zero tick
@@ -157,7 +158,7 @@ TEST(ratelimit, window_lets_the_burst_through_and_reports_the_refused_count) {
 }
 
 TEST(ratelimit, interval_zero_never_refuses_burst_zero_always_refuses_and_release_flag_is_quiet) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     Delay(1);
     orv::ratelimit_state open = RATELIMIT_STATE_INIT(0, 0);
@@ -180,7 +181,7 @@ TEST(ratelimit, interval_zero_never_refuses_burst_zero_always_refuses_and_releas
 void ratelimited_site() { printk_ratelimited(KERN_ERR "limited line\n"); }
 
 TEST(ratelimit, each_printk_ratelimited_site_has_its_own_state) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     Delay(1);
     for (int i = 0; i < 15; ++i) ratelimited_site();
@@ -193,7 +194,7 @@ TEST(ratelimit, each_printk_ratelimited_site_has_its_own_state) {
 // --- lock-less lists ---
 
 TEST(llist, add_batch_reports_emptiness_and_lists_pop_in_lifo_order) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     orv::llist_node n[5];
     orv::llist_head head;

@@ -15,6 +15,8 @@
 #include "tests/containers/fixture.h"
 #include "tests/containers/tree_check.h"
 #include "tests/mem/mem_fixture.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -78,7 +80,7 @@ void compare(xarray* xa, const model& m, std::mt19937& rng) {
 }
 
 void random_run(gfp_t flags, uint32_t seed, int steps) {
-  sim::Machine machine;
+  orvtest::Machine machine;
   containers::run_booted(machine, [&] {
     std::mt19937 rng(seed);
     xarray xa;
@@ -175,8 +177,8 @@ TEST(xarray_random, allocating_array_from_one_matches_a_map) { random_run(XA_FLA
 
 class XaTest : public ::testing::Test {
  protected:
-  sim::Machine machine;
-  void run(const std::function<void()>& fn) { containers::run_booted(machine, fn); }
+  orvtest::Machine machine;
+  void run(orvtest::CallRef<void()> fn) { containers::run_booted(machine, fn); }
 };
 
 TEST_F(XaTest, loads_beyond_the_array_and_of_reserved_indices_are_null) {

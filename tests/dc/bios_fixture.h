@@ -16,6 +16,8 @@
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/fixtures/dc_bios_tables.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace dcbios {
 
@@ -29,8 +31,8 @@ inline orv::graphics_object_id make_id(uint32_t packed) {
 
 // Runs fn on a fresh machine's thread with the driver and KMS debug lines on;
 // returns the board lines.
-inline std::vector<std::string> on_machine(const std::function<void()>& fn) {
-  sim::Machine m;
+inline std::vector<std::string> on_machine(orvtest::CallRef<void()> fn) {
+  orvtest::Machine m;
   m.run_program([&] {
     const uint32_t mask = orv::drm_debug_mask;
     orv::drm_debug_mask = orv::DRM_UT_DRIVER | orv::DRM_UT_KMS;
@@ -64,7 +66,7 @@ struct Parser {
 
 // A data table written field by field: header, then bytes at offsets.
 inline std::vector<uint8_t> table(uint8_t frev, uint8_t crev, uint16_t size,
-                                  const std::function<void(sim::atom::DataTable&)>& fill = nullptr) {
+                                  orvtest::CallRef<void(sim::atom::DataTable&)> fill = {}) {
   sim::atom::DataTable t(frev, crev, size);
   if (fill) fill(t);
   return t.build();

@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_enc_cfg.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
 
 namespace dclinkenc {
 namespace {
@@ -91,7 +92,7 @@ class DcLinkEncTest : public dctest::DcMachineTest {
   void init(dc_state* st = nullptr) {
     run([&] { link_enc_cfg_init(core.get(), st ? st : state.get()); });
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 
   // The engine recorded for stream slot i, kNone when its entry is invalid.
   engine_id recorded(u32 i, const dc_state* st = nullptr) const {

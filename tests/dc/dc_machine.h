@@ -15,12 +15,14 @@
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace dctest {
 
 class DcMachineTest : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
 
   void SetUp() override {
     machine.run_program([] {
@@ -32,7 +34,7 @@ class DcMachineTest : public ::testing::Test {
   }
 
   // Runs fn on an OS thread and returns what it put on the board.
-  std::string on_board(const std::function<void()>& fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     machine.run_program(fn);
     return machine.board().substr(before);

@@ -30,6 +30,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"
 #include "tests/dc/dce_tg_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dcehwss {
 
@@ -469,7 +470,7 @@ class HwssRig : public dcetg::DceRegTest {
       if (s.rfind(prefix, 0) == 0) out.push_back(s);
     return out;
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 }  // namespace dcehwss

@@ -21,6 +21,7 @@
 #include "sim/gpu/display/dce_link_enc_model.h"
 #include "tests/dc/dce_clksrc_rig.h"
 #include "tests/dc/link_enc_test_util.h"
+#include "tests/support/call_ref.h"
 
 namespace dcelenc {
 
@@ -126,8 +127,8 @@ class DceLinkEncRig : public dceclk::DceBlockTest {
     cgs.reads.clear();
     fb.tx.clear();
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
-  std::string board(const std::function<void()>& fn) { return on_board(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
+  std::string board(orvtest::CallRef<void()> fn) { return on_board(fn); }
 
   u32 addr(u32 rel) const { return rl::dig_reg(layout_of(version), set, rel); }
   u32 rd(u32 rel) const { return peek(addr(rel)); }

@@ -17,6 +17,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/panel_cntl.h"
 #include "include/kernel/timer.h"
 #include "tests/dc/dce_clksrc_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dceedp {
 
@@ -111,7 +112,7 @@ class DcePanelEdp : public dceclk::DceBlockTest {
     dc.debug.dmub_command_table = true;
   }
   // Runs fn on an OS thread; returns the board and the virtual ms it took.
-  std::string timed(const std::function<void()>& fn, u64* took_ms) {
+  std::string timed(orvtest::CallRef<void()> fn, u64* took_ms) {
     u64 t0 = 0, t1 = 0;
     const std::string board = on_board([&] {
       t0 = static_cast<u64>(orv::ktime_get_raw_ns());

@@ -20,6 +20,7 @@
 #include "sim/os/kernel.h"
 #include "tests/dc/dc_machine.h"
 #include "tests/dc/dce_tg_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dcesenc {
 
@@ -134,7 +135,7 @@ class DceSencTest : public dctest::DcMachineTest {
       if (cgs.writes[i].first == dword) return int(i);
     return -1;
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 }  // namespace dcesenc

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_mem_input.h"
 #include "tests/dc/dce_tg_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dce_mi_test {
 
@@ -58,7 +59,7 @@ class DceMi : public dcetg::DceRegTest {
   }
   u32 reg(u32 index) const { return mi_regs.reg[index]; }
   u32 rd(u32 index) const { return peek(reg(index)); }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 // --- tables ----------------------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace dce_tg_model {
 
@@ -24,7 +25,7 @@ TEST(DceTgModel, crtc_status_reports_the_vertical_blank_of_a_running_crtc) {
   auto gpu = std::make_shared<sim::Gpu>(g);
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine machine(c);
+  orvtest::Machine machine(c);
   ASSERT_NE(gpu->dce_scanout(), nullptr);
   const uint32_t crtc = 1, status = 4 * (d::mmCRTC_STATUS + d::CRTC_OFFSETS[crtc]);
   sim::RegisterFile& regs = gpu->regs();

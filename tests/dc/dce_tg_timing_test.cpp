@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dce/dce_timing_generator.h"
 #include "include/kernel/timer.h"
 #include "tests/dc/dce_tg_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dce_tg_timing {
 
@@ -48,7 +49,7 @@ class DceTg : public dcetg::DceRegTest {
   // This controller's register of a role.
   u32 r(u32 instance0) const { return instance0 + u32(tg110.offsets.crtc); }
   const orv::dce_tg_reg_map& m() const { return *gen->map; }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 // --- the register map ------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
 
 namespace dcexfm {
 
@@ -71,7 +72,7 @@ class Rig : public dctest::DcMachineTest {
       if (out.empty() || out.back() != w.first) out.push_back(w.first);
     return out;
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 // A field of a value, by its DCE 8 layout name (or another namespace's).

@@ -35,6 +35,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "tests/dc/dcn20_pixel_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace dcn10hws {
 
@@ -513,7 +514,7 @@ class Dcn10HwseqRig : public pixtest::PixTest {
   }
   void fresh_next() { next = std::make_unique<dc_state>(); }
 
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
   std::string joined() const {
     std::string out;
     for (const auto& s : log) out += s + ";";

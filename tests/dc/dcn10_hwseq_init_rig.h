@@ -40,6 +40,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw_sequencer_private.h"
 #include "tests/dc/dcn20_pipe_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dcn10seq {
 
@@ -517,8 +518,8 @@ class Dcn10SeqTest : public dcn20pipe::Dcn20PipeTest {
   }
   void TearDown() override { g_events = nullptr; }
 
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
-  std::string board(const std::function<void()>& fn) { return on_board(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
+  std::string board(orvtest::CallRef<void()> fn) { return on_board(fn); }
   std::vector<std::string> of(const std::string& prefix) const { return only(events, prefix); }
   const orv::dcn_hwseq_reg_record& R() const { return b.hregs.regs; }
 

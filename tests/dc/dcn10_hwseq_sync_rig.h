@@ -28,6 +28,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
 
 namespace dcn10sync {
 
@@ -379,7 +380,7 @@ class Dcn10HwseqSync : public dctest::DcMachineTest {
   void TearDown() override { g_events = nullptr; }
 
   // Runs fn on the machine; returns the board lines it wrote.
-  std::string run(const std::function<void()>& fn) { return on_board(fn); }
+  std::string run(orvtest::CallRef<void()> fn) { return on_board(fn); }
 
   std::vector<std::string> events_of(const std::string& prefix) const {
     std::vector<std::string> out;

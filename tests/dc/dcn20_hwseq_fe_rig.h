@@ -33,6 +33,7 @@
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/stream_encoder.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
 
 namespace dcn20hwss {
 
@@ -539,7 +540,7 @@ class Rig : public dctest::DcMachineTest {
   pipe_ctx* cp(int i) { return &cur->res_ctx.pipe_ctx[i]; }
 
   // Runs fn on the machine with a fresh log; returns the board text.
-  std::string run(const std::function<void()>& fn) {
+  std::string run(orvtest::CallRef<void()> fn) {
     log.clear();
     return on_board(fn);
   }

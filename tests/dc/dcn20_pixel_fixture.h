@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
 
 namespace pixtest {
 
@@ -71,7 +72,7 @@ class PixTest : public dctest::DcMachineTest {
       if (w.first == abs) v.push_back(w.second);
     return v;
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 #define PIX_FIELD(value, name) \

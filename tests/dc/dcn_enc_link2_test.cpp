@@ -6,6 +6,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_link_encoder.h"
 #include "tests/dc/dcn_enc_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dcnenc_link2 {
 
@@ -47,7 +48,7 @@ class DcnEncLink2 : public DcnEncTest {
   }
   u32 aux(u32 rel) const { return peek(r::aux_reg(kSeg2, 0, rel)); }
   u32 aux_reg(u32 rel) const { return r::aux_reg(kSeg2, 0, rel); }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
   static orv::dc_link_settings link(orv::dc_lane_count lanes, orv::dc_link_rate rate) {
     orv::dc_link_settings s{};
     s.lane_count = lanes;

@@ -12,6 +12,7 @@
 #include "include/kernel/slab.h"
 #include "tests/dc/dcn_enc_rig.h"
 #include "tests/dc/link_enc_test_util.h"
+#include "tests/support/call_ref.h"
 
 namespace dcnenc_link {
 
@@ -57,7 +58,7 @@ class DcnEncLink : public DcnEncTest {
   void wr(u32 rel, u32 v) { DcnEncTest::wr(rel, v, kInst); }
   static u32 reg(u32 rel) { return dig(rel, kInst); }
   u32 aux(u32 rel) const { return peek(r::aux_reg(kSeg2, kInst, rel)); }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
   void enable_dig() { wr(r::DIG_DIG_BE_EN_CNTL, 1); }
   static orv::dc_link_settings link(orv::dc_lane_count lanes, orv::dc_link_rate rate) {
     return enctest::link(lanes, rate);

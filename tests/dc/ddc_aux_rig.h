@@ -25,6 +25,7 @@
 #include "sim/gpu/register_file.h"
 #include "sim/os/kernel.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
 
 namespace ddcaux {
 
@@ -142,7 +143,7 @@ class DdcAuxTest : public dctest::DcMachineTest {
     });
   }
 
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 
   orv::ddc_service* make_service(orv::u32 line, orv::dc_link* l, orv::u32 connector = 19) {
     orv::ddc_service* s = nullptr;

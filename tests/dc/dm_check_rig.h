@@ -21,6 +21,7 @@
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_modeset_lock.h"
 #include "tests/dc/dm_start_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dmcheck {
 
@@ -134,7 +135,7 @@ class DmCheck : public dmstart::DmStartBoard {
   }
 
   // Runs fn over an initialised display manager whose pool is the rig's.
-  void with_dm(const std::function<void()>& fn) {
+  void with_dm(orvtest::CallRef<void()> fn) {
     board.run([&] {
       adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

@@ -22,6 +22,7 @@
 #include "include/drm/drm_vblank.h"
 #include "include/kernel/timer.h"
 #include "tests/dc/dm_start_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dmcommit {
 
@@ -163,7 +164,7 @@ class DmCommitBoard : public dmstart::DmStartBoard {
  protected:
   // Runs fn over an initialised display manager with the fakes in place,
   // then tears everything down.
-  void with_dm(const std::function<void(zeduve_device*)>& fn) {
+  void with_dm(orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

@@ -17,6 +17,7 @@
 #include "include/kernel/workqueue.h"
 #include "sim/fixtures/edid.h"
 #include "tests/dc/dm_start_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dmhelpers_edid {
 namespace {
@@ -54,7 +55,7 @@ const i2c_algorithm kFakeAlgo = {.master_xfer = fake_xfer, .functionality = fake
 
 class DmHelpersBoard : public dmstart::DmStartBoard {
  protected:
-  void with_dm(const std::function<void(zeduve_device*, zeduve_dm_connector*)>& fn) {
+  void with_dm(orvtest::CallRef<void(zeduve_device*, zeduve_dm_connector*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

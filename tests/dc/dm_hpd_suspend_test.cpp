@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "include/kernel/mutex.h"
 #include "tests/dc/dm_start_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dmstart {
 namespace {
@@ -20,7 +21,7 @@ using namespace orv;
 
 class DmHpdSuspendBoard : public DmStartBoard {
  protected:
-  void with_dm(const std::function<void(zeduve_device*)>& fn) {
+  void with_dm(orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

@@ -20,6 +20,7 @@
 #include "include/kernel/workqueue.h"
 #include "sim/fixtures/edid.h"
 #include "tests/dc/dm_start_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dmstart {
 namespace {
@@ -95,7 +96,7 @@ constexpr int kSubUnknown = 0, kSubVga = 1, kSubDvid = 3, kSubHdmia = 11, kSubNa
 
 class DmHpdBoard : public DmStartBoard {
  protected:
-  void with_dm(const std::function<void(zeduve_device*)>& fn) {
+  void with_dm(orvtest::CallRef<void(zeduve_device*)> fn) {
     pulse = Pulse{};
     esi = Esi{};
     drm_debug_mask = DRM_UT_CORE | DRM_UT_DRIVER | DRM_UT_KMS;

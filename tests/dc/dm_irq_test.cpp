@@ -8,6 +8,7 @@
 #include "include/drm/drm_crtc.h"
 #include "include/kernel/workqueue.h"
 #include "tests/dc/dm_start_rig.h"
+#include "tests/support/call_ref.h"
 
 using namespace orv;
 
@@ -21,7 +22,7 @@ void handler_b(void*) { ++calls_b; }
 class DmIrqBoard : public DmStartBoard {
  protected:
   // Boots the display manager, runs `body`, tears everything down.
-  void with_dm(const std::function<void(zeduve_device*)>& body) {
+  void with_dm(orvtest::CallRef<void(zeduve_device*)> body) {
     calls_a = calls_b = 0;
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();

@@ -16,6 +16,7 @@
 #include "include/drm/drm_plane.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
 #include "tests/dc/dm_start_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dmstart {
 
@@ -125,8 +126,8 @@ struct Built {
 class DmStartInit : public DmStartBoard {
  protected:
   // Initialises, reads what was built, tears down (twice).
-  Built init_and_fini(const std::function<void(zeduve_device*)>& before = {},
-                      const std::function<void(zeduve_device*)>& inspect = {}) {
+  Built init_and_fini(orvtest::CallRef<void(zeduve_device*)> before = {},
+                      orvtest::CallRef<void(zeduve_device*)> inspect = {}) {
     Built b;
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();

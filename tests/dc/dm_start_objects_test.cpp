@@ -21,6 +21,7 @@
 #include "include/uapi/drm_mode.h"
 #include "sim/fixtures/edid.h"
 #include "tests/dc/dm_start_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dmstart {
 
@@ -78,7 +79,7 @@ TEST(DmStartFormats, plane_formats_follow_type_and_capability) {
 class DmStartObjects : public DmStartBoard {
  protected:
   // Runs fn over an initialised display manager, then tears it down.
-  void with_dm(const std::function<void(zeduve_device*)>& fn) {
+  void with_dm(orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

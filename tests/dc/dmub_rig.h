@@ -16,6 +16,8 @@
 #include "sim/fixtures/dmub_firmware.h"
 #include "sim/gpu/display/dmub_model.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace dmubrig {
 
@@ -123,10 +125,10 @@ struct Rig {
 // programs on it and reads the board from where it started.
 class DmubMachineTest : public ::testing::Test {
  protected:
-  static inline std::unique_ptr<sim::Machine> shared_;
-  sim::Machine& machine = *shared_;
+  static inline std::unique_ptr<orvtest::Machine> shared_;
+  orvtest::Machine& machine = *shared_;
   static void SetUpTestSuite() {
-    shared_ = std::make_unique<sim::Machine>();
+    shared_ = std::make_unique<orvtest::Machine>();
     shared_->run_program([] {
       orv::identify_boot_cpu();
       ASSERT_EQ(orv::memory_init(), 0);
@@ -137,7 +139,7 @@ class DmubMachineTest : public ::testing::Test {
     orv::console_set_level(8);
     orv::drm_debug_mask = orv::DRM_UT_DRIVER | orv::DRM_UT_KMS;
   }
-  std::string on_board(const std::function<void()>& fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     machine.run_program(fn);
     return machine.board().substr(before);

@@ -18,6 +18,7 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst_dsc.h"
 #include "include/drm/drm_dp_mst_helper.h"
 #include "tests/dc/dm_check_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace mstdsc {
 
@@ -107,7 +108,7 @@ class MstDsc : public dmcheck::DmCheck {
 
   // Runs fn over a device with two MST managers (MST on, no branch) and an
   // open transaction.
-  void with_links(const std::function<void()>& fn) {
+  void with_links(orvtest::CallRef<void()> fn) {
     with_dm([&] {
       for (int i = 0; i < 2; ++i) {
         aux[i].name = "mst test aux";

@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "sim/machine.h"
 #include "include/kernel/init.h"
+#include "tests/support/test_machine.h"
 
 namespace dce_acr_test {
 namespace {
@@ -18,7 +19,7 @@ bool exact(uint32_t clock_khz, int n, int cts, int fs) {
 }  // namespace
 
 TEST(Acr, table_rows_are_returned_as_they_stand_and_satisfy_the_relation) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_kernel([] {
     ASSERT_EQ(orv::runtime_init(""), 0);
     const uint32_t clocks[] = {25175, 25200, 27000, 27027, 54000, 54054, 74176, 74250, 148352, 148500};
@@ -43,7 +44,7 @@ TEST(Acr, table_rows_are_returned_as_they_stand_and_satisfy_the_relation) {
 }
 
 TEST(Acr, computed_pairs_satisfy_the_relation_and_warn_outside_the_n_range) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_kernel([] {
     ASSERT_EQ(orv::runtime_init(""), 0);
     int cts = 0, n = 0;

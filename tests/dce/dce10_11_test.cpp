@@ -34,6 +34,8 @@
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace dce1011_test {
 namespace {
@@ -53,7 +55,7 @@ uint16_t device_of(uint32_t chip) {
 // carries the legacy block.  `before` runs on the model before boot.
 class Board {
  public:
-  explicit Board(uint32_t chip, const std::function<void(sim::Gpu&)>& before = {}) {
+  explicit Board(uint32_t chip, orvtest::CallRef<void(sim::Gpu&)> before = {}) {
     sim::GpuConfig g;
     g.device_id = device_of(chip);
     g.vram_bytes = 64u << 20;
@@ -61,10 +63,10 @@ class Board {
     if (before) before(*gpu);
     sim::MachineConfig c;
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
   }
-  void run(const std::function<void()>& fn = {}) {
+  void run(orvtest::CallRef<void()> fn = {}) {
     machine->run_kernel([&] {
       if (!up) {
         orv::zeduve_dc = 0;   // the display core refused
@@ -103,7 +105,7 @@ class Board {
   }
 
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   bool up = false;
 };
 

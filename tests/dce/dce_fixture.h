@@ -28,6 +28,8 @@
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace dce {
 
@@ -53,13 +55,13 @@ class Board {
     gpu = std::make_shared<sim::Gpu>(g);
     sim::MachineConfig c;
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
   }
 
   // Brings the runtime, the DRM core and the GPU driver up, then runs fn on
   // the same kernel thread.
-  void run(const std::function<void()>& fn = {}) {
+  void run(orvtest::CallRef<void()> fn = {}) {
     machine->run_kernel([&] {
       if (!up) {
         ASSERT_EQ(orv::runtime_init(""), 0);
@@ -124,7 +126,7 @@ class Board {
   void monitor(int line, const std::vector<uint8_t>& edid) { gpu->ddc(size_t(line)).eeprom.data = edid; }
 
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   bool up = false;
   uint64_t pages_before = 0;
   uint64_t held_before = 0;   // held_pages() before the driver came up

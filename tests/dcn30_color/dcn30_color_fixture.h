@@ -16,6 +16,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
 
 namespace cm3test {
 
@@ -78,7 +79,7 @@ class ColorTest : public dctest::DcMachineTest {
   void answer(orv::u32 abs, orv::u32 value) {
     fake.answer[abs] = [value](orv::u32) { return value; };
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 }  // namespace cm3test

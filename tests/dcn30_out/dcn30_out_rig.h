@@ -20,6 +20,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_context.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cgs.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/support/call_ref.h"
 
 namespace dcn30out {
 
@@ -124,7 +125,7 @@ class Dcn30OutTest : public dctest::DcMachineTest {
     fake.writes.clear();
     fake.reads.clear();
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 }  // namespace dcn30out

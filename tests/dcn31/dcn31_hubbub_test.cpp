@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn31/dcn31_hubbub.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "tests/dcn_hub/dcn_hub_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dcn31hubbub {
 
@@ -53,7 +54,7 @@ class Dcn31Hubbub : public dcnhub::HubTest {
   }
   u32 det_field(int i) const { return peek(reg(kDetReg[i])) & 0x1F; }
   u32 compbuf() const { return peek(reg(r31::HUBBUB_DCHUBBUB_COMPBUF_CTRL)) & 0x1F; }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 TEST_F(Dcn31Hubbub, construct_sets_table_index_and_sizes) {
@@ -189,7 +190,7 @@ TEST_F(Dcn31Hubbub, compbuf_of_the_same_size_is_programmed_without_det_waits) {
 // them; so a site that warned too early shows as a missing warning here.
 TEST_F(Dcn31Hubbub, overcommitted_segments_and_buffer_errors_warn) {
   dets_follow();
-  auto warnings = [&](const std::function<void()>& fn) { return dctest::count_of(on_board(fn), "WARNING"); };
+  auto warnings = [&](orvtest::CallRef<void()> fn) { return dctest::count_of(on_board(fn), "WARNING"); };
   EXPECT_EQ(warnings([&] {
               for (int i = 0; i < 3; ++i) h->funcs->program_det_size(h, i, 384);   // 18 segments
               h->funcs->program_compbuf_size(h, 256, true);                      // 22

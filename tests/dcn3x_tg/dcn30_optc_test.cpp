@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_optc.h"
 #include "tests/dcn3x_tg/tg_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dcn30optc {
 
@@ -38,7 +39,7 @@ class Dcn30Optc : public dcn3xtg::TgTest {
   orv::timing_generator* tg(int i = 0) { return &otg[i].base; }
   const orv::timing_generator_funcs* f() { return otg[0].base.funcs; }
   orv::u32 rd(orv::u32 rel, int inst = 2) const { return peek(reg(inst, rel)); }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 TEST_F(Dcn30Optc, init_sets_the_limits_and_the_generation_table) {

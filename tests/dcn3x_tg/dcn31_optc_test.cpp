@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dcn31/dcn31_optc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn31_optc.h"
 #include "tests/dcn3x_tg/tg_rig.h"
+#include "tests/support/call_ref.h"
 
 namespace dcn31optc {
 
@@ -37,7 +38,7 @@ class Dcn31Optc : public dcn3xtg::TgTest {
   orv::timing_generator* tg() { return &otg.base; }
   const orv::timing_generator_funcs* f() { return otg.base.funcs; }
   orv::u32 rd(orv::u32 rel) const { return peek(reg(1, rel)); }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 };
 
 TEST_F(Dcn31Optc, table_is_dcn30s_but_for_start_stop_drr_and_odm_combine) {

@@ -30,6 +30,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace bios_display_test {
 
@@ -62,7 +64,7 @@ void load_sink(sim::DpSink& s, uint8_t rev = 0x12, uint8_t rate = 0x0A, uint8_t 
 
 class BiosDisplay : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   std::unique_ptr<sim::Gpu> gpu;
   std::unique_ptr<orv::zeduve_device> adev{new orv::zeduve_device()};
   std::string image;
@@ -124,10 +126,10 @@ class BiosDisplay : public ::testing::Test {
     orv::console_set_level(8);
     orv::drm_debug_mask = orv::DRM_UT_KMS;
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
   sim::BiosDisplay& bd() { return *gpu->bios_display(); }
   uint32_t reg(uint32_t dword) { return gpu->regs().peek(4 * dword); }
-  std::string on_board(const std::function<void()>& fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     run(fn);
     return machine.board().substr(before);

@@ -16,6 +16,8 @@
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace crtc_table_test {
 
@@ -35,7 +37,7 @@ std::vector<uint8_t> capture(uint8_t bytes, uint8_t frev, uint8_t crev, uint32_t
 
 class CrtcTables : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   std::unique_ptr<sim::Gpu> gpu;
   std::unique_ptr<orv::zeduve_device> adev{new orv::zeduve_device()};
   std::unique_ptr<orv::zeduve_crtc> crtc{new orv::zeduve_crtc()};
@@ -71,7 +73,7 @@ class CrtcTables : public ::testing::Test {
     crtc->base.dev = orv::adev_to_drm(adev.get());
     orv::list_add_tail(&crtc->base.head, &orv::adev_to_drm(adev.get())->mode_config.crtc_list);
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
   orv::atom_context* ctx() { return adev->mode_info.atom_context; }
   // Scratch bytes 0..n-1 (filled with 0xAB before each call: untouched
   // bytes show that no table ran).

@@ -23,6 +23,8 @@
 #include "sim/fixtures/edid.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -37,7 +39,7 @@ void wr(orv::zeduve_device*, uint32_t byte, uint32_t v) { the_gpu->mmio()->mmio_
 // accesses reach the model's register window.
 class DdcBus : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   std::unique_ptr<sim::Gpu> gpu;
   std::unique_ptr<orv::zeduve_device> adev{new orv::zeduve_device()};
   std::string image;
@@ -83,7 +85,7 @@ class DdcBus : public ::testing::Test {
     img.data_tables[10] = sim::fixtures::gpio_i2c_table_of(records);
     return img.build();
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
 
   // Reads `len` bytes at EDID offset 0 of the bus in slot `slot`.
   int read_edid(int slot, uint8_t* buf, uint16_t len) {

@@ -21,6 +21,8 @@
 #include "sim/fixtures/edid.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace encoder_table_test {
 
@@ -42,7 +44,7 @@ std::vector<uint8_t> capture(uint8_t bytes, uint8_t frev, uint8_t crev, const st
 
 class EncoderTables : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   std::unique_ptr<sim::Gpu> gpu;
   std::unique_ptr<orv::zeduve_device> adev{new orv::zeduve_device()};
   std::string image;
@@ -122,7 +124,7 @@ class EncoderTables : public ::testing::Test {
     orv::list_add_tail(&e->base.head, &e->base.dev->mode_config.encoder_list);
     return e;
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
   orv::atom_context* ctx() { return adev->mode_info.atom_context; }
   void mark() { memset(ctx()->scratch, 0xAB, 64); }
   Bytes scratch(size_t n) {
@@ -138,7 +140,7 @@ class EncoderTables : public ::testing::Test {
     header(index)[2] = frev;
     header(index)[3] = crev;
   }
-  std::string on_board(const std::function<void()>& fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     run(fn);
     return machine.board().substr(before);

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_pll.h"
 #include "sim/fixtures/edid.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace pll_share_test {
 
@@ -61,9 +62,8 @@ struct World {
   }
 };
 
-template <typename F>
-void on_machine(F fn) {
-  sim::Machine m;
+inline void on_machine(orvtest::CallRef<void()> fn) {
+  orvtest::Machine m;
   m.run_program(fn);
 }
 

@@ -17,6 +17,7 @@
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/fixtures/vi_power_tables.h"
 #include "tests/powerkit/smu7_rig.h"
+#include "tests/support/test_machine.h"
 
 namespace deduzuv_smu_test {
 
@@ -87,7 +88,7 @@ bool touched_reset_or_clock(const smu7_rig::FakeCgs& c) {
 }
 
 TEST(DeduzuvSmu, instance_is_offered_by_name_with_its_offsets_and_limits) {
-  sim::Machine machine;
+  orvtest::Machine machine;
   machine.run_program([&] { 
   const pk::pp_smumgr_funcs& f = pk::deduzuv10_smu_funcs;
   EXPECT_STREQ(f.name, "deduzuv10_smu");

@@ -11,6 +11,7 @@
 #include "orvgfx/cursor.h"
 #include "orvgfx/drm_thread_client.h"
 #include "tests/desktop/desktop_fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace desktoptest {
 namespace {
@@ -44,7 +45,7 @@ class CursorTest : public DesktopTest {
   // Boots after the kernel made a cursor of its own (hot spot 10, 5), made it
   // current and set the kernel's restore hook.
   int32_t boot_with_kernel_cursor(int mouse_x, int mouse_y) {
-    machine = std::make_unique<sim::Machine>(config);
+    machine = std::make_unique<orvtest::Machine>(config);
     display_device_hook = build_display;
     machine->set_mouse(mouse_x, mouse_y);
     machine->run_kernel([&] {

@@ -41,6 +41,8 @@
 #include "orvgfx/desktop_state.h"
 #include "orvgfx/startup.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace desktoptest {
 
@@ -298,7 +300,7 @@ class DesktopTest : public ::testing::Test {
  public:
   display_setup disp_setup;
   sim::MachineConfig config;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
 
   DesktopTest() {
     setup = &disp_setup;
@@ -318,7 +320,7 @@ class DesktopTest : public ::testing::Test {
   // Boots with the command line ("-force" is added): the init sequence
   // hands the desktop to the test display.
   int32_t boot(const std::string& options = "", bool with_display = true) {
-    machine = std::make_unique<sim::Machine>(config);
+    machine = std::make_unique<orvtest::Machine>(config);
     display_device_hook = with_display ? build_display : nullptr;
     const std::string cmdline = "-force" + (options.empty() ? "" : " " + options);
     return machine->boot(cmdline.c_str());
@@ -339,7 +341,7 @@ class DesktopTest : public ::testing::Test {
   }
 
   // Runs fn on a kernel thread (driver calls that need an OS thread).
-  void kernel(const std::function<void()>& fn) { machine->run_kernel(fn); }
+  void kernel(orvtest::CallRef<void()> fn) { machine->run_kernel(fn); }
 
   const os::framebuffer_record* fb_record() {
     return os::os_ptr<const os::framebuffer_record>(machine->display()->framebuffer);

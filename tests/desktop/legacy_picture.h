@@ -32,6 +32,7 @@
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace legacy_picture {
 
@@ -75,7 +76,7 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
     sim::MachineConfig c;
     if (b.bridge) c.pci.push_back(gpu->si_cik()->make_bridge());
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     for (const char* chip : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu",
                              "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
       machine->write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
@@ -196,7 +197,7 @@ class LegacyDesktopOf : public ::testing::TestWithParam<Param> {
   }
 
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   std::string monitor;
   bool dcn_ = false;
 };

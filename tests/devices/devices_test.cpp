@@ -19,6 +19,8 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -44,8 +46,8 @@ uint32_t pages_not_in_use(const sim::Machine& m) {
 
 class Devices : public ::testing::Test {
  protected:
-  sim::Machine machine;
-  void run(const std::function<void()>& fn) {
+  orvtest::Machine machine;
+  void run(orvtest::CallRef<void()> fn) {
     machine.run_program([&] {
       identify_boot_cpu();
       ASSERT_EQ(memory_init(), 0);
@@ -80,7 +82,7 @@ TEST(DevicesFirmware, firmware_is_searched_in_order_or_in_the_f_folder_alone) {
       {"f folder lacks the file", {kGpuFw, kDrvFw, kSysFw}, "/my/fw", -2, nullptr},
   };
   // One machine for the table: each case asks for a file name of its own.
-  sim::Machine m;
+  orvtest::Machine m;
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
     for (const char* folder : cases[i].folders)
       m.write_file(std::string(folder) + "/zeduve/x" + std::to_string(i) + ".bin", folder);
@@ -448,7 +450,7 @@ TEST_F(Devices, growing_write_sets_the_size_and_pinned_fs_counts) {
 // --- Scenario ------------------------------------------------------------------
 
 TEST(DevicesScenario, boot_with_f_option_loads_firmware_from_that_folder_only) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.write_file("/custom/fw/zeduve/a.bin", "custom");
   m.write_file(std::string(kGpuFw) + "/zeduve/b.bin", "default");
   m.boot("-f/custom/fw -force");

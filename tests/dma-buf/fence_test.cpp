@@ -20,6 +20,8 @@
 #include "include/kernel/workqueue.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 
@@ -37,7 +39,7 @@ dma_fence* new_fence(u64 context, u64 seqno, const dma_fence_ops* ops = &test_op
   return f;
 }
 
-void run(sim::Machine& m, const std::function<void()>& fn) {
+void run(sim::Machine& m, orvtest::CallRef<void()> fn) {
   m.run_program([&] {
     ASSERT_EQ(runtime_init(nullptr), 0);
     fn();
@@ -60,7 +62,7 @@ void record_cb(dma_fence* f, dma_fence_cb* cb) {
 
 // The counter starts at 1 (0 is the stub's); a count of 4 takes four.
 TEST(fence, context_counter_values_and_stub) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     const u64 first = dma_fence_context_alloc(1);
     const struct { unsigned n; u64 want; } steps[] = {{1, first + 1}, {4, first + 2}, {1, first + 6}};
@@ -82,7 +84,7 @@ TEST(fence, context_counter_values_and_stub) {
 
 // The first counter value of the system is 1 (no other test ran in this process).
 TEST(fence, first_context_of_the_system_is_1) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     EXPECT_EQ(dma_fence_context_alloc(1), 1u);
     EXPECT_EQ(dma_fence_context_alloc(1), 2u);
@@ -92,7 +94,7 @@ TEST(fence, first_context_of_the_system_is_1) {
 }
 
 TEST(fence, signals_once_callbacks_in_order_masked_and_late_callbacks_refused) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     std::vector<int> log;
     dma_fence* f = new_fence(1, 1);
@@ -142,7 +144,7 @@ const dma_fence_ops enable_ops = {.use_64bit_seqno = false, .get_driver_name = d
 // work is done) signals the fence on the spot and refuses the callback.
 TEST(fence, enable_signaling_runs_once_at_the_first_need) {
   const struct { bool answer; int first_add; } cases[] = {{true, 0}, {false, -2}};
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [&] {
     for (auto c : cases) {
       SCOPED_TRACE(c.answer);
@@ -168,7 +170,7 @@ TEST(fence, enable_signaling_runs_once_at_the_first_need) {
 }
 
 TEST(fence, release_with_pending_callback_signals_it_with_minus_35) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [&] {
     std::vector<int> log;
     dma_fence* f = new_fence(9, 3);
@@ -199,7 +201,7 @@ int signal_soon(void*) {
 }  // namespace
 
 TEST(fence, timed_waits_answer_remaining_time_out_and_interrupted) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     dma_fence* done = new_fence(1, 1);
     dma_fence_signal(done);
@@ -245,7 +247,7 @@ TEST(fence, timed_waits_answer_remaining_time_out_and_interrupted) {
 }
 
 TEST(fence_array, all_or_any_and_the_first_error_through_irq_work) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     for (bool any : {false, true}) {
       auto** members = static_cast<dma_fence**>(kcalloc(3, sizeof(dma_fence*), GFP_KERNEL));
@@ -293,7 +295,7 @@ TEST(fence_array, all_or_any_and_the_first_error_through_irq_work) {
 }
 
 TEST(fence_array, refuses_a_count_whose_size_overflows) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     dma_fence* one = nullptr;
     EXPECT_EQ(dma_fence_array_create(0x7fffffff, &one, 1, 1, false), nullptr);
@@ -302,7 +304,7 @@ TEST(fence_array, refuses_a_count_whose_size_overflows) {
 }
 
 TEST(fence_chain, contexts_find_seqno_and_walk) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     const u64 ctx = dma_fence_context_alloc(1);
     dma_fence* head = nullptr;
@@ -361,7 +363,7 @@ TEST(fence_chain, contexts_find_seqno_and_walk) {
 }
 
 TEST(resv, capacity_from_size_class_and_same_context_replacement) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     const struct { u32 n; u32 want32; } cases[] = {{1, 4}, {5, 12}};
     for (auto c : cases) {
@@ -440,7 +442,7 @@ int older_holds_for_10_ticks(void*) {
 // with -35; a context relocking what it holds gets -114; a younger context
 // that holds nothing waits for the older one instead (it cannot deadlock).
 TEST(resv, second_context_backs_off_with_minus_35) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     dma_resv a, b;
     dma_resv_init(&a);
@@ -495,7 +497,7 @@ int reader(void*) {
 }  // namespace
 
 TEST(resv, thread_reader_yields_to_a_writer_inside_its_write_section) {
-  sim::Machine m;
+  orvtest::Machine m;
   machine_now = &m;
   run(m, [] {
     dma_resv_init(&shared_resv);
@@ -530,7 +532,7 @@ TEST(resv, thread_reader_yields_to_a_writer_inside_its_write_section) {
 }
 
 TEST(sync_file, merge_orders_by_context_and_keeps_the_later_fence) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     auto make_array = [](u64 c1, u64 s1, u64 c2, u64 s2) {
       auto** f = static_cast<dma_fence**>(kcalloc(2, sizeof(dma_fence*), GFP_KERNEL));
@@ -602,7 +604,7 @@ void noop_cb(dma_fence*, dma_fence_cb*) {}
 }  // namespace
 
 TEST(seqno_fence, forwards_every_slot_to_the_wrapped_kind) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     calls = {};
     seqno_fence* f = new_seqno_fence(&wrapped_full);
@@ -630,7 +632,7 @@ TEST(seqno_fence, forwards_every_slot_to_the_wrapped_kind) {
 // Empty slots of the wrapped table act as they do for any kind instead of
 // calling through a null slot.
 TEST(seqno_fence, empty_wrapped_slots_take_the_defaults) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     seqno_fence* f = new_seqno_fence(&wrapped_bare);
     dma_fence* base = &f->base;
@@ -682,7 +684,7 @@ int queued_callbacks(dma_fence* f) {
 }  // namespace
 
 TEST(sync_file, poll_arms_one_callback_that_wakes_the_poller) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     dma_fence* f = new_fence(4, 1);
     sync_file* s = new_sync_file(dma_fence_get(f));
@@ -714,7 +716,7 @@ TEST(sync_file, poll_arms_one_callback_that_wakes_the_poller) {
 }
 
 TEST(sync_file, release_takes_back_an_armed_callback) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     dma_fence* f = new_fence(4, 2);
     sync_file* s = new_sync_file(dma_fence_get(f));
@@ -730,7 +732,7 @@ TEST(sync_file, release_takes_back_an_armed_callback) {
 }
 
 TEST(sync_file, file_info_reports_each_fence_through_checked_copies) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [&m] {
     auto** members = static_cast<dma_fence**>(kcalloc(3, sizeof(dma_fence*), GFP_KERNEL));
     for (int i = 0; i < 3; ++i) members[i] = new_fence(11 + i, 1);
@@ -802,7 +804,7 @@ int pin_stub(dma_buf_attachment*) { return 0; }
 }  // namespace
 
 TEST(dma_buf, export_fails_without_files_and_bad_tables_are_refused) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     int priv;
     const dma_buf_ops good = {.map_dma_buf = map_stub, .unmap_dma_buf = unmap_stub, .release = release_stub};
@@ -821,7 +823,7 @@ TEST(dma_buf, export_fails_without_files_and_bad_tables_are_refused) {
 }
 
 TEST(dma_buf, requests_read_the_program_record_through_checked_copies) {
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     dma_buf buf{};
     dma_resv resv;
@@ -905,7 +907,7 @@ struct buffer {
 // failing early map undoes, and what detach gives back.
 TEST(dma_buf, attach_maps_early_only_when_one_side_is_dynamic) {
   using namespace dma_buf_attach_test;
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     device dev{};
     const struct {
@@ -954,7 +956,7 @@ TEST(dma_buf, attach_maps_early_only_when_one_side_is_dynamic) {
 // another with -16 and lives until detach; a dynamic buffer is pinned per map.
 TEST(dma_buf, map_caches_per_direction_and_pins_dynamic_buffers) {
   using namespace dma_buf_attach_test;
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     device dev{};
     log_t log{};
@@ -998,7 +1000,7 @@ TEST(dma_buf, map_caches_per_direction_and_pins_dynamic_buffers) {
 // Kernel mappings are counted; program mappings are bounded by the size.
 TEST(dma_buf, vmap_counts_users_and_mmap_checks_the_range) {
   using namespace dma_buf_attach_test;
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     log_t log{};
     seen = &log;
@@ -1039,7 +1041,7 @@ TEST(dma_buf, vmap_counts_users_and_mmap_checks_the_range) {
 // poller and gives back the file reference.
 TEST(dma_buf, poll_waits_for_the_fences_of_its_direction) {
   using namespace dma_buf_attach_test;
-  sim::Machine m;
+  orvtest::Machine m;
   run(m, [] {
     log_t log{};
     seen = &log;

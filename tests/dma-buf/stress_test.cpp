@@ -21,6 +21,7 @@
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 
@@ -248,7 +249,7 @@ TEST_P(FenceStress, interrupt_signalled_fences_give_every_waiter_the_right_answe
   sim::MachineConfig cfg;
   cfg.seed = GetParam();
   cfg.preempt_every = 6;
-  sim::Machine m(cfg);
+  orvtest::Machine m(cfg);
   static state_t state;
   state = state_t{};
   st = &state;

@@ -10,6 +10,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace dmlfix {
 
@@ -212,10 +213,9 @@ inline std::unique_ptr<orv::display_mode_lib> ziza10_lib(orv::dml_project projec
 
 // Runs fn on a program thread of a simulated machine (for code that may
 // warn) and returns the lines the machine printed.
-template <typename F>
-std::vector<std::string> on_machine(F fn) {
-  sim::Machine m;
-  m.run_program([&] { fn(); });
+inline std::vector<std::string> on_machine(orvtest::CallRef<void()> fn) {
+  orvtest::Machine m;
+  m.run_program(fn);
   return m.board_lines();
 }
 

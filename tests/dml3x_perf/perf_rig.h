@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_perf.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/display_mode_lib.h"
 #include "tests/dml/dml_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace perfrig {
 
@@ -54,8 +55,7 @@ inline std::unique_ptr<orv::display_mode_lib> lib_with_planes(uint32_t n, double
 // Runs fn on a machine in a fresh process (the one-time warnings are then
 // still armed) and returns, as the exit code, how many warning lines named
 // the given place.
-template <typename F>
-[[noreturn]] void count_warnings_in_child(F fn, const char* place) {
+[[noreturn]] inline void count_warnings_in_child(orvtest::CallRef<void()> fn, const char* place) {
   const auto lines = dmlfix::on_machine(fn);
   int n = 0;
   for (const std::string& l : lines)

@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_rq_dlg_calc_30.h"
 #include "tests/dml/dml_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace dml3xrq {
 
@@ -76,8 +77,7 @@ dml_pipe_params yuv420_pipe(uint32_t w) {
 // Runs fn on a machine in a fresh process (the one-time warnings are then
 // still armed) and returns, as the exit code, how many warning lines named
 // the given place.
-template <typename F>
-[[noreturn]] void count_warnings_in_child(F fn, const char* place) {
+[[noreturn]] void count_warnings_in_child(orvtest::CallRef<void()> fn, const char* place) {
   const auto lines = dmlfix::on_machine(fn);
   int n = 0;
   for (const std::string& l : lines)

@@ -18,6 +18,8 @@
 #include "sim/display/dp_sink.h"
 #include "sim/machine.h"
 #include "tests/edid/edid_device.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace dptest {
 
@@ -32,7 +34,7 @@ using Fault = sim::DpSink::Fault;
 
 class DpTest : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   sim::DpSink sink;
   orv::drm_device drm = {};
   edidtest::edid_device device;
@@ -70,7 +72,7 @@ class DpTest : public ::testing::Test {
   }
 
   // Runs fn on an OS thread and returns what it put on the board.
-  std::string on_board(const std::function<void()>& fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     machine.run_program(fn);
     return machine.board().substr(before);

@@ -7,6 +7,7 @@
 
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ TEST_P(core_debug_boot, core_debug_lines_follow_the_d_option) {
   auto gpu = sim::make_gpu(0x731F);
   gpu->set_address(1, 0, 0);
   config.pci.push_back(gpu);
-  sim::Machine m(config);
+  orvtest::Machine m(config);
   m.boot(c.cmdline);
   // Error reports carry the same tag at every level; the debug lines are
   // what the option switches.

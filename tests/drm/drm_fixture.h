@@ -15,17 +15,19 @@
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace drmtest {
 
 class DrmTest : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   bool memory_ready = false;
   bool start_runtime = false;  // set before the first on_board
 
   // Runs fn on an OS thread and returns what it put on the board.
-  std::string on_board(const std::function<void()>& fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     machine.run_program([&] {
       if (!memory_ready && start_runtime) {

@@ -17,6 +17,7 @@
 #include "sim/machine.h"
 #include "tests/drm/mm_check.h"
 #include "tests/drm/mm_reference.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ struct side {
 };
 
 struct mm_compare : ::testing::TestWithParam<int> {
-  sim::Machine machine;
+  orvtest::Machine machine;
 };
 
 TEST_P(mm_compare, every_search_chooses_the_hole_the_earlier_search_chose) {
@@ -200,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(seeds, mm_compare, ::testing::Range(0, 8));
 // allocators must place every node at the same start, and the subtree
 // values must match a recomputation after each batch.
 struct mm_compare_deep : ::testing::TestWithParam<u32> {
-  sim::Machine machine;
+  orvtest::Machine machine;
 };
 
 TEST_P(mm_compare_deep, the_benchmark_sequence_places_every_node_as_the_earlier_search) {

@@ -13,6 +13,7 @@
 
 #include "sim/machine.h"
 #include "tests/drm/mm_check.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ struct model {
 };
 
 struct mm_random : ::testing::TestWithParam<u32> {
-  sim::Machine machine;
+  orvtest::Machine machine;
 };
 
 TEST_P(mm_random, insertions_reservations_and_removals_agree_with_the_hole_list) {

@@ -9,13 +9,14 @@
 #include "sim/machine.h"
 #include "tests/drm/capture_printer.h"
 #include "tests/drm/mm_check.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
 using namespace orv;
 
 struct mm_fixture : ::testing::Test {
-  sim::Machine machine;
+  orvtest::Machine machine;
   drm_mm mm;
   std::deque<drm_mm_node> nodes;
 

@@ -12,6 +12,7 @@
 #include "include/kernel/device.h"
 #include "tests/drm/capture_printer.h"
 #include "tests/drm/drm_fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -292,7 +293,7 @@ TEST_F(drm_print_test, the_coredump_printer_keeps_exactly_its_window) {
 
 // The d option of the command line sets the categories at start-up.
 TEST(drm_debug_boot, option_d_sets_the_categories) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.boot("-force -v7 -d1f");
   EXPECT_EQ(drm_debug_mask, 0x1fu);
   size_t before = m.board().size();
@@ -308,7 +309,7 @@ TEST(drm_debug_boot, option_d_sets_the_categories) {
 }
 
 TEST(drm_debug_boot, without_option_d_no_debug_line_shows) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.boot("-force -v7");
   EXPECT_EQ(drm_debug_mask, 0u);
   size_t before = m.board().size();

@@ -16,15 +16,17 @@
 #include "include/kernel/mm.h"
 #include "include/kernel/printk.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace modestest {
 
 class ModesTest : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
 
   // Runs fn on an OS thread; returns what it added to the debug board.
-  std::string run(const std::function<void()>& fn) {
+  std::string run(orvtest::CallRef<void()> fn) {
     size_t before = machine.board().size();
     machine.run_program([&] {
       orv::identify_boot_cpu();

@@ -28,6 +28,8 @@
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace drmfiletest {
 
@@ -141,12 +143,12 @@ inline constexpr drm_driver kDriver = {
 class DrmFileTest : public ::testing::Test {
  protected:
   sim::MachineConfig mc;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   TestDriver state;
 
   void SetUp() override {
     mc.memory_mb = 64;
-    machine = std::make_unique<sim::Machine>(mc);
+    machine = std::make_unique<orvtest::Machine>(mc);
     td = &state;
     machine->run_kernel([&] {
       ASSERT_EQ(runtime_init(nullptr), 0);
@@ -173,7 +175,7 @@ class DrmFileTest : public ::testing::Test {
   }
 
   // Runs fn as a new program (its own address space); returns its pid.
-  uint32_t program(const std::function<void()>& fn, uint32_t process = 0) {
+  uint32_t program(orvtest::CallRef<void()> fn, uint32_t process = 0) {
     return machine->run_program(fn, process);
   }
 

@@ -23,12 +23,14 @@
 #include "sim/fixtures/edid.h"
 #include "sim/machine.h"
 #include "tests/edid/edid_device.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace edidtest {
 
 class DdcDisplay : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   sim::I2cBus bus;
   sim::EdidEeprom eeprom;
   orv::i2c_algo_bit_data bit = {};
@@ -73,7 +75,7 @@ class DdcDisplay : public ::testing::Test {
   }
 
   // Runs fn on an OS thread; returns what it put on the board.
-  std::string run(const std::function<void()>& fn) {
+  std::string run(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     machine.run_program(fn);
     return machine.board().substr(before);

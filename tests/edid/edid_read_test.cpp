@@ -11,6 +11,7 @@
 #include "include/kernel/slab.h"
 #include "sim/fixtures/edid.h"
 #include "tests/edid/edid_fixture.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 using sim::fixtures::Bytes;
@@ -192,7 +193,7 @@ TEST_F(Validity, block_rules) {
 }
 
 TEST(EdidUtil, equal_duplicate_and_is_valid) {
-  sim::Machine machine;
+  orvtest::Machine machine;
   machine.run_program([] {
     orv::identify_boot_cpu();
     ASSERT_EQ(orv::memory_init(), 0);

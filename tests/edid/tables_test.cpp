@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/drm_edid_internal.h"
 #include "tests/edid/decode_ref.h"
 #include "tests/edid/edid_fixture.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 using edidtest::RefTiming;
@@ -235,7 +236,7 @@ TEST(EdidTables, established_timings_iii_resolve_to_dmts) {
       {1792, 1344, 75, 0},  {1856, 1392, 60, 0},  {1856, 1392, 75, 0},  {1920, 1200, 60, 1},  {1920, 1200, 60, 0},
       {1920, 1200, 75, 0},  {1920, 1200, 85, 0},  {1920, 1440, 60, 0},  {1920, 1440, 75, 0},
   };
-  sim::Machine machine;
+  orvtest::Machine machine;
   machine.run_program([&] {
     orv::identify_boot_cpu();
     ASSERT_EQ(orv::memory_init(), 0);

@@ -12,6 +12,7 @@
 #include "orvgfx/drm_thread_client.h"
 #include "runtime/os/cpu.h"
 #include "tests/gem/gem_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace gm {
 namespace gem_test {
@@ -71,7 +72,7 @@ class Gem : public CopyBoard {
     EXPECT_EQ(req(DRM_THREAD_MAP - DRM_THREAD_DRIVER_FIRST, &rec), 0);
     return reinterpret_cast<u8*>(static_cast<uintptr_t>(rec.address));
   }
-  void as_program(const std::function<void()>& fn) {
+  void as_program(orvtest::CallRef<void()> fn) {
     board.machine->run_program([&] {
       fn();
       os::service_request rel = {};

@@ -13,6 +13,8 @@
 #include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace cp_engine_test {
 
@@ -27,7 +29,7 @@ constexpr uint32_t kScratch = 0xC040;    // a uconfig register
 class Cp : public ::testing::Test {
  protected:
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> m;
+  std::unique_ptr<orvtest::Machine> m;
   std::unique_ptr<sim::CpEngine> cp;
   std::vector<uint32_t> ring;   // what the test queued
   sim::CpEngine::Params params;
@@ -40,11 +42,11 @@ class Cp : public ::testing::Test {
     sim::MachineConfig c;
     c.memory_mb = 16;
     c.pci.push_back(gpu);
-    m = std::make_unique<sim::Machine>(c);
+    m = std::make_unique<orvtest::Machine>(c);
   }
   // Runs fn on the machine's kernel thread with an engine on a 1024-dword
   // ring at kRing, doorbell kDoorbell, read pointer written back to kMem.
-  void run(const std::function<void()>& fn, sim::CpEngine::Identity id = {1, 0, 0}) {
+  void run(orvtest::CallRef<void()> fn, sim::CpEngine::Identity id = {1, 0, 0}) {
     m->run_kernel([&] {
       memset(m->phys(kRing, 0x4000), 0, 0x4000);
       cp = std::make_unique<sim::CpEngine>(*m, *gpu, params, id);

@@ -25,6 +25,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace gfx10_board {
 
@@ -64,7 +65,7 @@ class Board {
     gpu->set_address(1, 0, 0);
     sim::MachineConfig c;
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     for (const char* chip : {"ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
       machine->write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
     const uint32_t chip = gpu->profile().chip;
@@ -89,7 +90,7 @@ class Board {
   sim::Gc10Model& gc() { return *gpu->gc10(); }
 
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
 };
 
 }  // namespace gfx10_board

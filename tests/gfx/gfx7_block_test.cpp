@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx7.h"
 #include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "tests/cik_si/cik_si_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct Cik : ::testing::Test {
   cst::Rig rig{{.device = cst::kZuvadiv}};
   uint32_t peek(uint32_t dword) { return rig.gpu->regs().peek(4 * dword); }
   void poke(uint32_t dword, uint32_t v) { rig.gpu->regs().poke(4 * dword, v); }
-  void run(const std::function<void(zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(zeduve_device*)> fn) {
     rig.run([&] {
       zeduve_device* adev = cst::Rig::adev();
       ASSERT_NE(adev, nullptr);

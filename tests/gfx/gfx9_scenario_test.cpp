@@ -19,6 +19,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace gfx9_scenario_test {
 
@@ -50,7 +51,7 @@ Booted boot(uint16_t device, std::vector<const char*> gpu_info, const char* cmdl
   });
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   for (const char* chip : gpu_info) m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);

@@ -7,16 +7,18 @@
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace gfx9_values_test {
 
 using orv::u32;
 
 // Runs fn on a small machine's kernel thread (the warnings need its log).
-void on_cpu(const std::function<void()>& fn) {
+void on_cpu(orvtest::CallRef<void()> fn) {
   sim::MachineConfig c;
   c.memory_mb = 16;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   m.run_kernel(fn);
 }
 

@@ -21,6 +21,8 @@
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace gfx_core_test {
 
@@ -35,10 +37,10 @@ std::unique_ptr<zeduve_device> bare_device() {
 
 // Runs fn on a small simulated machine's kernel thread (interrupt masking
 // and the other processor primitives exist only there).
-void on_cpu(const std::function<void()>& fn) {
+void on_cpu(orvtest::CallRef<void()> fn) {
   sim::MachineConfig c;
   c.memory_mb = 16;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   m.run_kernel(fn);
 }
 
@@ -347,7 +349,7 @@ class GfxOff : public ::testing::Test {
   PowerLog log;
   // Runs fn on the booted board with the recording power interface, GFXOFF
   // available, the count at `count` and the state `state`.
-  void run(u32 count, bool state, const std::function<void(zeduve_device*)>& fn) {
+  void run(u32 count, bool state, orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

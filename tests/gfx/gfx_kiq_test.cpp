@@ -20,6 +20,7 @@
 #include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/ih_writer.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace gfx_kiq_test {
 
@@ -158,7 +159,7 @@ class Kiq : public ::testing::Test {
   // kernel compute queues, creates the KIQ (EOP buffer, ring, descriptors),
   // puts the model's command processor behind the ring, runs fn, and takes
   // it all down again.
-  void run(u32 rings, const std::function<void(zeduve_device*)>& fn) {
+  void run(u32 rings, orvtest::CallRef<void(zeduve_device*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

@@ -17,6 +17,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
+#include "tests/support/call_ref.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ class Dcn20Scanout : public ::testing::Test {
     route_encoder(0, 0);
   }
   static void expect_picture(const sim::ScanoutPicture& p, uint32_t w, uint32_t h,
-                             const std::function<uint32_t(uint32_t, uint32_t)>& want) {
+                             orvtest::CallRef<uint32_t(uint32_t, uint32_t)> want) {
     ASSERT_TRUE(p.lit()) << p.dark;
     ASSERT_EQ(p.width, w);
     ASSERT_EQ(p.height, h);

@@ -13,6 +13,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -274,7 +275,7 @@ TEST(GpuModel, device_time_runs_with_interrupts_masked) {
   sim::MachineConfig c;
   auto g = sim::make_gpu(0x73BF);
   c.pci.push_back(g);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   bool fired = false;
   m.run_kernel([&] {
     sim::Kernel* k = g->kernel();
@@ -300,7 +301,7 @@ TEST(GpuModel, write_back_area_reaches_system_memory_and_vram) {
   gc.vram_bytes = 16u << 20;
   auto g = std::make_shared<sim::Gpu>(gc);
   c.pci.push_back(g);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   m.run_kernel([&] {
     constexpr uint32_t kRam = 0x00300000;   // a RAM page of the linear map
     uint8_t* host = m.phys(kRam, 64);

@@ -21,6 +21,8 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace gst {
 
@@ -190,7 +192,7 @@ inline void push(TestJob* t, drm_sched_entity* entity) { drm_sched_entity_push_j
 
 // Lets virtual time pass on the calling thread until cond holds (at most
 // `ticks` ticks); whether it holds.
-inline bool wait_until(const std::function<bool()>& cond, int ticks = 1000) {
+inline bool wait_until(orvtest::CallRef<bool()> cond, int ticks = 1000) {
   for (int i = 0; i < ticks && !cond(); ++i) schedule_timeout_uninterruptible(1);
   return cond();
 }
@@ -204,14 +206,14 @@ inline u32 now_ticks() {
 // engine's interrupt attached.
 class GpuSched : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
 
   // Tests run several to a process: each starts with a fresh engine and record.
   void SetUp() override {
     engine = Engine{};
     rec = Record{};
   }
-  void run(const std::function<void()>& fn) {
+  void run(orvtest::CallRef<void()> fn) {
     machine.run_program([&] {
       ASSERT_EQ(runtime_init(nullptr), 0);
       ASSERT_EQ(drm_sched_fence_slab_init(), 0);

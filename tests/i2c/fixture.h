@@ -13,6 +13,8 @@
 #include "include/kernel/string.h"
 #include "sim/display/i2c_bus.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace i2ctest {
 
@@ -24,7 +26,7 @@ inline int count_of(const std::string& hay, const std::string& needle) {
 
 class Bus : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   sim::I2cBus bus;
   orv::i2c_algo_bit_data bit = {};
   orv::i2c_adapter adap = {};
@@ -47,7 +49,7 @@ class Bus : public ::testing::Test {
   void add_bus() {
     run([this] { ASSERT_EQ(orv::i2c_bit_add_bus(&adap), 0); });
   }
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
   std::string board() const { return machine.board(); }
 };
 

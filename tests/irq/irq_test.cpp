@@ -14,6 +14,8 @@
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 
@@ -67,7 +69,7 @@ sim::MachineConfig one_gpu() {
   return c;
 }
 
-void run_driver(sim::Machine& m, const std::function<void()>& fn) {
+void run_driver(sim::Machine& m, orvtest::CallRef<void()> fn) {
   m.run_kernel([&] {
     orv::identify_boot_cpu();
     ASSERT_EQ(orv::memory_init(), 0);
@@ -90,7 +92,7 @@ void interrupt(sim::Machine& m) {
 }  // namespace
 
 TEST_F(irq, interrupt_runs_the_handler_on_the_interrupt_stack) {
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   const uint32_t line = m.config().pci[0]->irq_line();
   ASSERT_EQ(line, 16u);
   run_driver(m, [&] {
@@ -122,7 +124,7 @@ TEST_F(irq, interrupt_runs_the_handler_on_the_interrupt_stack) {
 // release ends the outermost section, so interrupts come on for a moment
 // (a pending one is taken there) and then go back to the caller's word.
 TEST_F(irq, an_irqsave_release_that_ends_a_plain_section_opens_it_first) {
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   run_driver(m, [&] {
     ASSERT_EQ(request_irq(16, handler, 0, "gpu", &cookie), 0);
     DEFINE_SPINLOCK(a);
@@ -147,7 +149,7 @@ TEST_F(irq, an_irqsave_release_that_ends_a_plain_section_opens_it_first) {
 }
 
 TEST_F(irq, prefilter_saying_nothing_pending_keeps_the_handler_from_running) {
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   run_driver(m, [&] {
     irq_prefilter = prefilter;
     prefilter_answer = false;
@@ -165,7 +167,7 @@ TEST_F(irq, prefilter_saying_nothing_pending_keeps_the_handler_from_running) {
 }
 
 TEST_F(irq, disabled_actions_do_not_run_until_enabled_as_often) {
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   run_driver(m, [&] {
     ASSERT_EQ(request_irq(16, handler, IRQF_NO_AUTOEN, "gpu", &cookie), 0);
     irqaction* a = attached(16);
@@ -188,7 +190,7 @@ TEST_F(irq, disabled_actions_do_not_run_until_enabled_as_often) {
 }
 
 TEST_F(irq, freed_action_stays_attached_but_never_runs) {
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   static int other;
   run_driver(m, [&] {
     ASSERT_EQ(request_irq(16, handler, 0, "gpu", &cookie), 0);
@@ -218,7 +220,7 @@ TEST_F(irq, freed_action_stays_attached_but_never_runs) {
 }
 
 TEST_F(irq, needs_a_handler_or_a_thread_function) {
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   run_driver(m, [] { EXPECT_EQ(request_threaded_irq(16, nullptr, nullptr, 0, "gpu", &cookie), -EINVAL); });
 }
 
@@ -227,7 +229,7 @@ TEST_F(irq, needs_a_handler_or_a_thread_function) {
 // offers the handler every tick too, so work whose interrupt was lost is
 // still found.
 TEST_F(irq, handler_asking_for_its_thread_runs_the_thread_function_once_per_request) {
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   static int pending, handler_wakes, thread_runs;
   static bool thread_in_hardirq;
   pending = handler_wakes = thread_runs = 0;
@@ -261,7 +263,7 @@ TEST_F(irq, handler_asking_for_its_thread_runs_the_thread_function_once_per_requ
 }
 
 TEST_F(irq, handler_thread_that_cannot_be_created_installs_nothing) {
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   run_driver(m, [&] {
     m.faults().fail_thread_at = 0;
     EXPECT_EQ(request_threaded_irq(16, handler, handler, 0, "gpu", &cookie), -ENOMEM);
@@ -291,7 +293,7 @@ class irq_line : public ::testing::TestWithParam<Unusable> {
 // per tick.
 TEST_P(irq_line, unusable_line_is_served_by_polling_alone) {
   const Unusable& u = GetParam();
-  sim::Machine m(one_gpu());
+  orvtest::Machine m(one_gpu());
   if (u.refused) m.faults().refused_irq_lines.push_back(u.line);
   bool polled = false;
   run_driver(m, [&] {

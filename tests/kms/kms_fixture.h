@@ -29,6 +29,8 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace kmstest {
 
@@ -140,7 +142,7 @@ struct test_display {
 
 class KmsTest : public ::testing::Test {
  public:
-  sim::Machine machine;
+  orvtest::Machine machine;
   driver_log log;
   device parent{};
   drm_device* dev = nullptr;
@@ -148,7 +150,7 @@ class KmsTest : public ::testing::Test {
   bool runtime_ready = false;
 
   // Runs fn on an OS thread; returns what it added to the board.
-  std::string on_board(const std::function<void()>& fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     machine.run_program([&] {
       if (!runtime_ready) {

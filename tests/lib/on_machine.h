@@ -4,9 +4,9 @@
 #pragma once
 
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
-template <typename F>
-void on_machine(F fn, const sim::MachineConfig& config = {}) {
-  sim::Machine m(config);
-  m.run_program([&] { fn(); });
+inline void on_machine(orvtest::CallRef<void()> fn, const sim::MachineConfig& config = {}) {
+  orvtest::Machine m(config);
+  m.run_program(fn);
 }

@@ -7,6 +7,7 @@
 #include "include/kernel/printk.h"
 #include "runtime/klog.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ bool has_line_starting(const std::vector<std::string>& lines, const std::string&
 struct boot_console_level : ::testing::TestWithParam<const char*> {};
 
 TEST_P(boot_console_level, info_and_errors_reach_the_board_without_prefix_bytes) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.boot(GetParam());
   auto lines = m.board_lines();
   EXPECT_TRUE(has_line_starting(lines, "orvgfx (zeduve"));
@@ -32,7 +33,7 @@ TEST_P(boot_console_level, info_and_errors_reach_the_board_without_prefix_bytes)
 INSTANTIATE_TEST_SUITE_P(levels, boot_console_level, ::testing::Values("-force -v7", "-force -v6", "-force"));
 
 TEST(boot_levels, v3_keeps_errors_and_drops_info) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.boot("-force -v3");
   auto lines = m.board_lines();
   EXPECT_FALSE(has_line_starting(lines, "orvgfx (zeduve"));
@@ -41,7 +42,7 @@ TEST(boot_levels, v3_keeps_errors_and_drops_info) {
 }
 
 TEST(boot_log_file, holds_the_start_up_board_then_only_driver_messages) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.boot("-force -l/boot.log");
   // No kernel threads exist yet to run "klog": act as its thread.
   m.run_program([] {

@@ -8,14 +8,16 @@
 #include "include/kernel/printk.h"
 #include "runtime/klog.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
 constexpr const char* kLog = "/orvgfx.log";
 
 struct log_file : ::testing::Test {
-  sim::Machine m;
-  void program(const std::function<void()>& fn) { m.run_program(fn); }
+  orvtest::Machine m;
+  void program(orvtest::CallRef<void()> fn) { m.run_program(fn); }
   // Runs the writer's loop until it would sleep; returns the passes made.
   static int drain() {
     int passes = 1;

@@ -9,16 +9,16 @@
 #include "include/kernel/siphash.h"
 #include "include/kernel/string_helpers.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
 struct log_board : ::testing::Test {
-  sim::Machine m;
+  orvtest::Machine m;
   // Runs fn on an OS thread and returns what it added to the board.
-  template <typename F>
-  std::string on_board(F fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     size_t before = m.board().size();
-    m.run_program([&] { fn(); });
+    m.run_program(fn);
     return m.board().substr(before);
   }
 };

@@ -11,6 +11,8 @@
 #include "include/kernel/mm.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace memtest {
 
@@ -49,11 +51,11 @@ inline void fail_allocations(sim::Machine& m, int64_t skip, int64_t count) {
 
 class MemTest : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
 
   // Runs fn on an OS thread after the runtime's CPU identification and
   // memory set-up, as start-up does them.
-  void run(const std::function<void()>& fn) {
+  void run(orvtest::CallRef<void()> fn) {
     machine.run_program([&] {
       orv::identify_boot_cpu();
       ASSERT_EQ(orv::memory_init(), 0);

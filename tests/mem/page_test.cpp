@@ -9,6 +9,7 @@
 #include "runtime/os/orvaleos.h"
 #include "runtime/os/layout.h"
 #include "runtime/page_info.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -321,7 +322,7 @@ using memtest::fail_allocations;
 class MemFirstRange : public ::testing::TestWithParam<int> {};
 
 TEST_P(MemFirstRange, a_range_made_without_the_page_table_is_never_lost) {
-  sim::Machine machine;
+  orvtest::Machine machine;
   machine.run_program([&] {
     fail_allocations(machine, GetParam(), 1);
     void* v = vmalloc(8192);
@@ -339,7 +340,7 @@ TEST_P(MemFirstRange, a_range_made_without_the_page_table_is_never_lost) {
 INSTANTIATE_TEST_SUITE_P(EachAllocation, MemFirstRange, ::testing::Values(0, 1, 2));
 
 TEST(MemSetup, no_page_for_a_record_fails_the_set_up_instead_of_stopping) {
-  sim::Machine machine;
+  orvtest::Machine machine;
   machine.run_program([&] {
     // Table, zero page, then the page that holds the zero page's record.
     fail_allocations(machine, 2, 1);

@@ -12,6 +12,7 @@
 #include "runtime/os/orvaleos.h"
 #include "runtime/page_info.h"
 #include "tests/lib/guard_page.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ void store(volatile char* p, char v) {
 }
 
 void use_after_free() {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     volatile char* p = static_cast<char*>(kmalloc(48, GFP_KERNEL));
     store(p, 1);
@@ -309,7 +310,7 @@ void use_after_free() {
 }
 
 void write_past_block() {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     volatile char* p = static_cast<char*>(kmalloc(20, GFP_KERNEL));
     store(p + 19, 1);
@@ -320,7 +321,7 @@ void write_past_block() {
 // Freed twice, the object would be on its list twice and the next two
 // allocations would share it.
 void double_free() {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([] {
     void* p = kmalloc(48, GFP_KERNEL);
     kfree(p);

@@ -7,6 +7,8 @@
 #include "tests/containers/fixture.h"
 #include "tests/containers/tree_check.h"
 #include "tests/mem/mem_fixture.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -14,8 +16,8 @@ using namespace orv;
 
 class IdrGetFree : public ::testing::Test {
  protected:
-  sim::Machine machine;
-  void run(const std::function<void()>& fn) { containers::run_booted(machine, fn); }
+  orvtest::Machine machine;
+  void run(orvtest::CallRef<void()> fn) { containers::run_booted(machine, fn); }
 };
 
 TEST_F(IdrGetFree, an_empty_idr_gets_a_leaf_even_for_index_0) {

@@ -7,13 +7,14 @@
 #include "include/drm/drm_simple_kms_helper.h"
 #include "include/kernel/slab.h"
 #include "tests/containers/fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
 using namespace orv;
 
 TEST(SimpleKmsShadow, wrappers_work_on_the_pipes_plane) {
-  sim::Machine machine;
+  orvtest::Machine machine;
   containers::run_booted(machine, [] {
     drm_simple_display_pipe pipe = {};
     drm_gem_simple_kms_reset_shadow_plane(&pipe);

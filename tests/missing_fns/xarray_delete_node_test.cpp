@@ -9,6 +9,8 @@
 #include "include/kernel/xarray.h"
 #include "tests/containers/fixture.h"
 #include "tests/containers/tree_check.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -32,9 +34,9 @@ xa_node* mf_leaf_of(xarray* xa, uint32_t index) {
 
 class XaDeleteNode : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   void SetUp() override { mf_updated.clear(); }
-  void run(const std::function<void()>& fn) { containers::run_booted(machine, fn); }
+  void run(orvtest::CallRef<void()> fn) { containers::run_booted(machine, fn); }
 };
 
 TEST_F(XaDeleteNode, removes_only_the_range_of_a_leaf_and_reports_it) {

@@ -17,6 +17,7 @@
 #include "sim/machine.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace nv_scenario_test {
 
@@ -39,7 +40,7 @@ Booted boot(uint16_t device, sim::GpuConfig::Discovery disc = sim::GpuConfig::Di
   gpu->set_address(1, 0, 0);
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   for (const char* chip : {"ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
     m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);

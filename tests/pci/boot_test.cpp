@@ -6,12 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/pci/pci_fixture.h"
+#include "tests/support/test_machine.h"
 
 using namespace pcitest;
 
 TEST(pci_boot, scan_and_boot_display_choice_on_the_board) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   EXPECT_NE(m.boot("-v7"), 0);
   EXPECT_EQ(orvdrm_lines(m), (std::vector<std::string>{
                                  "orvdrm: 0000:01:00.0 BAR2 at 800000000 is above 4 GB, unusable",

@@ -11,6 +11,7 @@
 
 #include "runtime/os/orvaleos.h"
 #include "tests/pci/pci_fixture.h"
+#include "tests/support/test_machine.h"
 
 using namespace pcitest;
 
@@ -43,7 +44,7 @@ std::string dump(const sim::MachineConfig& c) {
 
 TEST(config_dump, configuration_space_matches_the_checked_dump) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   std::string now = dump(t.config);
   if (getenv("ORV_WRITE_PCI_DUMP")) std::ofstream(data_path("topology.dump")) << now;
   std::ifstream in(data_path("topology.dump"));

@@ -8,6 +8,7 @@
 #include "include/kernel/pci.h"
 #include "runtime/os/orvaleos.h"
 #include "tests/pci/pci_fixture.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 using namespace pcitest;
@@ -53,7 +54,7 @@ class driver : public ::testing::Test {
 
 TEST_F(driver, only_the_boot_display_is_probed) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [] {
     pci_startup_scan();
     EXPECT_EQ(pci_register_driver(&test_driver), 0);
@@ -71,7 +72,7 @@ TEST_F(driver, only_the_boot_display_is_probed) {
 TEST_F(driver, boot_display_is_the_gpu_whose_bar_holds_the_framebuffer) {
   Topology t = topology();
   t.config.boot_framebuffer_function = 1;
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [] {
     pci_startup_scan();
     pci_register_driver(&test_driver);
@@ -84,7 +85,7 @@ TEST_F(driver, every_match_is_probed_when_no_gpu_holds_the_framebuffer) {
   Topology t = topology();
   t.config.boot_framebuffer_in_ram = true;
   fail_probe_of = 8;
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [] {
     pci_startup_scan();
     EXPECT_EQ(pci_register_driver(&test_driver), 0);
@@ -117,7 +118,7 @@ TEST_F(driver, every_match_is_probed_when_no_gpu_holds_the_framebuffer) {
 
 TEST_F(driver, id_tables_match_ids_subsystems_and_class_under_its_mask) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   constexpr uint32_t A = PCI_ANY_ID;
   struct Case {
     pci_device_id row;
@@ -155,7 +156,7 @@ TEST_F(driver, id_tables_match_ids_subsystems_and_class_under_its_mask) {
 
 TEST_F(driver, enabling_refuses_a_bar_above_4gb) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   uint16_t cmd = PciRead16(1, 0, 4);
   run_driver(m, [] {
     pci_startup_scan();
@@ -170,7 +171,7 @@ TEST_F(driver, enabling_refuses_a_bar_above_4gb) {
 
 TEST_F(driver, enabling_sets_decoding_turns_msi_off_and_allows_intx) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   const uint32_t bus = 0, devfn = PCI_DEVFN(8, 0);
   run_driver(m, [&] {
     pci_startup_scan();
@@ -214,7 +215,7 @@ TEST_F(driver, enabling_sets_io_decoding_and_keeps_intx_off_without_a_pin) {
   dev->set_address(0, 2, 0);
   dev->set_config16(0x04, PCI_COMMAND_INTX_DISABLE);
   c.pci.push_back(dev);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   run_driver(m, [] {
     pci_startup_scan();
     EXPECT_EQ(pci_enable_device(dev_at(0, 2, 0)), 0);
@@ -224,7 +225,7 @@ TEST_F(driver, enabling_sets_io_decoding_and_keeps_intx_off_without_a_pin) {
 
 TEST_F(driver, regions_are_plain_records) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [] {
     resource* r = __request_region(nullptr, 0x3c0, 0x20, "vga", IORESOURCE_IO);
     ASSERT_NE(r, nullptr);

@@ -19,6 +19,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
+#include "tests/support/call_ref.h"
 
 namespace pcitest {
 
@@ -75,7 +76,7 @@ inline Topology topology() {
 
 // Runs fn on a kernel thread after the runtime's CPU identification and memory
 // set-up, as start-up does them before the scan.
-inline void run_driver(sim::Machine& m, const std::function<void()>& fn) {
+inline void run_driver(sim::Machine& m, orvtest::CallRef<void()> fn) {
   m.run_kernel([&] {
     orv::identify_boot_cpu();
     ASSERT_EQ(orv::memory_init(), 0);

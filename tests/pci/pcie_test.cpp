@@ -7,6 +7,7 @@
 #include "include/kernel/pci.h"
 #include "runtime/os/orvaleos.h"
 #include "tests/pci/pci_fixture.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 using namespace pcitest;
@@ -39,7 +40,7 @@ TEST(pcie, capability_access_follows_the_version_and_presence) {
   Topology t = topology();
   auto v1 = version1_function();
   t.config.pci.push_back(v1);
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [&] {
     pci_startup_scan();
     pci_dev* b = dev_at(0, 8, 0);
@@ -78,7 +79,7 @@ TEST(pcie, capability_access_follows_the_version_and_presence) {
 
 TEST(pcie, payload_and_read_request_sizes) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [&] {
     pci_startup_scan();
     pci_dev* b = dev_at(0, 8, 0);
@@ -102,7 +103,7 @@ TEST(pcie, payload_and_read_request_sizes) {
 
 TEST(pcie, speed_and_width_capabilities) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   const uint8_t cap = pcie_cap_of(*t.gpu_b);
   run_driver(m, [&] {
     pci_startup_scan();
@@ -128,7 +129,7 @@ TEST(pcie, speed_and_width_capabilities) {
 
 TEST(pcie, bandwidth_walk_finds_the_narrowest_link_up_to_the_root) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   const uint8_t cap_a = pcie_cap_of(*t.gpu_a), cap_bridge = pcie_cap_of(*t.bridge);
   run_driver(m, [&] {
     pci_startup_scan();
@@ -178,7 +179,7 @@ TEST(pcie, restore_writes_back_only_what_changed) {
   gpu->set_address(0, 8, 0);
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   const uint8_t cap = pcie_cap_of(*gpu);
   const uint32_t devfn = PCI_DEVFN(8, 0);
   run_driver(m, [&] {
@@ -278,7 +279,7 @@ TEST_P(rom, map_rom_prefers_the_shadow_then_the_rom_bar) {
   a->set_address(1, 0, 0);
   cfg.pci.push_back(a);
   if (*c.shadow) cfg.vbios_shadow = image(c.shadow, 0x8000);
-  sim::Machine m(cfg);
+  orvtest::Machine m(cfg);
   const uint32_t rom_start = a->rom_address();
   run_driver(m, [&] {
     pci_startup_scan();
@@ -313,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(cases, rom, ::testing::ValuesIn(kRomCases),
 
 TEST(pcie, iomap_maps_memory_windows_within_their_bounds) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   memcpy(t.gpu_b->vram() + 0x2000, "vram", 4);
   run_driver(m, [&] {
     pci_startup_scan();
@@ -343,7 +344,7 @@ TEST(pcie, iomap_refuses_io_windows) {
   dev->add_io_bar(4, 256, &io);
   dev->set_address(0, 2, 0);
   c.pci.push_back(dev);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   run_driver(m, [] {
     pci_startup_scan();
     EXPECT_EQ(pci_iomap(dev_at(0, 2, 0), 4, 0), nullptr);

@@ -5,13 +5,14 @@
 #include "include/kernel/pci.h"
 #include "runtime/os/orvaleos.h"
 #include "tests/pci/pci_fixture.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 using namespace pcitest;
 
 TEST(scan, topology_gives_the_scan_lines) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [] { EXPECT_EQ(pci_startup_scan(), 0); });
   EXPECT_EQ(orvdrm_lines(m), (std::vector<std::string>{
                                  "orvdrm: 0000:01:00.0 BAR2 at 800000000 is above 4 GB, unusable",
@@ -22,7 +23,7 @@ TEST(scan, topology_gives_the_scan_lines) {
 
 TEST(scan, records_bridges_display_controllers_and_isa_bridges_only) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [&] {
     pci_startup_scan();
     pci_dev* bridge = dev_at(0, 1, 1);
@@ -80,7 +81,7 @@ TEST(scan, records_bridges_display_controllers_and_isa_bridges_only) {
 
 TEST(scan, sizes_the_bars_and_marks_the_one_above_4gb) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   uint32_t before[16], cmd_before = 0;
   for (int i = 0; i < 16; ++i) before[i] = PciRead32(1, 0, i * 4);
   cmd_before = PciRead16(1, 0, 4);
@@ -131,7 +132,7 @@ TEST(scan, sizing_writes_each_register_once_with_decoding_off) {
   gpu->set_address(0, 8, 0);
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   gpu->writes.clear();
   const uint32_t cmd = gpu->raw16(4);
   std::vector<ConfigWrite> want = {{4, cmd & ~3u, false}};
@@ -155,7 +156,7 @@ TEST(scan, sizes_io_bars_to_16_bits) {
   dev->add_memory_bar(0, 1u << 20, false, false);
   dev->set_address(0, 2, 0);
   c.pci.push_back(dev);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   run_driver(m, [&] {
     pci_startup_scan();
     pci_dev* d = dev_at(0, 2, 0);
@@ -171,7 +172,7 @@ TEST(scan, sizes_io_bars_to_16_bits) {
 
 TEST(scan, finds_the_capabilities) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   std::vector<std::pair<uint8_t, uint8_t>> caps;  // id, offset as the model laid them
   for (uint8_t p = PciRead8(1, 0, 0x34); p >= 0x40; p = PciRead8(1, 0, p + 1)) caps.push_back({PciRead8(1, 0, p), p});
   ASSERT_EQ(caps.size(), 4u);
@@ -199,7 +200,7 @@ TEST(scan, capability_search_ends_on_broken_lists) {
   dev->set_address(0, 3, 0);
   dev->add_capability(0x01, {0, 0});
   c.pci.push_back(dev);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   run_driver(m, [&] {
     pci_startup_scan();
     pci_dev* d = dev_at(0, 3, 0);
@@ -220,7 +221,7 @@ TEST(scan, capability_search_ends_on_broken_lists) {
 TEST(scan, self_linked_list_counts_no_devices) {
   Topology t = topology();
   t.config.pci_list_self_linked = true;
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [] { EXPECT_EQ(pci_startup_scan(), 0); });
   EXPECT_EQ(orvdrm_lines(m), (std::vector<std::string>{"orvdrm: 0 PCI devices"}));
   run_driver(m, [] { EXPECT_EQ(pci_get_device(PCI_ANY_ID, PCI_ANY_ID, nullptr), nullptr); });
@@ -229,14 +230,14 @@ TEST(scan, self_linked_list_counts_no_devices) {
 TEST(scan, no_list_scans_nothing) {
   Topology t = topology();
   t.config.pci_list_absent = true;
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [] { EXPECT_EQ(pci_startup_scan(), 0); });
   EXPECT_TRUE(orvdrm_lines(m).empty());
 }
 
 TEST(scan, slot_lookup_creates_unknown_devices_once) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [&] {
     pci_startup_scan();
     pci_dev* host = pci_get_domain_bus_and_slot(0, 0, 0);
@@ -252,7 +253,7 @@ TEST(scan, slot_lookup_creates_unknown_devices_once) {
 
 TEST(scan, config_access_outside_256_bytes_is_refused) {
   Topology t = topology();
-  sim::Machine m(t.config);
+  orvtest::Machine m(t.config);
   run_driver(m, [&] {
     pci_startup_scan();
     pci_dev* b = dev_at(0, 8, 0);

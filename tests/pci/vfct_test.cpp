@@ -8,6 +8,7 @@
 #include "include/kernel/pci.h"
 #include "runtime/os/orvaleos.h"
 #include "tests/pci/pci_fixture.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 using namespace pcitest;
@@ -54,7 +55,7 @@ struct Result {
 };
 
 Result scan(const sim::MachineConfig& c) {
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   Result r;
   uint32_t table = first_table_phys(m);
   run_driver(m, [&] {
@@ -129,7 +130,7 @@ TEST(vfct, table_too_short_for_its_fields_is_not_read_past) {
   std::string filler = sim::fixtures::acpi_table("FILL", std::string(kPage - 48 - 36, 'f'));
   std::string vfct = sim::fixtures::acpi_table("VFCT", std::string(12, '\0'));
   ASSERT_EQ(filler.size() + vfct.size(), kPage);
-  sim::Machine m(machine_with({filler, vfct}));
+  orvtest::Machine m(machine_with({filler, vfct}));
   run_driver(m, [] { pci_startup_scan(); });
   EXPECT_EQ(m.board().find("VFCT"), std::string::npos);
 }
@@ -163,7 +164,7 @@ TEST(vfct, no_root_pointer_or_no_vfct_attaches_nothing) {
   sim::MachineConfig c = machine_with({sim::fixtures::vfct_table({image_for_b(512)})});
   c.acpi_absent = true;
   {
-    sim::Machine m(c);
+    orvtest::Machine m(c);
     run_driver(m, [] {
       pci_startup_scan();
       EXPECT_EQ(dev_at(0, 8, 0)->vfct_image_size, 0u);

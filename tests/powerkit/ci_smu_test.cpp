@@ -14,6 +14,7 @@
 #include "sim/fixtures/atom/atom_asm.h"
 #include "tests/powerkit/pk_fixture.h"
 #include "tests/powerkit/smu7_rig.h"
+#include "tests/support/test_machine.h"
 
 namespace pk_ci_smu_test {
 
@@ -72,7 +73,7 @@ TEST(CiSmu, instance_record_offsets_and_limits) {
 }
 
 TEST(CiSmu, the_record_lives_from_init_to_fini) {
-  sim::Machine machine;
+  orvtest::Machine machine;
   machine.run_program([&] {
     pk::pp_hwmgr h{};
     ASSERT_EQ(pk::ci_smu_init(&h), 0);
@@ -359,7 +360,7 @@ TEST(CiSmu, deep_sleep_divider_and_memory_ratio_rules) {
     u32 id;
   } sleeps[] = {{0, 0}, {799, 0}, {800, 0}, {1599, 0}, {1600, 1}, {3199, 1}, {3200, 2},
                 {6400, 3}, {12800, 4}, {25599, 4}, {25600, 5}, {0xFFFFFFFFu, 5}};
-  sim::Machine machine;
+  orvtest::Machine machine;
   machine.run_program([&] {
     for (const Sleep& s : sleeps) EXPECT_EQ(pk::ci_get_sleep_divider_id_from_clock(s.sclk), s.id) << s.sclk;
   });

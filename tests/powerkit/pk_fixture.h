@@ -16,6 +16,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/pci.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace pkt {
 
@@ -94,10 +95,9 @@ struct Bare {
   }
 };
 
-template <typename F>
-std::vector<std::string> on_machine(F fn) {
-  sim::Machine m;
-  m.run_program([&] { fn(); });
+inline std::vector<std::string> on_machine(orvtest::CallRef<void()> fn) {
+  orvtest::Machine m;
+  m.run_program(fn);
   return m.board_lines();
 }
 

@@ -18,6 +18,7 @@
 #include "include/kernel/mutex.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace pk_smu10_hwmgr_test {
 
@@ -77,7 +78,7 @@ struct Rig {
     for (const auto& l : board.machine->board_lines()) n += l.find(needle) != std::string::npos;
     return n;
   }
-  void run(const std::function<void(orv::zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(orv::zeduve_device*)> fn) {
     board.run([&] {
       orv::zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

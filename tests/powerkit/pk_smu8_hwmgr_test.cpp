@@ -25,6 +25,7 @@
 #include "sim/gpu/micro/smu8_model.h"
 #include "tests/powerkit/pk_fixture.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace pk_smu8_hwmgr_test {
 
@@ -129,7 +130,7 @@ struct Rig {
     void set_smc(u32 reg, u32 v) { rig.board.gpu->smc().poke(reg, v); }
   };
 
-  void run(const std::function<void(Ctx&)>& fn) {
+  void run(orvtest::CallRef<void(Ctx&)> fn) {
     board.run([&] {
       orv::zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

@@ -16,6 +16,7 @@
 #include "include/kernel/slab.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace pk_smu10_test {
 
@@ -52,7 +53,7 @@ struct DadedBoard {
     mp1.if_version = 6;
     mp1.table_bytes = {{1, 124}, {4, 160}};
   }
-  void run(const std::function<void(orv::zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(orv::zeduve_device*)> fn) {
     board.run([&] {
       orv::zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

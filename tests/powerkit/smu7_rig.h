@@ -18,6 +18,7 @@
 #include "include/kernel/mutex.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace smu7_rig {
 
@@ -88,7 +89,7 @@ struct Board {
       : board(zt::BoardConfig{.device = device, .vbios = std::move(vbios)}) {
     smc = std::make_unique<sim::Smu7SmcModel>(*board.gpu, c);
   }
-  void run(const std::function<void(orv::zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(orv::zeduve_device*)> fn) {
     board.run([&] {
       orv::zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr) << board.machine->board();

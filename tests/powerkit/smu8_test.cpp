@@ -19,6 +19,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/smu8_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace pk_smu8_test {
 
@@ -94,7 +95,7 @@ struct Smu8Board {
   zt::Board board{apu_board()};
   sim::Smu8Model smu{*board.gpu};
   Smu8Board() { smu.set_version(0x00190A05); }
-  void run(const std::function<void(orv::zeduve_device*)>& fn) {
+  void run(orvtest::CallRef<void(orv::zeduve_device*)> fn) {
     board.run([&] {
       orv::zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

@@ -16,6 +16,7 @@
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace pk_smu9_test {
 
@@ -60,7 +61,7 @@ struct Smu9Board {
     mp1.if_version = 14;
   }
   // Runs fn with the device switched to the chip the manager serves.
-  void run(u32 chip, const std::function<void(orv::zeduve_device*)>& fn) {
+  void run(u32 chip, orvtest::CallRef<void(orv::zeduve_device*)> fn) {
     board.run([&] {
       orv::zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

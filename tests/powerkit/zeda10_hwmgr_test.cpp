@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "tests/powerkit/pk_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace zeda10_hwmgr_test {
 
@@ -220,8 +221,7 @@ struct Rig {
   int init() { return pk::zeda10_hwmgr_backend_init(h); }
 };
 
-template <typename F>
-std::vector<std::string> run(F fn) {
+std::vector<std::string> run(orvtest::CallRef<void()> fn) {
   return pkt::on_machine(fn);
 }
 

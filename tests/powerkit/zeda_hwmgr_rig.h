@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda12_hwmgr.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "tests/powerkit/pk_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace zrig {
 
@@ -182,8 +183,7 @@ struct Base {
 };
 
 // Runs `fn` on a machine and gives back the lines it printed.
-template <typename Fn>
-std::vector<std::string> printed(Fn fn) {
+inline std::vector<std::string> printed(orvtest::CallRef<void()> fn) {
   return pkt::on_machine(fn);
 }
 inline bool has_line(const std::vector<std::string>& lines, const std::string& needle) {

@@ -29,6 +29,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace programs {
 
@@ -45,7 +46,7 @@ inline std::string board_name(const ::testing::TestParamInfo<Board>& i) { return
 
 struct ProgramBoard {
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
 
   void boot(uint16_t device, const char* cmdline = nullptr) {
     sim::GpuConfig g;
@@ -56,7 +57,7 @@ struct ProgramBoard {
     sim::MachineConfig c;
     if (gpu->si_cik() && !gpu->profile().apu) c.pci.push_back(gpu->si_cik()->make_bridge());
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     for (const char* chip : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu",
                              "ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro"})
       machine->write_file(sim::gpu_info_path(chip), sim::gpu_info_file());

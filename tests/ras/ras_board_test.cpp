@@ -22,6 +22,7 @@
 #include "sim/gpu/memory/umc_model.h"
 #include "tests/allowed_error_lines.h"
 #include "tests/ras/ras_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace ras_board_test {
 
@@ -81,7 +82,7 @@ std::string tmp_path(const char* name) { return std::string("/tmp/orvgfx_rasboar
 
 // Runs `phase` in a process of its own (one boot per process: the driver
 // keeps its state for the life of the process) and reports its outcome.
-void in_child(const char* what, const std::function<void()>& phase) {
+void in_child(const char* what, orvtest::CallRef<void()> phase) {
   fflush(stdout);
   const pid_t child = fork();
   ASSERT_GE(child, 0);

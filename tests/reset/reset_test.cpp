@@ -13,6 +13,7 @@
 #include "tests/rings/ring_fixture.h"
 #include "tests/zeduve/memory_fixture.h"
 #include "tests/support/test_blocks.h"
+#include "tests/support/call_ref.h"
 
 using namespace rt;
 using zt::Call;
@@ -69,7 +70,7 @@ class Reset : public Rings {
 
   // Boots the board with two test rings that have an IB test; the device's
   // own delayed IB tests are out of the way.
-  void run_reset(const std::function<void(zeduve_device*)>& fn, long timeout_ticks = 20) {
+  void run_reset(orvtest::CallRef<void(zeduve_device*)> fn, long timeout_ticks = 20) {
     gs.rings = 2;
     run(
         [&](zeduve_device* adev) {

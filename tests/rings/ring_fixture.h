@@ -18,11 +18,12 @@
 #include "sim/gpu/engines/ring_engine.h"
 #include "tests/zeduve/zeduve_fixture.h"
 #include "tests/support/test_blocks.h"
+#include "tests/support/call_ref.h"
 
 namespace rt {
 
 // Lets virtual time pass on the calling thread until cond holds.
-inline bool wait_until(const std::function<bool()>& cond, int ticks = 2000) {
+inline bool wait_until(orvtest::CallRef<bool()> cond, int ticks = 2000) {
   for (int i = 0; i < ticks && !cond(); ++i) schedule_timeout_uninterruptible(1);
   return cond();
 }
@@ -71,7 +72,7 @@ class Rings : public ::testing::Test {
 
   // Boots the board, makes `n` test rings with the given kind and engine
   // latency, runs fn, then takes the rings down.
-  void run(const std::function<void(zeduve_device*)>& fn, int n = 2, long timeout_ticks = 1000,
+  void run(orvtest::CallRef<void(zeduve_device*)> fn, int n = 2, long timeout_ticks = 1000,
            const zeduve_ring_funcs* funcs = &te_funcs, bool with_scheduler = true) {
     board.run([&] {
       make_rings(board, rings, n, max_dw, timeout_ticks, funcs, with_scheduler);

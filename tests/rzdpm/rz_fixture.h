@@ -18,6 +18,7 @@
 #include "sim/fixtures/rz_power_tables.h"
 #include "sim/gpu/micro/rz_smc_model.h"
 #include "tests/dce/dce_fixture.h"
+#include "tests/support/test_machine.h"
 
 namespace rzt {
 
@@ -64,10 +65,9 @@ struct BareDevice {
   orv::zeduve_device* get() { return adev.get(); }
 };
 
-template <typename F>
-std::vector<std::string> on_machine(F fn) {
-  sim::Machine m;
-  m.run_program([&] { fn(); });
+inline std::vector<std::string> on_machine(orvtest::CallRef<void()> fn) {
+  orvtest::Machine m;
+  m.run_program(fn);
   return m.board_lines();
 }
 
@@ -111,7 +111,7 @@ class RzBoard : public dce::Board {
       c.pci.push_back(gpu);
       c.preempt_every = preempt;
       machine.reset();
-      machine = std::make_unique<sim::Machine>(c);
+      machine = std::make_unique<orvtest::Machine>(c);
       // The new machine's firmware folder is empty: the board's files again.
       for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) machine->write_file(f.first, f.second);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -13,7 +14,7 @@ std::string names(const sim::Machine& m) {
 }
 
 TEST(runtime_boot, start_up_starts_the_runtime_threads) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.boot("-force");
   m.run_for_ms(100);
   const std::string all = names(m);
@@ -23,7 +24,7 @@ TEST(runtime_boot, start_up_starts_the_runtime_threads) {
 }
 
 TEST(runtime_boot, a_boot_with_l_leaves_the_log_file) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.boot("-force -l/orvgfx.log");
   m.run_for_ms(200);
   const std::string all = names(m);

@@ -14,6 +14,8 @@
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace schedtest {
 
@@ -27,14 +29,14 @@ inline bool irqs_on() { return (orv::cpu::save_flags() & orv::cpu::kFlagsIF) != 
 
 class Runtime : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   explicit Runtime(const sim::MachineConfig& config = {}) : machine(config) {}
 
   void SetUp() override {
     machine.run_program([] { ASSERT_EQ(orv::runtime_init(nullptr), 0); });
   }
   // Runs fn on a new OS thread until it returns.
-  void run(const std::function<void()>& fn) { machine.run_program(fn); }
+  void run(orvtest::CallRef<void()> fn) { machine.run_program(fn); }
   std::string board() const { return machine.board(); }
   // The OS name of every live thread, as the slot records hold them.
   std::string thread_names() const {

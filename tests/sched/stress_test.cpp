@@ -7,6 +7,7 @@
 #include "fixture.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/wait.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ class stress : public ::testing::TestWithParam<uint64_t> {};
 TEST_P(stress, handovers_and_a_shared_counter_survive_preemption_anywhere) {
   counter = 0;
   finished = 0;
-  sim::Machine m(preempting(GetParam()));
+  orvtest::Machine m(preempting(GetParam()));
   m.run_program([&] {
     ASSERT_EQ(runtime_init(nullptr), 0);
     mutex_init(&counter_lock);

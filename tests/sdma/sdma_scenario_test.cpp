@@ -20,6 +20,8 @@
 #include "sim/gpu/micro/mp1_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace sdma_scenario_test {
 
@@ -46,8 +48,8 @@ struct Booted {
 // The board orvsim boots: the GPU with its video BIOS and discovery table,
 // the information, security-processor, memory-controller, SMU and copy
 // engine files of its chip; `files` may change the folder, `before` the GPU.
-Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {},
-            const std::function<void(sim::Gpu&)>& before = {}) {
+Booted boot(uint16_t device, orvtest::CallRef<void(sim::Machine&)> files = {},
+            orvtest::CallRef<void(sim::Gpu&)> before = {}) {
   sim::GpuConfig g;
   g.device_id = device;
   auto gpu = std::make_shared<sim::Gpu>(g);
@@ -55,7 +57,7 @@ Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {
   if (before) before(*gpu);
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   for (const char* chip : {"ziza10", "ziza14", "ziza12", "verozud", "vezudo_duro", "zeda10", "zeda12", "daded",
                            "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu"})
     m.write_file(sim::gpu_info_path(chip), sim::gpu_info_file());

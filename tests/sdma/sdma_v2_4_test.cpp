@@ -16,6 +16,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/engines/sdma_vi_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace sdma_v2_4_test {
 
@@ -31,7 +32,7 @@ zeduve_sdma* sd(zeduve_device* a) { return zeduve_sdma_of(a); }
 
 // Writes through the ring's emitters with room reserved, from write pointer
 // `at`; returns the dwords written (the engine is stalled so nothing runs).
-std::vector<u32> emitted(zeduve_ring* r, u64 at, const std::function<void()>& emit) {
+std::vector<u32> emitted(zeduve_ring* r, u64 at, orvtest::CallRef<void()> emit) {
   const u64 saved = r->wptr;
   r->wptr = at;
   r->count_dw = 64;

@@ -23,6 +23,8 @@
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace sdma_v3_test {
 
@@ -51,8 +53,8 @@ struct Booted {
 // The board orvsim boots for a VI device: its video BIOS, the information
 // file and the memory controller's folder (which carries the graphics and
 // copy engines' files too).
-Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {},
-            const std::function<void(sim::Gpu&)>& before = {}) {
+Booted boot(uint16_t device, orvtest::CallRef<void(sim::Machine&)> files = {},
+            orvtest::CallRef<void(sim::Gpu&)> before = {}) {
   sim::GpuConfig g;
   g.device_id = device;
   auto gpu = std::make_shared<sim::Gpu>(g);
@@ -60,7 +62,7 @@ Booted boot(uint16_t device, const std::function<void(sim::Machine&)>& files = {
   if (before) before(*gpu);
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   if (files) files(m);
   m.boot(nullptr);

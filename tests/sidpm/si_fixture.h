@@ -34,6 +34,8 @@
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/micro/si_smc_model.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace sit {
 
@@ -73,7 +75,7 @@ class SiBoard {
     sim::MachineConfig c;
     c.pci.push_back(gpu->si_cik()->make_bridge());
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     for (const auto& f : sim::fixtures::mc_chip_files(gpu->profile().chip)) {
       const bool smc = f.first.find("_smc.bin") != std::string::npos;
       if (smc && !bc.firmware) continue;
@@ -83,7 +85,7 @@ class SiBoard {
 
   // Brings the runtime, the DRM core and the GPU driver up, then runs fn on
   // the same kernel thread.
-  void run(const std::function<void()>& fn = {}) {
+  void run(orvtest::CallRef<void()> fn = {}) {
     machine->run_kernel([&] {
       if (!up) {
         EXPECT_EQ(orv::runtime_init(""), 0);
@@ -123,7 +125,7 @@ class SiBoard {
   }
 
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   bool up = false;
   int init_result = 0;
 };
@@ -201,10 +203,9 @@ struct BareDevice {
   }
 };
 
-template <typename F>
-std::vector<std::string> on_machine(F fn) {
-  sim::Machine m;
-  m.run_program([&] { fn(); });
+inline std::vector<std::string> on_machine(orvtest::CallRef<void()> fn) {
+  orvtest::Machine m;
+  m.run_program(fn);
   return m.board_lines();
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/acpi.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 using orv::os::os_ptr;
 
@@ -12,7 +13,7 @@ TEST(Acpi, root_pointer_lists_the_added_tables_in_rsdt_and_xsdt) {
   sim::MachineConfig c;
   c.acpi_tables.push_back(sim::fixtures::acpi_table("VFCT", std::string(40, 'v')));
   c.acpi_tables.push_back(sim::fixtures::acpi_table("TEST", "x"));
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   const uint8_t* r = os_ptr<const uint8_t>(AcpiGetRootPtr());
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(memcmp(r, "RSD PTR ", 8), 0);
@@ -49,6 +50,6 @@ TEST(Acpi, root_pointer_lists_the_added_tables_in_rsdt_and_xsdt) {
 TEST(Acpi, can_be_absent) {
   sim::MachineConfig c;
   c.acpi_absent = true;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   EXPECT_EQ(AcpiGetRootPtr(), 0u);
 }

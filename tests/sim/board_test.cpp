@@ -5,9 +5,10 @@
 
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 TEST(Board, reads_back_bytes_in_order_then_reports_empty) {
-  sim::Machine m;
+  orvtest::Machine m;
   SysMsgBoardStr("ab");
   SysMsgBoardStr("c\n");
   std::string got;

@@ -8,6 +8,7 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 struct StackProbe {
@@ -35,7 +36,7 @@ intptr_t probe(void* arg) {
 }  // namespace
 
 TEST(Cpu, call_on_stack_runs_on_the_given_stack_and_returns_its_result) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_kernel([] {
     char* s = static_cast<char*>(KernelAlloc(128 * 1024));
     StackProbe p{reinterpret_cast<uintptr_t>(s), reinterpret_cast<uintptr_t>(s) + 128 * 1024, false, 1};
@@ -46,7 +47,7 @@ TEST(Cpu, call_on_stack_runs_on_the_given_stack_and_returns_its_result) {
 }
 
 TEST(Cpu, cpuid_reports_a_plausible_processor) {
-  sim::Machine m;
+  orvtest::Machine m;
   orv::cpu::cpuid_regs r = orv::cpu::cpuid(0);
   char vendor[13] = {};
   memcpy(vendor, &r.ebx, 4);
@@ -68,7 +69,7 @@ TEST(Cpu, rdrand_follows_the_seed_and_the_config) {
     sim::MachineConfig c;
     c.seed = seed;
     c.cpu_rdrand = have;
-    sim::Machine m(c);
+    orvtest::Machine m(c);
     std::vector<uint32_t> v;
     uint32_t x = 0;
     for (int i = 0; i < 4; ++i)
@@ -87,7 +88,7 @@ TEST(Cpu, time_stamp_counter_runs_at_the_configured_rate) {
     SCOPED_TRACE(hz);
     sim::MachineConfig c;
     c.cpu_hz = hz;
-    sim::Machine m(c);
+    orvtest::Machine m(c);
     uint64_t a = orv::cpu::rdtsc();
     m.run_for_ms(100);
     uint64_t b = orv::cpu::rdtsc();
@@ -97,7 +98,7 @@ TEST(Cpu, time_stamp_counter_runs_at_the_configured_rate) {
 }
 
 TEST(Cpu, fpu_state_saves_and_restores) {
-  sim::Machine m;
+  orvtest::Machine m;
   alignas(16) uint8_t a[512], b[512];
   orv::cpu::fninit();
   orv::cpu::fnsave(a);      // fnsave reinitialises the FPU
@@ -126,7 +127,7 @@ TEST(Cpu, every_masked_stretch_is_timed_while_the_watch_is_on) {
       {"restore_flags(0) / irq_enable", [] { orv::cpu::restore_flags(0x2); return 0u; },
        [](uint32_t) { orv::cpu::irq_enable(); }},
   };
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_kernel([&] {
     sim::Kernel& k = sim::kernel();
     auto masked_for_200us = [](const Way& w) {

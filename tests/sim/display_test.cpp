@@ -4,6 +4,7 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 using orv::os::framebuffer_record;
 
@@ -26,7 +27,7 @@ void expect_desktop(sim::Machine& m, uint32_t w, uint32_t h) {
 TEST(Display, boot_framebuffer_lies_in_the_first_gpus_vram) {
   sim::MachineConfig c;
   c.pci.push_back(sim::make_gpu(0x73BF));
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   orv::os::display_record* d = GetDisplay();
   ASSERT_EQ(d, m.display());
   EXPECT_EQ(d->width, 1024u);
@@ -52,7 +53,7 @@ TEST(Display, without_a_gpu_the_boot_framebuffer_is_ram) {
   sim::MachineConfig c;
   c.screen_width = 800;
   c.screen_height = 600;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   auto* r = orv::os::os_ptr<const framebuffer_record>(GetDisplay()->framebuffer);
   uint32_t page = first_fb_page(r, m) & ~0xFFFu;
   EXPECT_NE(page, 0u);
@@ -61,7 +62,7 @@ TEST(Display, without_a_gpu_the_boot_framebuffer_is_ram) {
 }
 
 TEST(Display, switching_the_framebuffer_redraws_the_desktop_there) {
-  sim::Machine m;
+  orvtest::Machine m;
   // A parked framebuffer of scattered RAM pages behind one page table.
   auto* rec = static_cast<framebuffer_record*>(KernelAlloc(sizeof(framebuffer_record)));
   memset(rec, 0, sizeof *rec);
@@ -85,7 +86,7 @@ TEST(Display, switching_the_framebuffer_redraws_the_desktop_there) {
 
 TEST(Display, scaling_and_mouse_answers_follow_the_config) {
   {
-    sim::Machine m;
+    orvtest::Machine m;
     EXPECT_LT(orv::os::sys_desktop_scaling(4), 0);
     EXPECT_EQ(orv::os::sys_mouse_position(), 512u << 16 | 384u);
     m.set_mouse(3, 4);
@@ -94,7 +95,7 @@ TEST(Display, scaling_and_mouse_answers_follow_the_config) {
   sim::MachineConfig c;
   c.desktop_scaling = true;
   c.desktop_scale = 150;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   EXPECT_GE(orv::os::sys_desktop_scaling(4), 0);
   EXPECT_EQ(orv::os::sys_desktop_scaling(0), 150);
 }
@@ -147,7 +148,7 @@ TEST_P(ScreenPixels, equal_the_framebuffer_read_pixel_by_pixel) {
   c.screen_height = t.height;
   c.screen_bpp = t.bpp;
   if (t.gpu) c.pci.push_back(sim::make_gpu(0x73BF));
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   const uint32_t bpp = t.bpp / 8;
   uint32_t pitch = (t.width * bpp + 15) & ~15u;
   if (t.pitch) {

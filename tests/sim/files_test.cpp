@@ -3,6 +3,7 @@
 
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 int32_t fs(uint32_t sub, const char* path, uint64_t value, const std::string& data, uint32_t* written) {
@@ -25,7 +26,7 @@ int32_t fs(uint32_t sub, const char* path, uint64_t value, const std::string& da
 }  // namespace
 
 TEST(Files, fs_service_creates_writes_and_sets_size) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.write_file("/var/placeholder", "");
   uint32_t n = 99;
   // Writing to or resizing a file that does not exist fails.
@@ -51,7 +52,7 @@ TEST(Files, fs_service_creates_writes_and_sets_size) {
 }
 
 TEST(Files, load_file_returns_a_heap_block_and_its_size) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.write_file("/sys/drivers/firmware/zeduve/fw.bin", std::string("\x01\x02\x03", 3));
   uint32_t size = 0;
   auto* p = static_cast<uint8_t*>(LoadFile("/sys/drivers/firmware/zeduve/fw.bin", &size));
@@ -65,7 +66,7 @@ TEST(Files, load_file_returns_a_heap_block_and_its_size) {
 }
 
 TEST(Files, missing_files_fault_hides_a_file) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.write_file("/a/b.bin", "data");
   m.write_file("/a/log", "");
   m.faults().missing_files = {"/a/b.bin", "/a/log"};

@@ -5,6 +5,7 @@
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 int g_hits;
@@ -20,7 +21,7 @@ int32_t handler(void* arg) {
 }  // namespace
 
 TEST(Irq, line_is_not_delivered_while_masked_and_is_on_reenable) {
-  sim::Machine m;
+  orvtest::Machine m;
   g_hits = 0;
   m.run_kernel([&] {
     ASSERT_NE(AttachIntHandler(9, handler, nullptr), 0);
@@ -44,7 +45,7 @@ TEST(Irq, line_is_not_delivered_while_masked_and_is_on_reenable) {
 }
 
 TEST(Irq, interrupt_flag_belongs_to_each_thread) {
-  sim::Machine m;
+  orvtest::Machine m;
   g_hits = 0;
   m.run_kernel([&] {
     AttachIntHandler(9, handler, nullptr);
@@ -62,7 +63,7 @@ TEST(Irq, interrupt_flag_belongs_to_each_thread) {
 }
 
 TEST(Irq, idle_cpu_takes_the_interrupt_on_the_kernel_thread) {
-  sim::Machine m;
+  orvtest::Machine m;
   g_hits = 0;
   static orv::os::os_event ev;
   int32_t woke = -1;
@@ -81,7 +82,7 @@ TEST(Irq, idle_cpu_takes_the_interrupt_on_the_kernel_thread) {
 }
 
 TEST(Irq, attach_refuses_bad_and_refused_lines) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.faults().refused_irq_lines = {5};
   EXPECT_EQ(AttachIntHandler(0, handler, nullptr), 0);
   EXPECT_EQ(AttachIntHandler(255, handler, nullptr), 0);
@@ -91,7 +92,7 @@ TEST(Irq, attach_refuses_bad_and_refused_lines) {
 }
 
 TEST(Irq, lowered_line_is_not_delivered) {
-  sim::Machine m;
+  orvtest::Machine m;
   g_hits = 0;
   AttachIntHandler(9, handler, nullptr);
   orv::cpu::irq_disable();

@@ -21,6 +21,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "tests/support/test_machine.h"
 
 using orv::layout::kKernelBase;
 
@@ -32,7 +33,7 @@ volatile uint32_t* word(void* base, uint32_t off) {
 }  // namespace
 
 TEST(Memory, page_written_through_one_mapping_reads_through_another) {
-  sim::Machine m;
+  orvtest::Machine m;
   uint32_t page = AllocPage();
   ASSERT_NE(page, 0u);
   void* v = AllocKernelSpace(2 * 4096);
@@ -53,7 +54,7 @@ TEST(Memory, page_written_through_one_mapping_reads_through_another) {
 }
 
 TEST(Memory, alloc_pages_gives_contiguous_runs_of_eight_and_takes_surplus_back) {
-  sim::Machine m;
+  orvtest::Machine m;
   uint32_t run = AllocPages(3);
   ASSERT_NE(run, 0u);
   EXPECT_EQ(run % (8 * 4096), 0u);
@@ -71,7 +72,7 @@ TEST(Memory, alloc_pages_gives_contiguous_runs_of_eight_and_takes_surplus_back) 
 }
 
 TEST(Memory, kernel_alloc_is_page_aligned_from_4096_and_translatable) {
-  sim::Machine m;
+  orvtest::Machine m;
   for (uint32_t size : {4096u, 5000u, 65536u}) {
     void* p = KernelAlloc(size);
     ASSERT_NE(p, nullptr);
@@ -92,7 +93,7 @@ TEST(Memory, kernel_alloc_is_page_aligned_from_4096_and_translatable) {
 TEST(Memory, freeing_twice_is_reported) {
   sim::MachineConfig c;
   c.abort_on_misuse = false;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   void* p = KernelAlloc(64);
   EXPECT_EQ(KernelFree(p), 1);
   EXPECT_EQ(KernelFree(p), 0);
@@ -103,7 +104,7 @@ TEST(Memory, freeing_twice_is_reported) {
 }
 
 TEST(Memory, map_io_mem_keeps_the_offset_and_translates) {
-  sim::Machine m;
+  orvtest::Machine m;
   uint32_t page = AllocPage();
   auto* p = static_cast<volatile uint8_t*>(MapIoMem(page + 0x123, 0x20, kRW | orv::os::kPageCacheDisable));
   ASSERT_NE(p, nullptr);
@@ -116,7 +117,7 @@ TEST(Memory, map_io_mem_keeps_the_offset_and_translates) {
 TEST(Memory, total_memory_and_addresses_below_4gb) {
   sim::MachineConfig c;
   c.memory_mb = 64;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   EXPECT_EQ(orv::os::sys_total_memory_kb(), 64u * 1024);
   void* big = KernelAlloc(1 << 20);
   ASSERT_NE(big, nullptr);
@@ -126,7 +127,7 @@ TEST(Memory, total_memory_and_addresses_below_4gb) {
 TEST(Memory, running_out_of_ram_fails_cleanly) {
   sim::MachineConfig c;
   c.memory_mb = 16;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   uint32_t got = 0;
   while (AllocPage()) ++got;
   EXPECT_GT(got, 1000u);
@@ -136,7 +137,7 @@ TEST(Memory, running_out_of_ram_fails_cleanly) {
 }
 
 TEST(Memory, allocation_faults_fail_the_chosen_calls) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.faults().fail_alloc_at = 1;
   m.faults().fail_alloc_count = 2;
   void* a = KernelAlloc(100);   // call 0
@@ -152,7 +153,7 @@ TEST(Memory, allocation_faults_fail_the_chosen_calls) {
 TEST(Memory, map_page_outside_the_callers_ranges_is_refused) {
   sim::MachineConfig c;
   c.abort_on_misuse = false;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   uint32_t page = AllocPage();
   void* v = AllocKernelSpace(4096);
   FreeKernelSpace(v);
@@ -168,7 +169,7 @@ TEST(Memory, map_page_outside_the_callers_ranges_is_refused) {
 namespace {
 struct Vram {
   std::shared_ptr<sim::PciFunction> gpu = std::make_shared<sim::PciFunction>(0x1af4, 0x10f0, 0x038000);
-  std::unique_ptr<sim::Machine> m;
+  std::unique_ptr<orvtest::Machine> m;
   uint32_t phys = 0;
   uint8_t* host = nullptr;  // the BAR's bytes as the device sees them
   explicit Vram(uint64_t bytes = 1u << 20) {
@@ -176,7 +177,7 @@ struct Vram {
     sim::MachineConfig c;
     c.memory_mb = 64;
     c.pci.push_back(gpu);
-    m = std::make_unique<sim::Machine>(c);
+    m = std::make_unique<orvtest::Machine>(c);
     phys = static_cast<uint32_t>(gpu->bar_address(0));
   }
   static uint64_t host_pages() { return sim::service().host_map_pages; }
@@ -344,7 +345,7 @@ uint32_t frame_word(sim::Machine& m, uint32_t frame) {
 }  // namespace
 
 TEST(MapAhead, a_run_is_mapped_ahead_in_one_host_call_and_each_page_shows_its_frame) {
-  sim::Machine m;
+  orvtest::Machine m;
   const uint32_t frames = AllocPages(16);
   ASSERT_NE(frames, 0u);
   void* v = AllocKernelSpace(16 * 4096);
@@ -370,7 +371,7 @@ TEST(MapAhead, a_run_is_mapped_ahead_in_one_host_call_and_each_page_shows_its_fr
 }
 
 TEST(MapAhead, a_page_mapped_ahead_shows_whatever_is_mapped_there_instead) {
-  sim::Machine m;
+  orvtest::Machine m;
   const uint32_t frames = AllocPages(8);
   const uint32_t other = AllocPage();
   ASSERT_NE(frames, 0u);
@@ -400,7 +401,7 @@ TEST(MapAhead, a_page_mapped_ahead_shows_whatever_is_mapped_there_instead) {
 }
 
 TEST(MapAhead, a_flush_of_held_unmaps_keeps_the_pages_mapped_ahead_and_bridges_no_gap_over_them) {
-  sim::Machine m;
+  orvtest::Machine m;
   const uint32_t frames = AllocPages(4);
   const uint32_t lone = AllocPage();
   char* a = static_cast<char*>(AllocKernelSpace(4 * 4096));
@@ -434,7 +435,7 @@ TEST(MapAhead, a_flush_of_held_unmaps_keeps_the_pages_mapped_ahead_and_bridges_n
 // each page of the range translates to what was last mapped there (or to
 // nothing), and a present page shows its frame's bytes both ways.
 TEST(MapAhead, random_mappings_always_show_the_frame_last_mapped) {
-  sim::Machine m;
+  orvtest::Machine m;
   constexpr uint32_t kPages = 48, kFrames = 96;
   const uint32_t frames = AllocPages(kFrames);
   const uint32_t spare = AllocPage();
@@ -496,7 +497,7 @@ TEST(MapAhead, random_mappings_always_show_the_frame_last_mapped) {
 // A run that used up its pages mapped ahead and went on onto a held page
 // leaves nothing kept by the next flush: the held pages go to the host.
 TEST(MapAhead, a_flush_after_a_run_used_its_pages_mapped_ahead_takes_the_held_pages_away) {
-  sim::Machine m;
+  orvtest::Machine m;
   const uint32_t frames = AllocPages(72);
   const uint32_t next = AllocPage();
   char* v = static_cast<char*>(AllocKernelSpace(80 * 4096));
@@ -559,7 +560,7 @@ RunResult map_run_and_unmap_part(bool eager) {
   setenv("ORV_SIM_EAGER_UNMAP", eager ? "1" : "0", 1);
   RunResult r;
   {
-    sim::Machine m;
+    orvtest::Machine m;
     unsetenv("ORV_SIM_EAGER_UNMAP");
     const uint32_t frames = AllocPages(kPages);
     const uint32_t other = AllocPage(), spare = AllocPage();
@@ -612,7 +613,7 @@ TEST(MapAhead, a_run_mapped_and_partly_unmapped_shows_what_per_page_mappings_sho
 // the frame it showed first, it shows that frame, not the one the run put
 // there ahead.
 TEST(MapAhead, a_page_held_before_a_run_maps_ahead_over_it_shows_its_first_frame_when_mapped_again) {
-  sim::Machine m;
+  orvtest::Machine m;
   const uint32_t frames = AllocPages(16), first = AllocPage();
   ASSERT_NE(frames, 0u);
   for (uint32_t i = 0; i < 16; ++i) *reinterpret_cast<uint32_t*>(m.phys(frames + i * 4096, 4)) = 0x7000 + i;
@@ -637,7 +638,7 @@ TEST(MapAhead, a_page_held_before_a_run_maps_ahead_over_it_shows_its_first_frame
 TEST(Memory, fresh_pages_hold_junk_each_time_they_are_handed_out) {
   sim::MachineConfig c;
   c.memory_mb = 44;  // a size no other test uses, so the RAM file is new
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   std::vector<uint8_t> junk(4096, 0xA5);
   uint32_t first_run = 0, first_one = 0;
   char* v = static_cast<char*>(AllocKernelSpace(17 * 4096));
@@ -682,7 +683,7 @@ TEST(Memory, each_machine_finds_ram_and_vram_unwritten_whatever_ran_before) {
     c.memory_mb = s.memory_mb;
     c.pci.push_back(sim::make_gpu(s.device));
     auto gpu = std::static_pointer_cast<sim::Gpu>(c.pci[0]);
-    sim::Machine m(c);
+    orvtest::Machine m(c);
     const uint32_t ram = s.memory_mb << 20;
     for (uint32_t at : {ram / 4, ram - (16u << 20)}) {
       uint8_t* p = m.phys(at, 4096);
@@ -708,11 +709,11 @@ TEST(Memory, each_machine_finds_ram_and_vram_unwritten_whatever_ran_before) {
 // for its next machine is never the child's, so a child's machine that
 // ends without its clean-up leaves the parent's next machine untouched.
 TEST(Memory, a_child_process_never_writes_into_what_its_parent_kept) {
-  { sim::Machine first; }
+  { orvtest::Machine first; }
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    sim::Machine m;
+    orvtest::Machine m;
     uint8_t* p = m.phys(128u << 20, 4096);
     if (p) memset(p, 0x5A, 4096);
     _exit(p ? 0 : 1);
@@ -720,7 +721,7 @@ TEST(Memory, a_child_process_never_writes_into_what_its_parent_kept) {
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  sim::Machine m;
+  orvtest::Machine m;
   const uint8_t* p = m.phys(128u << 20, 4096);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(std::count(p, p + 4096, 0), 4096);

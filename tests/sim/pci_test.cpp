@@ -7,6 +7,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/register_file.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 using orv::os::os_ptr;
 using orv::os::pci_list_entry;
@@ -42,7 +43,7 @@ uint32_t size_bar(uint32_t bus, uint32_t devfn, uint32_t reg) {
 }  // namespace
 
 TEST(Pci, list_is_circular_through_the_head_in_config_order) {
-  sim::Machine m(two_gpus());
+  orvtest::Machine m(two_gpus());
   uint32_t head = GetPCIList();
   ASSERT_NE(head, 0u);
   std::vector<const pci_list_entry*> seen;
@@ -66,7 +67,7 @@ TEST(Pci, list_can_be_self_linked_or_absent) {
   {
     sim::MachineConfig c = two_gpus();
     c.pci_list_self_linked = true;
-    sim::Machine m(c);
+    orvtest::Machine m(c);
     uint32_t head = GetPCIList();
     EXPECT_EQ(os_ptr<pci_list_entry>(head)->next, head);
     EXPECT_EQ(PciRead16(1, 0, 0), 0x1002);  // the functions are still there
@@ -74,13 +75,13 @@ TEST(Pci, list_can_be_self_linked_or_absent) {
   {
     sim::MachineConfig c = two_gpus();
     c.pci_list_absent = true;
-    sim::Machine m(c);
+    orvtest::Machine m(c);
     EXPECT_EQ(GetPCIList(), 0u);
   }
 }
 
 TEST(Pci, bar_sizing_answers_as_hardware_does) {
-  sim::Machine m(two_gpus());
+  orvtest::Machine m(two_gpus());
   // BAR 0/1: 256 MB, 64-bit, prefetchable.
   EXPECT_EQ(size_bar(1, 0, 0x10), 0xF000000Cu);
   EXPECT_EQ(size_bar(1, 0, 0x14), 0xFFFFFFFFu);
@@ -105,7 +106,7 @@ TEST(Pci, rom_bar_sizes_enables_and_maps_the_image) {
   g.rom = std::string("\x55\xAA\x40", 3) + std::string(5000, 'r');
   sim::MachineConfig c;
   c.pci.push_back(std::make_shared<sim::Gpu>(g));
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   uint32_t kept = PciRead32(1, 0, 0x30);
   EXPECT_EQ(kept & 1, 0u);
   EXPECT_NE(kept, 0u);
@@ -121,7 +122,7 @@ TEST(Pci, rom_bar_sizes_enables_and_maps_the_image) {
 }
 
 TEST(Pci, capability_list_is_walkable) {
-  sim::Machine m(two_gpus());
+  orvtest::Machine m(two_gpus());
   ASSERT_TRUE(PciRead16(1, 0, 0x06) & 0x10);
   std::vector<uint8_t> ids;
   for (uint8_t p = PciRead8(1, 0, 0x34); p >= 0x40 && ids.size() < 48; p = PciRead8(1, 0, p + 1))
@@ -136,7 +137,7 @@ TEST(Pci, register_bar_behind_map_io_mem_reaches_the_register_file) {
   uint32_t seen = 0;
   gpu->regs().on_write(0x20, [&](uint32_t, uint32_t v, uint32_t) { seen = v; });
   gpu->regs().on_read(0x24, [](uint32_t, uint32_t stored) { return stored | 0x80000000u; });
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   uint32_t bar5 = PciRead32(1, 0, 0x24) & ~0xFu;
   ASSERT_EQ(bar5, gpu->mmio_base());
   void* regs = MapIoMem(bar5, 512 * 1024, 0x1B);
@@ -160,7 +161,7 @@ TEST(Pci, register_bar_behind_map_io_mem_reaches_the_register_file) {
 }
 
 TEST(Pci, interrupt_line_is_assigned_and_raises_the_line) {
-  sim::Machine m(two_gpus());
+  orvtest::Machine m(two_gpus());
   uint8_t line = PciRead8(1, 0, 0x3C);
   EXPECT_EQ(PciRead8(1, 0, 0x3D), 1);
   EXPECT_EQ(line, m.config().pci[0]->irq_line());
@@ -178,7 +179,7 @@ TEST(Pci, unclaimed_ports_read_all_ones_and_claimed_ports_answer) {
   sim::RegisterFile io(256);
   dev->add_io_bar(4, 256, &io);
   c.pci.push_back(dev);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   uint16_t base = uint16_t(dev->bar_address(4));
   EXPECT_EQ(PciRead32(1, 0, 0x20), uint32_t(base) | 1);
   EXPECT_EQ(size_bar(1, 0, 0x20), 0xFFFFFF01u);

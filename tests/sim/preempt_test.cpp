@@ -9,6 +9,7 @@
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ result run(uint64_t seed, uint32_t every) {
   sim::MachineConfig c;
   c.seed = seed;
   c.preempt_every = every;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   order.clear();
   finished = 0;
   m.run_kernel([] {
@@ -81,7 +82,7 @@ TEST(preemption, switches_between_sections_never_inside_and_repeats_by_seed) {
 }
 
 TEST(preemption, a_one_shot_preemption_lands_after_exactly_n_primitives) {
-  sim::Machine m;
+  orvtest::Machine m;
   std::vector<int> seen;
   m.run_kernel([&] {
     CreateThread(1, [] {

@@ -5,6 +5,7 @@
 #include "runtime/os/cpu.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 uint32_t g_caller_pid;
@@ -21,7 +22,7 @@ int32_t echo(orv::os::service_request* r) {
 }  // namespace
 
 TEST(Registry, names_are_unique_and_found) {
-  sim::Machine m;
+  orvtest::Machine m;
   EXPECT_EQ(GetService("DISPLAY"), 0u);
   uint32_t h = RegService("DISPLAY", echo);
   EXPECT_NE(h, 0u);
@@ -33,7 +34,7 @@ TEST(Registry, names_are_unique_and_found) {
 }
 
 TEST(Registry, program_calls_a_service_on_its_own_thread_through_user_memory) {
-  sim::Machine m;
+  orvtest::Machine m;
   RegService("DISPLAY", echo);
   uint32_t in = 41, out = 0;
   int32_t r = 1, missing = 0;
@@ -54,7 +55,7 @@ TEST(Registry, program_calls_a_service_on_its_own_thread_through_user_memory) {
 }
 
 TEST(Registry, user_memory_belongs_to_its_process) {
-  sim::Machine m;
+  orvtest::Machine m;
   uint32_t first = 0;
   static void* block = nullptr;
   first = m.spawn_program([&] {
@@ -77,7 +78,7 @@ TEST(Registry, user_memory_belongs_to_its_process) {
 // program that lie between them (allocated in turn) keep their pages and
 // contents, and every frame comes back.
 TEST(Registry, a_programs_end_frees_its_blocks_and_leaves_a_neighbours) {
-  sim::Machine m;
+  orvtest::Machine m;
   const uint32_t free_before = m.free_pages();
   static bool kept = false;
   const uint32_t a = m.spawn_program([&] {
@@ -113,7 +114,7 @@ TEST(Registry, a_programs_end_frees_its_blocks_and_leaves_a_neighbours) {
 TEST(Registry, an_ended_programs_address_range_serves_the_next_program) {
   sim::MachineConfig config;
   config.memory_mb = 384;
-  sim::Machine m(config);
+  orvtest::Machine m(config);
   for (int round = 0; round < 2; ++round)
     m.run_program([&] {
       EXPECT_NE(UserAlloc(150u << 20), nullptr) << "round " << round;
@@ -122,7 +123,7 @@ TEST(Registry, an_ended_programs_address_range_serves_the_next_program) {
 }
 
 TEST(Registry, program_threads_of_one_process_share_its_address_space) {
-  sim::Machine m;
+  orvtest::Machine m;
   uint32_t cr3_a = 0, cr3_b = 0, cr3_c = 0;
   uint32_t a = m.run_program([&] {
     cr3_a = orv::cpu::read_cr3();
@@ -135,7 +136,7 @@ TEST(Registry, program_threads_of_one_process_share_its_address_space) {
 }
 
 TEST(Registry, window_rect_and_map_follow_the_program) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([&] {
     orv::os::os_rect r{};
     GetWindowRect(&r);

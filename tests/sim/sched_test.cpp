@@ -13,6 +13,7 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int32_t count_irq(void*) {
 Outcome run_workload(uint64_t seed) {
   sim::MachineConfig c;
   c.seed = seed;
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   g_order.clear();
   m.run_kernel([&m] {
     g_ev = CreateEvent(nullptr, 0x80000000);
@@ -75,7 +76,7 @@ TEST(Sched, same_seed_and_config_give_the_same_run) {
 }
 
 TEST(Sched, twenty_second_wait_jumps_the_clock) {
-  sim::Machine m;
+  orvtest::Machine m;
   int32_t r = -1;
   uint64_t before = m.now_ns();
   m.run_program([&] {
@@ -89,7 +90,7 @@ TEST(Sched, twenty_second_wait_jumps_the_clock) {
 }
 
 TEST(Sched, raised_event_wakes_the_waiter_and_is_kept_until_waited_for) {
-  sim::Machine m;
+  orvtest::Machine m;
   static orv::os::os_event ev;
   std::vector<int32_t> got;
   m.run_kernel([&] {
@@ -109,7 +110,7 @@ TEST(Sched, raised_event_wakes_the_waiter_and_is_kept_until_waited_for) {
 }
 
 TEST(Sched, delay_ends_on_tick_boundaries_and_change_task_lets_others_run) {
-  sim::Machine m;
+  orvtest::Machine m;
   static std::string order;
   order.clear();
   m.run_kernel([&] {
@@ -130,7 +131,7 @@ TEST(Sched, delay_ends_on_tick_boundaries_and_change_task_lets_others_run) {
 // own wall time, and a run whose threads hand the processor over many times
 // adds to it.
 TEST(Sched, hand_offs_count_their_host_time_within_the_run) {
-  sim::Machine m;
+  orvtest::Machine m;
   EXPECT_EQ(m.handoff_host_ns(), 0u);
   const auto t0 = std::chrono::steady_clock::now();
   m.run_kernel([] {
@@ -148,7 +149,7 @@ TEST(Sched, hand_offs_count_their_host_time_within_the_run) {
 }
 
 TEST(Sched, threads_get_slots_records_and_pids_and_slots_are_reused) {
-  sim::Machine m;
+  orvtest::Machine m;
   static uint32_t slot_rec = 0, pid = 0;
   uint32_t prog = m.run_program([&] {
     slot_rec = GetCurrSlot();
@@ -170,7 +171,7 @@ TEST(Sched, threads_get_slots_records_and_pids_and_slots_are_reused) {
 // before the next starts, all in one run: an ended thread's stack range must
 // come back while the run goes on.
 TEST(Sched, ended_threads_give_their_stack_ranges_back_during_a_run) {
-  sim::Machine m;
+  orvtest::Machine m;
   const uint32_t n = sim::kKernelSpan / (sim::kHostStackSize + sim::kPage) + 8;
   static uint32_t ran = 0;
   ran = 0;
@@ -184,7 +185,7 @@ TEST(Sched, ended_threads_give_their_stack_ranges_back_during_a_run) {
 }
 
 TEST(Sched, thread_name_lives_in_the_first_bytes_of_its_record) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_kernel([&] {
     int32_t pid = CreateThread(1, [] {
       char* rec = orv::os::os_ptr<char>(GetCurrSlot());
@@ -201,7 +202,7 @@ TEST(Sched, thread_name_lives_in_the_first_bytes_of_its_record) {
 }
 
 TEST(Sched, failing_thread_creation_returns_no_thread) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.faults().fail_thread_at = 1;
   static int ran = 0;
   ran = 0;
@@ -215,7 +216,7 @@ TEST(Sched, failing_thread_creation_returns_no_thread) {
 }
 
 TEST(Sched, blocking_calls_from_the_test_body_run_the_machine) {
-  sim::Machine m;
+  orvtest::Machine m;
   static int beats = 0;
   beats = 0;
   CreateThread(1, [] {
@@ -230,7 +231,7 @@ TEST(Sched, blocking_calls_from_the_test_body_run_the_machine) {
 }
 
 TEST(Sched, run_for_ms_advances_virtual_time_with_threads_asleep) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_for_ms(1500);
   EXPECT_EQ(m.now_ns(), 1'500'000'000u);
   EXPECT_EQ(GetTimerTicks(), 150u);
@@ -239,7 +240,7 @@ TEST(Sched, run_for_ms_advances_virtual_time_with_threads_asleep) {
 }
 
 TEST(Sched, busy_wait_on_the_time_stamp_counter_ends) {
-  sim::Machine m;
+  orvtest::Machine m;
   uint64_t start = orv::cpu::rdtsc();
   uint64_t reads = 0;
   while (orv::cpu::rdtsc() - start < 2'000'000) ++reads;  // 1 ms at 2 GHz
@@ -267,7 +268,7 @@ TEST(HostCpu, every_host_thread_of_a_machine_runs_on_one_cpu_and_the_makers_mask
   const bool host_allows =
       pthread_setaffinity_np(pthread_self(), sizeof before, &before) == 0 && !(spread && spread[0] == '1');
   {
-    sim::Machine m;
+    orvtest::Machine m;
     const cpu_set_t maker = host_mask();
     const bool pinned = CPU_COUNT(&maker) == 1;
     if (host_allows) EXPECT_TRUE(pinned);

@@ -8,6 +8,7 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 void* g_stack;
@@ -20,7 +21,7 @@ intptr_t wait_forever_on_own_stack(void*) {
 void busy_machine() {
   sim::MachineConfig c;
   c.pci.push_back(sim::make_gpu(0x73BF));
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   g_stack = KernelAlloc(128 * 1024);
   CreateThread(1, [] {  // blocked on a stack of the driver's
     orv::cpu::call_on_stack(static_cast<char*>(g_stack) + 128 * 1024, wait_forever_on_own_stack, nullptr);
@@ -44,14 +45,14 @@ void busy_machine() {
 
 TEST(Teardown, machines_with_threads_in_every_state_follow_one_another) {
   for (int i = 0; i < 3; ++i) busy_machine();
-  sim::Machine m;
+  orvtest::Machine m;
   EXPECT_EQ(m.threads().size(), 1u);  // the kernel's idle thread only
   EXPECT_EQ(m.now_ns(), 0u);
   EXPECT_EQ(sim::Machine::current(), &m);
 }
 
 TEST(Teardown, boot_runs_the_entry_on_the_loading_thread_until_it_returns) {
-  sim::Machine m;
+  orvtest::Machine m;
   EXPECT_EQ(m.boot(nullptr), 0);
   EXPECT_EQ(m.boot("-force", 2), 0);
   EXPECT_EQ(m.threads().size(), 1u);  // the loading thread ended
@@ -66,7 +67,7 @@ TEST(Teardown, a_large_machine_follows_smaller_ones_in_one_process) {
   for (int i = 0; i < 5; ++i) {
     sim::MachineConfig c;
     c.pci.push_back(sim::make_gpu(0x73BF));
-    sim::Machine m(c);
+    orvtest::Machine m(c);
     m.phys(0x200000, 1)[0] = uint8_t(i);
     ram.push_back(m.phys(0, 1));
   }
@@ -76,7 +77,7 @@ TEST(Teardown, a_large_machine_follows_smaller_ones_in_one_process) {
   sim::MachineConfig c;
   c.memory_mb = 768;
   c.pci.push_back(sim::make_gpu(0x73BF));
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   m.phys(0x2FF00000, 1)[0] = 0x5A;
   EXPECT_EQ(m.phys(0x2FF00000, 1)[0], 0x5A);
 }

@@ -25,6 +25,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace s7 {
 
@@ -332,7 +333,7 @@ struct Rig {
 // Runs `fn` on a machine and gives back the lines it printed.
 template <typename F>
 std::vector<std::string> on_machine(F fn) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.run_program([&] { fn(); });
   return m.board_lines();
 }

@@ -18,6 +18,7 @@
 #include "sim/gpu/memory/soc15_hub_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace gmc9_scenario_test {
 
@@ -49,7 +50,7 @@ Booted boot(uint16_t device, const char* gpu_info) {
   gpu->set_strict(true);
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   if (gpu_info) m.write_file(sim::gpu_info_path(gpu_info), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);

@@ -38,6 +38,7 @@
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 #include "tests/bound_device.h"
+#include "tests/support/test_machine.h"
 
 namespace soc15pk_board_test {
 
@@ -68,7 +69,7 @@ void PrintTo(const Board& b, std::ostream* os) { *os << b.name; }
 
 struct Booted {
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   std::shared_ptr<std::vector<std::string>> unnamed = std::make_shared<std::vector<std::string>>();
   // Error-level lines, failures, time-outs and every power-manager warning,
   // but the allowed lines.
@@ -94,8 +95,7 @@ struct Booted {
     for (const std::string& l : machine->board_lines()) n += l.find(part) != std::string::npos;
     return n;
   }
-  template <typename F>
-  void on_device(F fn) {
+  void on_device(orvtest::CallRef<void(orv::zeduve_device*)> fn) {
     orv_test::on_bound_device(*machine, fn);
   }
   sim::Mp1Model& mp1() { return *gpu->mp1(); }
@@ -132,7 +132,7 @@ Booted boot(const Board& board) {
   });
   sim::MachineConfig mc;
   mc.pci.push_back(b.gpu);
-  b.machine = std::make_unique<sim::Machine>(mc);
+  b.machine = std::make_unique<orvtest::Machine>(mc);
   sim::fixtures::install_board_files(*b.machine, *b.gpu);
   b.machine->boot("-v8");
   return b;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ enum outcome : int {
 // One boot with the kth allocation failing, in a process of its own (the
 // driver keeps its state for the life of a process).
 int boot_with_failed_allocation(int k) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.faults().fail_alloc_at = k;
   m.boot("-force");
   std::string board = m.board();

@@ -18,6 +18,7 @@
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_P(no_supported_gpu, says_so_and_registers_nothing) {
   sim::MachineConfig config = c.vendor ? with_gpu(c.vendor, c.device) : sim::MachineConfig{};
   config.pci_list_self_linked = c.self_linked;
   config.pci_list_absent = c.absent;
-  sim::Machine m(config);
+  orvtest::Machine m(config);
   EXPECT_EQ(m.boot("-v7"), 0);
   std::string board = m.board();
   EXPECT_EQ(count(board, kNoGpu), 1u) << board;
@@ -108,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<no_gpu_case>& info) { return std::string(info.param.what); });
 
 TEST(boot, reason_other_than_start_does_nothing) {
-  sim::Machine m(with_gpu(0x1002, 0x6780));
+  orvtest::Machine m(with_gpu(0x1002, 0x6780));
   EXPECT_EQ(m.boot("-force", 2), 0);
   EXPECT_EQ(count(m.board(), "orvgfx"), 0u) << m.board();
   EXPECT_FALSE(m.has_service("DISPLAY"));
@@ -117,7 +118,7 @@ TEST(boot, reason_other_than_start_does_nothing) {
 // --- Start-up without a GPU driver that binds --------------------------------
 
 TEST(boot, forced_start_without_gpu_stays_idle_and_refuses_requests) {
-  sim::Machine m;
+  orvtest::Machine m;
   EXPECT_NE(m.boot("-force"), 0);
   expect_in_order(m.board(), {banner(), kModesetting, kNoGpuInitialised, kIdle19});
   EXPECT_EQ(count(m.board(), kNoGpu), 0u);
@@ -127,7 +128,7 @@ TEST(boot, forced_start_without_gpu_stays_idle_and_refuses_requests) {
 }
 
 TEST(boot, listed_gpu_starts_without_force) {
-  sim::Machine m(with_gpu(0x1002, 0x731F));
+  orvtest::Machine m(with_gpu(0x1002, 0x731F));
   // The board's security-processor files.
   for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
@@ -145,7 +146,7 @@ TEST(boot, pre_init_sets_the_gpu_parameters_before_the_probe) {
   EXPECT_EQ(orv::zeduve_ras_enable, -1);
   EXPECT_EQ(orv::zeduve_runpm, -1);
   EXPECT_EQ(orv::zeduve_num_kcq, -1);
-  sim::Machine m(with_gpu(0x1002, 0x6780));
+  orvtest::Machine m(with_gpu(0x1002, 0x6780));
   m.boot(nullptr);
   EXPECT_EQ(orv::zeduve_gpu_recovery, 0);
   EXPECT_EQ(orv::zeduve_aspm, 0);
@@ -155,7 +156,7 @@ TEST(boot, pre_init_sets_the_gpu_parameters_before_the_probe) {
 }
 
 TEST(boot, second_start_finds_the_service_and_does_nothing) {
-  sim::Machine m;
+  orvtest::Machine m;
   EXPECT_NE(m.boot("-force"), 0);
   EXPECT_EQ(m.boot("-force"), 0);
   EXPECT_EQ(count(m.board(), banner()), 1u) << m.board();
@@ -163,7 +164,7 @@ TEST(boot, second_start_finds_the_service_and_does_nothing) {
 }
 
 TEST(boot, console_level_zero_drops_every_levelled_message) {
-  sim::Machine m;
+  orvtest::Machine m;
   EXPECT_NE(m.boot("-v -force"), 0);
   EXPECT_EQ(orv::display_options.console_level, 0);
   EXPECT_EQ(count(m.board(), "orvgfx"), 0u) << m.board();
@@ -172,7 +173,7 @@ TEST(boot, console_level_zero_drops_every_levelled_message) {
 }
 
 TEST(boot, no_stack_for_the_init_sequence_leaves_the_driver_idle) {
-  sim::Machine m;
+  orvtest::Machine m;
   m.faults().fail_alloc_at = 0;
   m.faults().fail_alloc_count = 1000;
   EXPECT_NE(m.boot("-force"), 0);
@@ -201,7 +202,7 @@ std::string overlong_token() { return "-f" + std::string(253, 'a') + "-l" + std:
 TEST_P(boot_options, driver_keeps_the_parsed_options) {
   const options_case& c = GetParam();
   std::string line = c.line ? std::string(c.line) : overlong_token();
-  sim::Machine m;
+  orvtest::Machine m;
   m.boot((line + " -force").c_str());
   const orv::driver_options& o = orv::display_options;
   EXPECT_TRUE(o.force);
@@ -226,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<options_case>& info) { return std::string(info.param.what); });
 
 TEST(boot, absent_command_line_keeps_every_default) {
-  sim::Machine m(with_gpu(0x1002, 0x6780));
+  orvtest::Machine m(with_gpu(0x1002, 0x6780));
   m.boot(nullptr);
   const orv::driver_options& o = orv::display_options;
   EXPECT_FALSE(o.force);
@@ -247,7 +248,7 @@ int second_fails() { return ++g_calls, -5; }
 int third_ok() { return ++g_calls, 0; }
 
 TEST(initcalls, a_failing_initcall_is_reported_and_the_next_still_runs) {
-  sim::Machine m;
+  orvtest::Machine m;
   const orv::initcall_t calls[] = {first_ok, second_fails, third_ok};
   g_calls = 0;
   m.run_program([&] { orv::run_initcalls(&orv::display_descriptor, calls, 3); });

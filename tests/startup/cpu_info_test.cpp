@@ -8,6 +8,7 @@
 
 #include "include/kernel/cpufeature.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ class cpu_info_boot : public testing::TestWithParam<bool> {};
 TEST_P(cpu_info_boot, boot_identifies_the_model_processor) {
   sim::MachineConfig config;
   config.cpu_rdrand = GetParam();
-  sim::Machine machine(config);
+  orvtest::Machine machine(config);
   machine.boot("-force");
   const orv::cpuinfo_x86& c = orv::boot_cpu_data;
   orv::cpu::cpuid_regs leaf0 = orv::cpu::cpuid(0);

@@ -20,6 +20,7 @@
 #include "orvgfx/selftest.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ sim::MachineConfig with_gpu() {
 }
 
 TEST(selftest, boot_shows_every_check_passed_in_order_and_start_up_goes_on) {
-  sim::Machine m(with_gpu());
+  orvtest::Machine m(with_gpu());
   // The board's security-processor files.
   for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::smc_chip_files(orv::CHIP_ZIZA10)) m.write_file(f.first, f.second);
@@ -89,7 +90,7 @@ TEST(selftest, boot_shows_every_check_passed_in_order_and_start_up_goes_on) {
 }
 
 TEST(selftest, without_the_option_no_check_runs) {
-  sim::Machine m(with_gpu());
+  orvtest::Machine m(with_gpu());
   m.boot("");
   EXPECT_TRUE(selftest_lines(m).empty()) << m.board();
 }
@@ -98,7 +99,7 @@ TEST(selftest, without_the_option_no_check_runs) {
 // thread check fails, every other check still runs in its place, and the
 // summary counts exactly the failed lines.
 TEST(selftest, a_failed_check_keeps_the_order_and_the_count) {
-  sim::Machine m;
+  orvtest::Machine m;
   int failed = -1;
   m.run_kernel([&] {
     ASSERT_EQ(orv::runtime_init(nullptr), 0);

@@ -17,6 +17,7 @@
 #include "include/drm/drm_syncobj.h"
 #include "tests/rings/ring_fixture.h"
 #include "tests/zeduve/memory_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace st {
 
@@ -77,7 +78,7 @@ class Submit : public ::testing::Test {
   static zeduve_device* adev() { return zt::Board::adev(); }
 
   // Runs fn as a program with the file open; closes it afterwards.
-  void as_program(const std::function<void()>& fn) {
+  void as_program(orvtest::CallRef<void()> fn) {
     ASSERT_NE(adev(), nullptr);
     const unsigned minor = unsigned(adev_to_drm(adev())->primary->index);
     board.machine->run_program([&] {

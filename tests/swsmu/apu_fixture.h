@@ -16,6 +16,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace apu {
 
@@ -49,7 +50,7 @@ class ApuBoard {
   }
 
   // Runs fn on the booted board with a fresh SMU record.
-  void run(const std::function<void(zeduve_device*, smu_context*)>& fn) {
+  void run(orvtest::CallRef<void(zeduve_device*, smu_context*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

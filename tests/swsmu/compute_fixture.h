@@ -19,6 +19,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace ct {
 
@@ -39,7 +40,7 @@ class ComputeBoard {
   sim::Mp1Model& mp1() { return *board.gpu->mp1(); }
 
   // Runs fn on the kernel thread with the driver up.
-  void run(const std::function<void(zeduve_device*, smu_context*)>& fn) {
+  void run(orvtest::CallRef<void(zeduve_device*, smu_context*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

@@ -16,6 +16,7 @@
 #include "sim/gpu/micro/mp1_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace compute_scenario_test {
 
@@ -59,7 +60,7 @@ Booted boot(const Case& c, const char* cmdline) {
   b.gpu->set_address(1, 0, 0);
   sim::MachineConfig mc;
   mc.pci.push_back(b.gpu);
-  sim::Machine m(mc);
+  orvtest::Machine m(mc);
   if (c.gpu_info) m.write_file(sim::gpu_info_path(c.gpu_info), sim::gpu_info_file());
   const uint32_t chip = b.gpu->profile().chip;
   for (const auto& f : sim::fixtures::psp_chip_files(chip)) m.write_file(f.first, f.second);

@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/pm/zeduve_pm_attr.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace pm_attr_test {
 
@@ -77,7 +78,7 @@ constexpr zeduve_pm_funcs kFuncs = {
 // Runs fn on a booted board with the test manager installed (a legacy-style
 // chip type, so the software-SMU special cases stay out of the way unless a
 // test sets one), putting the device back afterwards.
-void with_device(const std::function<void(zeduve_device*)>& fn) {
+void with_device(orvtest::CallRef<void(zeduve_device*)> fn) {
   zt::Board b;
   b.run([&] {
     zeduve_device* adev = zt::Board::adev();

@@ -11,6 +11,7 @@
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace pm_interface_test {
 
@@ -71,7 +72,7 @@ void install(zeduve_device* adev, const zeduve_pm_funcs* funcs) {
 
 // Runs fn on the booted board (one per test process), putting the device's
 // own manager back afterwards.
-void on_board(zt::Board& b, const std::function<void(zeduve_device*)>& fn) {
+void on_board(zt::Board& b, orvtest::CallRef<void(zeduve_device*)> fn) {
   b.run([&] {
     zeduve_device* adev = zt::Board::adev();
     ASSERT_NE(adev, nullptr);
@@ -84,7 +85,7 @@ void on_board(zt::Board& b, const std::function<void(zeduve_device*)>& fn) {
 }
 
 // One manager for the whole test.
-void with_manager(const zeduve_pm_funcs* funcs, const std::function<void(zeduve_device*)>& fn) {
+void with_manager(const zeduve_pm_funcs* funcs, orvtest::CallRef<void(zeduve_device*)> fn) {
   zt::Board b;
   on_board(b, [&](zeduve_device* adev) {
     install(adev, funcs);

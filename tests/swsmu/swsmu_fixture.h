@@ -14,6 +14,7 @@
 #include "include/kernel/slab.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace swt {
 
@@ -214,7 +215,7 @@ class SmuBoard {
   ~SmuBoard() { smu_override_chip_setup(CHIP_ZIZA10, nullptr); }
 
   // Runs fn with the record switched over (and back afterwards).
-  void run(const std::function<void(zeduve_device*, smu_context*)>& fn) {
+  void run(orvtest::CallRef<void(zeduve_device*, smu_context*)> fn) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

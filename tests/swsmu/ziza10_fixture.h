@@ -20,6 +20,7 @@
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace zt10 {
 
@@ -64,7 +65,7 @@ class ZizaBoard {
   // Runs fn with the record switched to the Ziza chip (and back afterwards).
   // `fresh` starts from an empty SMU record; false keeps the one an
   // earlier run brought up.
-  void run(const std::function<void(zeduve_device*, smu_context*)>& fn, bool fresh = true) {
+  void run(orvtest::CallRef<void(zeduve_device*, smu_context*)> fn, bool fresh = true) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_NE(adev, nullptr);

@@ -21,6 +21,7 @@
 #include "sim/gpu/micro/mp1_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace ziza10_scenario_test {
 
@@ -28,7 +29,7 @@ using namespace orv;
 
 struct Demo {
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> m;
+  std::unique_ptr<orvtest::Machine> m;
   std::vector<std::string> lines;   // message-site addresses of error lines removed
 };
 
@@ -40,7 +41,7 @@ Demo boot(const char* cmdline) {
   d.gpu->set_address(1, 0, 0);
   sim::MachineConfig c;
   c.pci.push_back(d.gpu);
-  d.m = std::make_unique<sim::Machine>(c);
+  d.m = std::make_unique<orvtest::Machine>(c);
   for (const char* chip : {"ziza10", "ziza14", "ziza12"}) d.m->write_file(sim::gpu_info_path(chip), sim::gpu_info_file());
   const u32 chip = d.gpu->profile().chip;
   for (const auto& f : sim::fixtures::psp_chip_files(chip)) d.m->write_file(f.first, f.second);

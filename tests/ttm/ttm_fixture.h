@@ -24,6 +24,8 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/pci_function.h"
 #include "sim/machine.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 namespace ttmtest {
 
@@ -298,20 +300,20 @@ struct Config {
 class TtmTest : public ::testing::Test {
  protected:
   Config cfg;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   DriverState state;
 
   int64_t available() const { return int64_t{machine->free_pages()} + machine->page_table_pages(); }
 
   // Boots the machine, sets the test driver up, runs fn, takes the driver
   // down and checks that every page came back.
-  void run(const std::function<void()>& fn, bool check_pages = true) {
+  void run(orvtest::CallRef<void()> fn, bool check_pages = true) {
     auto gpu = std::make_shared<sim::PciFunction>(0x1af4, 0x10f0, 0x038000);
     gpu->add_memory_bar(0, uint64_t{cfg.vram_mb} << 20, true, true);
     sim::MachineConfig mc;
     mc.memory_mb = cfg.memory_mb;
     mc.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(mc);
+    machine = std::make_unique<orvtest::Machine>(mc);
     state.machine = machine.get();
     state.gpu = gpu;
     state.vram_phys = static_cast<uint32_t>(gpu->bar_address(0));

@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/atom.h"
 #include "sim/fixtures/atom/atom_asm.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace at {
 
@@ -67,10 +68,9 @@ inline sim::atom::Image image_with(const std::vector<uint8_t>& table0) {
 }
 
 // Runs fn on a thread of a fresh machine; the board's lines come back.
-template <typename F>
-std::vector<std::string> on_machine(F fn) {
-  sim::Machine m;
-  m.run_program([&] { fn(); });
+inline std::vector<std::string> on_machine(orvtest::CallRef<void()> fn) {
+  orvtest::Machine m;
+  m.run_program(fn);
   return m.board_lines();
 }
 

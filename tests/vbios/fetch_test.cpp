@@ -17,6 +17,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 
 using sim::fixtures::VbiosFault;
@@ -99,7 +100,7 @@ std::vector<std::string> boot(const Case& c, std::shared_ptr<sim::Gpu>* out = nu
     im.image = vfct;
     mc.acpi_tables.push_back(sim::fixtures::vfct_table({im}));
   }
-  sim::Machine m(mc);
+  orvtest::Machine m(mc);
   for (const char* n : {"zeda10", "zeda12", "daded", "daded2", "zuvevuz", "vovudaru", "vazezi", "dezo_varu", "ziza10",
                         "ziza14", "ziza12", "verozud", "vezudo_duro"})
     m.write_file(sim::gpu_info_path(n), sim::gpu_info_file());

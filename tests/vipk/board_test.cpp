@@ -29,6 +29,7 @@
 #include "sim/machine.h"
 #include "tests/bound_device.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace vipk_board_test {
 
@@ -37,7 +38,7 @@ namespace pk = orv::pk;
 struct Booted {
   std::shared_ptr<sim::Gpu> gpu;
   std::string monitor;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   // Error-level lines, failures, time-outs and every power-manager warning,
   // but the allowed lines.
   std::vector<std::string> errors() const {
@@ -59,8 +60,7 @@ struct Booted {
     return out;
   }
   // The device the driver bound, read on the machine's kernel thread.
-  template <typename F>
-  void on_device(F fn) {
+  void on_device(orvtest::CallRef<void(orv::zeduve_device*)> fn) {
     orv_test::on_bound_device(*machine, fn);
   }
 };
@@ -77,7 +77,7 @@ Booted boot(const Edit& edit = {}, uint16_t device = 0x9870 /* Zozedez */) {
   b.monitor = sim::plug_monitor(*b.gpu, "HDMI-A-1");
   sim::MachineConfig mc;
   mc.pci.push_back(b.gpu);
-  b.machine = std::make_unique<sim::Machine>(mc);
+  b.machine = std::make_unique<orvtest::Machine>(mc);
   for (auto f : sim::fixtures::mc_chip_files(b.gpu->profile().chip)) {
     if (edit) edit(f.first, &f.second);
     b.machine->write_file(f.first, f.second);

@@ -19,6 +19,7 @@
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/smu8_model.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace vipk_smu8_model_test {
 
@@ -30,12 +31,12 @@ namespace pk = orv::pk;
 // BAR reaches VRAM.
 struct Bench {
   std::shared_ptr<sim::Gpu> gpu = sim::make_gpu(0x9870);
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   uint64_t vram = 0;
   Bench() {
     sim::MachineConfig c;
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     vram = gpu->bar_address(0);
   }
   void wreg(uint32_t dword, uint32_t v) { gpu->mmio()->mmio_write(4 * dword, 4, v); }

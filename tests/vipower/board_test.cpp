@@ -23,6 +23,7 @@
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/bound_device.h"
 #include "tests/desktop/legacy_picture.h"
+#include "tests/support/call_ref.h"
 
 namespace vipower_board_test {
 namespace {
@@ -96,8 +97,7 @@ class ViPowerBoard : public legacy_picture::LegacyDesktopOf<Board> {
       if (m.id == id) out.push_back(m.arg);
     return out;
   }
-  template <typename F>
-  void on_device(F fn) {
+  void on_device(orvtest::CallRef<void(orv::zeduve_device*)> fn) {
     orv_test::on_bound_device(*machine, fn);
   }
   // The last voltage request is the table's voltage (times 4) for the

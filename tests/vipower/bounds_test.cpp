@@ -22,6 +22,7 @@
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace vipower_bounds_test {
 namespace {
@@ -30,7 +31,7 @@ namespace fx = sim::fixtures;
 
 struct Booted {
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   bool has(const std::string& part) const {
     for (const std::string& l : machine->board_lines())
       if (l.find(part) != std::string::npos) return true;
@@ -56,7 +57,7 @@ Booted boot(uint16_t device, const std::string& smc, const fx::ViPowerSpec* powe
   (void)sim::plug_monitor(*b.gpu, "");
   sim::MachineConfig mc;
   mc.pci.push_back(b.gpu);
-  b.machine = std::make_unique<sim::Machine>(mc);
+  b.machine = std::make_unique<orvtest::Machine>(mc);
   for (const auto& f : fx::mc_chip_files(chip)) b.machine->write_file(f.first, f.second);
   for (const auto& f : fx::vi_smc_chip_files(chip)) b.machine->write_file(f.first, smc);
   const int saved = orv::zeduve_dc;

@@ -23,6 +23,7 @@
 #include "sim/gpu/micro/fw_catalogue.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace vipower_smc_model_test {
 namespace {
@@ -37,12 +38,12 @@ constexpr uint32_t kLoadStatusInSoftRegs = 0x6C;
 // reaches VRAM.
 struct Bench {
   std::shared_ptr<sim::Gpu> gpu = sim::make_gpu(0x6920);
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   uint64_t vram = 0;
   Bench() {
     sim::MachineConfig c;
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     vram = gpu->bar_address(0);
   }
   void wreg(uint32_t dword, uint32_t v) { gpu->mmio()->mmio_write(4 * dword, 4, v); }

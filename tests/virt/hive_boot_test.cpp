@@ -32,6 +32,7 @@
 #include "include/kernel/timer.h"
 #include "include/kernel/workqueue.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/support/test_machine.h"
 
 namespace hive_boot_test {
 
@@ -45,7 +46,7 @@ constexpr u64 kSegment = 1ull << 30;
 // in RAM so that the driver takes both.
 struct HiveMachine {
   std::shared_ptr<sim::Gpu> gpu[2];
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   sim::XgmiHive hive;
 
   // `passed_through`: the machine is a guest that was given both GPUs, and
@@ -64,7 +65,7 @@ struct HiveMachine {
       gpu[i]->set_address(uint8_t(1 + i), 0, 0);
       c.pci.push_back(gpu[i]);
     }
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     const u32 chip = gpu[0]->profile().chip;
     for (const auto& f : sim::fixtures::psp_chip_files(chip)) machine->write_file(f.first, f.second);
     for (const auto& f : sim::fixtures::mc_chip_files(chip)) machine->write_file(f.first, f.second);

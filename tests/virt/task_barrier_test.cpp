@@ -14,6 +14,7 @@
 #include "include/kernel/wait.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/machine.h"
+#include "tests/support/test_machine.h"
 
 namespace task_barrier_test {
 
@@ -59,7 +60,7 @@ TEST_P(TaskBarrier, every_task_waits_for_all_at_both_phases_of_every_meeting) {
   sim::MachineConfig config;
   config.seed = c.seed;
   config.preempt_every = 5;
-  sim::Machine m(config);
+  orvtest::Machine m(config);
   m.run_program([&] {
     ASSERT_EQ(runtime_init(nullptr), 0);
     tasks = c.tasks;

@@ -12,6 +12,7 @@
 #include "orvgfx/drm_thread_client.h"
 #include "runtime/os/cpu.h"
 #include "tests/vm/vm_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace vmt {
 namespace {
@@ -38,7 +39,7 @@ class Va : public VmBoard {
     if (c) (void)zeduve_file_priv_get(c->file, &fp);
     return fp;
   }
-  void as_program(const std::function<void()>& fn) {
+  void as_program(orvtest::CallRef<void()> fn) {
     board.machine->run_program([&] {
       fn();
       os::service_request rel = {};

@@ -5,6 +5,8 @@
 #include "include/kernel/cpufeature.h"
 #include "include/kernel/mm.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 using namespace orv;
 
@@ -34,7 +36,7 @@ zeduve_ip_funcs* const kFuncs[] = {&Hooks<0>::funcs, &Hooks<1>::funcs, &Hooks<2>
 
 class IpList : public ::testing::Test {
  protected:
-  sim::Machine machine;
+  orvtest::Machine machine;
   zeduve_device* adev = static_cast<zeduve_device*>(calloc(1, sizeof(zeduve_device)));
   std::vector<zeduve_ip_block_version> versions = std::vector<zeduve_ip_block_version>(20);
   int next = 0;
@@ -53,7 +55,7 @@ class IpList : public ::testing::Test {
     }
     return r;
   }
-  std::string on_board(const std::function<void()>& fn) {
+  std::string on_board(orvtest::CallRef<void()> fn) {
     const size_t before = machine.board().size();
     machine.run_kernel([&] {
       identify_boot_cpu();

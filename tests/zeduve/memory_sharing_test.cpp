@@ -14,6 +14,7 @@
 #include "include/kernel/scatterlist.h"
 #include "runtime/os/layout.h"
 #include "tests/gmc/gmc_fixture.h"
+#include "tests/support/call_ref.h"
 
 namespace gt {
 namespace sharing {
@@ -47,7 +48,7 @@ int place(zeduve_bo* bo, u32 domain) {
 
 // Runs fn as a program and waits for it (the board's thread keeps the
 // machine running meanwhile).
-void as_program(zt::Board& board, const std::function<void()>& fn) {
+void as_program(zt::Board& board, orvtest::CallRef<void()> fn) {
   bool done = false;
   board.machine->spawn_program([&] {
     fn();

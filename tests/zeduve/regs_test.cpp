@@ -4,6 +4,7 @@
 // the configuration reset.
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
 #include "tests/zeduve/zeduve_fixture.h"
+#include "tests/support/call_ref.h"
 
 using namespace zt;
 using orv::zeduve_device;
@@ -12,7 +13,7 @@ namespace {
 
 // A ZEDA10 board (512 KB aperture, 4 GB VRAM) brought up; fn runs on the
 // driver's side with the bound device.
-void on_zeda10(const std::function<void(Board&, zeduve_device*)>& fn, uint16_t device = 0x687F) {
+void on_zeda10(orvtest::CallRef<void(Board&, zeduve_device*)> fn, uint16_t device = 0x687F) {
   BoardConfig bc;
   bc.device = device;
   Board b(bc);

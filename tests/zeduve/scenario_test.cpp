@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include "tests/support/test_machine.h"
 
 TEST(Scenario, zeda10_board_shows_the_bring_up_lines) {
   sim::GpuConfig g;
@@ -21,7 +22,7 @@ TEST(Scenario, zeda10_board_shows_the_bring_up_lines) {
   gpu->set_strict(true);   // every register the bring-up touches is named
   sim::MachineConfig c;
   c.pci.push_back(gpu);
-  sim::Machine m(c);
+  orvtest::Machine m(c);
   m.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
   for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
   for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);

@@ -31,6 +31,8 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/machine.h"
 #include "tests/support/test_blocks.h"
+#include "tests/support/call_ref.h"
+#include "tests/support/test_machine.h"
 
 
 namespace zt {
@@ -124,7 +126,7 @@ class Board {
     sim::MachineConfig c;
     c.memory_mb = bc.memory_mb;
     c.pci.push_back(gpu);
-    machine = std::make_unique<sim::Machine>(c);
+    machine = std::make_unique<orvtest::Machine>(c);
     if (bc.gpu_info) {
       for (const char* n : kGpuInfoNames) machine->write_file(sim::gpu_info_path(n), sim::gpu_info_file());
       // And the memory controller's sequencer firmware of the chips that load one.
@@ -168,7 +170,7 @@ class Board {
 
   // Brings the runtime, the DRM core and the GPU driver up (which probes the
   // GPU); then runs fn on the same kernel thread.
-  void run(const std::function<void()>& fn = {}) {
+  void run(orvtest::CallRef<void()> fn = {}) {
     machine->run_kernel([&] {
       if (!up) {
         ASSERT_EQ(orv::runtime_init(""), 0);
@@ -235,7 +237,7 @@ class Board {
   uint64_t held_pages() const { return pages() + orv::slab_class_pages() + machine->heap_class_pages(); }
 
   std::shared_ptr<sim::Gpu> gpu;
-  std::unique_ptr<sim::Machine> machine;
+  std::unique_ptr<orvtest::Machine> machine;
   bool up = false;
   bool live_sdma = false;   // the SI and CIK copy engines run although the PSP is a test block
   uint64_t pages_before_driver = 0;
