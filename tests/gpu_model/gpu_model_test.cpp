@@ -171,6 +171,27 @@ TEST(GpuModel, vram_window_reads_bytes_planted_above_2gb) {
   EXPECT_EQ(g->vram_file().read32(0x100), 0u);
 }
 
+// A BAR as large as the whole VRAM shows all of the file, and a span may end
+// at the file's last byte, not one past it.
+TEST(GpuModel, a_bar_as_large_as_its_vram_and_a_span_to_its_end_show_the_file) {
+  sim::GpuConfig c;
+  c.chip = int(orv::CHIP_ZEDA10);
+  c.vram_bytes = c.vram_total = 16u << 20;
+  c.synthetic_vbios = false;
+  sim::Gpu g(c);
+  const uint64_t end = g.vram_file().size();
+  ASSERT_EQ(end, 16u << 20);
+  g.vram_file().write32(end - 4, 0x12345678);
+  uint32_t v = 0;
+  ::memcpy(&v, g.bar(0).host + end - 4, 4);
+  EXPECT_EQ(v, 0x12345678u);
+  const uint8_t* last = g.vram_file().span(end - 4096, 4096);
+  ASSERT_NE(last, nullptr);
+  ::memcpy(&v, last + 4092, 4);
+  EXPECT_EQ(v, 0x12345678u);
+  EXPECT_EQ(g.vram_file().span(end - 4096, 4097), nullptr);
+}
+
 // The SMUIO ROM window at SMUIO segment 0 (0x16800 in the per-chip tables)
 // plus the generation's offsets, as the SMUIO table gives them.
 TEST(GpuModel, rom_window_reads_the_board_rom_at_each_generations_offsets) {
