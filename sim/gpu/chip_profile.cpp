@@ -1382,9 +1382,7 @@ void add_regs(ChipProfile& p) {
   if (p.chip == orv::CHIP_DADED || p.chip == orv::CHIP_VAZEZI) add_dcn_apu_window(p);
 }
 
-}  // namespace
-
-ChipProfile make_chip_profile(uint32_t chip) {
+ChipProfile build_chip_profile(uint32_t chip) {
   ChipProfile p;
   p.chip = chip < orv::CHIP_LAST ? chip : orv::CHIP_ROROZE_ZARUZOR;
   p.family = family_of_chip(p.chip);
@@ -1411,6 +1409,20 @@ ChipProfile make_chip_profile(uint32_t chip) {
     p.doorbell_bytes = 0;
   }
   return p;
+}
+
+}  // namespace
+
+// A profile depends on the chip type alone, so each is built once per
+// process (a few milliseconds of string building and look-ups under the
+// sanitizers, for every GPU a test makes) and handed out as a copy.
+ChipProfile make_chip_profile(uint32_t chip) {
+  static std::mutex lock;
+  static auto* built = new std::map<uint32_t, ChipProfile>();
+  std::lock_guard<std::mutex> hold(lock);
+  auto it = built->find(chip);
+  if (it == built->end()) it = built->emplace(chip, build_chip_profile(chip)).first;
+  return it->second;
 }
 
 }  // namespace sim

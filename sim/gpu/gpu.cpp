@@ -1005,6 +1005,8 @@ uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {
   if (Kernel* k = kernel()) k->device_access();
   if (offset >= regs_.size()) return ~0ull;
   uint32_t base = offset & ~3u;
+  // A plain register's dword, as read32 reads it, without its dispatch.
+  if (size == 4 && base == offset && routes_[base >> 2].kind == RegKind::Plain) return regs_.mmio_read(base, 4);
   if (size == 8) return read32(base) | uint64_t(read32(base + 4)) << 32;
   uint32_t v = read32(base) >> (8 * (offset & 3));
   return size == 4 ? v : v & ((1u << (8 * size)) - 1);

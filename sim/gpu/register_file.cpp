@@ -48,17 +48,24 @@ void RegisterFile::reset() {
   far_values_ = far_reset_;
 }
 
-uint32_t RegisterFile::read32(uint32_t offset) {
+[[gnu::always_inline]] inline uint32_t RegisterFile::read32(uint32_t offset) {
   uint32_t stored = peek(offset);
   if (!hooked(kReadHook, offset)) return stored;
+  return read_hooked(offset, stored);
+}
+
+[[gnu::noinline]] uint32_t RegisterFile::read_hooked(uint32_t offset, uint32_t stored) {
   auto h = read_hooks_.find(offset);
   return h == read_hooks_.end() ? stored : h->second(offset, stored);
 }
 
-void RegisterFile::write32(uint32_t offset, uint32_t value) {
+[[gnu::always_inline]] inline void RegisterFile::write32(uint32_t offset, uint32_t value) {
   uint32_t old = peek(offset);
   poke(offset, value);
-  if (!hooked(kWriteHook, offset)) return;
+  if (hooked(kWriteHook, offset)) write_hooked(offset, value, old);
+}
+
+[[gnu::noinline]] void RegisterFile::write_hooked(uint32_t offset, uint32_t value, uint32_t old) {
   auto h = write_hooks_.find(offset);
   if (h != write_hooks_.end()) h->second(offset, value, old);
 }

@@ -52,15 +52,18 @@ class RegisterFile : public MmioHandler {
     const auto it = write64_hooks_.find(offset & ~7u);
     return it == write64_hooks_.end() ? Write64Hook() : it->second;
   }
-  // Model-side access: no hooks run.
-  uint32_t peek(uint32_t offset) const {
+  // Model-side access: no hooks run.  The small accessors here are always
+  // inlined: the sanitizers' object-size checks make each too costly for the
+  // inliner otherwise, and a call per register access was a tenth of a
+  // register-polling loop's time.
+  [[gnu::always_inline]] uint32_t peek(uint32_t offset) const {
     if (offset < size_) {
       const uint32_t* c = chunks_[offset >> kChunkShift].get();
       return c ? c[(offset & kChunkMask) >> 2] : 0;
     }
     return peek_far(offset);
   }
-  void poke(uint32_t offset, uint32_t value) {
+  [[gnu::always_inline]] void poke(uint32_t offset, uint32_t value) {
     if (offset < size_)
       slot(offset) = value;
     else
@@ -75,6 +78,10 @@ class RegisterFile : public MmioHandler {
  private:
   uint32_t read32(uint32_t offset);
   void write32(uint32_t offset, uint32_t value);
+  // The hooks' look-ups, out of line so that an access to a register without
+  // a hook sets up no frame for them.
+  uint32_t read_hooked(uint32_t offset, uint32_t stored);
+  void write_hooked(uint32_t offset, uint32_t value, uint32_t old);
 
   // The registers inside the file's size are chunks of 1,024 dwords, made
   // at a chunk's first store (a chunk never stored reads all zero); the
@@ -83,17 +90,17 @@ class RegisterFile : public MmioHandler {
   // peeks and pokes reach them) keep a map.
   static constexpr uint32_t kChunkShift = 12, kChunkMask = (1u << kChunkShift) - 1;
   enum HookKind { kReadHook, kWriteHook, kWrite64Hook, kHookKinds };
-  uint32_t& slot(uint32_t offset) {
+  [[gnu::always_inline]] uint32_t& slot(uint32_t offset) {
     std::unique_ptr<uint32_t[]>& c = chunks_[offset >> kChunkShift];
     if (!c) c = fresh_chunk();
     return c[(offset & kChunkMask) >> 2];
   }
   static std::unique_ptr<uint32_t[]> fresh_chunk();
   uint32_t peek_far(uint32_t offset) const;
-  void mark(HookKind kind, uint32_t offset) {
+  [[gnu::always_inline]] void mark(HookKind kind, uint32_t offset) {
     if (offset < size_) hooked_[kind][offset >> 7] |= uint32_t{1} << (offset >> 2 & 31);
   }
-  bool hooked(HookKind kind, uint32_t offset) const {
+  [[gnu::always_inline]] bool hooked(HookKind kind, uint32_t offset) const {
     return offset >= size_ || (hooked_[kind][offset >> 7] >> (offset >> 2 & 31) & 1);
   }
 

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/named_dwords.h"
 #include "sim/os/kernel.h"
 
 namespace sim {
@@ -43,13 +44,11 @@ bool is_si(const ChipProfile& p) { return p.family == GpuFamily::SI; }
 void add_si_cik_soc_regs(ChipProfile& p) {
   auto& r = p.regs;
   const bool si = is_si(p);
-  auto named = [&](uint32_t dword) {
-    for (const NamedReg& n : r)
-      if (n.dword == dword) return true;
-    return false;
-  };
+  NamedDwords known(r);
   auto reg = [&](const char* n, uint32_t d, RegKind k = RegKind::Plain) {
-    if (!named(d)) r.push_back({n, d, k});
+    if (known.has(d)) return;
+    known.add(d);
+    r.push_back({n, d, k});
   };
   reg("CC_DRM_ID_STRAPS", mmCC_DRM_ID_STRAPS);
   reg("CONFIG_CNTL", mmCONFIG_CNTL);

@@ -94,7 +94,7 @@ inline void enable(Context* c) {
 // decrement of the preemption count that cannot reach 0.  It does what the
 // full steps do whenever it applies, without a frame or a call; everything
 // else goes the full way.
-inline bool plain_count(const Kernel* k) { return k->count_stays(); }
+[[gnu::always_inline]] inline bool plain_count(const Kernel* k) { return k->count_stays(); }
 inline bool plain_enable(const Kernel* k) {
   return plain_count(k) && !k->watch_masked && k->now < k->next_check && k->irq_ready <= 0;
 }
@@ -269,7 +269,24 @@ bool rdrand32(uint32_t* value) {
   return true;
 }
 
-void pause() { spend_cycle(); }
+// The same fast path as a read's.
+void pause() {
+  Context* c = t_ctx;
+  Kernel* k = g_kernel;
+  if (__builtin_expect(c && k, 1)) {
+    const uint64_t t = k->now + kTscReadNs;
+    if (!c->if_flag) {
+      k->now = t;
+      return;
+    }
+    if (__builtin_expect(plain_count(k) && t < k->next_check && k->irq_ready <= 0, 1)) {
+      k->count_step();
+      k->now = t;
+      return;
+    }
+  }
+  spend_cycle();
+}
 
 void fnsave(void* area) { __asm__ __volatile__("fnsave (%0)" ::"r"(area) : "memory"); }
 void frstor(const void* area) { __asm__ __volatile__("frstor (%0)" ::"r"(area) : "memory"); }
@@ -398,7 +415,10 @@ void lfence() { __atomic_thread_fence(__ATOMIC_SEQ_CST); }
 // ---- MMIO ------------------------------------------------------------------------
 
 namespace {
-inline const MmioPage* mmio_page(const volatile void* addr) {
+// Always inlined, as are the accessors below: the sanitizers' object-size
+// checks leave them too costly for the inliner, and each register access
+// would pay for the calls.
+[[gnu::always_inline]] inline const MmioPage* mmio_page(const volatile void* addr) {
   Kernel* k = g_kernel;
   if (!k) return nullptr;
   uintptr_t a = reinterpret_cast<uintptr_t>(addr);
@@ -415,14 +435,14 @@ inline const MmioPage* mmio_page(const volatile void* addr) {
 }
 
 template <typename T>
-T mmio_read(const volatile void* addr) {
+[[gnu::always_inline]] inline T mmio_read(const volatile void* addr) {
   if (const MmioPage* p = mmio_page(addr))
     return T(p->handler->mmio_read(p->offset + (uint32_t(reinterpret_cast<uintptr_t>(addr)) & 0xFFF), sizeof(T)));
   return *static_cast<const volatile T*>(addr);
 }
 
 template <typename T>
-void mmio_write(volatile void* addr, T value) {
+[[gnu::always_inline]] inline void mmio_write(volatile void* addr, T value) {
   if (const MmioPage* p = mmio_page(addr)) {
     p->handler->mmio_write(p->offset + (uint32_t(reinterpret_cast<uintptr_t>(addr)) & 0xFFF), sizeof(T), value);
     return;

@@ -416,20 +416,20 @@ class Kernel {
   uint64_t preempt_rng = 0;
   uint64_t forced_preemptions = 0;
   bool one_shot = false;
-  void count_primitive() {
+  [[gnu::always_inline]] void count_primitive() {
     if (__builtin_expect(counting, 0) && --preempt_countdown == 0) countdown_fired();
   }
   // The fast paths' pair: whether one more primitive leaves the count above
   // 0, and that primitive's step of it.
-  bool count_stays() const { return !counting || preempt_countdown > 1; }
-  void count_step() {
+  [[gnu::always_inline]] bool count_stays() const { return !counting || preempt_countdown > 1; }
+  [[gnu::always_inline]] void count_step() {
     if (__builtin_expect(counting, 0)) --preempt_countdown;
   }
   void countdown_fired();
   void reload_countdown();
   void set_preemption(uint32_t every);
 
-  void preempt_point() {
+  [[gnu::always_inline]] void preempt_point() {
     if (__builtin_expect(now >= next_check || irq_ready > 0, 0)) preempt_slow();
   }
   uint64_t service_calls = 0;
@@ -471,7 +471,7 @@ class Kernel {
   // The counter's rate per nanosecond in lowest terms (2 GHz: 2/1), set at
   // start-up: a whole number of counts per nanosecond takes one multiplication.
   uint64_t tsc_per_ns_num = 0, tsc_per_ns_den = 1;
-  uint64_t tsc() const {
+  [[gnu::always_inline]] uint64_t tsc() const {
     if (tsc_per_ns_den == 1) return now * tsc_per_ns_num;
     const uint64_t hz = config.cpu_hz;
     return now / 1'000'000'000 * hz + (now % 1'000'000'000) * hz / 1'000'000'000;
@@ -508,7 +508,7 @@ class Kernel {
   // A device register access: device time runs whatever the interrupt flag
   // is, so the access costs its time and first runs the device events due.
   // Interrupts those events raise still wait for the flag to be set.
-  void device_access() {
+  [[gnu::always_inline]] void device_access() {
     now += kRegAccessNs;
     if (!timers.empty() && timers.begin()->first <= now) fire_timers();
   }

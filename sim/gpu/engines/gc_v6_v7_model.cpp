@@ -12,6 +12,7 @@
 #include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
+#include "sim/gpu/named_dwords.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -31,13 +32,11 @@ uint32_t ring_log2_dwords(uint32_t cntl) { return (cntl & 0x3F) + 1; }
 
 void add_gc_v6_v7_regs(ChipProfile& p) {
   auto& r = p.regs;
-  auto named = [&](uint32_t dword) {
-    for (const NamedReg& n : r)
-      if (n.dword == dword) return true;
-    return false;
-  };
+  NamedDwords known(r);
   auto reg = [&](const char* n, uint32_t d) {
-    if (!named(d)) r.push_back({n, d, RegKind::Plain});
+    if (known.has(d)) return;
+    known.add(d);
+    r.push_back({n, d, RegKind::Plain});
   };
   if (p.family == GpuFamily::SI) {
 #define ORV_NAME_REG(name, offset) reg(#name, offset);
