@@ -15,13 +15,14 @@ ok() { echo "ok: $*"; }
 bad() { echo "FAIL: $*"; failed=1; }
 
 # Spends SECONDS of its own CPU time (not wall time: at nice 19 on busy
-# processors that may take long), then exits with STATUS; touches MARK first.
+# processors that may take long), then exits with STATUS; first opens MARK
+# for writing (a FIFO's open waits for its reader).
 spin() { python3 -c '
-import sys, time, pathlib
+import sys, time
 while time.process_time() < float(sys.argv[1]):
     pass
 if len(sys.argv) > 3:
-    pathlib.Path(sys.argv[3]).touch()
+    open(sys.argv[3], "w").close()
 sys.exit(int(sys.argv[2]))' "$@"; }
 export -f spin
 
@@ -43,10 +44,13 @@ run_case() {
 }
 
 # 1. The background phase ends while a phase of the main sequence runs; that
-# phase waits for it and then some, and must not count its CPU time.
+# phase waits for it and then some, and must not count its CPU time.  It
+# waits on a FIFO, which costs it no CPU however long the background phase
+# takes on busy processors (a loop of sleeps did, past the bound below).
+mkfifo "$work/mark"
 if run_case ended-inside 0 '
     phase_beside bg bash -c "spin 0.3 0 \$WORK/mark"
-    phase fg bash -c "until [ -e \$WORK/mark ]; do sleep 0.1; done; sleep 0.5"
+    phase fg bash -c ": <\$WORK/mark; sleep 0.5"
     phase_join "wait"'; then
   log="$work/ended-inside.tsv"
   if at_least "$(cpu "$log" fg)" 0.15; then
