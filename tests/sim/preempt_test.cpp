@@ -109,4 +109,45 @@ TEST(preemption, a_one_shot_preemption_lands_after_exactly_n_primitives) {
   EXPECT_EQ(m.preemptions(), 1u);
 }
 
+// A time-stamp read and a pause are primitives on their fast path too: they
+// count with interrupts on, not while masked, and the one that brings the
+// count to 0 switches the thread out.
+TEST(preemption, time_stamp_reads_and_pauses_count_only_with_interrupts_on) {
+  for (const bool masked_first : {false, true}) {
+    SCOPED_TRACE(masked_first ? "masked pauses first" : "reads and pauses");
+    orvtest::Machine m;
+    std::vector<int> seen;
+    m.run_kernel([&] {
+      CreateThread(1, [] {
+        for (;;) {
+          order.push_back(9);
+          Delay(0);
+        }
+      });
+      Delay(0);
+      order.clear();
+      m.preempt_after(3);
+      if (masked_first) {
+        orv::cpu::irq_disable();  // 1
+        orv::cpu::pause();        // masked: not counted
+        orv::cpu::rdtsc();        // masked: not counted
+        orv::cpu::pause();        // masked: not counted
+        orv::cpu::irq_enable();   // 2
+      } else {
+        orv::cpu::rdtsc();  // 1
+        orv::cpu::pause();  // 2
+      }
+      order.push_back(1);
+      orv::cpu::pause();  // 3: switched out here
+      order.push_back(2);
+      seen = order;
+    });
+    ASSERT_GE(seen.size(), 3u);
+    EXPECT_EQ(seen[0], 1);
+    EXPECT_EQ(seen[1], 9);
+    EXPECT_EQ(seen.back(), 2);
+    EXPECT_EQ(m.preemptions(), 1u);
+  }
+}
+
 }  // namespace
