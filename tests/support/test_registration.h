@@ -1,4 +1,13 @@
-// Value-parameterised suites (TEST_P, INSTANTIATE_TEST_SUITE_P) registered
+// How the tests register with GoogleTest, cheaper to compile: the same
+// tests, in the same order, with the same names, run the same way.
+//
+// Every test (TEST, TEST_F): GoogleTest's registration makes a factory class
+// template of each test class (a class, its table of virtual functions and
+// three functions), about 5,800 of the 61,000 functions of the Display Core
+// tests' unit.  Here a test is made by one function of its class, handed to
+// one factory class compiled once (tests/support/test_registration.cpp).
+//
+// Value-parameterised suites (TEST_P, INSTANTIATE_TEST_SUITE_P), registered
 // through one parameter type for every suite.
 //
 // GoogleTest's own macros make the registry's suite record, its pattern
@@ -9,7 +18,7 @@
 // 100 ms of a test unit's compile per suite.  The macros below hand the
 // registry one type, `orvtest::param::Value` (the address of a case and the
 // functions that know its type), so that record is one class for all suites,
-// compiled once in tests/support/param_suite.cpp.  Per suite are left only
+// compiled once in tests/support/test_registration.cpp.  Per suite are left only
 // what must know the case's type: the generator's walk, the case's printer,
 // the name function and each test's factory, a few small functions.
 //
@@ -127,6 +136,50 @@ template <class... A>
 std::integral_constant<std::size_t, sizeof...(A)> count_args(const A&...);
 
 }  // namespace orvtest::param
+
+namespace orvtest {
+
+// The factory of a test: it makes the test by `make` (GoogleTest's own
+// factory does `new TestClass` too).
+using MakeTestFn = ::testing::Test* (*)();
+::testing::internal::TestFactoryBase* test_factory(MakeTestFn make);
+template <class TestClass>
+::testing::Test* make_test() {
+  return new TestClass;
+}
+
+}  // namespace orvtest
+
+// GoogleTest's own definition of a test but for its factory.
+#undef GTEST_TEST_
+#define GTEST_TEST_(test_suite_name, test_name, parent_class, parent_id)                                       \
+  static_assert(sizeof(GTEST_STRINGIFY_(test_suite_name)) > 1, "test_suite_name must not be empty");           \
+  static_assert(sizeof(GTEST_STRINGIFY_(test_name)) > 1, "test_name must not be empty");                       \
+  class GTEST_TEST_CLASS_NAME_(test_suite_name, test_name) : public parent_class {                              \
+   public:                                                                                                      \
+    GTEST_TEST_CLASS_NAME_(test_suite_name, test_name)() = default;                                             \
+    ~GTEST_TEST_CLASS_NAME_(test_suite_name, test_name)() override = default;                                   \
+    GTEST_TEST_CLASS_NAME_(test_suite_name, test_name)                                                          \
+    (const GTEST_TEST_CLASS_NAME_(test_suite_name, test_name) &) = delete;                                      \
+    GTEST_TEST_CLASS_NAME_(test_suite_name, test_name) & operator=(                                             \
+        const GTEST_TEST_CLASS_NAME_(test_suite_name, test_name) &) = delete; /* NOLINT */                      \
+    GTEST_TEST_CLASS_NAME_(test_suite_name, test_name)                                                          \
+    (GTEST_TEST_CLASS_NAME_(test_suite_name, test_name) &&) noexcept = delete;                                  \
+    GTEST_TEST_CLASS_NAME_(test_suite_name, test_name) & operator=(                                             \
+        GTEST_TEST_CLASS_NAME_(test_suite_name, test_name) &&) noexcept = delete; /* NOLINT */                  \
+                                                                                                                \
+   private:                                                                                                     \
+    void TestBody() override;                                                                                   \
+    static ::testing::TestInfo* const test_info_ GTEST_ATTRIBUTE_UNUSED_;                                       \
+  };                                                                                                            \
+                                                                                                                \
+  ::testing::TestInfo* const GTEST_TEST_CLASS_NAME_(test_suite_name, test_name)::test_info_ =                   \
+      ::testing::internal::MakeAndRegisterTestInfo(                                                             \
+          #test_suite_name, #test_name, nullptr, nullptr, ::testing::internal::CodeLocation(__FILE__, __LINE__), \
+          (parent_id), ::testing::internal::SuiteApiResolver<parent_class>::GetSetUpCaseOrSuite(__FILE__, __LINE__), \
+          ::testing::internal::SuiteApiResolver<parent_class>::GetTearDownCaseOrSuite(__FILE__, __LINE__),      \
+          ::orvtest::test_factory(&::orvtest::make_test<GTEST_TEST_CLASS_NAME_(test_suite_name, test_name)>));  \
+  void GTEST_TEST_CLASS_NAME_(test_suite_name, test_name)::TestBody()
 
 #undef TEST_P
 #define TEST_P(test_suite_name, test_name)                                                                      \

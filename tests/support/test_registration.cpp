@@ -1,8 +1,8 @@
-// The registration of value-parameterised suites through one parameter type
-// (tests/support/param_suite.h): GoogleTest's registry record of such a
+// The tests' registration (tests/support/test_registration.h): the one test
+// factory class, and GoogleTest's registry record of a value-parameterised
 // suite, compiled once here for all suites instead of once per fixture class
 // in every test unit.
-#include "tests/support/param_suite.h"
+#include "tests/support/test_registration.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -128,3 +128,21 @@ int add_instantiation(const char* suite, const Fixture* fixture, const char* pre
 }
 
 }  // namespace orvtest::param
+
+namespace orvtest {
+namespace {
+
+class TestFactory final : public ::testing::internal::TestFactoryBase {
+ public:
+  explicit TestFactory(MakeTestFn make) : make_(make) {}
+  ::testing::Test* CreateTest() override { return make_(); }
+
+ private:
+  MakeTestFn make_;
+};
+
+}  // namespace
+
+::testing::internal::TestFactoryBase* test_factory(MakeTestFn make) { return new TestFactory(make); }
+
+}  // namespace orvtest
