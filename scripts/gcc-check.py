@@ -59,8 +59,10 @@ from concurrent.futures import FIRST_COMPLETED, ThreadPoolExecutor, wait
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 GROUPS_FILE = os.path.join(ROOT, "scripts", "gcc-check-groups.txt")
 
-# The headers most test units include, besides GoogleTest's.
-COMMON_HEADERS = ["sim/machine.h", "sim/gpu/gpu.h", "drivers/gpu/drm/dov/zeduve/zeduve.h"]
+# The headers most test units include, besides GoogleTest's: first, as in the
+# build's precompiled header, the tests' own registration macros, so that GCC
+# compiles the tests as the build registers them.
+COMMON_HEADERS = ["tests/support/test_registration.h", "sim/machine.h", "sim/gpu/gpu.h", "drivers/gpu/drm/dov/zeduve/zeduve.h"]
 
 UNIT = re.compile(r"CMakeFiles/(test|bench)_[^/]+\.dir/")
 UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
