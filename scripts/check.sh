@@ -51,7 +51,7 @@ export ORV_TEST_DEBUG_INFO=${ORV_TEST_DEBUG_INFO--g0}
 export ORV_ASAN_DRIVER_OPT=${ORV_ASAN_DRIVER_OPT--O0}
 # The i386 build's driver at -O0 too, but for the groups that hold the tests'
 # hot paths (the runtime's clock and delays, the library, the register
-# accessors: ORV_DRIVER_HOT_REGEX), which keep -O1: some 30 % less of the
+# accessors: ORV_DRIVER_HOT_REGEX), which keep -O1: about a third less of the
 # driver's compile for about a second more of the tests' CPU time.
 export ORV_I386_DRIVER_OPT=${ORV_I386_DRIVER_OPT--O0}
 export ORV_I386_DRIVER_HOT_OPT=${ORV_I386_DRIVER_HOT_OPT--O1}
