@@ -47,8 +47,14 @@ export ORV_DEBUG_INFO=${ORV_DEBUG_INFO:--g1}
 export ORV_TEST_DEBUG_INFO=${ORV_TEST_DEBUG_INFO--g0}
 # The sanitizer build's driver at -O0 (its compile is a third of -O1's with
 # the sanitizers' code; the tests' time goes to the model, which keeps -O1);
-# fuzz.sh configures that build with it too.  The i386 build keeps -O1.
+# fuzz.sh configures that build with it too.
 export ORV_ASAN_DRIVER_OPT=${ORV_ASAN_DRIVER_OPT--O0}
+# The i386 build's driver at -O0 too, but for the groups that hold the tests'
+# hot paths (the runtime's clock and delays, the library, the register
+# accessors: ORV_DRIVER_HOT_REGEX), which keep -O1: about a third less of the
+# driver's compile for about a second more of the tests' CPU time.
+export ORV_I386_DRIVER_OPT=${ORV_I386_DRIVER_OPT--O0}
+export ORV_I386_DRIVER_HOT_OPT=${ORV_I386_DRIVER_HOT_OPT--O1}
 export FUZZ_JOBS=${FUZZ_JOBS:-$jobs}
 # Every test binary's link waits for GoogleTest's library, whose one long
 # compile once ran alone at the end of the tests' build.  The fuzz build,
@@ -80,9 +86,15 @@ fi
 for p in $presets; do
   echo "=== preset $p ==="
   driver_opt=
+  hot_opt=
   [ "$p" = host-asan ] && driver_opt=$ORV_ASAN_DRIVER_OPT
+  if [ "$p" = i386 ]; then
+    driver_opt=$ORV_I386_DRIVER_OPT
+    hot_opt=$ORV_I386_DRIVER_HOT_OPT
+  fi
   if ! phase "$p: configure" cmake --preset "$p" -DORV_DEBUG_INFO="$ORV_DEBUG_INFO" \
-      -DORV_TEST_DEBUG_INFO="$ORV_TEST_DEBUG_INFO" -DORV_DRIVER_OPT="$driver_opt" >/dev/null; then
+      -DORV_TEST_DEBUG_INFO="$ORV_TEST_DEBUG_INFO" -DORV_DRIVER_OPT="$driver_opt" \
+      -DORV_DRIVER_HOT_OPT="$hot_opt" >/dev/null; then
     echo "preset $p: configure failed"
     status=1
     failed=$((failed + 1))
