@@ -239,22 +239,28 @@ Kernel& spend_cycle() {
 }
 }  // namespace
 
-// The fast path of a read: the charge alone, when it preempts nothing.
-uint64_t rdtsc() {
-  Context* c = t_ctx;
-  Kernel* k = g_kernel;
-  if (__builtin_expect(c && k, 1)) {
-    const uint64_t t = k->now + kTscReadNs;
-    if (!c->if_flag) {
-      k->now = t;
-      return k->tsc();
-    }
-    if (__builtin_expect(plain_count(k) && t < k->next_check && k->irq_ready <= 0, 1)) {
-      k->count_step();
-      k->now = t;
-      return k->tsc();
-    }
+// The fast path of a time-stamp read or a pause: the charge alone, when it
+// preempts nothing; false when the full steps must run.
+namespace {
+[[gnu::always_inline]] inline bool charge_cycle(Context* c, Kernel* k) {
+  if (__builtin_expect(!c || !k, 0)) return false;
+  const uint64_t t = k->now + kTscReadNs;
+  if (!c->if_flag) {
+    k->now = t;
+    return true;
   }
+  if (__builtin_expect(plain_count(k) && t < k->next_check && k->irq_ready <= 0, 1)) {
+    k->count_step();
+    k->now = t;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+uint64_t rdtsc() {
+  Kernel* k = g_kernel;
+  if (charge_cycle(t_ctx, k)) return k->tsc();
   return spend_cycle().tsc();
 }
 
@@ -271,21 +277,7 @@ bool rdrand32(uint32_t* value) {
 
 // The same fast path as a read's.
 void pause() {
-  Context* c = t_ctx;
-  Kernel* k = g_kernel;
-  if (__builtin_expect(c && k, 1)) {
-    const uint64_t t = k->now + kTscReadNs;
-    if (!c->if_flag) {
-      k->now = t;
-      return;
-    }
-    if (__builtin_expect(plain_count(k) && t < k->next_check && k->irq_ready <= 0, 1)) {
-      k->count_step();
-      k->now = t;
-      return;
-    }
-  }
-  spend_cycle();
+  if (!charge_cycle(t_ctx, g_kernel)) spend_cycle();
 }
 
 void fnsave(void* area) { __asm__ __volatile__("fnsave (%0)" ::"r"(area) : "memory"); }

@@ -81,8 +81,10 @@ TEST(preemption, switches_between_sections_never_inside_and_repeats_by_seed) {
   EXPECT_NE(a.digest, other.digest);
 }
 
-TEST(preemption, a_one_shot_preemption_lands_after_exactly_n_primitives) {
-  orvtest::Machine m;
+// Runs `body` in a kernel thread beside one that records 9 each time it
+// runs, with a one-shot preemption after `n` primitives set just before;
+// returns what was recorded, the body's own marks among it.
+std::vector<int> run_with_one_shot(orvtest::Machine& m, uint32_t n, orvtest::CallRef<void()> body) {
   std::vector<int> seen;
   m.run_kernel([&] {
     CreateThread(1, [] {
@@ -93,20 +95,33 @@ TEST(preemption, a_one_shot_preemption_lands_after_exactly_n_primitives) {
     });
     Delay(0);  // let it start and yield back
     order.clear();
-    m.preempt_after(3);
+    m.preempt_after(n);
+    body();
+    seen = order;
+  });
+  return seen;
+}
+
+// What a body that marks 1, is switched out once, then marks 2 records.
+void expect_one_switch_between_marks(const orvtest::Machine& m, const std::vector<int>& seen) {
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen[0], 1);
+  EXPECT_EQ(seen[1], 9);
+  EXPECT_EQ(seen.back(), 2);
+  EXPECT_EQ(m.preemptions(), 1u);
+}
+
+TEST(preemption, a_one_shot_preemption_lands_after_exactly_n_primitives) {
+  orvtest::Machine m;
+  const std::vector<int> seen = run_with_one_shot(m, 3, [] {
     orv::cpu::save_flags();     // 1
     order.push_back(1);
     orv::cpu::irq_disable();    // 2
     orv::cpu::save_flags();     // masked: not counted
     orv::cpu::irq_enable();     // 3: switched out here
     order.push_back(2);
-    seen = order;
   });
-  ASSERT_GE(seen.size(), 3u);
-  EXPECT_EQ(seen[0], 1);
-  EXPECT_EQ(seen[1], 9);
-  EXPECT_EQ(seen.back(), 2);
-  EXPECT_EQ(m.preemptions(), 1u);
+  expect_one_switch_between_marks(m, seen);
 }
 
 // A time-stamp read and a pause are primitives on their fast path too: they
@@ -116,17 +131,7 @@ TEST(preemption, time_stamp_reads_and_pauses_count_only_with_interrupts_on) {
   for (const bool masked_first : {false, true}) {
     SCOPED_TRACE(masked_first ? "masked pauses first" : "reads and pauses");
     orvtest::Machine m;
-    std::vector<int> seen;
-    m.run_kernel([&] {
-      CreateThread(1, [] {
-        for (;;) {
-          order.push_back(9);
-          Delay(0);
-        }
-      });
-      Delay(0);
-      order.clear();
-      m.preempt_after(3);
+    const std::vector<int> seen = run_with_one_shot(m, 3, [&] {
       if (masked_first) {
         orv::cpu::irq_disable();  // 1
         orv::cpu::pause();        // masked: not counted
@@ -140,13 +145,8 @@ TEST(preemption, time_stamp_reads_and_pauses_count_only_with_interrupts_on) {
       order.push_back(1);
       orv::cpu::pause();  // 3: switched out here
       order.push_back(2);
-      seen = order;
     });
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_EQ(seen[0], 1);
-    EXPECT_EQ(seen[1], 9);
-    EXPECT_EQ(seen.back(), 2);
-    EXPECT_EQ(m.preemptions(), 1u);
+    expect_one_switch_between_marks(m, seen);
   }
 }
 
