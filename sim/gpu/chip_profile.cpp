@@ -1339,7 +1339,7 @@ void add_regs(ChipProfile& p) {
     using namespace orv::regs;
     static const char* const crtc_names[BIOS_CRTC_REG_COUNT] = {"H_ACTIVE", "V_ACTIVE", "H_SYNC",      "V_SYNC",
                                                                 "MISC",     "CONTROL",  "OVERSCAN_LR", "OVERSCAN_BT",
-                                                                "DP_CLOCK"};
+                                                                "DP_CLOCK", "PLL"};
     static const char* const pll_names[BIOS_PPLL_REG_COUNT] = {"FB_DIV", "FRAC", "REF_POST", "CLOCK",
                                                                "CNTL",   "SS",   "SS_CNTL"};
     static std::deque<std::string> names;   // the profile keeps the pointers

@@ -83,8 +83,10 @@ void BiosDisplay::pixel_clock(const std::vector<uint8_t>& ps) {
   // the DCE 11.2 engines, by their DP clock id 11.
   if (slot >= r::BIOS_PPLL_COUNT) {
     const uint8_t mode = get8(ps, 10);
-    if ((pll == r::BIOS_DP_REF_PLL_NONE || pll == r::BIOS_DP_REF_PLL_DCE112) && (mode == 0 || mode == 5))
+    if ((pll == r::BIOS_DP_REF_PLL_NONE || pll == r::BIOS_DP_REF_PLL_DCE112) && (mode == 0 || mode == 5)) {
       crtc_reg(crtc, r::BIOS_CRTC_DP_CLOCK, clock);
+      crtc_reg(crtc, r::BIOS_CRTC_PLL, 0);
+    }
     return;
   }
   regs_.poke(4 * r::bios_ppll_reg(slot, r::BIOS_PPLL_FB_DIV), get16(ps, 4));
@@ -94,6 +96,9 @@ void BiosDisplay::pixel_clock(const std::vector<uint8_t>& ps) {
   regs_.poke(4 * r::bios_ppll_reg(slot, r::BIOS_PPLL_CNTL),
              (clock ? r::BIOS_PPLL_CNTL_ENABLE : 0) | crtc << 8 | uint32_t(get8(ps, 10)) << 16 |
                  uint32_t(get8(ps, 11)) << 24);
+  // The CRTC now takes its clock from this PLL; a CRTC the PLL already
+  // clocked at this rate keeps it (the PLL is shared).
+  if (clock) crtc_reg(crtc, r::BIOS_CRTC_PLL, slot + 1);
 }
 
 void BiosDisplay::aux(std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, std::vector<uint8_t>* reply) {

@@ -115,15 +115,20 @@ bool DceScanout::timing(int crtc, Timing* t) const {
   out.v_total = out.v_active + (v >> 16);
   out.v_front = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_V_SYNC)) & 0xFFFF;
   if (!out.h_active || !out.v_active) return false;
-  for (uint32_t p = 0; p < r::BIOS_PPLL_COUNT; ++p) {
+  // The PLL the CRTC was connected to, else the one whose control names it
+  // (one PLL may clock several CRTCs; its control names the last one).
+  auto from_pll = [&](uint32_t p, bool named) {
     const uint32_t cntl = reg(r::bios_ppll_reg(p, r::BIOS_PPLL_CNTL));
     const uint32_t clock = reg(r::bios_ppll_reg(p, r::BIOS_PPLL_CLOCK));
-    if ((cntl & r::BIOS_PPLL_CNTL_ENABLE) && ((cntl >> 8) & 0xFF) == c && clock) {
-      out.clock_10khz = clock;
-      out.pll = int(p);
-      break;
-    }
-  }
+    if (!(cntl & r::BIOS_PPLL_CNTL_ENABLE) || !clock || (named && ((cntl >> 8) & 0xFF) != c)) return false;
+    out.clock_10khz = clock;
+    out.pll = int(p);
+    return true;
+  };
+  const uint32_t own = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_PLL));
+  if (!(own && own <= r::BIOS_PPLL_COUNT && from_pll(own - 1, false)))
+    for (uint32_t p = 0; p < r::BIOS_PPLL_COUNT; ++p)
+      if (from_pll(p, true)) break;
   if (!out.clock_10khz) out.clock_10khz = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_DP_CLOCK));
   if (!out.clock_10khz) return false;
   if (t) *t = out;

@@ -22,7 +22,11 @@ inline constexpr uint32_t BIOS_CRTC_CONTROL = 5;     // the bits below
 inline constexpr uint32_t BIOS_CRTC_OVERSCAN_LR = 6; // right | left << 16
 inline constexpr uint32_t BIOS_CRTC_OVERSCAN_BT = 7; // bottom | top << 16
 inline constexpr uint32_t BIOS_CRTC_DP_CLOCK = 8;    // pixel clock (10 kHz) from the DP reference, no PPLL
-inline constexpr uint32_t BIOS_CRTC_REG_COUNT = 9;
+// The pixel PLL the CRTC takes its clock from: its slot + 1, as the
+// pixel-clock table last connected the two (0: none).  One PLL may clock
+// several CRTCs at the same pixel clock.
+inline constexpr uint32_t BIOS_CRTC_PLL = 9;
+inline constexpr uint32_t BIOS_CRTC_REG_COUNT = 10;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_ENABLE = 0x1;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_BLANK = 0x2;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_LOCK = 0x4;
