@@ -50,6 +50,18 @@ Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
     regs.on_read(4 * (d12::mmCRTC0_CRTC_STATUS_FRAME_COUNT + off), [this, c](uint32_t, uint32_t stored) {
       return started_[c] ? raster(c).frame : frames_before_[c] ? frames_before_[c] : stored;
     });
+    // The reset trigger (see reset_occurred).
+    const uint32_t force = 4 * (d12::mmCRTC0_CRTC_FORCE_COUNT_NOW_CNTL + off);
+    regs.on_write(force, [this, c, force](uint32_t, uint32_t v, uint32_t) {
+      if (v & d8::CRTC_FORCE_COUNT_NOW_CLEAR) reset_occurred_[c] = false;
+      const bool arm = v & d8::CRTC_FORCE_COUNT_NOW_MODE_MASK;
+      if (arm && !reset_armed_[c]) reset_armed_at_[c] = now();
+      reset_armed_[c] = arm;
+      gpu_.regs().poke(force, v & ~(d8::CRTC_FORCE_COUNT_NOW_OCCURRED | d8::CRTC_FORCE_COUNT_NOW_CLEAR));
+    });
+    regs.on_read(force, [this, c](uint32_t, uint32_t stored) {
+      return (stored & ~d8::CRTC_FORCE_COUNT_NOW_OCCURRED) | (reset_occurred(c) ? d8::CRTC_FORCE_COUNT_NOW_OCCURRED : 0u);
+    });
     // The DMIF buffers of the pipe are allocated at once.
     const uint32_t dmif = 4 * (d12::mmPIPE0_DMIF_BUFFER_CONTROL + uint32_t(c));
     regs.on_write(dmif, [this, dmif](uint32_t, uint32_t v, uint32_t) {
@@ -123,6 +135,50 @@ void Dce12Model::refresh(int crtc) {
     started_timing_[crtc] = t;
     start_ns_[crtc] = now();
   }
+}
+
+// Model lines count from the first active line; the generator's counters
+// (and its vertical sync) start the blank-end lines before it.
+uint64_t Dce12Model::sync_pixel(int crtc) const {
+  const Timing& t = started_timing_[crtc];
+  const uint32_t vb = reg(d12::mmCRTC0_CRTC_V_BLANK_START_END + d12::CRTC_OFFSETS[crtc]);
+  const uint32_t ve = field(vb, 16, 14) % t.v_total;
+  return uint64_t((t.v_total - ve) % t.v_total) * t.h_total;
+}
+
+// A generator whose force-count mode is armed, whose trigger B takes the
+// GSL group-0 signal and whose display plane is in that group is reset at
+// the group master's first vertical sync after the trigger was armed: its
+// frame restarts at its own sync, and the reset is reported until the
+// clear bit is written.
+bool Dce12Model::reset_occurred(int c) {
+  if (reset_occurred_[c] || !reset_armed_[c] || !started_[c]) return reset_occurred_[c];
+  const uint32_t off = d12::CRTC_OFFSETS[c];
+  const uint32_t trig = reg(d12::mmCRTC0_CRTC_TRIGB_CNTL + off);
+  if ((trig & d8::CRTC_TRIGB_SOURCE_SELECT_MASK) != d8::CRTC_TRIG_SOURCE_GSL0 ||
+      !(trig & d8::CRTC_TRIGB_EDGE_DETECT_MASK) || !(reg(d12::mmDCP0_DCP_GSL_CONTROL + off) & d8::DCP_GSL0_EN))
+    return false;
+  int master = -1;
+  for (int m = 0; m < kCrtcs && master < 0; ++m) {
+    const uint32_t gsl = reg(d12::mmDCP0_DCP_GSL_CONTROL + d12::CRTC_OFFSETS[m]);
+    if (m != c && started_[m] && (gsl & d8::DCP_GSL0_EN) && (gsl & d12::DCP_GSL_MASTER_EN)) master = m;
+  }
+  if (master < 0) return false;
+  const Timing& t = started_timing_[master];
+  const uint64_t clock = t.clock_khz;
+  if (!clock || !t.h_total || !t.v_total) return false;
+  const uint64_t frame = uint64_t(t.h_total) * t.v_total, sync = sync_pixel(master);
+  const uint64_t armed = reset_armed_at_[c] > start_ns_[master] ? reset_armed_at_[c] - start_ns_[master] : 0;
+  const uint64_t p = armed / 1000000u * clock + armed % 1000000u * clock / 1000000u;
+  const uint64_t next = p < sync ? sync : sync + ((p - sync) / frame + 1) * frame;
+  const uint64_t at = start_ns_[master] + next / clock * 1000000u + (next % clock * 1000000u + clock - 1) / clock;
+  if (now() < at) return false;
+  const uint64_t fclock = started_timing_[c].clock_khz, fsync = sync_pixel(c);
+  const uint64_t fsync_ns = fsync / fclock * 1000000u + fsync % fclock * 1000000u / fclock;
+  frames_before_[c] = raster(c).frame;
+  start_ns_[c] = at > fsync_ns ? at - fsync_ns : 0;
+  reset_occurred_[c] = true;
+  return true;
 }
 
 uint64_t Dce12Model::pixels_since_start(int crtc) const {

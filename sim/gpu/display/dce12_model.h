@@ -90,6 +90,8 @@ class Dce12Model {
   void refresh(int crtc);
   uint64_t pixels_since_start(int crtc) const;
   uint32_t position_word(int crtc) const;
+  uint64_t sync_pixel(int crtc) const;
+  bool reset_occurred(int crtc);
 
   Gpu& gpu_;
   DceDmcuModel dmcu_;
@@ -98,6 +100,11 @@ class Dce12Model {
   Timing started_timing_[kCrtcs];
   uint64_t start_ns_[kCrtcs] = {};
   uint32_t frames_before_[kCrtcs] = {};
+  // The reset trigger of each generator: armed since this time, and
+  // whether the reset occurred.
+  bool reset_armed_[kCrtcs] = {};
+  uint64_t reset_armed_at_[kCrtcs] = {};
+  bool reset_occurred_[kCrtcs] = {};
 };
 
 }  // namespace sim

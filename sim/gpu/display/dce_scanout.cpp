@@ -85,6 +85,18 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
     regs.on_read(4 * (d::mmCRTC_STATUS_FRAME_COUNT + off), [this, c](uint32_t, uint32_t stored) {
       return running(c) ? raster(c).frame : frames_before_[c] ? frames_before_[c] : stored;
     });
+    // The reset trigger (see reset_occurred).
+    const uint32_t force = 4 * (d::mmCRTC_FORCE_COUNT_NOW_CNTL + off);
+    regs.on_write(force, [this, c, force](uint32_t, uint32_t v, uint32_t) {
+      if (v & d::CRTC_FORCE_COUNT_NOW_CLEAR) reset_occurred_[c] = false;
+      const bool arm = v & d::CRTC_FORCE_COUNT_NOW_MODE_MASK;
+      if (arm && !reset_armed_[c]) reset_armed_at_[c] = now();
+      reset_armed_[c] = arm;
+      gpu_.regs().poke(force, v & ~(d::CRTC_FORCE_COUNT_NOW_OCCURRED | d::CRTC_FORCE_COUNT_NOW_CLEAR));
+    });
+    regs.on_read(force, [this, c](uint32_t, uint32_t stored) {
+      return (stored & ~d::CRTC_FORCE_COUNT_NOW_OCCURRED) | (reset_occurred(c) ? d::CRTC_FORCE_COUNT_NOW_OCCURRED : 0u);
+    });
     // The H/V counter follows the raster while the CRTC scans; a CRTC that
     // only has its master enable set still counts once per read.
     const uint32_t ctl = 4 * (d::mmCRTC_CONTROL + off);
@@ -98,6 +110,45 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
 }
 
 uint32_t DceScanout::reg(uint32_t dword) const { return gpu_.regs().peek(4 * dword); }
+
+// A CRTC whose force-count mode is armed, whose trigger B takes the GSL
+// group-0 signal and whose display plane is in that group is reset at the
+// group master's first vertical sync after the trigger was armed: its frame
+// restarts in step with the master's, and the reset is reported until the
+// clear bit is written.
+bool DceScanout::reset_occurred(int c) {
+  if (reset_occurred_[c] || !reset_armed_[c] || !running(c)) return reset_occurred_[c];
+  const uint32_t off = layout_.crtc_offsets[c];
+  const uint32_t trig = reg(d::mmCRTC_TRIGB_CNTL + off);
+  if ((trig & d::CRTC_TRIGB_SOURCE_SELECT_MASK) != d::CRTC_TRIG_SOURCE_GSL0 || !(trig & d::CRTC_TRIGB_EDGE_DETECT_MASK) ||
+      !(reg(d::mmDCP_GSL_CONTROL + off) & d::DCP_GSL0_EN))
+    return false;
+  int master = -1;
+  for (int m = 0; m < 6 && master < 0; ++m) {
+    const uint32_t gsl = reg(d::mmDCP_GSL_CONTROL + layout_.crtc_offsets[m]);
+    if (m != c && running(m) && (gsl & d::DCP_GSL0_EN) && (gsl & d::DCP_GSL_MASTER_EN)) master = m;
+  }
+  if (master < 0) return false;
+  const Timing& t = started_timing_[master];
+  const uint64_t clock = t.clock_10khz;
+  if (!clock || !t.h_total || !t.v_total) return false;
+  // The master's vertical sync: v_front lines after its active lines end.
+  const uint64_t frame = uint64_t(t.h_total) * t.v_total;
+  const uint64_t sync = (uint64_t(t.v_active) + t.v_front) % t.v_total * t.h_total;
+  const uint64_t armed = reset_armed_at_[c] > start_ns_[master] ? reset_armed_at_[c] - start_ns_[master] : 0;
+  const uint64_t p = armed / 100000u * clock + armed % 100000u * clock / 100000u;
+  const uint64_t next = p < sync ? sync : sync + ((p - sync) / frame + 1) * frame;
+  const uint64_t at = start_ns_[master] + next / clock * 100000u + (next % clock * 100000u + clock - 1) / clock;
+  if (now() < at) return false;
+  // The follower's counters restart at its own vertical sync.
+  const Timing& f = started_timing_[c];
+  const uint64_t fsync = (uint64_t(f.v_active) + f.v_front) % f.v_total * f.h_total;
+  const uint64_t fsync_ns = fsync / f.clock_10khz * 100000u + fsync % f.clock_10khz * 100000u / f.clock_10khz;
+  frames_before_[c] = raster(c).frame;
+  start_ns_[c] = at > fsync_ns ? at - fsync_ns : 0;
+  reset_occurred_[c] = true;
+  return true;
+}
 
 uint64_t DceScanout::now() const { return g_kernel ? g_kernel->now : 0; }
 

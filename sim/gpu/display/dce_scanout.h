@@ -128,6 +128,7 @@ class DceScanout {
   bool running(int crtc) const { return started_[crtc]; }
   uint64_t pixels_since_start(int crtc, const Timing& t) const;
   uint32_t position_word(int crtc) const;
+  bool reset_occurred(int crtc);
 
   Gpu& gpu_;
   const DceLayout& layout_;   // the chip's generation
@@ -139,6 +140,11 @@ class DceScanout {
   uint32_t frames_before_[6] = {};
   bool stuck_[6] = {};
   uint32_t counter_[6] = {};
+  // The reset trigger of each CRTC: armed since this time, and whether the
+  // reset occurred.
+  bool reset_armed_[6] = {};
+  uint64_t reset_armed_at_[6] = {};
+  bool reset_occurred_[6] = {};
   CursorSource cursor_source_;
 };
 

@@ -176,6 +176,11 @@ void Dcn20Model::install_otg(int i) {
   });
   regs_.on_write(otg_byte(i, OTG_OTG_MASTER_UPDATE_LOCK),
                  [this, i](uint32_t, uint32_t v, uint32_t old) { lock_written(i, v, old); });
+  regs_.on_write(otg_byte(i, OTG_OTG_FORCE_COUNT_NOW_CNTL),
+                 [this, i](uint32_t, uint32_t v, uint32_t) { force_count_written(i, v); });
+  regs_.on_read(otg_byte(i, OTG_OTG_FORCE_COUNT_NOW_CNTL), [this, i](uint32_t, uint32_t v) {
+    return with(v, OTG_FORCE_COUNT_NOW_CNTL__OTG_FORCE_COUNT_NOW_OCCURRED_MASK, reset_occurred(i));
+  });
   regs_.on_read(otg_byte(i, OTG_OTG_BLANK_CONTROL), [](uint32_t, uint32_t v) {
     return with(v, OTG_BLANK_CONTROL__OTG_CURRENT_BLANK_STATE_MASK, v & OTG_BLANK_CONTROL__OTG_BLANK_DATA_EN_MASK);
   });
@@ -208,6 +213,51 @@ void Dcn20Model::install_otg(int i) {
     // The clear bit is a pulse.
     regs_.poke(off, v & ~OPTC_INPUT_GLOBAL_CONTROL__OPTC_UNDERFLOW_CLEAR_MASK);
   });
+}
+
+// The reset trigger.  A force-count mode arms it: the OTG is then reset at
+// the next vertical sync (the start of a frame, where the counters start)
+// of the OTG its trigger A selects, restarts its frame in step with that
+// OTG and reports that the reset occurred until the clear bit is written.
+void Dcn20Model::force_count_written(int inst, uint32_t value) {
+  const uint32_t off = otg_byte(inst, OTG_OTG_FORCE_COUNT_NOW_CNTL);
+  if (value & OTG_FORCE_COUNT_NOW_CNTL__OTG_FORCE_COUNT_NOW_CLEAR_MASK) reset_occurred_[inst] = false;
+  const bool arm = value & OTG_FORCE_COUNT_NOW_CNTL__OTG_FORCE_COUNT_NOW_MODE_MASK;
+  if (arm && !reset_armed_[inst]) reset_armed_at_[inst] = now();
+  reset_armed_[inst] = arm;
+  // The occurred bit is read only, the clear bit a pulse.
+  regs_.poke(off, value & OTG_FORCE_COUNT_NOW_CNTL__OTG_FORCE_COUNT_NOW_MODE_MASK);
+}
+
+bool Dcn20Model::reset_occurred(int inst) {
+  if (reset_occurred_[inst] || !reset_armed_[inst] || !started_[inst]) return reset_occurred_[inst];
+  const uint32_t trig = peek_otg(inst, OTG_OTG_TRIGA_CNTL);
+  const uint32_t source = field(trig, OTG_TRIGA_CNTL__OTG_TRIGA_SOURCE_SELECT__SHIFT,
+                                OTG_TRIGA_CNTL__OTG_TRIGA_SOURCE_SELECT_MASK);
+  const int master = int(field(trig, OTG_TRIGA_CNTL__OTG_TRIGA_SOURCE_PIPE_SELECT__SHIFT,
+                               OTG_TRIGA_CNTL__OTG_TRIGA_SOURCE_PIPE_SELECT_MASK));
+  const bool edge = trig & (OTG_TRIGA_CNTL__OTG_TRIGA_RISING_EDGE_DETECT_CNTL_MASK |
+                            OTG_TRIGA_CNTL__OTG_TRIGA_FALLING_EDGE_DETECT_CNTL_MASK);
+  // Source 20: the vertical sync of another OTG.
+  constexpr uint32_t kSourceOtgVsync = 20;
+  if (source != kSourceOtgVsync || !edge || master == inst || master >= int(OTG_COUNT) || !started_[master])
+    return false;
+  const OtgState t = otg(master);
+  const uint64_t khz = clock_khz_[master];
+  if (t.h_total == 0 || t.v_total == 0 || khz == 0) return false;
+  // The master's first frame start after the trigger was armed.
+  const uint64_t frame = uint64_t(t.h_total) * t.v_total;
+  const uint64_t armed = reset_armed_at_[inst] > start_ns_[master] ? reset_armed_at_[inst] - start_ns_[master] : 0;
+  const uint64_t p = armed / 1000000u * khz + armed % 1000000u * khz / 1000000u;
+  const uint64_t next = (p / frame + 1) * frame;
+  const uint64_t at = start_ns_[master] + next / khz * 1000000u + (next % khz * 1000000u + khz - 1) / khz;
+  if (now() < at) return false;
+  // The follower's frame restarts with the master's.
+  frames_before_[inst] = raster(inst).frame;
+  start_ns_[inst] = at;
+  reset_occurred_[inst] = true;
+  changed(inst);
+  return true;
 }
 
 void Dcn20Model::lock_written(int inst, uint32_t value, uint32_t old) {

@@ -28,6 +28,9 @@
 //   active while it is enabled and ready, and the USB-C alternate-mode bits
 //   are what the test board sets.  What the encoders program for scanout
 //   is latched in DigState;
+// - an OTG whose force-count mode is set is reset at the next vertical sync
+//   of the OTG its trigger A selects: its frame restarts in step with that
+//   OTG and the occurred bit reads 1 until cleared;
 // - an MPCC's status (zeduve_regs_dcn20_dpp.h) follows its top select: no
 //   DPP selected reads idle and disabled, a DPP selected busy.
 #pragma once
@@ -145,6 +148,8 @@ class Dcn20Model {
   uint64_t pixels(int inst) const;
   void otg_control_written(int inst);
   void lock_written(int inst, uint32_t value, uint32_t old);
+  void force_count_written(int inst, uint32_t value);
+  bool reset_occurred(int inst);
   void latch_flip(int inst);
   void install_otg(int inst);
   void install_hubp(int inst);
@@ -160,6 +165,11 @@ class Dcn20Model {
   uint64_t start_ns_[6] = {};
   uint64_t frames_before_[6] = {};
   bool otg_underflow_[6] = {};
+  // The reset trigger of each OTG: armed since this time, and whether the
+  // reset occurred.
+  bool reset_armed_[6] = {};
+  uint64_t reset_armed_at_[6] = {};
+  bool reset_occurred_[6] = {};
   // Per HUBP: flip pending since this time (virtual ns) and the raster
   // position of its OTG then.
   bool pending_[6] = {};

@@ -61,6 +61,7 @@ inline constexpr uint32_t mmCRTC0_CRTC_GSL_CONTROL = 0x3BFA;
 // Display-plane GSL control (+ CRTC offset): master in bit 20, the
 // swap-lock delay field in bits 4-19.
 inline constexpr uint32_t mmDCP0_DCP_GSL_CONTROL = 0x3A95;
+inline constexpr uint32_t DCP_GSL_MASTER_EN = 0x100000;
 
 // Memory input (+ CRTC offset; DMIF buffer control + pipe number).
 inline constexpr uint32_t mmDCP0_GRPH_ENABLE = 0x3A1A;

@@ -183,6 +183,16 @@ inline constexpr uint32_t mmCRTC_V_TOTAL_CONTROL = 0x1B8A;
 inline constexpr uint32_t mmCRTC_V_SYNC_A_CNTL = 0x1B8F;
 inline constexpr uint32_t mmCRTC_TRIGB_CNTL = 0x1B96;
 inline constexpr uint32_t mmCRTC_FORCE_COUNT_NOW_CNTL = 0x1B98;
+// The reset trigger: trigger B's source (bits 0-4; 16 the GSL group-0
+// signal) and its edge detection (rising bits 12-13, falling bits 16-17);
+// the force-count mode (bits 0-1, armed while not 0), which reports the
+// triggered reset in bit 16 until bit 24 (a pulse) clears it.
+inline constexpr uint32_t CRTC_TRIGB_SOURCE_SELECT_MASK = 0x1F;
+inline constexpr uint32_t CRTC_TRIG_SOURCE_GSL0 = 16;
+inline constexpr uint32_t CRTC_TRIGB_EDGE_DETECT_MASK = 0x33000;
+inline constexpr uint32_t CRTC_FORCE_COUNT_NOW_MODE_MASK = 0x3;
+inline constexpr uint32_t CRTC_FORCE_COUNT_NOW_OCCURRED = 0x10000;
+inline constexpr uint32_t CRTC_FORCE_COUNT_NOW_CLEAR = 0x1000000;
 inline constexpr uint32_t mmCRTC_BLANK_CONTROL = 0x1B9D;
 // CRTC_BLANK_CONTROL: the blank request and the state the CRTC is in.
 inline constexpr uint32_t CRTC_CURRENT_BLANK_STATE = 0x1;
@@ -216,6 +226,10 @@ inline constexpr uint32_t CRTC_V_BLANK = 0x1;
 // Display-plane global swap lock (+ display-plane offset), the GSL master
 // select (no offset) and the pipe arbitration (+ DMIF offset).
 inline constexpr uint32_t mmDCP_GSL_CONTROL = 0x1A90;
+// DCP_GSL_CONTROL: the plane takes part in GSL group 0 (bit 0), and is
+// its master (bit 16; bit 20 on DCE 12).
+inline constexpr uint32_t DCP_GSL0_EN = 0x1;
+inline constexpr uint32_t DCP_GSL_MASTER_EN = 0x10000;
 inline constexpr uint32_t mmDCIO_GSL_MASTER_SELECT = 0x4826;
 inline constexpr uint32_t mmDMIF_PG_PIPE_ARBITRATION_CONTROL1 = 0x1B30;
 
