@@ -782,10 +782,15 @@ void manage_dm_interrupts(zeduve_device* adev, dc_state* state, bool enable) {
   }
 }
 
+// The counter and position come from the stream the CRTC's interrupts
+// serve (its interrupt-side copy): while a commit switches a CRTC off or
+// sets a new mode on it, its DRM state already holds the stream to come
+// (none, or one the hardware does not run yet), while the vblank handling
+// that is being switched off still counts on the stream the hardware runs.
 u32 dm_vblank_get_counter(zeduve_device* adev, int crtc) {
   if (crtc < 0 || crtc >= adev->mode_info.num_crtc || crtc >= ZEDUVE_MAX_CRTCS) return 0;
   zeduve_crtc* acrtc = adev->mode_info.crtcs[crtc];
-  dc_stream_state* stream = acrtc ? crtc_state_stream(&acrtc->base) : nullptr;
+  dc_stream_state* stream = acrtc ? acrtc->dm_irq_params.stream : nullptr;
   if (!stream) {
     DRM_ERROR("dc_stream_state is NULL for crtc '%d'!\n", crtc);
     return 0;
@@ -796,7 +801,7 @@ u32 dm_vblank_get_counter(zeduve_device* adev, int crtc) {
 int dm_crtc_get_scanoutpos(zeduve_device* adev, int crtc, u32* vbl, u32* position) {
   if (crtc < 0 || crtc >= adev->mode_info.num_crtc || crtc >= ZEDUVE_MAX_CRTCS) return -EINVAL;
   zeduve_crtc* acrtc = adev->mode_info.crtcs[crtc];
-  dc_stream_state* stream = acrtc ? crtc_state_stream(&acrtc->base) : nullptr;
+  dc_stream_state* stream = acrtc ? acrtc->dm_irq_params.stream : nullptr;
   if (!stream) {
     DRM_ERROR("dc_stream_state is NULL for crtc '%d'!\n", crtc);
     return 0;

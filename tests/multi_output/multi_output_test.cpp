@@ -1,0 +1,225 @@
+// Two and three monitors lit at once, one board of each display engine
+// generation, through each display path the chip has: the board boots as
+// the OS starts the driver with the fixture monitor on two or three of its
+// connectors (the desktop on one of them, the others dark, as the hand-over
+// leaves them); then the in-kernel client probes again, puts the desktop's
+// framebuffer on every mode set the probe filled and commits them, twice.
+// Every monitor must then show the kernel's framebuffer pixel for pixel,
+// neither commit may log a time-out (flip_done, commit wait, the GSL reset
+// trigger, a VBLANK that cannot be armed, a vblank without a stream), and
+// each commit takes the virtual time its waits add up to: a few frames,
+// not a bound waited out.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/drm/drm_client.h"
+#include "include/drm/drm_framebuffer.h"
+#include "include/kernel/mutex.h"
+#include "orvgfx/desktop_state.h"
+#include "sim/fixtures/board_matrix.h"
+#include "sim/fixtures/board_monitor.h"
+#include "sim/gpu/display/dce12_model.h"
+#include "sim/gpu/display/dce_scanout.h"
+#include "sim/gpu/display/dcn20_scanout.h"
+#include "sim/gpu/gpu.h"
+#include "sim/gpu/si_cik_soc.h"
+#include "sim/machine.h"
+#include "tests/support/test_machine.h"
+
+namespace {
+
+namespace fx = sim::fixtures;
+
+struct Row {
+  const char* name;
+  uint16_t device;
+  fx::BootPath path;
+  std::vector<std::string> connectors;   // where the monitors are
+};
+
+void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
+std::string row_name(const ::testing::TestParamInfo<Row>& i) { return i.param.name; }
+
+using P = fx::BootPath;
+const Row kRows[] = {
+    // DCE 6
+    {"dce60_legacy_2", 0x6780, P::Legacy, {"HDMI-A-1", "DP-1"}},
+    {"dce60_legacy_3", 0x6780, P::Legacy, {"HDMI-A-1", "DP-1", "VGA-1"}},
+    {"dce60_dc_2", 0x6780, P::Dc, {"HDMI-A-1", "DP-1"}},
+    // DCE 8
+    {"dce80_legacy_2", 0x6649, P::Legacy, {"HDMI-A-1", "DVI-I-1"}},
+    {"dce80_dc_2", 0x6649, P::Dc, {"HDMI-A-1", "DVI-I-1"}},
+    // DCE 10
+    {"dce100_legacy_2", 0x7300, P::Legacy, {"HDMI-A-1", "DP-1"}},
+    {"dce100_dc_2", 0x7300, P::Dc, {"HDMI-A-1", "DP-1"}},
+    // DCE 11
+    {"dce112_legacy_3", 0x67C0, P::Legacy, {"HDMI-A-1", "DVI-D-1", "DP-1"}},
+    {"dce112_dc_2", 0x67C0, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dce112_dc_3", 0x67C0, P::Dc, {"HDMI-A-1", "DVI-D-1", "DP-1"}},
+    // DCE 12
+    {"dce120_dc_2", 0x6860, P::Dc, {"HDMI-A-1", "DP-1"}},
+    // DCN
+    {"dcn10_dc_2", 0x15DD, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn20_dc_2", 0x7360, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn21_dc_2", 0x15E7, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn30_dc_2", 0x73A0, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn301_dc_2", 0x163F, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn302_dc_2", 0x73E0, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn303_dc_2", 0x7420, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn31_dc_2", 0x164D, P::Dc, {"HDMI-A-1", "DP-1"}},
+};
+
+// The picture of every CRTC (OTG) of the board's scanout model.
+std::vector<sim::ScanoutPicture> pictures(sim::Gpu& gpu) {
+  std::vector<sim::ScanoutPicture> out;
+  for (int c = 0; c < 6; ++c) {
+    if (sim::DceScanout* s = gpu.dce_scanout())
+      out.push_back(s->render(c));
+    else if (sim::Dce12Model* s = gpu.dce12())
+      out.push_back(s->render(c));
+    else if (sim::Dcn20Scanout* s = gpu.dcn20_scanout())
+      out.push_back(s->render(c));
+  }
+  return out;
+}
+
+bool timeout_line(const std::string& l) {
+  for (const char* t : {"timed out", "Timeout", "Failed to get VBLANK", "dc_stream_state is NULL", "REG_WAIT timeout"})
+    if (l.find(t) != std::string::npos) return true;
+  return false;
+}
+
+struct Commit {
+  int result = -1;
+  int sets = 0;          // mode sets the commit carried
+  uint64_t ns = 0;       // virtual time it took
+};
+
+class MultiOutput : public ::testing::TestWithParam<Row> {
+ protected:
+  void SetUp() override {
+    const Row& r = GetParam();
+    sim::GpuConfig g;
+    g.device_id = r.device;
+    g.panel_fitted = false;   // the monitors are the board's only screens
+    gpu = std::make_shared<sim::Gpu>(g);
+    gpu->set_address(1, 0, 0);
+    for (const std::string& c : r.connectors) ASSERT_EQ(sim::plug_monitor(*gpu, c), c) << "no connector " << c;
+    sim::MachineConfig config;
+    if (gpu->si_cik() && !gpu->profile().apu) config.pci.push_back(gpu->si_cik()->make_bridge());
+    config.pci.push_back(gpu);
+    machine = std::make_unique<orvtest::Machine>(config);
+    fx::install_board_files(*machine, *gpu);
+    orv::zeduve_dc = r.path == P::Dc ? 1 : 0;
+    ASSERT_NE(machine->boot(getenv("MO_CMD"), 1), INT32_MIN) << machine->board();
+    ASSERT_NE(machine->board().find("orv: desktop "), std::string::npos) << machine->board();
+    machine->run_for_ms(200);
+  }
+
+  // The client probes every output again and commits the desktop's
+  // framebuffer on every mode set the probe filled.
+  Commit commit_all(bool probe) {
+    Commit c;
+    machine->run_kernel([&] {
+      orv::drm_client_dev* client = &orv::desktop.client;
+      if (probe && orv::drm_client_modeset_probe(client, 0, 0)) return;
+      orv::mutex_lock(&client->modeset_mutex);
+      orv::drm_mode_set* set;
+      drm_client_for_each_modeset(set, client) {
+        if (!set->mode) continue;
+        set->fb = orv::desktop.buffer->fb;
+        set->x = set->y = 0;
+        c.sets++;
+      }
+      orv::mutex_unlock(&client->modeset_mutex);
+      const uint64_t t0 = machine->now_ns();
+      c.result = orv::drm_client_modeset_commit(client);
+      c.ns = machine->now_ns() - t0;
+    });
+    machine->run_for_ms(100);
+    return c;
+  }
+
+  std::vector<std::string> timeouts_since(size_t first_line) const {
+    std::vector<std::string> out;
+    const std::vector<std::string> lines = machine->board_lines();
+    for (size_t i = first_line; i < lines.size(); ++i)
+      if (timeout_line(lines[i])) out.push_back(lines[i]);
+    return out;
+  }
+
+  // Every monitor shows the kernel's framebuffer, pixel for pixel.
+  void expect_every_monitor_shows_the_desktop(size_t monitors) {
+    uint32_t kw = 0, kh = 0;
+    const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
+    ASSERT_GT(kw, 0u);
+    size_t lit = 0;
+    for (const sim::ScanoutPicture& p : pictures(*gpu)) {
+      if (!p.lit()) continue;
+      ++lit;
+      ASSERT_EQ(p.width, kw) << "CRTC " << p.crtc;
+      ASSERT_EQ(p.height, kh) << "CRTC " << p.crtc;
+      size_t differ = 0;
+      for (size_t i = 0; i < kernel.size(); ++i) differ += (p.pixels[i] & 0xFFFFFF) != (kernel[i] & 0xFFFFFF);
+      EXPECT_EQ(differ, 0u) << "CRTC " << p.crtc;
+    }
+    std::string why;
+    for (const sim::ScanoutPicture& p : pictures(*gpu)) why += "\n  CRTC " + std::to_string(p.crtc) + ": " + (p.lit() ? "lit" : p.dark);
+    EXPECT_EQ(lit, monitors) << why;
+  }
+
+  std::shared_ptr<sim::Gpu> gpu;
+  std::unique_ptr<orvtest::Machine> machine;
+};
+
+TEST_P(MultiOutput, every_monitor_shows_the_desktop_without_a_timeout) {
+  const Row& r = GetParam();
+  const size_t n = r.connectors.size();
+  // The hand-over lit one monitor and left the others dark.
+  {
+    size_t lit = 0;
+    for (const sim::ScanoutPicture& p : pictures(*gpu)) lit += p.lit();
+    EXPECT_EQ(lit, 1u);
+  }
+  const size_t before = getenv("MO_ALL") ? 0 : machine->board_lines().size();
+  const Commit first = commit_all(true);
+  EXPECT_EQ(first.result, 0);
+  EXPECT_EQ(first.sets, int(n));
+  expect_every_monitor_shows_the_desktop(n);
+  // The same sets again: nothing to change, nothing to wait out.
+  const Commit again = commit_all(false);
+  EXPECT_EQ(again.result, 0);
+  expect_every_monitor_shows_the_desktop(n);
+  // A desktop mode set afterwards puts the desktop on one output again and
+  // switches the others off.
+  int32_t set = -1;
+  machine->run_program([&] {
+    const uint32_t in[4] = {1024, 768, 32, 0};
+    set = machine->call_service("DISPLAY", 2, in, sizeof in, nullptr, 0);
+  });
+  machine->run_for_ms(100);
+  EXPECT_EQ(set, 0);
+  expect_every_monitor_shows_the_desktop(1);
+  EXPECT_EQ(timeouts_since(before), std::vector<std::string>{});
+  // The frames the commit's steps wait for, never a bound waited out (the
+  // reset trigger's is ten frames at 60 Hz).
+  constexpr uint64_t kTenFrames = 166'666'667;
+  EXPECT_LT(first.ns, kTenFrames);
+  EXPECT_LT(again.ns, kTenFrames);
+  if (getenv("MO_LOG")) {
+    const auto lines = machine->board_lines();
+    const auto times = machine->board_line_times();
+    for (size_t i = before; i < lines.size(); ++i) std::printf("%10.3f %s\n", times[i] / 1e6, lines[i].c_str());
+  }
+  std::printf("[ commit   ] %s: %.1f ms, again %.1f ms\n", r.name, first.ns / 1e6, again.ns / 1e6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, MultiOutput, ::testing::ValuesIn(kRows), row_name);
+
+}  // namespace
