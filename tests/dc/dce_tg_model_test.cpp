@@ -1,6 +1,8 @@
 // The legacy scanout model's answer to the status register the DCE timing
 // generator's blank waits poll: a running CRTC's in-vertical-blank bit
-// follows the raster; a stopped one reads what was stored.
+// follows the raster; a stopped one reads what was stored.  Two CRTCs run
+// from one shared pixel PLL, and the GSL reset trigger: a follower is reset
+// at its master's next vertical sync, and says so until cleared.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -50,6 +52,97 @@ TEST(DceTgModel, crtc_status_reports_the_vertical_blank_of_a_running_crtc) {
   });
   EXPECT_GT(blank, 0);
   EXPECT_GT(active, 0);
+}
+
+namespace {
+
+// A DCE 8 board whose CRTCs 0 and 1 both scan 1024x768 (1344 x 806 totals)
+// at 65 MHz from PLL 0, which the pixel-clock table connected to CRTC 0
+// and then to CRTC 1 (its control names the last).
+struct TwoCrtcs {
+  std::shared_ptr<sim::Gpu> gpu;
+  std::unique_ptr<orvtest::Machine> machine;
+  sim::RegisterFile& regs() { return gpu->regs(); }
+  TwoCrtcs() {
+    sim::GpuConfig g;
+    g.device_id = 0x6649;
+    g.vram_bytes = 64u << 20;
+    gpu = std::make_shared<sim::Gpu>(g);
+    sim::MachineConfig c;
+    c.pci.push_back(gpu);
+    machine = std::make_unique<orvtest::Machine>(c);
+    for (uint32_t crtc : {0u, 1u}) {
+      regs().poke(4 * r::bios_crtc_reg(crtc, r::BIOS_CRTC_H_ACTIVE), 1024 | 320u << 16);
+      regs().poke(4 * r::bios_crtc_reg(crtc, r::BIOS_CRTC_V_ACTIVE), 768 | 38u << 16);
+      regs().poke(4 * r::bios_crtc_reg(crtc, r::BIOS_CRTC_V_SYNC), 3);
+      regs().poke(4 * r::bios_crtc_reg(crtc, r::BIOS_CRTC_PLL), 1);
+    }
+    regs().poke(4 * r::bios_ppll_reg(0, r::BIOS_PPLL_CNTL), r::BIOS_PPLL_CNTL_ENABLE | 1u << 8);
+    regs().poke(4 * r::bios_ppll_reg(0, r::BIOS_PPLL_CLOCK), 6500);
+    // CRTC 1 starts 7 ms after CRTC 0.
+    for (uint32_t crtc : {0u, 1u}) {
+      regs().poke(4 * r::bios_crtc_reg(crtc, r::BIOS_CRTC_CONTROL), r::BIOS_CRTC_CONTROL_ENABLE);
+      gpu->dce_scanout()->bios_table_ran();
+      machine->run_for_ms(7);
+    }
+  }
+  uint32_t at(uint32_t reg, uint32_t crtc) const { return 4 * (reg + d::CRTC_OFFSETS[crtc]); }
+  // CRTC 1 follows GSL group 0 (CRTC 0 its master when `master`) with its
+  // reset trigger armed.
+  void arm(bool master) {
+    regs().poke(at(d::mmDCP_GSL_CONTROL, 0), d::DCP_GSL0_EN | (master ? d::DCP_GSL_MASTER_EN : 0));
+    regs().poke(at(d::mmDCP_GSL_CONTROL, 1), d::DCP_GSL0_EN);
+    regs().poke(at(d::mmCRTC_TRIGB_CNTL, 1), d::CRTC_TRIG_SOURCE_GSL0 | 1u << 12);
+    regs().mmio_write(at(d::mmCRTC_FORCE_COUNT_NOW_CNTL, 1), 4, 2 | d::CRTC_FORCE_COUNT_NOW_CLEAR);
+  }
+  bool occurred() {
+    return regs().mmio_read(at(d::mmCRTC_FORCE_COUNT_NOW_CNTL, 1), 4) & d::CRTC_FORCE_COUNT_NOW_OCCURRED;
+  }
+};
+
+constexpr uint64_t kFrameNs = 1344ull * 806 * 100000 / 6500;
+
+}  // namespace
+
+TEST(DceTgModel, crtcs_sharing_a_pll_both_run) {
+  TwoCrtcs b;
+  sim::DceScanout::Timing t;
+  for (int crtc : {0, 1}) {
+    ASSERT_TRUE(b.gpu->dce_scanout()->timing(crtc, &t)) << crtc;
+    EXPECT_EQ(t.clock_10khz, 6500u);
+    EXPECT_EQ(t.pll, 0);
+  }
+}
+
+TEST(DceTgModel, a_follower_is_reset_at_its_masters_next_vertical_sync) {
+  TwoCrtcs b;
+  EXPECT_NE(b.gpu->dce_scanout()->raster(1).line, b.gpu->dce_scanout()->raster(0).line);
+  b.arm(true);
+  const uint64_t armed = b.machine->now_ns();
+  EXPECT_FALSE(b.occurred());
+  uint64_t seen = 0;
+  b.machine->run_program([&] {
+    while (!b.occurred() && b.machine->now_ns() - armed < 3 * kFrameNs) orv::udelay(50);
+    seen = b.machine->now_ns();
+  });
+  ASSERT_TRUE(b.occurred());
+  EXPECT_LE(seen - armed, kFrameNs + 100'000);
+  // The follower's frame now runs in step with the master's.
+  const auto m = b.gpu->dce_scanout()->raster(0), f = b.gpu->dce_scanout()->raster(1);
+  EXPECT_EQ(f.line, m.line);
+  EXPECT_LE(f.pixel > m.pixel ? f.pixel - m.pixel : m.pixel - f.pixel, 2u);
+  // Reported until cleared.
+  b.machine->run_for_ms(40);
+  EXPECT_TRUE(b.occurred());
+  b.regs().mmio_write(b.at(d::mmCRTC_FORCE_COUNT_NOW_CNTL, 1), 4, d::CRTC_FORCE_COUNT_NOW_CLEAR);
+  EXPECT_FALSE(b.occurred());
+}
+
+TEST(DceTgModel, no_reset_without_a_group_master) {
+  TwoCrtcs b;
+  b.arm(false);
+  b.machine->run_for_ms(60);
+  EXPECT_FALSE(b.occurred());
 }
 
 }  // namespace dce_tg_model
