@@ -5,10 +5,11 @@
 // leaves them); then the in-kernel client probes again, puts the desktop's
 // framebuffer on every mode set the probe filled and commits them, twice.
 // Every monitor must then show the kernel's framebuffer pixel for pixel,
-// neither commit may log a time-out (flip_done, commit wait, the GSL reset
-// trigger, a VBLANK that cannot be armed, a vblank without a stream), and
-// each commit takes the virtual time its waits add up to: a few frames,
-// not a bound waited out.
+// and each commit takes the virtual time its waits add up to: a few
+// frames, not a bound waited out.  A "DISPLAY" mode set afterwards puts the
+// desktop back on one output and switches the others off.  None of it may
+// log a time-out (flip_done, commit wait, the GSL reset trigger, a VBLANK
+// that cannot be armed) or a vblank handled without a stream.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -117,7 +118,7 @@ class MultiOutput : public ::testing::TestWithParam<Row> {
     machine = std::make_unique<orvtest::Machine>(config);
     fx::install_board_files(*machine, *gpu);
     orv::zeduve_dc = r.path == P::Dc ? 1 : 0;
-    ASSERT_NE(machine->boot(getenv("MO_CMD"), 1), INT32_MIN) << machine->board();
+    ASSERT_NE(machine->boot(nullptr, 1), INT32_MIN) << machine->board();
     ASSERT_NE(machine->board().find("orv: desktop "), std::string::npos) << machine->board();
     machine->run_for_ms(200);
   }
@@ -187,7 +188,7 @@ TEST_P(MultiOutput, every_monitor_shows_the_desktop_without_a_timeout) {
     for (const sim::ScanoutPicture& p : pictures(*gpu)) lit += p.lit();
     EXPECT_EQ(lit, 1u);
   }
-  const size_t before = getenv("MO_ALL") ? 0 : machine->board_lines().size();
+  const size_t before = machine->board_lines().size();
   const Commit first = commit_all(true);
   EXPECT_EQ(first.result, 0);
   EXPECT_EQ(first.sets, int(n));
@@ -212,11 +213,6 @@ TEST_P(MultiOutput, every_monitor_shows_the_desktop_without_a_timeout) {
   constexpr uint64_t kTenFrames = 166'666'667;
   EXPECT_LT(first.ns, kTenFrames);
   EXPECT_LT(again.ns, kTenFrames);
-  if (getenv("MO_LOG")) {
-    const auto lines = machine->board_lines();
-    const auto times = machine->board_line_times();
-    for (size_t i = before; i < lines.size(); ++i) std::printf("%10.3f %s\n", times[i] / 1e6, lines[i].c_str());
-  }
   std::printf("[ commit   ] %s: %.1f ms, again %.1f ms\n", r.name, first.ns / 1e6, again.ns / 1e6);
 }
 
