@@ -454,13 +454,21 @@ TEST_F(Dcn20PipeOptc, crtc_reset_by_delay_and_disable_clears) {
   cgs.writes.clear();
   machine.run_program([&] { f()->enable_crtc_reset(tg(), 2, &other); });
   EXPECT_EQ(write_order(), std::vector<orv::u32>{reg(0, r::OTG_OTG_TRIGA_CNTL)});
-  poke(reg(0, r::OTG_OTG_FORCE_COUNT_NOW_CNTL), r::OTG_FORCE_COUNT_NOW_CNTL__OTG_FORCE_COUNT_NOW_OCCURRED_MASK);
-  bool occurred = false;
+  // The model reports a force-count reset only when one happened (the
+  // board test's GSL sync shows that path); the next-line one is a stored
+  // bit here.
+  bool occurred = true;
+  machine.run_program([&] { occurred = f()->did_triggered_reset_occur(tg()); });
+  EXPECT_FALSE(occurred);
+  poke(reg(0, r::OTG_OTG_VERT_SYNC_CONTROL), r::OTG_VERT_SYNC_CONTROL__OTG_FORCE_VSYNC_NEXT_LINE_OCCURRED_MASK);
   machine.run_program([&] { occurred = f()->did_triggered_reset_occur(tg()); });
   EXPECT_TRUE(occurred);
+  cgs.writes.clear();
   machine.run_program([&] { f()->disable_reset_trigger(tg()); });
   EXPECT_EQ(rd(0, r::OTG_OTG_TRIGA_CNTL), 0u);
-  EXPECT_EQ(rd(0, r::OTG_OTG_FORCE_COUNT_NOW_CNTL), 1u << 16);
+  // The clear bits are written; the force-count one is a pulse.
+  EXPECT_EQ(writes_to(reg(0, r::OTG_OTG_FORCE_COUNT_NOW_CNTL)), std::vector<orv::u32>{1u << 16});
+  EXPECT_EQ(rd(0, r::OTG_OTG_FORCE_COUNT_NOW_CNTL), 0u);
   EXPECT_EQ(rd(0, r::OTG_OTG_VERT_SYNC_CONTROL), 1u << 16);
 }
 
