@@ -55,21 +55,28 @@ const Row kRows[] = {
     {"dce60_dc_2", 0x6780, P::Dc, {"HDMI-A-1", "DP-1"}},
     // DCE 8
     {"dce80_legacy_2", 0x6649, P::Legacy, {"HDMI-A-1", "DVI-I-1"}},
+    {"dce80_legacy_3", 0x6649, P::Legacy, {"HDMI-A-1", "DVI-I-1", "DP-1"}},
     {"dce80_dc_2", 0x6649, P::Dc, {"HDMI-A-1", "DVI-I-1"}},
+    {"dce80_dc_3", 0x6649, P::Dc, {"HDMI-A-1", "DVI-I-1", "DP-1"}},
     // DCE 10
     {"dce100_legacy_2", 0x7300, P::Legacy, {"HDMI-A-1", "DP-1"}},
+    {"dce100_legacy_3", 0x7300, P::Legacy, {"HDMI-A-1", "DVI-D-1", "DP-1"}},
     {"dce100_dc_2", 0x7300, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dce100_dc_3", 0x7300, P::Dc, {"HDMI-A-1", "DVI-D-1", "DP-1"}},
     // DCE 11
     {"dce112_legacy_3", 0x67C0, P::Legacy, {"HDMI-A-1", "DVI-D-1", "DP-1"}},
     {"dce112_dc_2", 0x67C0, P::Dc, {"HDMI-A-1", "DP-1"}},
     {"dce112_dc_3", 0x67C0, P::Dc, {"HDMI-A-1", "DVI-D-1", "DP-1"}},
     // DCE 12
     {"dce120_dc_2", 0x6860, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dce120_dc_3", 0x6860, P::Dc, {"HDMI-A-1", "DP-1", "DVI-D-1"}},
     // DCN
     {"dcn10_dc_2", 0x15DD, P::Dc, {"HDMI-A-1", "DP-1"}},
     {"dcn20_dc_2", 0x7360, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn20_dc_3", 0x7360, P::Dc, {"HDMI-A-1", "DP-1", "DP-2"}},
     {"dcn21_dc_2", 0x15E7, P::Dc, {"HDMI-A-1", "DP-1"}},
     {"dcn30_dc_2", 0x73A0, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn30_dc_3", 0x73A0, P::Dc, {"HDMI-A-1", "DP-1", "DP-2"}},
     {"dcn301_dc_2", 0x163F, P::Dc, {"HDMI-A-1", "DP-1"}},
     {"dcn302_dc_2", 0x73E0, P::Dc, {"HDMI-A-1", "DP-1"}},
     {"dcn303_dc_2", 0x7420, P::Dc, {"HDMI-A-1", "DP-1"}},
@@ -208,11 +215,16 @@ TEST_P(MultiOutput, every_monitor_shows_the_desktop_without_a_timeout) {
   EXPECT_EQ(set, 0);
   expect_every_monitor_shows_the_desktop(1);
   EXPECT_EQ(timeouts_since(before), std::vector<std::string>{});
-  // The frames the commit's steps wait for, never a bound waited out (the
-  // reset trigger's is ten frames at 60 Hz).
-  constexpr uint64_t kTenFrames = 166'666'667;
-  EXPECT_LT(first.ns, kTenFrames);
-  EXPECT_LT(again.ns, kTenFrames);
+  // The frames the commit's steps wait for, never a bound waited out: per
+  // output at most four frames at 60 Hz (a DisplayPort link's training,
+  // the frame a new timing generator runs before its pipes are programmed,
+  // the blank waits of its front end) and two more for the whole (the
+  // reset trigger's frame, the flip), where a wait out of the reset
+  // trigger's ten-frame bound goes past it; committing the same sets again
+  // waits for one flip.
+  constexpr uint64_t kFrameNs = 16'666'667;
+  EXPECT_LT(first.ns, (4 * n + 2) * kFrameNs);
+  EXPECT_LT(again.ns, 2 * kFrameNs);
   std::printf("[ commit   ] %s: %.1f ms, again %.1f ms\n", r.name, first.ns / 1e6, again.ns / 1e6);
 }
 
