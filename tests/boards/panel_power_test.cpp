@@ -59,6 +59,7 @@ TEST(PanelPowerSequencer, a_display_core_edp_boot_waits_t12_only_where_the_power
     const fx::BootOutcome o = fx::boot_board(b, opt);
     const std::string what = std::string(r.boot) + (r.lit_by_bios ? " (lit by the video BIOS)" : " (off at power-on)");
     EXPECT_TRUE(o.lit()) << what << ": " << o.dark;
+    EXPECT_EQ(o.errors, std::vector<std::string>{}) << what;
     const std::vector<long> waits = t12_waits(o.board);
     long sum = 0;
     for (long w : waits) sum += w;

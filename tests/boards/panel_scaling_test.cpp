@@ -91,6 +91,9 @@ TEST(PanelScaling, every_other_scaling_mode_set_through_the_property_shows_the_f
       EXPECT_EQ(set, 0) << what;
       EXPECT_TRUE(o.lit()) << what << ": " << o.dark;
       EXPECT_TRUE(o.picture_scaled) << what;
+      // No error line beyond a healthy boot's (a panel that stays dark
+      // after the mode set's power-up times out its hot-plug wait).
+      EXPECT_EQ(o.errors, std::vector<std::string>{}) << what;
     }
   }
   // Nine panel paths at two modes, three other values each.

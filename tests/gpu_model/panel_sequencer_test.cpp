@@ -2,9 +2,9 @@
 // reads it (the DCE one of DCE 8 to 12 and the DCN 1.0 and 2.x APUs, and
 // DCN 3.01's own): the transmitter table's power actions switch the
 // panel's supply (digital on with its override), its backlight actions the
-// sequencer's target, and the state register's read-back follows the
-// target once the panel's delays have passed; a panel the video BIOS left
-// lit reads as on from power-on.
+// sequencer's target, and the state register's read-back reads on once the
+// panel's power-up delays have passed (off at once when the target goes
+// off); a panel the video BIOS left lit reads as on from power-on.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -61,7 +61,7 @@ struct Rig {
   }
 };
 
-TEST(PanelSequencer, the_state_follows_the_commands_with_the_panels_delays) {
+TEST(PanelSequencer, the_state_follows_the_commands_with_the_panels_power_up_delay) {
   for (const Row& r : kRows) {
     SCOPED_TRACE(r.name);
     Rig rig(r, false);
@@ -80,13 +80,10 @@ TEST(PanelSequencer, the_state_follows_the_commands_with_the_panels_delays) {
     EXPECT_EQ(rig.rd(r.state) & r.state_on, 0u) << "before the power-up delay";
     rig.machine->run_for_ms(6);
     EXPECT_EQ(rig.rd(r.state) & r.state_on, r.state_on) << "after it";
-    // Backlight off: the state stays on for the power-down delay.
+    // Backlight off: the sequencer leaves its on state at once.
     rig.action(r, 2);
     EXPECT_EQ(rig.rd(r.cntl) & r.target, 0u);
-    rig.machine->run_for_ms(5);
-    EXPECT_EQ(rig.rd(r.state) & r.state_on, r.state_on) << "before the power-down delay";
-    rig.machine->run_for_ms(6);
-    EXPECT_EQ(rig.rd(r.state) & r.state_on, 0u) << "after it";
+    EXPECT_EQ(rig.rd(r.state) & r.state_on, 0u);
     // Power off takes the supply and any target with it.
     rig.action(r, 3);
     rig.action(r, 13);

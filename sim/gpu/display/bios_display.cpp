@@ -46,15 +46,15 @@ void BiosDisplay::attach_sequencer(const Sequencer& s, bool lit_by_bios) {
   seq_ = s;
   if (lit_by_bios) {
     panel_power = true;
-    seq_target_ = seq_was_ = true;
+    seq_target_ = true;
+    seq_on_at_ = 0;
     regs_.poke(seq_.cntl, regs_.peek(seq_.cntl) | seq_.target | seq_.digon);
   }
   regs_.on_read(seq_.state, [this](uint32_t, uint32_t stored) { return sequencer_state(stored); });
 }
 
 uint32_t BiosDisplay::sequencer_state(uint32_t stored) const {
-  const uint64_t delay = seq_target_ ? power_up_ns : power_down_ns;
-  const bool on = seq_target_ == seq_was_ || now_ns() >= seq_switched_at_ + delay ? seq_target_ : seq_was_;
+  const bool on = seq_target_ && now_ns() >= seq_on_at_;
   return on ? stored | seq_.state_on : stored & ~seq_.state_on;
 }
 
@@ -73,9 +73,8 @@ void BiosDisplay::set_supply(bool on) {
 
 void BiosDisplay::set_target(bool on) {
   if (!seq_.cntl || on == seq_target_) return;
-  seq_was_ = (sequencer_state(0) & seq_.state_on) != 0;
   seq_target_ = on;
-  seq_switched_at_ = now_ns();
+  seq_on_at_ = now_ns() + power_up_ns;
   sequencer_targets.push_back(on);
   const uint32_t v = regs_.peek(seq_.cntl);
   regs_.poke(seq_.cntl, on ? v | seq_.target : v & ~seq_.target);

@@ -112,9 +112,11 @@ class BiosDisplay {
   // (digital on with its override: the control's DIGON bits), the
   // backlight actions the sequencer's target state (on: the whole
   // power-up sequence, backlight included); the state register's target
-  // read-back follows the target once the panel's power-up (or power-down)
-  // delays have passed.  A panel the video BIOS left lit starts with its
-  // supply on and the sequencer on.
+  // read-back reads on once the panel's power-up delays have passed and
+  // drops at once when the target goes off (the sequencer leaves its on
+  // state at the request, so a power-up right after a power-off is not
+  // taken for a panel still on).  A panel the video BIOS left lit starts
+  // with its supply on and the sequencer on.
   struct Sequencer {
     uint32_t cntl = 0, state = 0;
     uint32_t target = 0, digon = 0, digon_ovrd = 0;   // control fields
@@ -122,7 +124,6 @@ class BiosDisplay {
   };
   void attach_sequencer(const Sequencer& s, bool lit_by_bios);
   uint64_t power_up_ns = 10000000;     // target on -> state on (the panel's T1 + T2 and backlight delays)
-  uint64_t power_down_ns = 10000000;   // target off -> state off
   // Every switch of the sequencer's target, in order (true: on).
   std::vector<bool> sequencer_targets;
   uint64_t hpd_delay_ns = 20000000;   // 20 ms after power-on
@@ -155,8 +156,7 @@ class BiosDisplay {
   uint64_t power_on_at_ = 0;
   Sequencer seq_;
   bool seq_target_ = false;
-  uint64_t seq_switched_at_ = 0;
-  bool seq_was_ = false;   // the read-back before the last switch
+  uint64_t seq_on_at_ = 0;   // when the read-back turns on (the target on)
 };
 
 }  // namespace sim
