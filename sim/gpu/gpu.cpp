@@ -2,6 +2,9 @@
 // and the fixed registers the device core reads.
 #include "sim/gpu/gpu.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_panel_cntl.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn301_panel_cntl.h"
+
 #include "sim/gpu/display/dce_layout.h"
 #include "sim/fixtures/display_boards.h"
 #include "sim/gpu/display/dc_aux_i2c_model.h"
@@ -648,6 +651,8 @@ void Gpu::add_dce8() {
     });
   }
   dce_scanout_ = std::make_unique<DceScanout>(*this);
+  // The board BIOS's scaler and overscan tables program the controllers.
+  if (bios_display_) bios_display_->crtc_blocks = l.crtc_offsets;
   // The Display Core's DCE pools run their hardware I2C engines (and AUX
   // channels) on the registers of zeduve_regs_dce_aux_i2c.h; the engine
   // drives the board's DDC lines, whose GPIO pins stay this model's.
@@ -693,6 +698,20 @@ DpSink* Gpu::attach_edp_panel(size_t line, int hpd_pin) {
   BiosDisplay* bd = bios_display_.get();
   bd->panel_attached = true;
   bd->panel_hpd = hpd_pin;
+  // The panel's power sequencer, in the engine's panel control: the DCE
+  // one (DCE 8 to 12 and the DCN 1.0 and 2.x APUs) or DCN 3.01's own.  The
+  // DCN 3.1 panel control asks the DMCUB instead.
+  BiosDisplay::Sequencer seq;
+  if (profile_.chip == orv::CHIP_VEROZUD) {
+    namespace pc = orv::regs::dcn301_panel_cntl;
+    seq = {4 * pc::mmPWRSEQ_CNTL, 4 * pc::mmPWRSEQ_STATE, pc::PANEL_BLON.mask, pc::PANEL_DIGON.mask,
+           pc::PANEL_DIGON_OVRD.mask, pc::PANEL_PWRSEQ_TARGET_STATE_R.mask};
+  } else if (profile_.chip != orv::CHIP_VEZUDO_DURO) {
+    namespace pc = orv::regs::dce11_panel_cntl;
+    seq = {4 * pc::mmLVTMA_PWRSEQ_CNTL, 4 * pc::mmLVTMA_PWRSEQ_STATE, pc::LVTMA_PWRSEQ_TARGET_STATE.mask,
+           pc::LVTMA_DIGON.mask, pc::LVTMA_DIGON_OVRD.mask, pc::LVTMA_PWRSEQ_TARGET_STATE_R.mask};
+  }
+  if (seq.cntl) bd->attach_sequencer(seq, config_.panel_lit_by_bios);
   s->powered = [bd] { return bd->panel_power; };
   return s;
 }

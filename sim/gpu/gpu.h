@@ -52,6 +52,9 @@ struct GpuConfig {
   // panel table and nothing sits on the panel's lines, so a monitor is the
   // board's only screen.
   bool panel_fitted = true;
+  // The video BIOS left the eDP panel lit at power-on: its supply and its
+  // power sequencer are on (false: the panel starts off).
+  bool panel_lit_by_bios = false;
   std::string vbios;            // the board's image; empty: the synthetic one
   int posted = -1;              // at power-on; -1: APUs and chips from ZEDA10 come up posted
   fixtures::VbiosFault vram_vbios = fixtures::VbiosFault::None;     // the copy in VRAM (while posted)

@@ -9,6 +9,7 @@
 // shows equals the framebuffer the kernel draws into, at 1024x768 and at
 // the monitor's preferred mode, and a surface address one page off changes
 // the picture.
+#include "sim/fixtures/scaled_picture.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
@@ -243,25 +244,18 @@ TEST_P(Dce12Service, every_listed_mode_is_set_and_the_picture_follows) {
       continue;
     }
     // A mode the monitor lacks runs on its 1920 x 1080 timing, scaled to
-    // the largest centred rectangle of the same aspect, black around it;
-    // each pixel inside shows the framebuffer pixel it falls on.
+    // the largest centred rectangle of the same aspect, black around it
+    // (the scaler's filter within a step per channel).
     ASSERT_EQ(pw, 1920u);
     ASSERT_EQ(ph, 1080u);
-    const bool narrower = uint64_t(w) * ph < uint64_t(pw) * h;
-    const uint32_t rw = narrower ? w * ph / h : pw, rh = narrower ? ph : h * pw / w;
-    const uint32_t rx = (pw - rw) / 2, ry = (ph - rh) / 2;
-    size_t wrong = 0;
-    for (uint32_t y = 0; y < ph; ++y)
-      for (uint32_t x = 0; x < pw; ++x) {
-        const uint32_t got = shown[size_t(y) * pw + x] & 0xFFFFFF;
-        if (x < rx || x >= rx + rw || y < ry || y >= ry + rh) {
-          wrong += got != 0;
-          continue;
-        }
-        const uint32_t sy = uint32_t(uint64_t(y - ry) * h / rh), sx = uint32_t(uint64_t(x - rx) * w / rw);
-        wrong += (kernel[size_t(sy) * w + sx] & 0xFFFFFF) != got;
-      }
-    EXPECT_EQ(wrong, 0u);
+    namespace fx = sim::fixtures;
+    sim::ScanoutPicture pic;
+    pic.width = pw, pic.height = ph;
+    pic.pixels = shown;
+    std::string first;
+    const size_t wrong = fx::scaled_mismatches(pic, kernel, w, h, fx::scaled_rect(w, h, pw, ph, fx::PanelScaling::Aspect),
+                                               fx::kScaledTolerance, &first);
+    EXPECT_EQ(wrong, 0u) << first;
     ++scaled;
   }
   // The preferred mode and the established ones the monitor times, and the

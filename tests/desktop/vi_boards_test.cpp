@@ -10,6 +10,7 @@
 // mode smaller than the monitor's (kept in proportion, centred, each output
 // pixel the framebuffer pixel it falls on).
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "sim/fixtures/scaled_picture.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace vi_boards_test {
@@ -83,20 +84,6 @@ const Row kRows[] = {
 
 std::string row_name(const ::testing::TestParamInfo<Row>& i) { return i.param.name; }
 
-// The framebuffer (fw x fh) as a w x h monitor shows it when the display
-// manager scales it: in proportion, centred, nearest pixel.
-std::vector<uint32_t> scaled(const std::vector<uint32_t>& fb, uint32_t fw, uint32_t fh, uint32_t w, uint32_t h) {
-  uint32_t dw = w, dh = h;
-  if (uint64_t(fw) * h < uint64_t(fh) * w) dw = fw * h / fh;
-  else dh = fh * w / fw;
-  const uint32_t x0 = (w - dw) / 2, y0 = (h - dh) / 2;
-  std::vector<uint32_t> out(size_t(w) * h, 0);
-  for (uint32_t y = 0; y < dh; ++y)
-    for (uint32_t x = 0; x < dw; ++x)
-      out[size_t(y0 + y) * w + x0 + x] = fb[size_t(uint64_t(y) * fh / dh) * fw + uint64_t(x) * fw / dw];
-  return out;
-}
-
 class ViBoards : public legacy_picture::LegacyDesktopOf<Row> {
  protected:
   void SetUp() override { saved_dc_ = orv::zeduve_dc; }
@@ -141,7 +128,17 @@ class ViBoards : public legacy_picture::LegacyDesktopOf<Row> {
       ASSERT_GE(w, kw) << what;
       ASSERT_GE(h, kh) << what;
       ++scaled_shown;
-      EXPECT_EQ(differing(shown, scaled(kernel, kw, kh, w, h)), 0u) << what << " shown at " << w << "x" << h;
+      // As the display manager scales it: in proportion, centred (the
+      // scaler's filter within a step per channel).
+      namespace fx = sim::fixtures;
+      sim::ScanoutPicture pic;
+      pic.width = w, pic.height = h;
+      pic.pixels = shown;
+      std::string first;
+      EXPECT_EQ(fx::scaled_mismatches(pic, kernel, kw, kh, fx::scaled_rect(kw, kh, w, h, fx::PanelScaling::Aspect),
+                                      fx::kScaledTolerance, &first),
+                0u)
+          << what << " shown at " << w << "x" << h << ": " << first;
     }
   }
 

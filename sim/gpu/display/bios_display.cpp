@@ -2,6 +2,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "sim/os/kernel.h"
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,44 @@ std::vector<uint32_t> BiosDisplay::sequence() const {
   std::vector<uint32_t> s;
   for (const Call& c : calls) s.push_back(c.table);
   return s;
+}
+
+void BiosDisplay::attach_sequencer(const Sequencer& s, bool lit_by_bios) {
+  seq_ = s;
+  if (lit_by_bios) {
+    panel_power = true;
+    seq_target_ = true;
+    seq_on_at_ = 0;
+    regs_.poke(seq_.cntl, regs_.peek(seq_.cntl) | seq_.target | seq_.digon);
+  }
+  regs_.on_read(seq_.state, [this](uint32_t, uint32_t stored) { return sequencer_state(stored); });
+}
+
+uint32_t BiosDisplay::sequencer_state(uint32_t stored) const {
+  const bool on = seq_target_ && now_ns() >= seq_on_at_;
+  return on ? stored | seq_.state_on : stored & ~seq_.state_on;
+}
+
+// The panel's supply: the power actions switch it through the digital-on
+// override, and its hot-plug pin rises a while after it comes on.
+void BiosDisplay::set_supply(bool on) {
+  panel_power = on;
+  if (on) power_on_at_ = now_ns();
+  if (!seq_.cntl) return;
+  const uint32_t bits = seq_.digon | seq_.digon_ovrd;
+  // Without supply the sequencer cannot hold the panel on.
+  if (!on) set_target(false);
+  const uint32_t v = regs_.peek(seq_.cntl);
+  regs_.poke(seq_.cntl, on ? v | bits : v & ~bits);
+}
+
+void BiosDisplay::set_target(bool on) {
+  if (!seq_.cntl || on == seq_target_) return;
+  seq_target_ = on;
+  seq_on_at_ = now_ns() + power_up_ns;
+  sequencer_targets.push_back(on);
+  const uint32_t v = regs_.peek(seq_.cntl);
+  regs_.poke(seq_.cntl, on ? v | seq_.target : v & ~seq_.target);
 }
 
 bool BiosDisplay::hpd_high(int pin) const {
@@ -99,6 +138,43 @@ void BiosDisplay::pixel_clock(const std::vector<uint8_t>& ps) {
   // The CRTC now takes its clock from this PLL; a CRTC the PLL already
   // clocked at this rate keeps it (the PLL is shared).
   if (clock) crtc_reg(crtc, r::BIOS_CRTC_PLL, slot + 1);
+}
+
+// The scaler table's work on a display controller: the scale ratios
+// (source over destination, 2.24), the taps and the initial phases
+// ((ratio + taps + 1) / 2, 4.24), or the bypass.
+void BiosDisplay::program_scaler(uint32_t crtc, uint8_t mode) {
+  namespace d = orv::regs::dce8;
+  if (!crtc_blocks || crtc >= r::BIOS_CRTC_COUNT) return;
+  const uint32_t off = crtc_blocks[crtc];
+  auto at = [&](uint32_t reg) { return 4 * (reg + off); };
+  const uint32_t size = regs_.peek(at(d::mmVIEWPORT_SIZE));
+  const uint32_t sw = size >> 16 & 0x3FFF, sh = size & 0x3FFF;
+  const uint32_t lr = regs_.peek(at(d::mmEXT_OVERSCAN_LEFT_RIGHT)), tb = regs_.peek(at(d::mmEXT_OVERSCAN_TOP_BOTTOM));
+  const uint32_t borders_h = ((lr & d::EXT_OVERSCAN_LEFT_MASK) >> d::EXT_OVERSCAN_LEFT__SHIFT) +
+                             ((lr & d::EXT_OVERSCAN_RIGHT_MASK) >> d::EXT_OVERSCAN_RIGHT__SHIFT);
+  const uint32_t borders_v = ((tb & d::EXT_OVERSCAN_TOP_MASK) >> d::EXT_OVERSCAN_TOP__SHIFT) +
+                             ((tb & d::EXT_OVERSCAN_BOTTOM_MASK) >> d::EXT_OVERSCAN_BOTTOM__SHIFT);
+  const uint32_t ha = regs_.peek(4 * r::bios_crtc_reg(crtc, r::BIOS_CRTC_H_ACTIVE)) & 0xFFFF;
+  const uint32_t va = regs_.peek(4 * r::bios_crtc_reg(crtc, r::BIOS_CRTC_V_ACTIVE)) & 0xFFFF;
+  const uint32_t dw = ha > borders_h ? ha - borders_h : 0, dh = va > borders_v ? va - borders_v : 0;
+  const uint32_t mode_reg = regs_.peek(at(d::mmSCL_MODE)) & ~d::SCL_MODE_MASK;
+  if (mode != 2 || !sw || !sh || !dw || !dh || (sw == dw && sh == dh)) {
+    regs_.poke(at(d::mmSCL_MODE), mode_reg);
+    return;
+  }
+  const uint32_t hr = uint32_t((uint64_t(sw) << 24) / dw), vr = uint32_t((uint64_t(sh) << 24) / dh);
+  regs_.poke(at(d::mmSCL_HORZ_FILTER_SCALE_RATIO), hr & d::SCL_H_SCALE_RATIO_MASK);
+  regs_.poke(at(d::mmSCL_VERT_FILTER_SCALE_RATIO), vr & d::SCL_V_SCALE_RATIO_MASK);
+  auto init = [](uint32_t ratio) {
+    const uint64_t v = (uint64_t(ratio) + (uint64_t(kScalerTaps + 1) << 24)) / 2;
+    return uint32_t(v >> 24) << 24 | uint32_t(v & 0xFFFFFF);
+  };
+  regs_.poke(at(d::mmSCL_HORZ_FILTER_INIT), init(hr));
+  regs_.poke(at(d::mmSCL_VERT_FILTER_INIT), init(vr));
+  regs_.poke(at(d::mmSCL_TAP_CONTROL), (kScalerTaps - 1) << d::SCL_H_NUM_OF_TAPS__SHIFT |
+                                           (kScalerTaps - 1) << d::SCL_V_NUM_OF_TAPS__SHIFT);
+  regs_.poke(at(d::mmSCL_MODE), mode_reg | 1u << d::SCL_MODE__SHIFT);
 }
 
 void BiosDisplay::aux(std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, std::vector<uint8_t>* reply) {
@@ -169,10 +245,11 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
       // The eDP panel's power (12 on, 13 off): its hot-plug pin rises a
       // while after the power comes on.
       if (action == 12 || action == 13) {
-        panel_power = action == 12;
-        if (panel_power) power_on_at_ = now_ns();
+        set_supply(action == 12);
         return true;
       }
+      // The backlight actions (3 on, 2 off) drive the panel's sequencer.
+      if ((action == 2 || action == 3) && seq_.cntl) set_target(action == 3);
       Transmitter& t = uniphy[get8(ps, 0) % 7];
       t.actions.push_back(action);
       switch (action) {
@@ -247,6 +324,7 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
       if (crtc < r::BIOS_CRTC_COUNT)
         regs_.poke(at, (regs_.peek(at) & ~(0xFFu << r::BIOS_CRTC_CONTROL_SCALER_SHIFT)) |
                            uint32_t(state) << r::BIOS_CRTC_CONTROL_SCALER_SHIFT);
+      program_scaler(crtc, state);
       return true;
     }
     case 34: crtc_bits(crtc, r::BIOS_CRTC_CONTROL_BLANK, state != 0); return true;
@@ -256,6 +334,16 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
       const uint8_t c = get8(ps, 8);
       crtc_reg(c, r::BIOS_CRTC_OVERSCAN_LR, get16(ps, 0) | get16(ps, 2) << 16);
       crtc_reg(c, r::BIOS_CRTC_OVERSCAN_BT, get16(ps, 4) | get16(ps, 6) << 16);
+      if (crtc_blocks && c < r::BIOS_CRTC_COUNT) {
+        namespace d = orv::regs::dce8;
+        const uint32_t off = crtc_blocks[c];
+        regs_.poke(4 * (d::mmEXT_OVERSCAN_LEFT_RIGHT + off),
+                   (get16(ps, 2) << d::EXT_OVERSCAN_LEFT__SHIFT & d::EXT_OVERSCAN_LEFT_MASK) |
+                       (get16(ps, 0) << d::EXT_OVERSCAN_RIGHT__SHIFT & d::EXT_OVERSCAN_RIGHT_MASK));
+        regs_.poke(4 * (d::mmEXT_OVERSCAN_TOP_BOTTOM + off),
+                   (get16(ps, 6) << d::EXT_OVERSCAN_TOP__SHIFT & d::EXT_OVERSCAN_TOP_MASK) |
+                       (get16(ps, 4) << d::EXT_OVERSCAN_BOTTOM__SHIFT & d::EXT_OVERSCAN_BOTTOM_MASK));
+      }
       return true;
     }
     case 49: {
@@ -311,10 +399,10 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
     case 76: {
       const uint8_t action = get8(ps, 3);
       if (action == 12 || action == 13) {
-        panel_power = action == 12;
-        if (panel_power) power_on_at_ = now_ns();
+        set_supply(action == 12);
         return true;
       }
+      if ((action == 2 || action == 3) && seq_.cntl) set_target(action == 3);
       Transmitter& t = uniphy[get8(ps, 2) % 7];
       t.actions.push_back(action);
       switch (action) {

@@ -91,12 +91,41 @@ class BiosDisplay {
   uint32_t pixel_clock_khz[6] = {};
   int pixel_pll[6] = {-1, -1, -1, -1, -1, -1};
 
+  // The display controllers' register blocks (dword offsets of each CRTC's
+  // block on the DCE 6-11 layout; null: none).  Where they are given, the
+  // overscan table (40) programs the controller's overscan borders and the
+  // scaler table (33) its scaler: expansion scales the viewport (as the
+  // surface registers give it) onto the active area less the borders, with
+  // four taps each way and the filter's initial phase of a centred
+  // sample; centring and disabling bypass it (the borders centre).
+  const uint32_t* crtc_blocks = nullptr;
+  static constexpr uint32_t kScalerTaps = 4;
+
   // Devices whose load DAC load detection finds (ATOM device bits: CRT1
   // 0x1, TV1 0x4, CRT2 0x10, CV 0x100).
   uint32_t loads = 0;
 
   // The eDP panel behind table 76's power actions.
   bool panel_power = false;
+  // The panel's power sequencer (the engine's panel control registers,
+  // byte offsets; 0: none).  The power actions switch the panel's supply
+  // (digital on with its override: the control's DIGON bits), the
+  // backlight actions the sequencer's target state (on: the whole
+  // power-up sequence, backlight included); the state register's target
+  // read-back reads on once the panel's power-up delays have passed and
+  // drops at once when the target goes off (the sequencer leaves its on
+  // state at the request, so a power-up right after a power-off is not
+  // taken for a panel still on).  A panel the video BIOS left lit starts
+  // with its supply on and the sequencer on.
+  struct Sequencer {
+    uint32_t cntl = 0, state = 0;
+    uint32_t target = 0, digon = 0, digon_ovrd = 0;   // control fields
+    uint32_t state_on = 0;                            // state register's target read-back
+  };
+  void attach_sequencer(const Sequencer& s, bool lit_by_bios);
+  uint64_t power_up_ns = 10000000;     // target on -> state on (the panel's T1 + T2 and backlight delays)
+  // Every switch of the sequencer's target, in order (true: on).
+  std::vector<bool> sequencer_targets;
   uint64_t hpd_delay_ns = 20000000;   // 20 ms after power-on
   bool hpd_never_rises = false;
   int panel_hpd = 0;                  // the pin the panel raises
@@ -116,11 +145,18 @@ class BiosDisplay {
   void crtc_reg(uint32_t crtc, uint32_t r, uint32_t v);
   void crtc_bits(uint32_t crtc, uint32_t bits, bool on);
   void pixel_clock(const std::vector<uint8_t>& ps);
+  void program_scaler(uint32_t crtc, uint8_t mode);
   bool run_firmware(uint32_t table, std::vector<uint8_t>& ps);
   void aux(std::vector<uint8_t>& ps, const std::vector<uint8_t>& fb, std::vector<uint8_t>* reply);
   RegisterFile& regs_;
   std::unique_ptr<DpSink> sinks_[orv::regs::DDC_LINE_COUNT];
+  void set_supply(bool on);
+  void set_target(bool on);
+  uint32_t sequencer_state(uint32_t stored) const;
   uint64_t power_on_at_ = 0;
+  Sequencer seq_;
+  bool seq_target_ = false;
+  uint64_t seq_on_at_ = 0;   // when the read-back turns on (the target on)
 };
 
 }  // namespace sim

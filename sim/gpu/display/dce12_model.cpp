@@ -290,13 +290,21 @@ ScanoutPicture Dce12Model::render(int crtc) const {
   // surface reaches the output as it is.
   s.bypass = true;
   // The scaler and the overscan borders keep their DCE 11 fields: the
-  // viewport fills the active area less the borders while the scaler is on.
+  // viewport is resampled onto the active area less the borders while the
+  // scaler is on.
   const uint32_t lr = reg(d12::mmEXT_OVERSCAN_LEFT_RIGHT + off), tb = reg(d12::mmEXT_OVERSCAN_TOP_BOTTOM + off);
   s.left = (lr & d8::EXT_OVERSCAN_LEFT_MASK) >> d8::EXT_OVERSCAN_LEFT__SHIFT;
   s.right = (lr & d8::EXT_OVERSCAN_RIGHT_MASK) >> d8::EXT_OVERSCAN_RIGHT__SHIFT;
   s.top = (tb & d8::EXT_OVERSCAN_TOP_MASK) >> d8::EXT_OVERSCAN_TOP__SHIFT;
   s.bottom = (tb & d8::EXT_OVERSCAN_BOTTOM_MASK) >> d8::EXT_OVERSCAN_BOTTOM__SHIFT;
   s.scaler = reg(d12::mmSCL_MODE + off) & d8::SCL_MODE_MASK;
+  const uint32_t taps = reg(d12::mmSCL_TAP_CONTROL + off);
+  s.h_taps = ((taps & d8::SCL_H_NUM_OF_TAPS_MASK) >> d8::SCL_H_NUM_OF_TAPS__SHIFT) + 1;
+  s.v_taps = ((taps & d8::SCL_V_NUM_OF_TAPS_MASK) >> d8::SCL_V_NUM_OF_TAPS__SHIFT) + 1;
+  s.h_ratio = reg(d12::mmSCL_HORZ_FILTER_SCALE_RATIO + off) & d8::SCL_H_SCALE_RATIO_MASK;
+  s.v_ratio = reg(d12::mmSCL_VERT_FILTER_SCALE_RATIO + off) & d8::SCL_V_SCALE_RATIO_MASK;
+  s.h_init = reg(d12::mmSCL_HORZ_FILTER_INIT + off) & (d8::SCL_H_INIT_INT_MASK | d8::SCL_H_INIT_FRAC_MASK);
+  s.v_init = reg(d12::mmSCL_VERT_FILTER_INIT + off) & (d8::SCL_V_INIT_INT_MASK | d8::SCL_V_INIT_FRAC_MASK);
   pic.width = t.h_active;
   pic.height = t.v_active;
   render_dce_surface(gpu_, s, pic);

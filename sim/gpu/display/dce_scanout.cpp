@@ -372,6 +372,67 @@ uint32_t surface_colour(const uint32_t* lut, uint32_t depth, uint32_t format, ui
 
 }  // namespace
 
+namespace {
+
+// One line of the viewport as colours (a read fault leaves zeros: a
+// wrong picture).
+void viewport_line(Gpu& gpu, const DceSurface& s, uint32_t depth, uint32_t format, uint32_t bpp, uint32_t sy,
+                   uint32_t cols, std::vector<uint8_t>& bytes, std::vector<uint32_t>& out) {
+  const uint64_t at = s.address + (uint64_t(s.vy + sy) * s.pitch + s.vx) * bpp;
+  bytes.assign(size_t(cols) * bpp, 0);
+  gpu.gpu_read(at, bytes.data(), uint64_t(cols) * bpp);
+  out.resize(cols);
+  // A pixel's colour depends on its bytes alone (the table stays as it is
+  // while the picture is made): a run of equal pixels is converted once.
+  uint32_t last_bytes = 0, last_colour = 0;
+  bool have_last = false;
+  for (uint32_t x = 0; x < cols; ++x) {
+    const uint8_t* p = &bytes[size_t(x) * bpp];
+    const uint32_t v = bpp == 4   ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                       : bpp == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8
+                                  : p[0];
+    if (!have_last || v != last_bytes) {
+      last_colour = surface_colour(s.lut, depth, format, s.swap, s.bypass, p);
+      last_bytes = v;
+      have_last = true;
+    }
+    out[x] = last_colour;
+  }
+}
+
+// Where one output pixel samples the source along one axis: the source
+// pixel (and, with more than one tap, the next one with its weight in
+// 1/256), clamped to the viewport.
+struct Sample {
+  uint32_t first, second, weight;
+};
+Sample sample_at(uint32_t i, uint32_t ratio, uint32_t init, uint32_t taps, uint32_t size) {
+  // The sample's position in source pixels (24 fraction bits): the
+  // initial phase less the filter's centre offset, one ratio per pixel.
+  const int64_t pos = int64_t(init) + int64_t(i) * ratio - (int64_t(taps + 1) << 23);
+  auto clamp = [size](int64_t v) { return uint32_t(v < 0 ? 0 : v >= int64_t(size) ? size - 1 : v); };
+  if (taps <= 1) {
+    const uint32_t at = clamp(pos >> 24);
+    return {at, at, 0};
+  }
+  // Between the centres of the two source pixels around it.
+  const int64_t centred = pos - (int64_t(1) << 23);
+  const int64_t whole = centred >> 24;
+  return {clamp(whole), clamp(whole + 1), uint32_t((centred & 0xFFFFFF) >> 16)};
+}
+
+uint32_t blend(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t wx, uint32_t wy) {
+  uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const uint32_t ca = a >> shift & 0xFF, cb = b >> shift & 0xFF, cc = c >> shift & 0xFF, cd = d >> shift & 0xFF;
+    const uint32_t top = ca * (256 - wx) + cb * wx, bottom = cc * (256 - wx) + cd * wx;
+    out |= ((top * (256 - wy) + bottom * wy + 32768) >> 16) << shift;
+  }
+  return out;
+}
+
+}  // namespace
+
 void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
   const uint32_t depth = field(s.control, 0, 2), format = field(s.control, 8, 3), array_mode = field(s.control, 20, 4);
   if (array_mode != 0) {
@@ -389,37 +450,41 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
   uint32_t left = s.left, right = s.right, top = s.top, bottom = s.bottom;
   if (left + right >= pic.width || top + bottom >= pic.height) left = right = top = bottom = 0;
   const uint32_t dw = pic.width - left - right, dh = pic.height - top - bottom;
-  // With the scaler on the viewport fills the rectangle: each output pixel
-  // shows the viewport pixel it falls on, x * width / rectangle width from
-  // the viewport's corner (and so for lines).  With it off the viewport
-  // shows unscaled from the rectangle's corner, cut to the rectangle.
-  const bool scaled = s.scaler && s.vw && s.vh && (s.vw != dw || s.vh != dh);
-  const uint32_t rows = scaled ? dh : dh < s.vh ? dh : s.vh;
-  const uint32_t cols = scaled ? dw : dw < s.vw ? dw : s.vw;
-  const uint32_t src_cols = scaled ? s.vw : cols;
-  std::vector<uint8_t> row(size_t(src_cols) * bpp);
-  for (uint32_t y = 0; y < rows; ++y) {
-    const uint32_t sy = scaled ? uint32_t(uint64_t(y) * s.vh / dh) : y;
-    const uint64_t at = s.address + (uint64_t(s.vy + sy) * s.pitch + s.vx) * bpp;
-    memset(row.data(), 0, row.size());
-    gpu.gpu_read(at, row.data(), uint64_t(src_cols) * bpp);   // a fault leaves zeros: a wrong picture
-    // A pixel's colour depends on its bytes alone (the table stays as it
-    // is while the picture is made): a run of equal pixels is converted once.
+  std::vector<uint8_t> bytes;
+  if (!s.scaler || !s.vw || !s.vh) {
+    // Unscaled: the viewport from the rectangle's corner, cut to it.
+    const uint32_t rows = dh < s.vh ? dh : s.vh, cols = dw < s.vw ? dw : s.vw;
+    std::vector<uint32_t> line;
+    for (uint32_t y = 0; y < rows; ++y) {
+      viewport_line(gpu, s, depth, format, bpp, y, cols, bytes, line);
+      std::copy(line.begin(), line.end(), &pic.pixels[size_t(top + y) * pic.width + left]);
+    }
+    return;
+  }
+  std::vector<Sample> columns(dw);
+  for (uint32_t x = 0; x < dw; ++x) columns[x] = sample_at(x, s.h_ratio, s.h_init, s.h_taps, s.vw);
+  // The two source lines of the last output line, kept for the next.
+  std::vector<uint32_t> lines[2];
+  uint32_t line_of[2] = {UINT32_MAX, UINT32_MAX};
+  // A source line, converted once: the slot that does not hold `keep` is
+  // reused.
+  auto line = [&](uint32_t sy, uint32_t keep) -> const std::vector<uint32_t>& {
+    for (int i = 0; i < 2; ++i)
+      if (line_of[i] == sy) return lines[i];
+    const int into = line_of[0] == keep ? 1 : 0;
+    viewport_line(gpu, s, depth, format, bpp, sy, s.vw, bytes, lines[into]);
+    line_of[into] = sy;
+    return lines[into];
+  };
+  for (uint32_t y = 0; y < dh; ++y) {
+    const Sample v = sample_at(y, s.v_ratio, s.v_init, s.v_taps, s.vh);
+    const std::vector<uint32_t>& a = line(v.first, UINT32_MAX);
+    const std::vector<uint32_t>& b = line(v.second, v.first);
     uint32_t* out = &pic.pixels[size_t(top + y) * pic.width + left];
-    uint32_t last_bytes = 0, last_colour = 0;
-    bool have_last = false;
-    for (uint32_t x = 0; x < cols; ++x) {
-      const uint32_t sx = scaled ? uint32_t(uint64_t(x) * s.vw / dw) : x;
-      const uint8_t* p = &row[size_t(sx) * bpp];
-      const uint32_t bytes = bpp == 4   ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
-                             : bpp == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8
-                                        : p[0];
-      if (!have_last || bytes != last_bytes) {
-        last_colour = surface_colour(s.lut, depth, format, s.swap, s.bypass, p);
-        last_bytes = bytes;
-        have_last = true;
-      }
-      out[x] = last_colour;
+    for (uint32_t x = 0; x < dw; ++x) {
+      const Sample& h = columns[x];
+      out[x] = h.weight == 0 && v.weight == 0 ? a[h.first]
+                                              : blend(a[h.first], a[h.second], b[h.first], b[h.second], h.weight, v.weight);
     }
   }
 }
@@ -452,8 +517,16 @@ ScanoutPicture DceScanout::render(int crtc) const {
   s.right = (lr & d::EXT_OVERSCAN_RIGHT_MASK) >> d::EXT_OVERSCAN_RIGHT__SHIFT;
   s.top = (tb & d::EXT_OVERSCAN_TOP_MASK) >> d::EXT_OVERSCAN_TOP__SHIFT;
   s.bottom = (tb & d::EXT_OVERSCAN_BOTTOM_MASK) >> d::EXT_OVERSCAN_BOTTOM__SHIFT;
-  // The scaler's mode (or DCE 6's enable bit, in the same place).
+  // The scaler's mode (or DCE 6's enable bit, in the same place), its taps,
+  // ratios and initial phases.
   s.scaler = reg(d::mmSCL_MODE + off) & d::SCL_MODE_MASK;
+  const uint32_t taps = reg(d::mmSCL_TAP_CONTROL + off);
+  s.h_taps = ((taps & d::SCL_H_NUM_OF_TAPS_MASK) >> d::SCL_H_NUM_OF_TAPS__SHIFT) + 1;
+  s.v_taps = ((taps & d::SCL_V_NUM_OF_TAPS_MASK) >> d::SCL_V_NUM_OF_TAPS__SHIFT) + 1;
+  s.h_ratio = reg(d::mmSCL_HORZ_FILTER_SCALE_RATIO + off) & d::SCL_H_SCALE_RATIO_MASK;
+  s.v_ratio = reg(d::mmSCL_VERT_FILTER_SCALE_RATIO + off) & d::SCL_V_SCALE_RATIO_MASK;
+  s.h_init = reg(d::mmSCL_HORZ_FILTER_INIT + off) & (d::SCL_H_INIT_INT_MASK | d::SCL_H_INIT_FRAC_MASK);
+  s.v_init = reg(d::mmSCL_VERT_FILTER_INIT + off) & (d::SCL_V_INIT_INT_MASK | d::SCL_V_INIT_FRAC_MASK);
   render_dce_surface(gpu_, s, pic);
   if (!pic.lit()) return pic;
   if (cursor_source_) compose_cursor(pic, cursor_source_(crtc));

@@ -10,8 +10,9 @@
 // other GPU access, so a wrong aperture gives a wrong picture), pitch,
 // depth, format and array mode of the graphics control word, viewport,
 // red/blue swap, the gamma table unless the 10-bit bypass is set, and the
-// scaler: the viewport fills the active area less the overscan borders
-// (nearest source pixel) while the scaler is on, else shows unscaled there.  A
+// scaler: while it is on the viewport is resampled onto the active area
+// less the overscan borders by its ratios, initial phases and taps (see
+// DceSurface), else it shows unscaled there.  A
 // cursor is composed on top when the cursor source says one is shown.
 //
 // Raster state runs on the virtual clock from the moment the path got its
@@ -160,9 +161,18 @@ struct DceSurface {
   bool bypass = true;
   const uint32_t* lut = nullptr;   // 256 30-bit entries; needed unless bypassed
   // The overscan borders (black) around the output rectangle, and whether
-  // the scaler is on: then the viewport fills the rectangle.
+  // the scaler is on: then the viewport is resampled onto the rectangle by
+  // the scale ratios (source pixels per output pixel, 2.24), the initial
+  // phases (4.24: (ratio + taps + 1) / 2 centres the first sample) and the
+  // taps: one tap each way takes the source pixel the sample falls in,
+  // more taps filter between the two source pixels around it (the model's
+  // filter is linear whatever the coefficients); outside the viewport the
+  // edge pixels repeat.
   uint32_t left = 0, right = 0, top = 0, bottom = 0;
   bool scaler = false;
+  uint32_t h_taps = 1, v_taps = 1;
+  uint32_t h_ratio = 1u << 24, v_ratio = 1u << 24;
+  uint32_t h_init = 0, v_init = 0;
 };
 // Renders the surface into a picture whose width and height are set (the
 // CRTC's active size); a surface the renderer cannot read leaves the
