@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "sim/gpu/display/bios_display.h"
 #include "sim/gpu/gpu.h"
 #include "sim/os/kernel.h"
@@ -89,6 +90,31 @@ void Dce12Model::set_crtc_timing(int crtc, uint32_t h_active, uint32_t h_blank, 
   put(d12::mmCRTC0_CRTC_H_BLANK_START_END, ((h_end + h_active) & 0x3FFF) | (h_end & 0x3FFF) << 16);
   put(d12::mmCRTC0_CRTC_V_BLANK_START_END, ((v_end + v_active) & 0x3FFF) | (v_end & 0x3FFF) << 16);
   refresh(crtc);
+}
+
+void Dce12Model::set_crtc_sync(int crtc, uint32_t h_sync_width, uint32_t v_sync_width, uint32_t misc) {
+  if (crtc < 0 || crtc >= kCrtcs) return;
+  h_sync_width_[crtc] = h_sync_width;
+  v_sync_width_[crtc] = v_sync_width;
+  sync_misc_[crtc] = misc;
+}
+
+WireTiming Dce12Model::wire_timing(int crtc) const {
+  WireTiming w;
+  Timing t;
+  if (!timing(crtc, &t)) return w;
+  const uint32_t off = d12::CRTC_OFFSETS[crtc];
+  const uint32_t hs = field(reg(d12::mmCRTC0_CRTC_H_BLANK_START_END + off), 0, 14);
+  const uint32_t vs = field(reg(d12::mmCRTC0_CRTC_V_BLANK_START_END + off), 0, 14);
+  w.h_active = t.h_active, w.h_total = t.h_total, w.h_front = t.h_total - hs, w.h_sync = h_sync_width_[crtc];
+  w.v_active = t.v_active, w.v_total = t.v_total, w.v_front = t.v_total - vs, w.v_sync = v_sync_width_[crtc];
+  const uint32_t misc = sync_misc_[crtc];
+  w.h_negative = misc & orv::regs::BIOS_CRTC_MISC_HSYNC_NEGATIVE;
+  w.v_negative = misc & orv::regs::BIOS_CRTC_MISC_VSYNC_NEGATIVE;
+  w.interlaced = misc & orv::regs::BIOS_CRTC_MISC_INTERLACE;
+  if (w.interlaced && w.v_front) --w.v_front;
+  w.clock_khz = t.clock_khz;
+  return w;
 }
 
 bool Dce12Model::timing(int crtc, Timing* t) const {
@@ -211,7 +237,7 @@ std::string Dce12Model::path_state(int crtc) const {
   if (!tx) return "no transmitter on DIG " + std::to_string(dig);
   if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
   if (!(reg(d12::mmDCP0_GRPH_ENABLE + off) & 1)) return "graphics surface off";
-  return "";
+  return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
 }
 
 ScanoutPicture Dce12Model::render(int crtc) const {

@@ -240,8 +240,12 @@ std::string DceScanout::path_state(int crtc) const {
   BiosDisplay* bios = gpu_.bios_display();
   if (!bios) return "no display firmware";
   const int source = bios->crtc_source[c];
+  Gpu::SinkPort port = Gpu::SinkPort::Hpd;
+  int sink = -1;
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
+    port = Gpu::SinkPort::Dac;
+    sink = source == kDac1Source ? 0 : 1;
   } else {
     // The DIG front end the encoder table set up (the stream side) and the
     // back end the transmitter drives; a BIOS-routed CRTC uses one DIG for
@@ -266,9 +270,31 @@ std::string DceScanout::path_state(int crtc) const {
     const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
     if (!lvds && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
       return "no sink on the transmitter's hot-plug pin";
+    if (lvds) port = Gpu::SinkPort::Panel;
+    sink = tx->hpd;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
-  return "";
+  return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
+}
+
+WireTiming DceScanout::wire_timing(int crtc) const {
+  // What the CRTC timing table programmed: active and blank widths, sync
+  // offsets (front porches) and widths, the mode bits (negative horizontal
+  // and vertical sync, interlace); the clock of the CRTC's PLL.
+  WireTiming w;
+  Timing t;
+  if (!timing(crtc, &t)) return w;
+  const uint32_t c = uint32_t(crtc);
+  const uint32_t hs = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_H_SYNC)), vs = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_V_SYNC));
+  const uint32_t misc = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_MISC));
+  w.h_active = t.h_active, w.h_total = t.h_total, w.h_front = hs & 0xFFFF, w.h_sync = hs >> 16;
+  w.v_active = t.v_active, w.v_total = t.v_total, w.v_front = vs & 0xFFFF, w.v_sync = vs >> 16;
+  w.h_negative = misc & r::BIOS_CRTC_MISC_HSYNC_NEGATIVE, w.v_negative = misc & r::BIOS_CRTC_MISC_VSYNC_NEGATIVE;
+  w.interlaced = misc & r::BIOS_CRTC_MISC_INTERLACE;
+  // An interlaced timing's vertical sync offset carries the half line.
+  if (w.interlaced && w.v_front) --w.v_front;
+  w.clock_khz = t.clock_10khz * 10;
+  return w;
 }
 
 namespace {

@@ -24,6 +24,7 @@
 // 0x10) right after the write, unless the test switch holds it back.
 #pragma once
 
+#include "sim/display/monitor.h"
 #include "sim/gpu/display/dce_layout.h"
 
 #include <stdint.h>
@@ -83,6 +84,8 @@ class DceScanout {
   };
   // False while the CRTC has no timing, enable or clock.
   bool timing(int crtc, Timing* t) const;
+  // The timing the CRTC sends its monitor (all zero while it has none).
+  WireTiming wire_timing(int crtc) const;
   // Empty when the whole path of the CRTC is alive, else why it is dark.
   std::string path_state(int crtc) const;
 
