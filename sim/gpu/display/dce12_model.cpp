@@ -20,6 +20,9 @@ namespace {
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 
+// The gamma table's channel format of 16-bit values.
+constexpr uint32_t kLutFormat16 = 3;
+
 }  // namespace
 
 Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
@@ -51,6 +54,30 @@ Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
     regs.on_read(4 * (d12::mmCRTC0_CRTC_STATUS_FRAME_COUNT + off), [this, c](uint32_t, uint32_t stored) {
       return started_[c] ? raster(c).frame : frames_before_[c] ? frames_before_[c] : stored;
     });
+    // The input gamma table: the index, then entries of three sequential
+    // colours (red, green, blue; 16-bit values in the 16-bit format, else
+    // 10-bit ones) or of one 30-bit colour, the index moving on after each.
+    regs.on_write(4 * (d12::mmDCP0_DC_LUT_RW_INDEX + off), [this, c](uint32_t, uint32_t v, uint32_t) {
+      lut_index_[c] = v & d8::DC_LUT_RW_INDEX_MASK;
+      lut_channel_[c] = 0;
+    });
+    regs.on_write(4 * (d12::mmDCP0_DC_LUT_SEQ_COLOR + off), [this, c, off](uint32_t, uint32_t v, uint32_t) {
+      const uint32_t format = (reg(d12::mmDCP0_DC_LUT_CONTROL + off) & d8::DC_LUT_DATA_R_FORMAT_MASK) >>
+                              d8::DC_LUT_DATA_R_FORMAT__SHIFT;
+      const uint32_t value = v & d8::DC_LUT_SEQ_COLOR_MASK;
+      lut_seq_[c][lut_channel_[c]] = format == kLutFormat16 ? value >> 6 : value & 0x3FF;
+      if (++lut_channel_[c] < 3) return;
+      lut_channel_[c] = 0;
+      lut_[c][lut_index_[c]] = lut_seq_[c][0] << 20 | lut_seq_[c][1] << 10 | lut_seq_[c][2];
+      lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
+    });
+    regs.on_write(4 * (d12::mmDCP0_DC_LUT_30_COLOR + off), [this, c](uint32_t, uint32_t v, uint32_t) {
+      lut_[c][lut_index_[c]] = v & 0x3FFFFFFF;
+      lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
+    });
+    // Out of reset the prescale and the table are bypassed.
+    regs.poke(4 * (d12::mmDCP0_PRESCALE_GRPH_CONTROL + off), d8::GRPH_PRESCALE_BYPASS_MASK);
+    regs.poke(4 * (d12::mmDCP0_INPUT_GAMMA_CONTROL + off), d8::GRPH_INPUT_GAMMA_MODE_MASK);
     // The DMIF buffers of the pipe are allocated at once.
     const uint32_t dmif = 4 * (d12::mmPIPE0_DMIF_BUFFER_CONTROL + uint32_t(c));
     regs.on_write(dmif, [this, dmif](uint32_t, uint32_t v, uint32_t) {
@@ -256,9 +283,16 @@ ScanoutPicture Dce12Model::render(int crtc) const {
   const uint32_t start = reg(d12::mmVIEWPORT_START + off), size = reg(d12::mmVIEWPORT_SIZE + off);
   s.vx = start >> 16, s.vy = start & 0xFFFF, s.vw = size >> 16, s.vh = size & 0xFFFF;
   s.swap = reg(d12::mmDCP0_GRPH_SWAP_CNTL + off);
-  // The Display Core's DCE 12 pool programs no input gamma table: the
-  // surface reaches the output as it is.
-  s.bypass = true;
+  // Input colour: the prescale unless bypassed, then the gamma table
+  // unless the input gamma mode bypasses it.  The degamma control is
+  // latched only: the output regamma is not modelled either, and the
+  // boards' pair (sRGB both ways) leaves the colour as it is.
+  s.prescale = !(reg(d12::mmDCP0_PRESCALE_GRPH_CONTROL + off) & d8::GRPH_PRESCALE_BYPASS_MASK);
+  s.prescale_values[0] = reg(d12::mmDCP0_PRESCALE_VALUES_GRPH_R + off);
+  s.prescale_values[1] = reg(d12::mmDCP0_PRESCALE_VALUES_GRPH_G + off);
+  s.prescale_values[2] = reg(d12::mmDCP0_PRESCALE_VALUES_GRPH_B + off);
+  s.bypass = reg(d12::mmDCP0_INPUT_GAMMA_CONTROL + off) & d8::GRPH_INPUT_GAMMA_MODE_MASK;
+  s.lut = lut_[crtc];
   // The scaler and the overscan borders keep their DCE 11 fields: the
   // viewport fills the active area less the borders while the scaler is on.
   const uint32_t lr = reg(d12::mmEXT_OVERSCAN_LEFT_RIGHT + off), tb = reg(d12::mmEXT_OVERSCAN_TOP_BOTTOM + off);

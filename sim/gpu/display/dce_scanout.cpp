@@ -302,35 +302,55 @@ namespace {
 // One pixel of a graphics surface as the display plane's control word
 // describes it (depth, format, red/blue swap), through the gamma table
 // unless it is bypassed.
-uint32_t surface_colour(const uint32_t* lut, uint32_t depth, uint32_t format, uint32_t swap, bool bypass,
-                        const uint8_t* p) {
-  // The components as 10-bit values.
+// The graphics prescale of one component of `bits` bits (held as the
+// 10-bit value the bits widen to): the component as a fraction of 2^bits,
+// times the value's scale (bits 16-31, 0x2000 = 1) plus its bias (bits
+// 0-15, signed, 0x10000 = 1), as a 10-bit value.
+uint32_t prescaled(uint32_t c10, uint32_t bits, uint32_t value) {
+  const uint64_t raw = bits >= 10 ? c10 : c10 >> (10 - bits);
+  const int64_t scale = int64_t(value >> 16), bias = int16_t(value & 0xFFFF);
+  // (raw / 2^bits x scale / 2^13 + bias / 2^16) x 1023, rounded.
+  const int64_t num = int64_t(raw) * scale * 1023 * 8 + bias * 1023 * (int64_t(1) << bits);
+  const int64_t den = int64_t(1) << (bits + 16);
+  const int64_t v = (num + den / 2) / den;
+  return uint32_t(v < 0 ? 0 : v > 1023 ? 1023 : v);
+}
+
+uint32_t surface_colour(const uint32_t* lut, const uint32_t* prescale, uint32_t depth, uint32_t format,
+                        uint32_t swap, bool bypass, const uint8_t* p) {
+  // The components as 10-bit values, and their widths.
   uint32_t red = 0, green = 0, blue = 0;
+  uint32_t rb = 8, gb = 8, bb = 8;
   bool indexed = false;
   if (depth == 2) {
     const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     switch (format) {
       case 0: red = to10(field(v, 16, 8), 8), green = to10(field(v, 8, 8), 8), blue = to10(field(v, 0, 8), 8); break;
-      case 1: red = field(v, 20, 10), green = field(v, 10, 10), blue = field(v, 0, 10); break;
-      case 4: red = field(v, 2, 10), green = field(v, 12, 10), blue = field(v, 22, 10); break;
+      case 1: red = field(v, 20, 10), green = field(v, 10, 10), blue = field(v, 0, 10), rb = gb = bb = 10; break;
+      case 4: red = field(v, 2, 10), green = field(v, 12, 10), blue = field(v, 22, 10), rb = gb = bb = 10; break;
       default: return 0;
     }
   } else if (depth == 1) {
     const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8;
     switch (format) {
-      case 0: red = to10(field(v, 10, 5), 5), green = to10(field(v, 5, 5), 5), blue = to10(field(v, 0, 5), 5); break;
-      case 1: red = to10(field(v, 11, 5), 5), green = to10(field(v, 5, 6), 6), blue = to10(field(v, 0, 5), 5); break;
-      case 2: red = to10(field(v, 8, 4), 4), green = to10(field(v, 4, 4), 4), blue = to10(field(v, 0, 4), 4); break;
-      case 5: red = to10(field(v, 1, 5), 5), green = to10(field(v, 6, 5), 5), blue = to10(field(v, 11, 5), 5); break;
+      case 0: red = to10(field(v, 10, 5), 5), green = to10(field(v, 5, 5), 5), blue = to10(field(v, 0, 5), 5), rb = gb = bb = 5; break;
+      case 1: red = to10(field(v, 11, 5), 5), green = to10(field(v, 5, 6), 6), blue = to10(field(v, 0, 5), 5), rb = bb = 5, gb = 6; break;
+      case 2: red = to10(field(v, 8, 4), 4), green = to10(field(v, 4, 4), 4), blue = to10(field(v, 0, 4), 4), rb = gb = bb = 4; break;
+      case 5: red = to10(field(v, 1, 5), 5), green = to10(field(v, 6, 5), 5), blue = to10(field(v, 11, 5), 5), rb = gb = bb = 5; break;
       default: return 0;
     }
   } else {
     indexed = true;
   }
-  if (swap == kSwapRedBlue) std::swap(red, blue);
+  if (swap == kSwapRedBlue) std::swap(red, blue), std::swap(rb, bb);
   if (indexed) {
     const uint32_t e = lut[p[0]];
     return to8(field(e, 20, 10), 10) << 16 | to8(field(e, 10, 10), 10) << 8 | to8(field(e, 0, 10), 10);
+  }
+  if (prescale) {
+    red = prescaled(red, rb, prescale[0]);
+    green = prescaled(green, gb, prescale[1]);
+    blue = prescaled(blue, bb, prescale[2]);
   }
   if (!bypass) {
     red = field(lut[red >> 2], 20, 10);
@@ -385,7 +405,7 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
                              : bpp == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8
                                         : p[0];
       if (!have_last || bytes != last_bytes) {
-        last_colour = surface_colour(s.lut, depth, format, s.swap, s.bypass, p);
+        last_colour = surface_colour(s.lut, s.prescale ? s.prescale_values : nullptr, depth, format, s.swap, s.bypass, p);
         last_bytes = bytes;
         have_last = true;
       }

@@ -149,13 +149,20 @@ class DceScanout {
 // shared by the DCE generations whose display-plane fields agree (DCE 6 to
 // 12): the control word (depth bits 0-1, format bits 8-10, array mode bits
 // 20-23), the swap control, the address, the pitch in pixels and the
-// viewport; the gamma table unless it is bypassed.
+// viewport; the prescale when it is on (DCE 12); the gamma table unless it
+// is bypassed.
 struct DceSurface {
   uint32_t control = 0, swap = 0, pitch = 0;
   uint64_t address = 0;
   uint32_t vx = 0, vy = 0, vw = 0, vh = 0;
   bool bypass = true;
   const uint32_t* lut = nullptr;   // 256 30-bit entries; needed unless bypassed
+  // The graphics prescale ahead of the table, when on: per red, green and
+  // blue the value word (scale bits 16-31, 0x2000 = 1; signed bias bits
+  // 0-15, 0x10000 = 1) applied to the component as a fraction of its
+  // width's full count (an 8-bit 255 at scale 0x2020 gives 1.0).
+  bool prescale = false;
+  uint32_t prescale_values[3] = {};
   // The overscan borders (black) around the output rectangle, and whether
   // the scaler is on: then the viewport fills the rectangle.
   uint32_t left = 0, right = 0, top = 0, bottom = 0;
