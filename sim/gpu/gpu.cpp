@@ -600,6 +600,7 @@ void Gpu::add_dce12_display() {
   bios_display_->crtc_enable = [this](int crtc, bool on) { dce12_->set_crtc_enabled(crtc, on); };
   bios_display_->crtc_timing = [this](int crtc, const BiosDisplay::CrtcTiming& t) {
     dce12_->set_crtc_timing(crtc, t.h_active, t.h_blank, t.h_sync_offset, t.v_active, t.v_blank, t.v_sync_offset);
+    dce12_->set_crtc_sync(crtc, t.h_sync_width, t.v_sync_width, t.misc);
   };
   for (int pin = 0; pin < 6; ++pin) {
     const uint32_t status = 4 * (g::mmDC_HPD1_INT_STATUS + orv::regs::dce_link_enc::DCE12_HPD_STRIDE * uint32_t(pin));
@@ -714,6 +715,29 @@ DpSink* Gpu::attach_edp_panel(size_t line, int hpd_pin) {
   if (seq.cntl) bd->attach_sequencer(seq, config_.panel_lit_by_bios);
   s->powered = [bd] { return bd->panel_power; };
   return s;
+}
+
+std::vector<uint8_t> Gpu::sink_edid(SinkPort port, int n) const {
+  constexpr uint16_t kEdpConnector = 0x3114, kLvdsConnector = 0x310E;
+  constexpr uint16_t kDacEncoders[2] = {0x2115, 0x2116};
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
+    const bool lcd = p.connector_id == kEdpConnector || p.connector_id == kLvdsConnector;
+    bool ours = false;
+    switch (port) {
+      case SinkPort::Hpd: ours = p.hpd_pin >= 0 && p.hpd_pin == n; break;
+      case SinkPort::Panel: ours = lcd; break;
+      case SinkPort::Dac:
+        for (uint16_t e : p.encoders) ours |= n >= 0 && n < 2 && e == kDacEncoders[n];
+        break;
+    }
+    if (!ours) continue;
+    if (p.ddc_line >= 0 && size_t(p.ddc_line) < ddc_.size() && !ddc_[size_t(p.ddc_line)]->eeprom.data.empty())
+      return ddc_[size_t(p.ddc_line)]->eeprom.data;
+    if (lcd)
+      if (const fixtures::BoardPanel* panel = fixtures::board_panel(profile_.chip))
+        return fixtures::board_panel_edid(*panel);
+  }
+  return {};
 }
 
 void Gpu::attach_board_panels() {
@@ -930,7 +954,15 @@ bool Gpu::bus_read(uint64_t a, void* out, uint64_t bytes) const {
 }
 
 Dcn20Model& Gpu::dcn20_model() {
-  if (!dcn20_model_) dcn20_model_ = std::make_unique<Dcn20Model>(regs_, dcn_seg2());
+  if (!dcn20_model_) {
+    dcn20_model_ = std::make_unique<Dcn20Model>(regs_, dcn_seg2());
+    // The DP reference of the DCN 3 engines' DP DTOs: 600 MHz on the
+    // DCN 3.01 and 3.1 APUs, 730 MHz on the DCN 3.0 family.  The earlier
+    // engines set a DP stream's clock by the pixel-clock table.
+    const uint32_t chip = profile_.chip;
+    if (chip == orv::CHIP_VEROZUD || chip == orv::CHIP_VEZUDO_DURO) dcn20_model_->set_dp_ref_khz(600000);
+    else if (dcn3x_display(chip)) dcn20_model_->set_dp_ref_khz(730000);
+  }
   return *dcn20_model_;
 }
 

@@ -385,6 +385,14 @@ class Gpu : public PciFunction, private MmioHandler {
            (hpd_plugged_[pin] || (bios_display_ && bios_display_->panel_attached && bios_display_->hpd_high(pin)));
   }
   uint32_t hpd_interrupts(int pin) const { return pin >= 0 && pin < 6 ? hpd_interrupts_[pin] : 0; }
+  // The EDID of the monitor at the end of a display path, which its
+  // scanout holds the received timing to: the sink on hot-plug pin n, the
+  // board's built-in panel (n unused), or the monitor on DAC n's (0 or 1)
+  // connector.  The EDID the path's DDC line answers; a panel without one
+  // has its table's EDID.  Empty when the board has no such path or the
+  // line no EDID.
+  enum class SinkPort { Hpd, Panel, Dac };
+  std::vector<uint8_t> sink_edid(SinkPort port, int n) const;
   // A CRTC whose master enable is set counts scan positions: each read of
   // its H/V counter gives a new value, unless the CRTC is stuck.
   void set_crtc_stuck(int crtc, bool stuck);

@@ -206,28 +206,41 @@ TEST_F(DceIpp, tables_and_records) {
   }
   EXPECT_EQ(regs.CUR_CONTROL, d8::mmCUR_CONTROL + 0x2600);
   orv::dce_ipp_registers r{};
-  // DCE 12 has the cursor of the block only, at its own display-plane
-  // addresses; the colour registers stay absent.
+  // DCE 12 has the whole block at its own display-plane addresses (the
+  // colour registers at the dwords the decision record chose).
   for (orv::dce_version v : {orv::DCE_VERSION_12_0, orv::DCE_VERSION_12_1}) {
     r = orv::dce_ipp_registers{};
-    r.INPUT_GAMMA_CONTROL = 1;
     ASSERT_TRUE(orv::dce_ipp_get_registers(v, 2, &r));
-    EXPECT_EQ(r.CUR_CONTROL, orv::regs::dce12::mmDCP0_CUR_CONTROL + 0x400);
-    EXPECT_EQ(r.CUR_UPDATE, orv::regs::dce12::mmDCP0_CUR_UPDATE + 0x400);
-    EXPECT_EQ(r.CUR_SURFACE_ADDRESS_HIGH, orv::regs::dce12::mmDCP0_CUR_SURFACE_ADDRESS_HIGH + 0x400);
-    EXPECT_EQ(r.INPUT_GAMMA_CONTROL, 0u);
-    EXPECT_EQ(r.PRESCALE_GRPH_CONTROL, 0u);
-    EXPECT_EQ(r.DC_LUT_SEQ_COLOR, 0u);
-    EXPECT_EQ(r.DEGAMMA_CONTROL, 0u);
+    const struct {
+      u32 got, want;
+      const char* what;
+    } rows[] = {
+        {r.CUR_CONTROL, 0x3A6B + 0x400, "cursor control"},
+        {r.CUR_UPDATE, 0x3A73 + 0x400, "cursor update"},
+        {r.CUR_SURFACE_ADDRESS_HIGH, 0x3A6E + 0x400, "cursor address high"},
+        {r.PRESCALE_GRPH_CONTROL, 0x3A36 + 0x400, "prescale control"},
+        {r.PRESCALE_VALUES_GRPH_R, 0x3A37 + 0x400, "prescale red"},
+        {r.PRESCALE_VALUES_GRPH_G, 0x3A38 + 0x400, "prescale green"},
+        {r.PRESCALE_VALUES_GRPH_B, 0x3A39 + 0x400, "prescale blue"},
+        {r.INPUT_GAMMA_CONTROL, 0x3A3A + 0x400, "input gamma control"},
+        {r.DEGAMMA_CONTROL, 0x3A5E + 0x400, "degamma control"},
+        {r.DC_LUT_RW_MODE, 0x3A7D + 0x400, "table access mode"},
+        {r.DC_LUT_RW_INDEX, 0x3A7E + 0x400, "table index"},
+        {r.DC_LUT_SEQ_COLOR, 0x3A7F + 0x400, "table sequential colour"},
+        {r.DC_LUT_WRITE_EN_MASK, 0x3A83 + 0x400, "table write mask"},
+        {r.DC_LUT_CONTROL, 0x3A85 + 0x400, "table control"},
+        {r.DCFE_MEM_PWR_CTRL, 0x3B1D + 0x400, "memory power"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(row.got, row.want) << row.what;
   }
   EXPECT_FALSE(orv::dce_ipp_get_registers(orv::DCE_VERSION_12_0, 6, &r));
   EXPECT_FALSE(orv::dce_ipp_get_registers(orv::DCE_VERSION_11_0, 6, &r));
   EXPECT_EQ(orv::dce_ipp_get_shift(orv::DCN_VERSION_1_0), nullptr);
-  EXPECT_EQ(orv::dce_ipp_get_mask(orv::DCE_VERSION_12_0), nullptr);
+  EXPECT_EQ(orv::dce_ipp_get_mask(orv::DCE_VERSION_12_0), orv::dce_ipp_get_mask(orv::DCE_VERSION_11_2));
 }
 
 // Which field records each generation gets: DCE 6 its own masks, DCE 8 to
-// 11.22 the common ones, DCE 12 and the DCN generations none.
+// 11.22 and DCE 12 the common ones, the DCN generations none.
 TEST_F(DceIpp, field_records_by_generation) {
   enum Masks { NONE, DCE6, COMMON };
   struct Case {
@@ -240,7 +253,7 @@ TEST_F(DceIpp, field_records_by_generation) {
       {orv::DCE_VERSION_6_1, true, DCE6},      {orv::DCE_VERSION_6_4, true, DCE6},
       {orv::DCE_VERSION_8_0, true, COMMON},    {orv::DCE_VERSION_8_3, true, COMMON},
       {orv::DCE_VERSION_11_2, true, COMMON},   {orv::DCE_VERSION_11_22, true, COMMON},
-      {orv::DCE_VERSION_12_0, false, NONE},    {orv::DCE_VERSION_12_1, false, NONE},
+      {orv::DCE_VERSION_12_0, true, COMMON},   {orv::DCE_VERSION_12_1, true, COMMON},
       {orv::DCN_VERSION_2_0, false, NONE},
   };
   const orv::dce_ipp_mask* dce6 = orv::dce_ipp_get_mask(orv::DCE_VERSION_6_0);

@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "sim/gpu/display/bios_display.h"
 #include "sim/gpu/gpu.h"
 #include "sim/os/kernel.h"
@@ -18,6 +19,9 @@ namespace se = orv::regs::dce_senc;
 namespace {
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
+
+// The gamma table's channel format of 16-bit values.
+constexpr uint32_t kLutFormat16 = 3;
 
 }  // namespace
 
@@ -62,6 +66,30 @@ Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
     regs.on_read(force, [this, c](uint32_t, uint32_t stored) {
       return (stored & ~d8::CRTC_FORCE_COUNT_NOW_OCCURRED) | (reset_occurred(c) ? d8::CRTC_FORCE_COUNT_NOW_OCCURRED : 0u);
     });
+    // The input gamma table: the index, then entries of three sequential
+    // colours (red, green, blue; 16-bit values in the 16-bit format, else
+    // 10-bit ones) or of one 30-bit colour, the index moving on after each.
+    regs.on_write(4 * (d12::mmDCP0_DC_LUT_RW_INDEX + off), [this, c](uint32_t, uint32_t v, uint32_t) {
+      lut_index_[c] = v & d8::DC_LUT_RW_INDEX_MASK;
+      lut_channel_[c] = 0;
+    });
+    regs.on_write(4 * (d12::mmDCP0_DC_LUT_SEQ_COLOR + off), [this, c, off](uint32_t, uint32_t v, uint32_t) {
+      const uint32_t format = (reg(d12::mmDCP0_DC_LUT_CONTROL + off) & d8::DC_LUT_DATA_R_FORMAT_MASK) >>
+                              d8::DC_LUT_DATA_R_FORMAT__SHIFT;
+      const uint32_t value = v & d8::DC_LUT_SEQ_COLOR_MASK;
+      lut_seq_[c][lut_channel_[c]] = format == kLutFormat16 ? value >> 6 : value & 0x3FF;
+      if (++lut_channel_[c] < 3) return;
+      lut_channel_[c] = 0;
+      lut_[c][lut_index_[c]] = lut_seq_[c][0] << 20 | lut_seq_[c][1] << 10 | lut_seq_[c][2];
+      lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
+    });
+    regs.on_write(4 * (d12::mmDCP0_DC_LUT_30_COLOR + off), [this, c](uint32_t, uint32_t v, uint32_t) {
+      lut_[c][lut_index_[c]] = v & 0x3FFFFFFF;
+      lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
+    });
+    // Out of reset the prescale and the table are bypassed.
+    regs.poke(4 * (d12::mmDCP0_PRESCALE_GRPH_CONTROL + off), d8::GRPH_PRESCALE_BYPASS_MASK);
+    regs.poke(4 * (d12::mmDCP0_INPUT_GAMMA_CONTROL + off), d8::GRPH_INPUT_GAMMA_MODE_MASK);
     // The DMIF buffers of the pipe are allocated at once.
     const uint32_t dmif = 4 * (d12::mmPIPE0_DMIF_BUFFER_CONTROL + uint32_t(c));
     regs.on_write(dmif, [this, dmif](uint32_t, uint32_t v, uint32_t) {
@@ -101,6 +129,31 @@ void Dce12Model::set_crtc_timing(int crtc, uint32_t h_active, uint32_t h_blank, 
   put(d12::mmCRTC0_CRTC_H_BLANK_START_END, ((h_end + h_active) & 0x3FFF) | (h_end & 0x3FFF) << 16);
   put(d12::mmCRTC0_CRTC_V_BLANK_START_END, ((v_end + v_active) & 0x3FFF) | (v_end & 0x3FFF) << 16);
   refresh(crtc);
+}
+
+void Dce12Model::set_crtc_sync(int crtc, uint32_t h_sync_width, uint32_t v_sync_width, uint32_t misc) {
+  if (crtc < 0 || crtc >= kCrtcs) return;
+  h_sync_width_[crtc] = h_sync_width;
+  v_sync_width_[crtc] = v_sync_width;
+  sync_misc_[crtc] = misc;
+}
+
+WireTiming Dce12Model::wire_timing(int crtc) const {
+  WireTiming w;
+  Timing t;
+  if (!timing(crtc, &t)) return w;
+  const uint32_t off = d12::CRTC_OFFSETS[crtc];
+  const uint32_t hs = field(reg(d12::mmCRTC0_CRTC_H_BLANK_START_END + off), 0, 14);
+  const uint32_t vs = field(reg(d12::mmCRTC0_CRTC_V_BLANK_START_END + off), 0, 14);
+  w.h_active = t.h_active, w.h_total = t.h_total, w.h_front = t.h_total - hs, w.h_sync = h_sync_width_[crtc];
+  w.v_active = t.v_active, w.v_total = t.v_total, w.v_front = t.v_total - vs, w.v_sync = v_sync_width_[crtc];
+  const uint32_t misc = sync_misc_[crtc];
+  w.h_negative = misc & orv::regs::BIOS_CRTC_MISC_HSYNC_NEGATIVE;
+  w.v_negative = misc & orv::regs::BIOS_CRTC_MISC_VSYNC_NEGATIVE;
+  w.interlaced = misc & orv::regs::BIOS_CRTC_MISC_INTERLACE;
+  if (w.interlaced && w.v_front) --w.v_front;
+  w.clock_khz = t.clock_khz;
+  return w;
 }
 
 bool Dce12Model::timing(int crtc, Timing* t) const {
@@ -267,7 +320,7 @@ std::string Dce12Model::path_state(int crtc) const {
   if (!tx) return "no transmitter on DIG " + std::to_string(dig);
   if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
   if (!(reg(d12::mmDCP0_GRPH_ENABLE + off) & 1)) return "graphics surface off";
-  return "";
+  return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
 }
 
 ScanoutPicture Dce12Model::render(int crtc) const {
@@ -286,9 +339,16 @@ ScanoutPicture Dce12Model::render(int crtc) const {
   const uint32_t start = reg(d12::mmVIEWPORT_START + off), size = reg(d12::mmVIEWPORT_SIZE + off);
   s.vx = start >> 16, s.vy = start & 0xFFFF, s.vw = size >> 16, s.vh = size & 0xFFFF;
   s.swap = reg(d12::mmDCP0_GRPH_SWAP_CNTL + off);
-  // The Display Core's DCE 12 pool programs no input gamma table: the
-  // surface reaches the output as it is.
-  s.bypass = true;
+  // Input colour: the prescale unless bypassed, then the gamma table
+  // unless the input gamma mode bypasses it.  The degamma control is
+  // latched only: the output regamma is not modelled either, and the
+  // boards' pair (sRGB both ways) leaves the colour as it is.
+  s.prescale = !(reg(d12::mmDCP0_PRESCALE_GRPH_CONTROL + off) & d8::GRPH_PRESCALE_BYPASS_MASK);
+  s.prescale_values[0] = reg(d12::mmDCP0_PRESCALE_VALUES_GRPH_R + off);
+  s.prescale_values[1] = reg(d12::mmDCP0_PRESCALE_VALUES_GRPH_G + off);
+  s.prescale_values[2] = reg(d12::mmDCP0_PRESCALE_VALUES_GRPH_B + off);
+  s.bypass = reg(d12::mmDCP0_INPUT_GAMMA_CONTROL + off) & d8::GRPH_INPUT_GAMMA_MODE_MASK;
+  s.lut = lut_[crtc];
   // The scaler and the overscan borders keep their DCE 11 fields: the
   // viewport is resampled onto the active area less the borders while the
   // scaler is on.

@@ -52,6 +52,14 @@ class Dce12Model {
   // the blank end to the blank start).
   void set_crtc_timing(int crtc, uint32_t h_active, uint32_t h_blank, uint32_t h_front, uint32_t v_active,
                        uint32_t v_blank, uint32_t v_front);
+  // With it, the sync widths and the mode bits (BIOS_CRTC_MISC_*: sync
+  // polarities, interlace) the table gave the generator's sync outputs.
+  void set_crtc_sync(int crtc, uint32_t h_sync_width, uint32_t v_sync_width, uint32_t misc);
+  // The timing the CRTC sends its monitor: totals and active areas of the
+  // generator, front porches from its blank start to its total (the
+  // counters start at the sync), the table's sync widths and mode bits, the
+  // CRTC's pixel clock (all zero while it has no timing).
+  WireTiming wire_timing(int crtc) const;
 
   struct Timing {
     uint32_t h_total = 0, v_total = 0, h_active = 0, v_active = 0;
@@ -68,6 +76,8 @@ class Dce12Model {
   bool dp_stream_up(int dig, int fe) const;
 
   ScanoutPicture render(int crtc) const;
+  // The input gamma table's entry i (30-bit colour) as the driver loaded it.
+  uint32_t lut(int crtc, int i) const { return crtc >= 0 && crtc < kCrtcs ? lut_[crtc][i & 0xFF] : 0; }
   ScanoutPicture first_active() const;
 
   struct Raster {
@@ -96,6 +106,9 @@ class Dce12Model {
   Gpu& gpu_;
   DceDmcuModel dmcu_;
   uint32_t clock_khz_[kCrtcs] = {};
+  uint32_t lut_[kCrtcs][256] = {};
+  uint32_t lut_index_[kCrtcs] = {}, lut_channel_[kCrtcs] = {}, lut_seq_[kCrtcs][3] = {};
+  uint32_t h_sync_width_[kCrtcs] = {}, v_sync_width_[kCrtcs] = {}, sync_misc_[kCrtcs] = {};
   bool started_[kCrtcs] = {};
   Timing started_timing_[kCrtcs];
   uint64_t start_ns_[kCrtcs] = {};

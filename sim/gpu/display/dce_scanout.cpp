@@ -296,8 +296,12 @@ std::string DceScanout::path_state(int crtc) const {
   BiosDisplay* bios = gpu_.bios_display();
   if (!bios) return "no display firmware";
   const int source = bios->crtc_source[c];
+  Gpu::SinkPort port = Gpu::SinkPort::Hpd;
+  int sink = -1;
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
+    port = Gpu::SinkPort::Dac;
+    sink = source == kDac1Source ? 0 : 1;
   } else {
     // The DIG front end the encoder table set up (the stream side) and the
     // back end the transmitter drives; a BIOS-routed CRTC uses one DIG for
@@ -322,9 +326,31 @@ std::string DceScanout::path_state(int crtc) const {
     const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
     if (!lvds && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
       return "no sink on the transmitter's hot-plug pin";
+    if (lvds) port = Gpu::SinkPort::Panel;
+    sink = tx->hpd;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
-  return "";
+  return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
+}
+
+WireTiming DceScanout::wire_timing(int crtc) const {
+  // What the CRTC timing table programmed: active and blank widths, sync
+  // offsets (front porches) and widths, the mode bits (negative horizontal
+  // and vertical sync, interlace); the clock of the CRTC's PLL.
+  WireTiming w;
+  Timing t;
+  if (!timing(crtc, &t)) return w;
+  const uint32_t c = uint32_t(crtc);
+  const uint32_t hs = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_H_SYNC)), vs = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_V_SYNC));
+  const uint32_t misc = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_MISC));
+  w.h_active = t.h_active, w.h_total = t.h_total, w.h_front = hs & 0xFFFF, w.h_sync = hs >> 16;
+  w.v_active = t.v_active, w.v_total = t.v_total, w.v_front = vs & 0xFFFF, w.v_sync = vs >> 16;
+  w.h_negative = misc & r::BIOS_CRTC_MISC_HSYNC_NEGATIVE, w.v_negative = misc & r::BIOS_CRTC_MISC_VSYNC_NEGATIVE;
+  w.interlaced = misc & r::BIOS_CRTC_MISC_INTERLACE;
+  // An interlaced timing's vertical sync offset carries the half line.
+  if (w.interlaced && w.v_front) --w.v_front;
+  w.clock_khz = t.clock_10khz * 10;
+  return w;
 }
 
 namespace {
@@ -332,35 +358,55 @@ namespace {
 // One pixel of a graphics surface as the display plane's control word
 // describes it (depth, format, red/blue swap), through the gamma table
 // unless it is bypassed.
-uint32_t surface_colour(const uint32_t* lut, uint32_t depth, uint32_t format, uint32_t swap, bool bypass,
-                        const uint8_t* p) {
-  // The components as 10-bit values.
+// The graphics prescale of one component of `bits` bits (held as the
+// 10-bit value the bits widen to): the component as a fraction of 2^bits,
+// times the value's scale (bits 16-31, 0x2000 = 1) plus its bias (bits
+// 0-15, signed, 0x10000 = 1), as a 10-bit value.
+uint32_t prescaled(uint32_t c10, uint32_t bits, uint32_t value) {
+  const uint64_t raw = bits >= 10 ? c10 : c10 >> (10 - bits);
+  const int64_t scale = int64_t(value >> 16), bias = int16_t(value & 0xFFFF);
+  // (raw / 2^bits x scale / 2^13 + bias / 2^16) x 1023, rounded.
+  const int64_t num = int64_t(raw) * scale * 1023 * 8 + bias * 1023 * (int64_t(1) << bits);
+  const int64_t den = int64_t(1) << (bits + 16);
+  const int64_t v = (num + den / 2) / den;
+  return uint32_t(v < 0 ? 0 : v > 1023 ? 1023 : v);
+}
+
+uint32_t surface_colour(const uint32_t* lut, const uint32_t* prescale, uint32_t depth, uint32_t format,
+                        uint32_t swap, bool bypass, const uint8_t* p) {
+  // The components as 10-bit values, and their widths.
   uint32_t red = 0, green = 0, blue = 0;
+  uint32_t rb = 8, gb = 8, bb = 8;
   bool indexed = false;
   if (depth == 2) {
     const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     switch (format) {
       case 0: red = to10(field(v, 16, 8), 8), green = to10(field(v, 8, 8), 8), blue = to10(field(v, 0, 8), 8); break;
-      case 1: red = field(v, 20, 10), green = field(v, 10, 10), blue = field(v, 0, 10); break;
-      case 4: red = field(v, 2, 10), green = field(v, 12, 10), blue = field(v, 22, 10); break;
+      case 1: red = field(v, 20, 10), green = field(v, 10, 10), blue = field(v, 0, 10), rb = gb = bb = 10; break;
+      case 4: red = field(v, 2, 10), green = field(v, 12, 10), blue = field(v, 22, 10), rb = gb = bb = 10; break;
       default: return 0;
     }
   } else if (depth == 1) {
     const uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8;
     switch (format) {
-      case 0: red = to10(field(v, 10, 5), 5), green = to10(field(v, 5, 5), 5), blue = to10(field(v, 0, 5), 5); break;
-      case 1: red = to10(field(v, 11, 5), 5), green = to10(field(v, 5, 6), 6), blue = to10(field(v, 0, 5), 5); break;
-      case 2: red = to10(field(v, 8, 4), 4), green = to10(field(v, 4, 4), 4), blue = to10(field(v, 0, 4), 4); break;
-      case 5: red = to10(field(v, 1, 5), 5), green = to10(field(v, 6, 5), 5), blue = to10(field(v, 11, 5), 5); break;
+      case 0: red = to10(field(v, 10, 5), 5), green = to10(field(v, 5, 5), 5), blue = to10(field(v, 0, 5), 5), rb = gb = bb = 5; break;
+      case 1: red = to10(field(v, 11, 5), 5), green = to10(field(v, 5, 6), 6), blue = to10(field(v, 0, 5), 5), rb = bb = 5, gb = 6; break;
+      case 2: red = to10(field(v, 8, 4), 4), green = to10(field(v, 4, 4), 4), blue = to10(field(v, 0, 4), 4), rb = gb = bb = 4; break;
+      case 5: red = to10(field(v, 1, 5), 5), green = to10(field(v, 6, 5), 5), blue = to10(field(v, 11, 5), 5), rb = gb = bb = 5; break;
       default: return 0;
     }
   } else {
     indexed = true;
   }
-  if (swap == kSwapRedBlue) std::swap(red, blue);
+  if (swap == kSwapRedBlue) std::swap(red, blue), std::swap(rb, bb);
   if (indexed) {
     const uint32_t e = lut[p[0]];
     return to8(field(e, 20, 10), 10) << 16 | to8(field(e, 10, 10), 10) << 8 | to8(field(e, 0, 10), 10);
+  }
+  if (prescale) {
+    red = prescaled(red, rb, prescale[0]);
+    green = prescaled(green, gb, prescale[1]);
+    blue = prescaled(blue, bb, prescale[2]);
   }
   if (!bypass) {
     red = field(lut[red >> 2], 20, 10);
@@ -392,7 +438,7 @@ void viewport_line(Gpu& gpu, const DceSurface& s, uint32_t depth, uint32_t forma
                        : bpp == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8
                                   : p[0];
     if (!have_last || v != last_bytes) {
-      last_colour = surface_colour(s.lut, depth, format, s.swap, s.bypass, p);
+      last_colour = surface_colour(s.lut, s.prescale ? s.prescale_values : nullptr, depth, format, s.swap, s.bypass, p);
       last_bytes = v;
       have_last = true;
     }

@@ -25,6 +25,7 @@
 // 0x10) right after the write, unless the test switch holds it back.
 #pragma once
 
+#include "sim/display/monitor.h"
 #include "sim/gpu/display/dce_layout.h"
 
 #include <stdint.h>
@@ -84,6 +85,8 @@ class DceScanout {
   };
   // False while the CRTC has no timing, enable or clock.
   bool timing(int crtc, Timing* t) const;
+  // The timing the CRTC sends its monitor (all zero while it has none).
+  WireTiming wire_timing(int crtc) const;
   // Empty when the whole path of the CRTC is alive, else why it is dark.
   std::string path_state(int crtc) const;
 
@@ -153,13 +156,20 @@ class DceScanout {
 // shared by the DCE generations whose display-plane fields agree (DCE 6 to
 // 12): the control word (depth bits 0-1, format bits 8-10, array mode bits
 // 20-23), the swap control, the address, the pitch in pixels and the
-// viewport; the gamma table unless it is bypassed.
+// viewport; the prescale when it is on (DCE 12); the gamma table unless it
+// is bypassed.
 struct DceSurface {
   uint32_t control = 0, swap = 0, pitch = 0;
   uint64_t address = 0;
   uint32_t vx = 0, vy = 0, vw = 0, vh = 0;
   bool bypass = true;
   const uint32_t* lut = nullptr;   // 256 30-bit entries; needed unless bypassed
+  // The graphics prescale ahead of the table, when on: per red, green and
+  // blue the value word (scale bits 16-31, 0x2000 = 1; signed bias bits
+  // 0-15, 0x10000 = 1) applied to the component as a fraction of its
+  // width's full count (an 8-bit 255 at scale 0x2020 gives 1.0).
+  bool prescale = false;
+  uint32_t prescale_values[3] = {};
   // The overscan borders (black) around the output rectangle, and whether
   // the scaler is on: then the viewport is resampled onto the rectangle by
   // the scale ratios (source pixels per output pixel, 2.24), the initial

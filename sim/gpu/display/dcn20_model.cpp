@@ -1,6 +1,8 @@
 // DCN 2.0 hub and timing model (see dcn20_model.h).
 #include "sim/gpu/display/dcn20_model.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hwseq.h"
+
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
@@ -104,6 +106,11 @@ Dcn20Model::OtgState Dcn20Model::otg(int inst) const {
   s.v_active = s.v_blank_start - s.v_blank_end;
   s.blanked = peek_otg(inst, OTG_OTG_BLANK_CONTROL) & OTG_BLANK_CONTROL__OTG_BLANK_DATA_EN_MASK;
   s.pixel_clock_khz = clock_khz_[inst];
+  const uint32_t rate = regs_.peek(4 * dccg_reg(seg2_, DCCG_OTG0_PIXEL_RATE_CNTL + uint32_t(inst)));
+  const uint32_t phase = regs_.peek(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_phase(uint32_t(inst))));
+  const uint32_t modulo = regs_.peek(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_modulo(uint32_t(inst))));
+  if (dp_ref_khz_ && (rate & orv::regs::dcn20_hwseq::DP_DTO_ENABLE.mask) && modulo && phase <= modulo)
+    s.pixel_clock_khz = uint32_t(uint64_t(dp_ref_khz_) * phase / modulo);
   return s;
 }
 

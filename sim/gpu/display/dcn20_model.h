@@ -57,6 +57,11 @@ class Dcn20Model {
   static Dcn20Model& attach(Gpu& gpu);
 
   void set_pixel_clock_khz(int otg, uint32_t khz);
+  // The DP reference clock the DCCG's DP DTOs divide (0: the chip's DTOs
+  // are not modelled).  While OTG k's DTO is enabled in its pixel-rate
+  // control, the OTG's pixel clock (OtgState) is reference x phase /
+  // modulo; the raster keeps the clock set above.
+  void set_dp_ref_khz(uint32_t khz) { dp_ref_khz_ = khz; }
 
   // For the display interrupts: virtual ns from now to the next vertical
   // blank start of a running OTG (0: it does not run or has no timing),
@@ -161,6 +166,7 @@ class Dcn20Model {
   RegisterFile& regs_;
   uint32_t seg2_;
   uint32_t clock_khz_[6];
+  uint32_t dp_ref_khz_ = 0;
   bool started_[6] = {};
   uint64_t start_ns_[6] = {};
   uint64_t frames_before_[6] = {};

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
 #include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
@@ -134,16 +135,52 @@ std::string Dcn20Scanout::path_state(int otg) const {
       field(reg(DIG_BASE + uint32_t(be) * DIG_STRIDE + DIG_DIG_BE_CNTL), DIG_BE_CNTL__DIG_HPD_SELECT__SHIFT,
             DIG_BE_CNTL__DIG_HPD_SELECT_MASK);
   if (!gpu_.hpd_plugged(int(hpd))) return "no sink on the hot-plug pin of DIG " + num(be);
+  // The monitor on the pin locks to the timing only when its EDID offers
+  // it (an MST branch's monitors each hold their own EDID, behind it).
+  const std::string verdict =
+      b.be_mode == kDigModeDpMst ? "" : monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, int(hpd)), wire_timing(otg));
 
   // At least one pipe that shows something.
   std::string why;
   for (int opp : opps(otg))
     for (const Layer& l : tree(opp)) {
       const std::string s = pipe_state(l.pipe);
-      if (s.empty()) return "";
+      if (s.empty()) return verdict;
       if (why.empty()) why = s;
     }
   return why.empty() ? "no pipe feeds OTG " + num(otg) : why;
+}
+
+WireTiming Dcn20Scanout::wire_timing(int otg) const {
+  WireTiming w;
+  if (otg < 0 || otg >= int(OTG_COUNT)) return w;
+  const Dcn20Model::OtgState t = model_.otg(otg);
+  if (!t.running || t.h_blank_start > t.h_total || t.v_blank_start > t.v_total) return w;
+  const uint32_t base = OTG_BASE + uint32_t(otg) * OTG_STRIDE;
+  const uint32_t hs = reg(base + OTG_OTG_H_SYNC_A), vs = reg(base + OTG_OTG_V_SYNC_A);
+  const uint32_t h_start = field(hs, OTG_H_SYNC_A__OTG_H_SYNC_A_START__SHIFT, OTG_H_SYNC_A__OTG_H_SYNC_A_START_MASK);
+  const uint32_t h_end = field(hs, OTG_H_SYNC_A__OTG_H_SYNC_A_END__SHIFT, OTG_H_SYNC_A__OTG_H_SYNC_A_END_MASK);
+  const uint32_t v_start = field(vs, OTG_V_SYNC_A__OTG_V_SYNC_A_START__SHIFT, OTG_V_SYNC_A__OTG_V_SYNC_A_START_MASK);
+  const uint32_t v_end = field(vs, OTG_V_SYNC_A__OTG_V_SYNC_A_END__SHIFT, OTG_V_SYNC_A__OTG_V_SYNC_A_END_MASK);
+  // The counters run from 0 to the total: active video from the blank end
+  // to the blank start, the sync from its start to its end.
+  w.h_active = t.h_active, w.h_total = t.h_total;
+  w.h_front = (h_start + t.h_total - t.h_blank_start) % t.h_total;
+  w.h_sync = h_end > h_start ? h_end - h_start : 0;
+  w.v_active = t.v_active, w.v_total = t.v_total;
+  w.v_front = (v_start + t.v_total - t.v_blank_start) % t.v_total;
+  w.v_sync = v_end > v_start ? v_end - v_start : 0;
+  w.h_negative = reg(base + OTG_OTG_H_SYNC_A_CNTL) & OTG_H_SYNC_A_CNTL__OTG_H_SYNC_A_POL_MASK;
+  w.v_negative = reg(base + OTG_OTG_V_SYNC_A_CNTL) & OTG_V_SYNC_A_CNTL__OTG_V_SYNC_A_POL_MASK;
+  w.interlaced = reg(base + OTG_OTG_INTERLACE_CONTROL) & OTG_INTERLACE_CONTROL__OTG_INTERLACE_ENABLE_MASK;
+  // The OTG's clock carries one, two or four pixels per cycle (two pixels
+  // per container, ODM combine): the wire's rate is that many times it.
+  const uint32_t div = reg(base + OTG_OTG_H_TIMING_CNTL);
+  const uint32_t mode = field(div, orv::regs::dcn30::OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_MODE__SHIFT,
+                              orv::regs::dcn30::OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_MODE_MASK);
+  const uint32_t pixels = (div & OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_BY2_MASK) ? 2 : mode == 3 ? 4 : mode == 1 ? 2 : 1;
+  w.clock_khz = t.pixel_clock_khz * pixels;
+  return w;
 }
 
 std::string Dcn20Scanout::pipe_state(int pipe) const {

@@ -46,6 +46,8 @@ class Dcn20Scanout {
 
   // Empty when the whole path of the OTG is alive, else why it is dark.
   std::string path_state(int otg) const;
+  // The timing the OTG sends its monitor (all zero while it has none).
+  WireTiming wire_timing(int otg) const;
   ScanoutPicture render(int otg) const;
   // The picture of the lowest-numbered OTG whose path is alive (dark with a
   // reason when there is none).

@@ -133,6 +133,28 @@ inline constexpr uint32_t mmDCP0_CUR_COLOR1 = 0x3A71;
 inline constexpr uint32_t mmDCP0_CUR_COLOR2 = 0x3A72;
 inline constexpr uint32_t mmDCP0_CUR_UPDATE = 0x3A73;
 
+// Input colour of the display plane (+ CRTC offset), in dwords of the plane
+// no other register takes, each in the place the DCE 11 plane gives it
+// relative to its neighbours: the graphics prescale values after the
+// prescale control, the input gamma control after them, the degamma
+// control before the gamut remap, and the gamma table's access registers
+// after the cursor at the cursor's DCE 11 distances.  The fields keep their
+// DCE 11 places (prescale bypass bit 4, scale bits 16-31 and bias bits
+// 0-15 of each value, input gamma mode bit 0, the table's index bits 0-7,
+// sequential colour bits 0-15 and channel formats bits 22, 14 and 6, the
+// graphics degamma mode bits 0-1).
+inline constexpr uint32_t mmDCP0_PRESCALE_VALUES_GRPH_R = 0x3A37;
+inline constexpr uint32_t mmDCP0_PRESCALE_VALUES_GRPH_G = 0x3A38;
+inline constexpr uint32_t mmDCP0_PRESCALE_VALUES_GRPH_B = 0x3A39;
+inline constexpr uint32_t mmDCP0_INPUT_GAMMA_CONTROL = 0x3A3A;
+inline constexpr uint32_t mmDCP0_DEGAMMA_CONTROL = 0x3A5E;
+inline constexpr uint32_t mmDCP0_DC_LUT_RW_MODE = 0x3A7D;
+inline constexpr uint32_t mmDCP0_DC_LUT_RW_INDEX = 0x3A7E;
+inline constexpr uint32_t mmDCP0_DC_LUT_SEQ_COLOR = 0x3A7F;
+inline constexpr uint32_t mmDCP0_DC_LUT_30_COLOR = 0x3A81;
+inline constexpr uint32_t mmDCP0_DC_LUT_WRITE_EN_MASK = 0x3A83;
+inline constexpr uint32_t mmDCP0_DC_LUT_CONTROL = 0x3A85;
+
 // Display-plane output stage.
 inline constexpr uint32_t mmOUTPUT_CSC_CONTROL = 0x3A41;
 inline constexpr uint32_t mmOUTPUT_CSC_C11_C12 = 0x3A42;   // to C33_C34 at 0x3A47

@@ -27,6 +27,10 @@ inline constexpr uint32_t BIOS_CRTC_DP_CLOCK = 8;    // pixel clock (10 kHz) fro
 // several CRTCs at the same pixel clock.
 inline constexpr uint32_t BIOS_CRTC_PLL = 9;
 inline constexpr uint32_t BIOS_CRTC_REG_COUNT = 10;
+// Mode bits of the timing tables' misc word (BIOS_CRTC_MISC bits 0-15).
+inline constexpr uint32_t BIOS_CRTC_MISC_HSYNC_NEGATIVE = 0x2;
+inline constexpr uint32_t BIOS_CRTC_MISC_VSYNC_NEGATIVE = 0x4;
+inline constexpr uint32_t BIOS_CRTC_MISC_INTERLACE = 0x80;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_ENABLE = 0x1;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_BLANK = 0x2;
 inline constexpr uint32_t BIOS_CRTC_CONTROL_LOCK = 0x4;

@@ -212,12 +212,10 @@ bool dce_ipp_get_registers(dce_version version, u32 inst, dce_ipp_registers* r) 
       mem_pwr = d10::DCE11_mmDCFE_MEM_PWR_CTRL + o;
       break;
     case DCE_VERSION_12_0:
-    case DCE_VERSION_12_1: {
-      // DCE 12 keeps only the cursor of this block where the others have
-      // it; its prescale, input LUT and degamma stay absent, so those
-      // operations leave the hardware alone.
+    case DCE_VERSION_12_1:
+      // DCE 12 has the whole block at its own display-plane addresses,
+      // with the DCE 11 fields.
       o = d12::CRTC_OFFSETS[inst];
-      *r = dce_ipp_registers{};
       r->CUR_UPDATE = d12::mmDCP0_CUR_UPDATE + o;
       r->CUR_CONTROL = d12::mmDCP0_CUR_CONTROL + o;
       r->CUR_POSITION = d12::mmDCP0_CUR_POSITION + o;
@@ -227,8 +225,19 @@ bool dce_ipp_get_registers(dce_version version, u32 inst, dce_ipp_registers* r) 
       r->CUR_SIZE = d12::mmDCP0_CUR_SIZE + o;
       r->CUR_SURFACE_ADDRESS_HIGH = d12::mmDCP0_CUR_SURFACE_ADDRESS_HIGH + o;
       r->CUR_SURFACE_ADDRESS = d12::mmDCP0_CUR_SURFACE_ADDRESS + o;
+      r->PRESCALE_GRPH_CONTROL = d12::mmDCP0_PRESCALE_GRPH_CONTROL + o;
+      r->PRESCALE_VALUES_GRPH_R = d12::mmDCP0_PRESCALE_VALUES_GRPH_R + o;
+      r->PRESCALE_VALUES_GRPH_G = d12::mmDCP0_PRESCALE_VALUES_GRPH_G + o;
+      r->PRESCALE_VALUES_GRPH_B = d12::mmDCP0_PRESCALE_VALUES_GRPH_B + o;
+      r->INPUT_GAMMA_CONTROL = d12::mmDCP0_INPUT_GAMMA_CONTROL + o;
+      r->DCFE_MEM_PWR_CTRL = d12::mmDCFE_MEM_PWR_CTRL + o;
+      r->DC_LUT_WRITE_EN_MASK = d12::mmDCP0_DC_LUT_WRITE_EN_MASK + o;
+      r->DC_LUT_RW_MODE = d12::mmDCP0_DC_LUT_RW_MODE + o;
+      r->DC_LUT_CONTROL = d12::mmDCP0_DC_LUT_CONTROL + o;
+      r->DC_LUT_RW_INDEX = d12::mmDCP0_DC_LUT_RW_INDEX + o;
+      r->DC_LUT_SEQ_COLOR = d12::mmDCP0_DC_LUT_SEQ_COLOR + o;
+      r->DEGAMMA_CONTROL = d12::mmDCP0_DEGAMMA_CONTROL + o;
       return true;
-    }
     default: return false;
   }
   r->CUR_UPDATE = d8::mmCUR_UPDATE + o;
@@ -255,13 +264,23 @@ bool dce_ipp_get_registers(dce_version version, u32 inst, dce_ipp_registers* r) 
   return true;
 }
 
+namespace {
+
+// DCE 12 keeps the DCE 11 fields.
+bool common_fields(dce_version version) {
+  return (version >= DCE_VERSION_8_0 && version <= DCE_VERSION_11_22) || version == DCE_VERSION_12_0 ||
+         version == DCE_VERSION_12_1;
+}
+
+}  // namespace
+
 const dce_ipp_shift* dce_ipp_get_shift(dce_version version) {
-  return version >= DCE_VERSION_6_0 && version <= DCE_VERSION_11_22 ? &kShift : nullptr;
+  return (version >= DCE_VERSION_6_0 && version <= DCE_VERSION_6_4) || common_fields(version) ? &kShift : nullptr;
 }
 
 const dce_ipp_mask* dce_ipp_get_mask(dce_version version) {
   if (version >= DCE_VERSION_6_0 && version <= DCE_VERSION_6_4) return &kMask6;
-  return version >= DCE_VERSION_8_0 && version <= DCE_VERSION_11_22 ? &kMask : nullptr;
+  return common_fields(version) ? &kMask : nullptr;
 }
 
 }  // namespace orv

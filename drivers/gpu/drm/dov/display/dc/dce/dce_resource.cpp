@@ -350,8 +350,6 @@ input_pixel_processor* dce_pool_ipp_create(dc_context* ctx, const dce_pool_desc*
     DRM_DEBUG_DRIVER("%s():%d\n", desc->ipp_create_name, __LINE__);
     return nullptr;
   }
-  // A generation whose IPP registers are not known (DCE 12.0) keeps an
-  // all-absent record: every IPP operation then leaves the hardware alone.
   if (instance >= MAX_PIPES) {
     kfree(p);
     return nullptr;
