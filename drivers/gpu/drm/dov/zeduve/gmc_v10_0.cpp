@@ -26,6 +26,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -50,7 +51,7 @@ void hub_wreg(zeduve_device* adev, u32 hub, u32 reg, u32 v) {
 
 // Polls `reg` once per microsecond until (value & mask) == mask; false on time-out.
 bool poll(zeduve_device* adev, u32 hub, u32 reg, u32 mask) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if ((hub_rreg(adev, hub, reg) & mask) == mask) return true;
     udelay(1);
   }
