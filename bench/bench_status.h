@@ -1,12 +1,32 @@
 // The exit status of a benchmark, so that scripts/bench.sh sees a failed
 // one: the measuring body sets `completed` as its last step, and anything
-// it sets up or measures that fails sets `failed`.  main returns exit_code().
+// it sets up or measures that fails sets `failed` (and says why).  main
+// returns exit_code(), which names a body that stopped without a word.
 #pragma once
+
+#include <stdio.h>
+
+#include <string>
 
 namespace bench {
 
 inline bool completed = false;
 inline bool failed = false;
-inline int exit_code() { return completed && !failed ? 0 : 1; }
+// The last lines of a machine's debug board, where a start-up that failed
+// says why.
+inline std::string board_tail(const std::string& board, size_t lines = 12) {
+  size_t at = board.size();
+  for (size_t n = 0; at > 0 && n <= lines;)
+    if (board[--at] == '\n') ++n;
+  return board.substr(at == 0 ? 0 : at + 1);
+}
+
+// The status; a benchmark that stopped without completing says so, and,
+// given the machine's debug board, shows its last lines.
+inline int exit_code(const std::string& board = {}) {
+  if (!completed && !failed) printf("the benchmark stopped before it completed its measurements\n");
+  if ((!completed || failed) && !board.empty()) printf("the debug board ends:\n%s", board_tail(board).c_str());
+  return completed && !failed ? 0 : 1;
+}
 
 }  // namespace bench
