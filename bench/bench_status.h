@@ -5,6 +5,7 @@
 #pragma once
 
 #include <stdio.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -12,6 +13,16 @@ namespace bench {
 
 inline bool completed = false;
 inline bool failed = false;
+// The short run the check makes of every benchmark (ORV_BENCH_SHORT set,
+// scripts/bench-check.sh): the same code paths and checks over fewer
+// rounds; the numbers are then not comparable.  scaled(n) is n, or a
+// twentieth of it (at least 1) in a short run.
+inline bool short_run() {
+  const char* v = getenv("ORV_BENCH_SHORT");
+  return v && *v && *v != '0';
+}
+inline int scaled(int n) { return short_run() ? (n / 20 > 0 ? n / 20 : 1) : n; }
+
 // The last lines of a machine's debug board, where a start-up that failed
 // says why.
 inline std::string board_tail(const std::string& board, size_t lines = 12) {

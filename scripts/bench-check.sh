@@ -6,6 +6,7 @@
 # numbers are not compared here: scripts/bench.sh runs the optimised build
 # for them.
 #   scripts/bench-check.sh BUILD_DIR
+# Each runs short (ORV_BENCH_SHORT=1: fewer rounds, see bench/bench_status.h).
 # BENCH_SECONDS bounds each program (default 300); BENCH_JOBS runs that many
 # at once (default: the processors).  Each one's output goes to
 # BUILD_DIR/bench-logs/NAME.log.
@@ -13,6 +14,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:?usage: scripts/bench-check.sh BUILD_DIR}
 bound=${BENCH_SECONDS:-300}
+# The short run of each (fewer rounds of the same paths and checks).
+export ORV_BENCH_SHORT=${ORV_BENCH_SHORT:-1}
 jobs=${BENCH_JOBS:-$(nproc)}
 logs=$dir/bench-logs
 rm -rf "$logs"
