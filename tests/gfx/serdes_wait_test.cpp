@@ -9,6 +9,8 @@
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v6_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v7_0.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx6.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx7.h"
 #include "include/kernel/poll_bound.h"
 #include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "tests/cik_si/cik_si_fixture.h"
@@ -16,6 +18,8 @@
 namespace {
 
 using orv::zeduve_device;
+namespace g6 = orv::regs::gfx6;
+namespace g7 = orv::regs::gfx7;
 
 std::vector<std::string> bounded() {
   const char* who[orv::kPollBoundNames];
@@ -32,6 +36,7 @@ struct Case {
   void (*wait)(zeduve_device*);
   const char* counted;   // the name the busy serdes is counted under
   uint32_t polls;        // the waits of one call: GFX 6 two masters; GFX 7 each bank, then the non-CU master
+  uint32_t busy[2];      // the busy registers
 };
 
 class SerdesWait : public ::testing::TestWithParam<Case> {};
@@ -43,6 +48,8 @@ TEST_P(SerdesWait, ends_at_once_while_the_rlc_idles_and_counts_each_bound_of_a_b
     zeduve_device* adev = cst::Rig::adev();
     ASSERT_NE(adev, nullptr);
     EXPECT_EQ(bounded(), std::vector<std::string>{}) << "the boot itself reached no bound";
+    // Whatever the registers last held, an idle RLC's serdes reads idle.
+    for (uint32_t r : c.busy) rig.gpu->regs().poke(4 * r, 0xFFFFFFFFu);
     const uint32_t before = orv::poll_bounds_reached();
     const uint64_t t0 = rig.machine->now_ns();
     c.wait(adev);
@@ -62,8 +69,10 @@ void gfx7_wait(zeduve_device* adev) { orv::gfx_v7_0_wait_for_rlc_serdes(adev); }
 
 INSTANTIATE_TEST_SUITE_P(
     Gfx67, SerdesWait,
-    ::testing::Values(Case{"gfx6", cst::kVezizu, orv::gfx_v6_0_wait_for_rlc_serdes, "gfx_v6_0_wait_for_rlc_serdes", 2},
-                      Case{"gfx7", cst::kZuvadiv, gfx7_wait, "gfx_v7_0_wait_for_rlc_serdes", 0}),
+    ::testing::Values(Case{"gfx6", cst::kVezizu, orv::gfx_v6_0_wait_for_rlc_serdes, "gfx_v6_0_wait_for_rlc_serdes", 2,
+                           {g6::mmRLC_SERDES_MASTER_BUSY_0, g6::mmRLC_SERDES_MASTER_BUSY_1}},
+                      Case{"gfx7", cst::kZuvadiv, gfx7_wait, "gfx_v7_0_wait_for_rlc_serdes", 0,
+                           {g7::mmRLC_SERDES_CU_MASTER_BUSY, g7::mmRLC_SERDES_NONCU_MASTER_BUSY}}),
     [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
 
 }  // namespace
