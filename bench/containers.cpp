@@ -22,12 +22,12 @@
 
 namespace {
 
-constexpr int kN = 200000;
-constexpr int kLookups = 2000000;
+const int kN = bench::scaled(200000);
+const int kLookups = bench::scaled(2000000);
 // Sparse indices take about a leaf node each (1 KB): the first store of each
 // touches memory the host maps for the first time, which bounds how many the
 // machine model can hold.
-constexpr int kSparse = 20000;
+const int kSparse = bench::scaled(20000);
 
 template <typename F>
 double ns_per(int count, F fn) {

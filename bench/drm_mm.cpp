@@ -20,6 +20,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "include/drm/drm_mm.h"
 #include "tests/drm/mm_reference.h"
 
@@ -67,7 +68,7 @@ struct earlier_allocator {
 
 template <typename A>
 result run(size_t n, u32 mode, bool aligned) {
-  const size_t churn_ops = 100'000;
+  const size_t churn_ops = size_t(bench::scaled(100'000));
   const u64 aligns[] = {0, 0, 16, 64, 4096};
   auto align_of = [&](uint64_t pick) { return aligned ? aligns[pick % 5] : 0; };
   drm_mm mm;
@@ -130,7 +131,8 @@ result run(size_t n, u32 mode, bool aligned) {
 }  // namespace
 
 int main() {
-  const size_t counts[] = {1'000, 10'000, 100'000};
+  // The short run: 1k, 2k and 5k nodes.
+  const size_t counts[] = {1'000, bench::short_run() ? 2'000u : 10'000u, bench::short_run() ? 5'000u : 100'000u};
   const struct {
     u32 mode;
     const char* name;

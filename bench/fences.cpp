@@ -233,7 +233,7 @@ void signal_rows(sim::Machine& machine, const char* where) {
   char what[128];
   double first = 0;
   for (int n : {1, 16, 256}) {
-    const int rounds = 2'000'000 / n;
+    const int rounds = bench::scaled(2'000'000) / n;
     driver_signal(n, rounds / 10);  // warm-up
     host_signal(n, rounds / 10);
     // The best of kSignalRounds rounds of each, taken in turn, so that a
@@ -333,7 +333,7 @@ int main() {
 
     printf("reservation object: a fresh object, n shared fences added (reserve 1, add); ns per fence\n");
     for (int n : {1, 4, 64}) {
-      const int rounds = 400'000 / n;
+      const int rounds = bench::scaled(400'000) / n;
       int reallocs = 0;
       driver_add(n, rounds / 10, &reallocs);
       host_add(n, rounds / 10);
@@ -347,7 +347,7 @@ int main() {
 
     printf("reservation object: lock-less test of n signalled shared fences; ns per fence\n");
     for (int n : {1, 4, 64}) {
-      const int rounds = 4'000'000 / n;
+      const int rounds = bench::scaled(4'000'000) / n;
       const double d = driver_test(n, rounds);
       const double h = host_test(n, rounds);
       printf("  %2d fences: %7.1f ns per fence\n", n, d);

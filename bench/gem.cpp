@@ -27,6 +27,7 @@
 #include "include/kernel/sched.h"
 #include "orvgfx/drm_thread.h"
 #include "orvgfx/drm_thread_client.h"
+#include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
@@ -211,9 +212,8 @@ int main() {
   c.memory_mb = 512;
   c.pci.push_back(gpu);
   sim::Machine m(c);
-  m.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
-  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
-  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  // Every file the board's firmware folder holds for the chip.
+  sim::fixtures::install_board_files(m, *gpu);
   int status = 1;
   m.run_kernel([&] {
     if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0 || drm_sched_fence_slab_init() != 0) {

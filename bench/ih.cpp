@@ -13,11 +13,13 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "include/drm/drm_device.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "orvgfx/cursor.h"
+#include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
@@ -57,15 +59,16 @@ constexpr zeduve_ih_funcs kCounting = {counting_get_wptr, counting_decode, count
 constexpr zeduve_irq_src_funcs kFuncs = {nullptr, empty_process};
 zeduve_irq_src source = {0, nullptr, &kFuncs};
 // A slot no block of the board takes (the memory controller's fault source
-// holds client 18, source 0).
-constexpr u32 kClient = 8, kSource = 224;
+// holds client 18, source 0): the first free source of client 8 from 224 on.
+constexpr u32 kClient = 8, kFirstSource = 224;
+u32 g_source = kFirstSource;
 
 void measure(zeduve_device* adev, sim::Gpu& gpu, sim::IhWriter& w, int burst) {
   constexpr int kVectors = 200'000;
   const int rounds = kVectors / burst;
   sim::IhWriter::Vector v;
   v.client = kClient;
-  v.source = kSource;
+  v.source = g_source;
   double driver_s = 0;
   const u64 allocs0 = slab_allocations;
   const size_t doorbell0 = w.doorbell_rptrs(0).size();
@@ -112,14 +115,19 @@ int main() {
   sim::MachineConfig c;
   c.pci.push_back(gpu);
   sim::Machine m(c);
-  m.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
-  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) m.write_file(f.first, f.second);
+  // Every file the board's firmware folder holds for the chip.
+  sim::fixtures::install_board_files(m, *gpu);
   zeduve_stub_block_hook = [](zeduve_device*, int, const char*, zeduve_stub_hook, u32) { return 0; };
   m.run_kernel([&] {
-    if (runtime_init("") != 0 || drm_core_init() != 0 || zeduve_init() != 0) return;
+    if (runtime_init("") != 0 || drm_core_init() != 0 || i2c_init() != 0 || zeduve_init() != 0) return;
     zeduve_device* adev = board_adev();
-    if (!adev || !adev->irq.installed || zeduve_irq_add(adev, kClient, kSource, &source) != 0) {
+    if (!adev || !adev->irq.installed) {
       printf("ih: the board did not come up\n");
+      return;
+    }
+    while (g_source < ZEDUVE_MAX_IRQ_SRC_ID && zeduve_irq_add(adev, kClient, g_source, &source) != 0) ++g_source;
+    if (g_source == ZEDUVE_MAX_IRQ_SRC_ID) {
+      printf("ih: every source of client %u from %u on is taken\n", kClient, kFirstSource);
       return;
     }
     block_funcs = adev->irq.ih_funcs;
@@ -139,5 +147,5 @@ int main() {
     adev->irq.ih_funcs = block_funcs;
     bench::completed = true;
   });
-  return bench::exit_code();
+  return bench::exit_code(m.board());
 }

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kPairs = 2'000'000;
+const int kPairs = bench::scaled(2'000'000);
 constexpr int kWindow = 64;  // blocks alive at a time
 constexpr int kSizes = 4096;
 constexpr int kRounds = 15;  // timed rounds of each, interleaved

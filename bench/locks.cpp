@@ -9,6 +9,7 @@
 
 #include <chrono>
 
+#include "bench/bench_status.h"
 #include "include/kernel/init.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/sched.h"
@@ -19,7 +20,7 @@
 
 namespace {
 
-constexpr int kPairs = 2'000'000;
+const int kPairs = bench::scaled(2'000'000);
 constexpr int kRounds = 3;
 // The most OS calls a spin_lock/spin_unlock pair may make.  The count is the
 // whole machine's: the runtime's own threads (timers, soft interrupts) run

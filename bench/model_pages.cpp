@@ -116,13 +116,18 @@ int main() {
         static_cast<volatile uint8_t*>(objs[i])[0] = 1;
       }
     });
+    // The peer's blocks are freed once measured (untimed), as fresh memory
+    // for every round.
+    std::vector<void*> peer_blocks(kObjects);
     const double m = pages_per_s(kPages, [&] {
       for (int i = 0; i < kObjects; ++i) {
         void* p = malloc(1024);
         static_cast<volatile uint8_t*>(p)[0] = 1;
         sink = static_cast<uint8_t*>(p)[0];
+        peer_blocks[i] = p;
       }
     });
+    for (void* p : peer_blocks) free(p);
     printf("%-44s %10.0f pages/s   malloc %8.0f pages/s   (%.1fx)\n", "kmalloc(1024) x 4 per page, first touch", k, m,
            m / k);
   });

@@ -14,10 +14,12 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
+#include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/firmware.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
@@ -34,21 +36,25 @@ int main() {
   sim::MachineConfig mc;
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
-  machine.write_file(sim::gpu_info_path("zeda20"), sim::gpu_info_file());
-  for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZEDA20)) machine.write_file(f.first, f.second);
-  for (const auto& f : sim::fixtures::sdma_chip_files(orv::CHIP_ZEDA20)) machine.write_file(f.first, f.second);
+  // Every file the board's firmware folder holds for the chip.
+  sim::fixtures::install_board_files(machine, *gpu);
   std::vector<std::string> files;
   std::vector<orv::firmware> fws;
   files.reserve(10);
   fws.reserve(10);
+  bool unbound = false;
   machine.run_kernel([&] {
     using namespace orv;
-    if (runtime_init(nullptr) != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+    if (runtime_init(nullptr) != 0 || drm_core_init() != 0 || i2c_init() != 0 || zeduve_init() != 0) {
       bench::failed = true;
       printf("set-up failed\n");
       return;
     }
     pci_dev* pdev = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
+    if (!pdev || !pci_get_drvdata(pdev)) {
+      unbound = true;
+      return;
+    }
     auto* booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(pdev)));
     auto* a = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
     memcpy(static_cast<void*>(a), booted, sizeof(*a));
@@ -97,5 +103,9 @@ int main() {
            double(machine.now_ns() - v1) / 1e6, host2);
     bench::completed = true;
   });
+  if (unbound) {
+    bench::failed = true;
+    printf("the driver bound no device; its start-up said:\n%s", bench::board_tail(machine.board()).c_str());
+  }
   return bench::exit_code();
 }

@@ -4,6 +4,7 @@
 // (hardware init of a chip table that sends what a chip's set-up sends),
 // and the virtual time per message and per bring-up against the 2 s poll
 // limit of one message.
+#include <memory>
 #include <stdio.h>
 
 #include "bench/bench_status.h"
@@ -11,10 +12,12 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/timer.h"
+#include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
@@ -94,13 +97,13 @@ int main() {
   sim::MachineConfig mc;
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
-  machine.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
-  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
-  sim::Mp1Model mp1(*gpu, kMaps.msg, kMaps.table);
-  mp1.table_bytes = {{5, 1024}};
-  mp1.start();
+  // Every file the board's firmware folder holds for the chip.
+  sim::fixtures::install_board_files(machine, *gpu);
+  // The board boots with its own power manager's SMU; the generic MP1
+  // model takes the mailbox over once the device is up.
+  std::unique_ptr<sim::Mp1Model> mp1_model;
   machine.run_kernel([&] {
-    if (runtime_init(nullptr) != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+    if (runtime_init(nullptr) != 0 || drm_core_init() != 0 || i2c_init() != 0 || zeduve_init() != 0) {
       bench::failed = true;
       printf("set-up failed\n");
       return;
@@ -112,6 +115,10 @@ int main() {
       return;
     }
     zeduve_device* adev = drm_to_adev(ddev);
+    mp1_model = std::make_unique<sim::Mp1Model>(*gpu, kMaps.msg, kMaps.table);
+    sim::Mp1Model& mp1 = *mp1_model;
+    mp1.table_bytes = {{5, 1024}};
+    mp1.start();
     adev->asic_type = CHIP_ZIZA10;
     smu_override_chip_setup(CHIP_ZIZA10, setup);
     if (smu_early_init(adev) || smu_sw_init(adev)) {
@@ -150,5 +157,5 @@ int main() {
     (void)smu_sw_fini(adev);
     bench::completed = true;
   });
-  return bench::exit_code();
+  return bench::exit_code(machine.board());
 }

@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <time.h>
 
+#include "bench/bench_status.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/siphash.h"
 #include "sim/machine.h"
@@ -59,7 +60,7 @@ int host_lines(char* buf, size_t size, const line_args& a) {
 
 }  // namespace
 
-int bench() {
+int measure() {
   static const char* names[] = {"crtc-0", "gfx", "DP-1", "sdma0", "vram", "HDMI-A-1", "kiq_2.1.0", "gtt"};
   constexpr int n = 64;
   line_args args[n];
@@ -71,7 +72,7 @@ int bench() {
                -static_cast<int>(x % 130)};
   }
   unsigned sink = 0;
-  const int rounds = 20000;
+  const int rounds = bench::scaled(20000);
   run(orv_lines, args, n, rounds / 10, &sink);  // warm up
   run(host_lines, args, n, rounds / 10, &sink);
   double t_orv = 1e30, t_host = 1e30;
@@ -96,7 +97,7 @@ int main() {
   int r = 0;
   m.run_program([&] {
     orv::initialize_ptr_random();
-    r = bench();
+    r = measure();
   });
   return r;
 }

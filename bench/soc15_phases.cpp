@@ -14,6 +14,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
+#include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/fixtures/rom.h"
@@ -44,9 +45,8 @@ int main() {
   sim::MachineConfig mc;
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
-  machine.write_file(sim::gpu_info_path("zeda10"), sim::gpu_info_file());
-  for (const auto& f : sim::fixtures::psp_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
-  for (const auto& f : sim::fixtures::sdma_chip_files(gpu->profile().chip)) machine.write_file(f.first, f.second);
+  // Every file the board's firmware folder holds for the chip.
+  sim::fixtures::install_board_files(machine, *gpu);
   machine.run_kernel([&] {
     if (orv::runtime_init(nullptr) != 0 || orv::drm_core_init() != 0 || orv::zeduve_init() != 0) {
       bench::failed = true;

@@ -7,13 +7,16 @@
 
 #include <chrono>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_reg_init.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/i2c.h"
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
+#include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/psp_firmware.h"
 #include "sim/fixtures/sdma_firmware.h"
 #include "sim/gpu/gpu.h"
@@ -29,17 +32,21 @@ int main() {
   sim::MachineConfig mc;
   mc.pci.push_back(gpu);
   sim::Machine machine(mc);
-  machine.write_file(sim::gpu_info_path("zeda20"), sim::gpu_info_file());
-  for (const auto& f : sim::fixtures::psp_chip_files(orv::CHIP_ZEDA20)) machine.write_file(f.first, f.second);
-  for (const auto& f : sim::fixtures::sdma_chip_files(orv::CHIP_ZEDA20)) machine.write_file(f.first, f.second);
+  // Every file the board's firmware folder holds for the chip.
+  sim::fixtures::install_board_files(machine, *gpu);
   int status = 1;
+  bool unbound = false;
   machine.run_kernel([&] {
     using namespace orv;
-    if (runtime_init(nullptr) != 0 || drm_core_init() != 0 || zeduve_init() != 0) {
+    if (runtime_init(nullptr) != 0 || drm_core_init() != 0 || i2c_init() != 0 || zeduve_init() != 0) {
       printf("set-up failed\n");
       return;
     }
     pci_dev* pdev = pci_get_device(0x1002, PCI_ANY_ID, nullptr);
+    if (!pdev || !pci_get_drvdata(pdev)) {
+      unbound = true;
+      return;
+    }
     auto* booted = drm_to_adev(static_cast<drm_device*>(pci_get_drvdata(pdev)));
     auto* a = static_cast<zeduve_device*>(kzalloc(sizeof(zeduve_device), GFP_KERNEL));
     memcpy(static_cast<void*>(a), booted, sizeof(*a));
@@ -64,5 +71,7 @@ int main() {
     kfree(a);
     status = r == -62 && host.messages().size() == size_t(AI_RESET_ATTEMPTS) ? 0 : 1;
   });
+  if (unbound) printf("the driver bound no device; its start-up said:\n%s", bench::board_tail(machine.board()).c_str());
+  else if (status) printf("reset_gpu did not give up as it should (want -62 after %d attempts)\n", int(orv::AI_RESET_ATTEMPTS));
   return status;
 }

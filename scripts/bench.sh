@@ -49,12 +49,18 @@ for t in "${targets[@]}"; do
   printf '%s\n' "$out"
   grep -E '^ratio ' <<<"$out" | sed "s/^ratio /$t|/" >>"$results" || true
 done
+# Leading and trailing blanks off, whatever the text holds (quotes too).
+trim() {
+  local s=$1
+  s=${s#"${s%%[![:space:]]*}"}
+  printf '%s' "${s%"${s##*[![:space:]]}"}"
+}
 echo "=== driver against host, in this run ==="
 printf '%-16s %-44s %12s %12s %8s\n' "benchmark" "what" "driver ns" "host ns" "ratio"
 while IFS='|' read -r bench what driver host ratio; do
-  printf '%-16s %-44s %12s %12s %8s\n' "$bench" "$(echo "$what" | xargs)" \
+  printf '%-16s %-44s %12s %12s %8s\n' "$bench" "$(trim "$what")" \
     "$(echo "$driver" | sed -E 's/ *driver *([0-9.]+) ns */\1/')" \
-    "$(echo "$host" | sed -E 's/ *host *([0-9.]+) ns */\1/')" "$(echo "$ratio" | xargs)"
+    "$(echo "$host" | sed -E 's/ *host *([0-9.]+) ns */\1/')" "$(trim "$ratio")"
 done <"$results"
 if ((status)); then echo "failed: ${failed[*]}"; fi
 exit $status

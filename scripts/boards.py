@@ -10,10 +10,10 @@ import textwrap
 
 FIELDS = ["boot", "chip", "device", "family", "engine", "path", "connector", "power manager",
           "disabled", "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs",
-          "submission", "display", "plain"]
+          "submission", "display", "plain", "polls at bound"]
 SHOWN = ["chip", "device", "family", "engine", "path", "connector", "power manager", "disabled",
-         "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs", "submission",
-         "display"]
+         "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs", "polls at bound",
+         "submission", "display"]
 
 
 def read_rows(out, names):
@@ -40,7 +40,7 @@ def read_rows(out, names):
 def shown(r, k):
     """A field as the table shows it: the register waits that timed out as
     their count (the summary names the boots, the .line files the waits)."""
-    if k == "wait time-outs" and r[k] not in ("-", ""):
+    if k in ("wait time-outs", "polls at bound") and r[k] not in ("-", ""):
         return str(len(r[k].split(",")))
     return r[k]
 
@@ -78,6 +78,8 @@ def summary(rows):
           % (done, gfx_only, sub_fails, len(rows) - done - gfx_only - sub_fails))
     waits = [r["boot"] for r in rows if r["wait time-outs"] not in ("-", "")]
     print("boots whose register waits timed out: %d%s" % (len(waits), " (%s)" % ", ".join(waits) if waits else ""))
+    bounded = [r["boot"] for r in rows if r["polls at bound"] not in ("-", "")]
+    print("boots with polls that waited out their bound: %d%s" % (len(bounded), " (%s)" % ", ".join(bounded) if bounded else ""))
     print("chips: %d, %d with a display engine; lit on the plain boot (own path, first digital connector): %d (%s)"
           % (len(chips), len(with_display), len(plain_lit), ", ".join(plain_lit) or "none"))
     print("chips lit on some connector: %d (%s)" % (len(some_lit), ", ".join(some_lit) or "none"))

@@ -12,6 +12,9 @@
 # Each fuzz target runs FUZZ_SECONDS (default here 5) from its seed corpus,
 # without the listing of functions reached; scripts/fuzz.sh alone runs the
 # long bound and lists them.
+# In host-asan every benchmark runs once, side by side, each bounded in time
+# (scripts/bench-check.sh; BENCH_SECONDS, default 300), so that one that
+# breaks fails the check.
 # In host-asan the board matrix (tests/boards) runs as a phase of its own,
 # and GCC then compiles every test and benchmark source once, front end only
 # (scripts/gcc-check.py): the tests of the check's presets are clang's.
@@ -142,6 +145,13 @@ for p in $presets; do
     if ! phase "$p: board matrix" bash -o pipefail -c 'ctest --preset "$1" -j "$2" --timeout 300 -L "^test_boards\$" 2>&1 | tee -a "$3"' \
         _ "$p" "$test_jobs" "$log"; then
       status=1
+    fi
+    # Every benchmark the preset built runs once, side by side, each
+    # bounded in time (scripts/bench-check.sh), so that one that breaks
+    # fails the check; their numbers are scripts/bench.sh's.
+    if ! phase "$p: benchmarks" scripts/bench-check.sh "build/$p"; then
+      status=1
+      failed=$((failed + 1))
     fi
     # GCC, the machine's default compiler, compiles every test and
     # benchmark source once (front end only): the presets' tests are

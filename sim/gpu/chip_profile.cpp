@@ -1380,6 +1380,7 @@ void add_regs(ChipProfile& p) {
   if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_legacy_sdma_regs(p);
   if (p.chip >= orv::CHIP_ZEDA10 && p.chip <= orv::CHIP_ZEDA20) add_dce12_window(p);
   if (p.chip == orv::CHIP_DADED || p.chip == orv::CHIP_VAZEZI) add_dcn_apu_window(p);
+  if (p.family == GpuFamily::SI || p.family == GpuFamily::CIK) add_si_cik_golden_regs(p);
 }
 
 ChipProfile build_chip_profile(uint32_t chip) {

@@ -84,11 +84,21 @@ void add_si_cik_soc_regs(ChipProfile& p) {
     reg("DIDT_IND_INDEX", cik_mmDIDT_IND_INDEX);
     reg("DIDT_IND_DATA", cik_mmDIDT_IND_DATA);
   }
-  // The registers the chip's golden tables program.
+}
+
+void add_si_cik_golden_regs(ChipProfile& p) {
+  // The registers the chip's golden tables program that no block names
+  // (named last, so that a block's own name of a register stays its name).
+  NamedDwords known(p.regs);
   orv::golden_table_ref t[4];
-  const uint32_t n = si ? orv::si_golden_tables(p.chip, t, 4) : orv::cik_golden_tables(p.chip, t, 4);
+  const uint32_t n = is_si(p) ? orv::si_golden_tables(p.chip, t, 4) : orv::cik_golden_tables(p.chip, t, 4);
   for (uint32_t i = 0; i < n; ++i)
-    for (uint32_t k = 0; k < t[i].triples; ++k) reg("GOLDEN", t[i].words[3 * k]);
+    for (uint32_t k = 0; k < t[i].triples; ++k) {
+      const uint32_t d = t[i].words[3 * k];
+      if (known.has(d)) continue;
+      known.add(d);
+      p.regs.push_back({"GOLDEN", d, RegKind::Plain});
+    }
 }
 
 SiCikSoc::SiCikSoc(Gpu& gpu)

@@ -21,6 +21,9 @@ struct ChipProfile;
 
 // Names the registers of the SI and CIK SoC code in a chip profile.
 void add_si_cik_soc_regs(ChipProfile& p);
+// Names the registers of the chip's golden tables that nothing else names;
+// called once every block of the profile named its registers.
+void add_si_cik_golden_regs(ChipProfile& p);
 
 class SiCikSoc {
  public:

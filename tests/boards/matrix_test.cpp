@@ -8,7 +8,10 @@
 // boot that does better than its row says (the row's reason is then to be
 // deleted), and a boot or a row without the other.  A boot whose log holds
 // a register wait that timed out fails too, unless the wait is one of the
-// known ones below, each with the model part it lacks.
+// known ones below, each with the model part it lacks; and so does one in
+// which a timed poll of the driver waited out its bound (counted by the
+// driver's poll helpers, whether the wait logs a line or not), unless the
+// row names that poll.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -36,6 +39,10 @@ namespace fx = sim::fixtures;
 struct Expected {
   std::string display;      // "lit" or "dark: REASON"
   std::string submission;   // "done", "fails: ...", "none: ...", "gfx done; no DMA ring"
+  // The driver's timed polls that wait out their bound in this boot, as
+  // the report line names them ("NAME" or "NAME*N"); an optional fourth
+  // column, "-" or absent for none.
+  std::vector<std::string> polls_at_bound;
   int line = 0;
 };
 
@@ -52,11 +59,18 @@ const std::map<std::string, Expected>& table(std::vector<std::string>* problems 
       std::vector<std::string> f;
       std::stringstream s(text);
       for (std::string x; std::getline(s, x, '\t');) f.push_back(x);
-      if (f.size() != 3 || (f[1] != "lit" && f[1].rfind("dark: ", 0) != 0) || f[1] == "dark: ") {
-        found.push_back("line " + std::to_string(n) + ": want BOOT<tab>lit|dark: REASON<tab>SUBMISSION: " + text);
+      if (f.size() < 3 || f.size() > 4 || (f[1] != "lit" && f[1].rfind("dark: ", 0) != 0) || f[1] == "dark: ") {
+        found.push_back("line " + std::to_string(n) + ": want BOOT<tab>lit|dark: REASON<tab>SUBMISSION[<tab>POLLS]: " + text);
         continue;
       }
-      if (!m.emplace(f[0], Expected{f[1], f[2], n}).second)
+      std::vector<std::string> polls;
+      if (f.size() == 4 && f[3] != "-")
+        for (std::stringstream p(f[3]); !p.eof();) {
+          std::string x;
+          std::getline(p, x, ',');
+          polls.push_back(x);
+        }
+      if (!m.emplace(f[0], Expected{f[1], f[2], polls, n}).second)
         found.push_back("line " + std::to_string(n) + ": " + f[0] + " listed twice");
     }
     return m;
@@ -105,6 +119,10 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
   for (const KnownWaits& k : known_waits())
     if (name == k.boot) known = k.waits;
   EXPECT_EQ(o.reg_wait_timeouts, known) << name << (known.empty() ? ": a register wait timed out" : ": the known time-outs changed (update known_waits)");
+  // No timed poll of the driver waits out its bound but those the row
+  // names (each one the boot then spends in full, logged or not).
+  EXPECT_EQ(o.polls_at_bound, row->second.polls_at_bound)
+      << at << name << ": the polls that waited out their bound differ from the row's fourth column";
 }
 
 std::string param_name(const ::testing::TestParamInfo<fx::MatrixBoot>& i) { return fx::boot_name(i.param); }

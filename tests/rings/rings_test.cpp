@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "include/kernel/poll_bound.h"
 #include "tests/rings/ring_fixture.h"
 
 using namespace rt;
@@ -116,6 +117,7 @@ TEST_F(Rings, a_lost_interrupt_is_covered_by_the_fallback_timer_with_its_warning
       [&](zeduve_device*) {
         zeduve_ring* ring = &rings[0].ring;
         rings[0].engine->fault().lose_irq = true;
+        const u32 bounds0 = orv::poll_bounds_reached();
         dma_fence* f = nullptr;
         ASSERT_EQ(emit_fence(ring, &f), 0);
         jiffies_update();
@@ -127,6 +129,8 @@ TEST_F(Rings, a_lost_interrupt_is_covered_by_the_fallback_timer_with_its_warning
         EXPECT_EQ(rings[0].engine->irqs_raised(), 0u);
         EXPECT_EQ(board.lines_with("[drm] Fence fallback timer expired on ring test0").size(), 1u)
             << board.machine->board();
+        // The fence waited out the timer: a wait that reached its bound.
+        EXPECT_EQ(orv::poll_bounds_reached(), bounds0 + 1);
         dma_fence_put(f);
         // With the interrupt back, no further warning.
         rings[0].engine->fault().lose_irq = false;
@@ -135,6 +139,7 @@ TEST_F(Rings, a_lost_interrupt_is_covered_by_the_fallback_timer_with_its_warning
         dma_fence_put(f);
         schedule_timeout_uninterruptible(60);
         EXPECT_EQ(board.lines_with("Fence fallback timer expired").size(), 1u);
+        EXPECT_EQ(orv::poll_bounds_reached(), bounds0 + 1);
       },
       1, 1000, &te_funcs, false);
 }

@@ -38,6 +38,10 @@ const std::vector<Dcn30SmuMailbox::Clock>& Dcn30SmuMailbox::board_clocks() {
 }
 
 Dcn30SmuMailbox::Dcn30SmuMailbox(RegisterFile& regs) : regs_(regs) {
+  // The SMU is idle when the display code first asks: the last response
+  // reads "OK", so the wait for a previous transaction ends at once.
+  regs_.set_reset(4 * ck::mmDCN30_SMU_RESP, ck::SMU_RESULT_OK);
+  regs_.poke(4 * ck::mmDCN30_SMU_RESP, ck::SMU_RESULT_OK);
   regs_.on_write(4 * ck::mmDCN30_SMU_MSG, [this](uint32_t, uint32_t msg, uint32_t) {
     const uint32_t arg = regs_.peek(4 * ck::mmDCN30_SMU_ARG);
     char line[48];

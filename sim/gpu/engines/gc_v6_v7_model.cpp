@@ -79,6 +79,10 @@ GcV6V7Model::GcV6V7Model(Gpu& gpu) : gpu_(gpu), si_(gpu.profile().family == GpuF
     hook_upload(RLC, g6::mmRLC_UCODE_ADDR, g6::mmRLC_UCODE_DATA);
     // The RLC reports its idle state once it runs its microcode.
     rf.on_read(4 * g6::mmRLC_STAT, [](uint32_t, uint32_t stored) { return (stored & ~0xFu) | g6::RLC_STAT_GFX_IDLE_STATE; });
+    // Its serdes masters finish each command at once: idle whenever the
+    // RLC is, which it always reports.
+    for (uint32_t d : {g6::mmRLC_SERDES_MASTER_BUSY_0, g6::mmRLC_SERDES_MASTER_BUSY_1})
+      rf.on_read(4 * d, [this](uint32_t, uint32_t) { return fault_.serdes_busy ? 0xFFFFFFFFu : 0u; });
     rf.on_read(4 * g6::mmGRBM_STATUS, [this](uint32_t, uint32_t) { return fault_.gui_busy ? g6::GRBM_STATUS_GUI_ACTIVE : 0u; });
     for (uint32_t d : {g6::mmCC_RB_BACKEND_DISABLE, g6::mmGC_USER_RB_BACKEND_DISABLE, g6::mmPA_SC_RASTER_CONFIG,
                        g6::mmCC_GC_SHADER_ARRAY_CONFIG, g6::mmGC_USER_SHADER_ARRAY_CONFIG, g6::mmSPI_STATIC_THREAD_MGMT_3})
@@ -98,6 +102,9 @@ GcV6V7Model::GcV6V7Model(Gpu& gpu) : gpu_(gpu), si_(gpu.profile().family == GpuF
     hook_upload(RLC, g7::mmRLC_GPM_UCODE_ADDR, g7::mmRLC_GPM_UCODE_DATA);
     // GFX clock and power on, never busy.
     rf.on_read(4 * g7::mmRLC_GPM_STAT, [](uint32_t, uint32_t stored) { return (stored & ~7u) | g7::RLC_GPM_STAT_GFX_ON; });
+    // The serdes masters (CU and non-CU) idle with the RLC.
+    for (uint32_t d : {g7::mmRLC_SERDES_CU_MASTER_BUSY, g7::mmRLC_SERDES_NONCU_MASTER_BUSY})
+      rf.on_read(4 * d, [this](uint32_t, uint32_t) { return fault_.serdes_busy ? 0xFFFFFFFFu : 0u; });
     // A safe-mode request is acknowledged by clearing its request bit.
     rf.on_write(4 * g7::mmRLC_GPR_REG2, [this, &rf](uint32_t off, uint32_t v, uint32_t) {
       if (!fault_.rlc_never_acks) rf.poke(off, v & ~1u);

@@ -64,6 +64,7 @@ class GcV6V7Model {
     bool hqd_stuck = false;        // an active queue never leaves the active state
     bool rlc_never_acks = false;   // safe-mode requests are never acknowledged
     bool gui_busy = false;         // GRBM status shows the engine busy
+    bool serdes_busy = false;      // the RLC serdes masters never go idle
   };
   Fault& fault() { return fault_; }
 

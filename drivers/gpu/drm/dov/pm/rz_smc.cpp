@@ -15,6 +15,7 @@
 #include "include/kernel/ratelimit.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -290,7 +291,7 @@ bool internal_thermal_sensor(u32 t) {
 
 int zeduve_kv_notify_message_to_smu(zeduve_device* adev, u32 id) {
   WREG32(rz_mmSMC_MESSAGE_0, id & 0xFFFF);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(rz_mmSMC_RESP_0) & 0xFFFF) break;
     udelay(1);
   }

@@ -15,6 +15,7 @@
 #include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -98,7 +99,7 @@ bool zeduve_si_is_smc_running(zeduve_device* adev) {
 u32 zeduve_si_send_msg_to_smc(zeduve_device* adev, u8 msg) {
   if (!zeduve_si_is_smc_running(adev)) return SI_SMC_RESULT_FAILED;
   WREG32(si_mmSMC_MESSAGE_0, msg);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(si_mmSMC_RESP_0) != 0) break;
     udelay(1);
   }
@@ -112,7 +113,7 @@ u32 si_send_msg_to_smc_with_parameter(zeduve_device* adev, u8 msg, u32 parameter
 
 u32 zeduve_si_wait_for_smc_inactive(zeduve_device* adev) {
   if (!zeduve_si_is_smc_running(adev)) return 1;
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (!(adev->smc_rreg(adev, si_ixSMC_SYSCON_CLOCK_CNTL_0) & SI_CKEN)) break;
     udelay(1);
   }

@@ -10,6 +10,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -101,7 +102,7 @@ int cik_pci_config_reset_wait(zeduve_device* adev) {
   pci_clear_master(adev->pdev);
   zeduve_device_pci_config_reset(adev);
   udelay(100);
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (RREG32(mmCONFIG_MEMSIZE) != 0xFFFFFFFFu) {
       pci_set_master(adev->pdev);
       adev->has_hw_reset = true;
@@ -220,7 +221,7 @@ void cik_pcie_gen3_enable(zeduve_device* adev, const cik_pcie_link& l) {
   cap_write(gpu, PCI_EXP_LNKCTL2, static_cast<u16>((cap_read(gpu, PCI_EXP_LNKCTL2) & ~LNKCTL2_TLS_MASK) | target));
   l.wreg(adev, l.speed_cntl, l.rreg(adev, l.speed_cntl) | LC_INITIATE_LINK_SPEED_CHANGE);
   // A link that does not finish its change in time is left as it is.
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (!(l.rreg(adev, l.speed_cntl) & LC_INITIATE_LINK_SPEED_CHANGE)) break;
     udelay(1);
   }

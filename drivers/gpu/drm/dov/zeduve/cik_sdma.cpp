@@ -17,6 +17,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -196,7 +197,7 @@ int cik_sdma_ring_test_ring(zeduve_ring* ring) {
   for (u32 v : p) zeduve_ring_write(ring, v);
   zeduve_ring_commit(ring);
   r = -ETIMEDOUT;
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (adev->wb.wb[index] == 0xDEADBEEF) {
       r = 0;
       break;
@@ -557,7 +558,7 @@ int cik_sdma_resume(zeduve_device* adev) {
 bool cik_sdma_is_idle(zeduve_device* adev) { return (RREG32(cik_mmSRBM_STATUS2) & SRBM_STATUS2_DMA_BUSY) == 0; }
 
 int cik_sdma_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (cik_sdma_is_idle(adev)) return 0;
     udelay(1);
   }

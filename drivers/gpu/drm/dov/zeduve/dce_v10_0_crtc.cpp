@@ -29,6 +29,7 @@
 #include "include/drm/drm_vblank.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -593,7 +594,7 @@ u32 dce_v1x_line_buffer_adjust(zeduve_device* adev, zeduve_crtc* crtc, const drm
   WREG32(dmif, (RREG32(dmif) & ~r::DMIF_BUFFERS_ALLOCATED_MASK) | buffers);
   // A time-out is not reported: the engine still scans out, only with
   // fewer buffers than asked for.
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (RREG32(dmif) & r::DMIF_BUFFERS_ALLOCATION_COMPLETED) break;
     udelay(1);
   }

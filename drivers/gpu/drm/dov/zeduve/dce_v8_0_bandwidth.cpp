@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_display.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -149,7 +150,7 @@ void dce_legacy_dmif_allocate(zeduve_device* adev, zeduve_crtc* crtc, u32 buffer
   WREG32(dmif, buffers);
   // A time-out is not reported: the engine still scans out, only with
   // fewer buffers than asked for.
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (RREG32(dmif) & r8::DMIF_BUFFERS_ALLOCATION_COMPLETED) break;
     udelay(1);
   }

@@ -20,6 +20,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -905,7 +906,7 @@ int gfx_v10_0_cp_gfx_enable(zeduve_device* adev, bool enable) {
   v = enable ? v & ~halt : v | halt;
   const u32 reg = gfx10_reg(adev, gc10_CP_ME_CNTL);
   gfx10_wreg_flags(adev, reg, v, adev->asic_type == CHIP_ZIZA12 ? 4 : 0);
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (gfx10_rr(adev, gc10_CP_STAT) == 0) return 0;
     udelay(1);
   }
@@ -1198,7 +1199,7 @@ int gfx_v10_0_kiq_init_register(zeduve_ring* ring) {
   gfx10_wr(adev, gc10_CP_HQD_PQ_DOORBELL_CONTROL, m[143]);
   if (gfx10_rr(adev, gc10_CP_HQD_ACTIVE) & 1) {
     gfx10_wr(adev, gc10_CP_HQD_DEQUEUE_REQUEST, 1);
-    for (u32 j = 0; j < adev->usec_timeout; j++) {
+    for (u32 j = 0; poll_more(j, adev->usec_timeout, __func__); j++) {
       if (!(gfx10_rr(adev, gc10_CP_HQD_ACTIVE) & 1)) break;
       udelay(1);
     }

@@ -17,6 +17,7 @@
 #include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -347,7 +348,7 @@ int gfx_v10_0_ring_preempt_ib(zeduve_ring* ring) {
   zeduve_ring_commit(kiq_ring);
   spin_unlock_irqrestore(&kiq.ring_lock, flags);
   int r = -EINVAL;
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (*ring->trail_fence_cpu_addr == ring->trail_seq) {
       r = 0;
       break;
@@ -383,7 +384,7 @@ int gfx_v10_0_ring_test_ring(zeduve_ring* ring) {
   wr(ring, 0xDEADBEEF);
   zeduve_ring_commit(ring);
   r = -ETIMEDOUT;
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (RREG32(scratch) == 0xDEADBEEF) {
       r = 0;
       break;

@@ -17,6 +17,7 @@
 #include "include/kernel/io.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -47,7 +48,7 @@ bool gfx_v10_0_is_rlc_enabled(zeduve_device* adev) { return gfx10_rr(adev, gc10_
 void gfx_v10_0_set_safe_mode(zeduve_device* adev) {
   const gc10_reg r = safe_mode_reg(adev);
   gfx10_wr(adev, r, 3);
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (!(gfx10_rr(adev, r) & 1)) break;
     udelay(1);
   }
@@ -127,7 +128,7 @@ void gfx_v10_0_rlc_reset(zeduve_device* adev) {
 }
 
 int gfx_v10_0_wait_for_rlc_autoload_complete(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     const u32 cp = gfx10_rr(adev, gc10_CP_STAT);
     const u32 boot = gfx10_rr(adev, gc10_RLC_RLCS_BOOTLOAD_STATUS);
     if (cp == 0 && (boot & GC10_RLC_BOOTLOAD_COMPLETE)) return 0;
@@ -439,7 +440,7 @@ constexpr zeduve_irq_src_funcs gfx_v10_0_priv_inst_irq_funcs = {.set = gfx_v10_0
 bool gfx_v10_0_is_idle(zeduve_device* adev) { return !(gfx10_rr(adev, gc10_GRBM_STATUS) & GC10_GRBM_STATUS_GUI_ACTIVE); }
 
 int gfx_v10_0_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (!(gfx10_rr(adev, gc10_GRBM_STATUS) & GC10_GRBM_STATUS_GUI_ACTIVE)) return 0;
     udelay(1);
   }

@@ -13,6 +13,7 @@
 #include "include/kernel/firmware.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -361,7 +362,7 @@ void gfx_v6_0_enable_gui_idle_interrupt(zeduve_device* adev, bool enable) {
   }
   WREG32(mmCP_INT_CNTL_RING0, v & ~CP_INT_CNTL_GUI_IDLE);
   (void)RREG32(mmDB_DEPTH_INFO);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if ((RREG32(mmRLC_STAT) & 0xF) == RLC_STAT_GFX_IDLE_STATE) break;
     udelay(1);
   }
@@ -370,7 +371,7 @@ void gfx_v6_0_enable_gui_idle_interrupt(zeduve_device* adev, bool enable) {
 void gfx_v6_0_wait_for_rlc_serdes(zeduve_device* adev) {
   const u32 busy[] = {mmRLC_SERDES_MASTER_BUSY_0, mmRLC_SERDES_MASTER_BUSY_1};
   for (u32 reg : busy)
-    for (u32 i = 0; i < adev->usec_timeout; ++i) {
+    for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
       if (RREG32(reg) == 0) break;
       udelay(1);
     }
@@ -439,7 +440,7 @@ int gfx_v6_0_hw_fini(zeduve_device* adev) {
 bool gfx_v6_0_is_idle(zeduve_device* adev) { return !(RREG32(mmGRBM_STATUS) & GRBM_STATUS_GUI_ACTIVE); }
 
 int gfx_v6_0_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (gfx_v6_0_is_idle(adev)) return 0;
     udelay(1);
   }

@@ -9,6 +9,7 @@
 #include "include/kernel/device.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -129,7 +130,7 @@ void gfx_v7_0_mqd_init(zeduve_device* adev, u32* mqd, u64 mqd_gpu_addr, zeduve_r
 void gfx_v7_0_mqd_deactivate(zeduve_device* adev) {
   if (!(RREG32(mmCP_HQD_ACTIVE) & CP_HQD_ACTIVE_BIT)) return;
   WREG32(mmCP_HQD_DEQUEUE_REQUEST, 1);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (!(RREG32(mmCP_HQD_ACTIVE) & CP_HQD_ACTIVE_BIT)) {
       WREG32(mmCP_HQD_DEQUEUE_REQUEST, 0);
       WREG32(mmCP_HQD_PQ_RPTR, 0);

@@ -7,6 +7,7 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/device.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -256,7 +257,7 @@ void gfx_v7_0_fini_pg(zeduve_device* adev) {
 bool gfx_v7_0_is_idle(zeduve_device* adev) { return !(RREG32(mmGRBM_STATUS) & GRBM_STATUS_GUI_ACTIVE); }
 
 int gfx_v7_0_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (gfx_v7_0_is_idle(adev)) return 0;
     udelay(1);
   }

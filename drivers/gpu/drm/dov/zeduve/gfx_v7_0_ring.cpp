@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -250,7 +251,7 @@ int gfx_v7_0_ring_test_ring(zeduve_ring* ring) {
   emit(ring, 0xDEADBEEF);
   zeduve_ring_commit(ring);
   r = -ETIMEDOUT;
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(scratch) == 0xDEADBEEF) {
       r = 0;
       break;

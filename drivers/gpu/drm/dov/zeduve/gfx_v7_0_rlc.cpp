@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -52,8 +53,8 @@ constexpr sr_list<35, 183> kRazozoList;
 constexpr sr_list<30, 127> kVavuziList;
 static_assert(kRazozoList.kSize == 443 && kVavuziList.kSize == 321);
 
-void rlc_poll(zeduve_device* adev, u32 reg, u32 mask, u32 want) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+void rlc_poll(zeduve_device* adev, u32 reg, u32 mask, u32 want, const char* who) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, who); ++i) {
     if ((RREG32(reg) & mask) == want) return;
     udelay(1);
   }
@@ -125,11 +126,11 @@ void gfx_v7_0_wait_for_rlc_serdes(zeduve_device* adev) {
   for (u32 se = 0; se < adev->gfx.config.max_shader_engines; ++se)
     for (u32 sh = 0; sh < adev->gfx.config.max_sh_per_se; ++sh) {
       gfx_v7_0_select_se_sh(adev, se, sh, 0xFFFFFFFF);
-      rlc_poll(adev, mmRLC_SERDES_CU_MASTER_BUSY, 0xFFFFFFFF, 0);
+      rlc_poll(adev, mmRLC_SERDES_CU_MASTER_BUSY, 0xFFFFFFFF, 0, __func__);
     }
   gfx_v7_0_select_se_sh(adev, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
   mutex_unlock(&adev->grbm_idx_mutex);
-  rlc_poll(adev, mmRLC_SERDES_NONCU_MASTER_BUSY, RLC_SERDES_NONCU_BUSY_MASK, 0);
+  rlc_poll(adev, mmRLC_SERDES_NONCU_MASTER_BUSY, RLC_SERDES_NONCU_BUSY_MASK, 0, __func__);
 }
 
 void gfx_v7_0_rlc_stop(zeduve_device* adev) {
@@ -156,7 +157,7 @@ u32 gfx_v7_0_halt_rlc(zeduve_device* adev) {
   const u32 orig = RREG32(mmRLC_CNTL);
   if (orig & RLC_CNTL_ENABLE) {
     WREG32(mmRLC_CNTL, orig & ~RLC_CNTL_ENABLE);
-    rlc_poll(adev, mmRLC_GPM_STAT, RLC_GPM_STAT_BUSY, 0);
+    rlc_poll(adev, mmRLC_GPM_STAT, RLC_GPM_STAT_BUSY, 0, __func__);
     gfx_v7_0_wait_for_rlc_serdes(adev);
   }
   return orig;
@@ -168,8 +169,8 @@ void gfx_v7_0_update_rlc(zeduve_device* adev, u32 rlc) {
 
 void gfx_v7_0_set_safe_mode(zeduve_device* adev) {
   WREG32(mmRLC_GPR_REG2, 3);   // request, enter
-  rlc_poll(adev, mmRLC_GPM_STAT, RLC_GPM_STAT_GFX_ON, RLC_GPM_STAT_GFX_ON);
-  rlc_poll(adev, mmRLC_GPR_REG2, 1, 0);
+  rlc_poll(adev, mmRLC_GPM_STAT, RLC_GPM_STAT_GFX_ON, RLC_GPM_STAT_GFX_ON, __func__);
+  rlc_poll(adev, mmRLC_GPR_REG2, 1, 0, __func__);
 }
 
 void gfx_v7_0_unset_safe_mode(zeduve_device* adev) { WREG32(mmRLC_GPR_REG2, 1); }

@@ -13,6 +13,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -350,7 +351,7 @@ int gfx_v8_0_deactivate_hqd(zeduve_device* adev, u32 req) {
   if (RREG32(mmCP_HQD_ACTIVE) & 1) {
     WREG32(mmCP_HQD_DEQUEUE_REQUEST, (RREG32(mmCP_HQD_DEQUEUE_REQUEST) & ~7u) | (req & 7));
     r = -ETIMEDOUT;
-    for (u32 i = 0; i < adev->usec_timeout; ++i) {
+    for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
       if (!(RREG32(mmCP_HQD_ACTIVE) & 1)) {
         r = 0;
         break;
@@ -388,7 +389,7 @@ int gfx_v8_0_hw_fini(zeduve_device* adev) {
     dev_err(adev->dev, "zeduve: cp is busy, skip halt cp\n");
   }
   bool idle = false;
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(mmGRBM_STATUS2) == GRBM_STATUS2_IDLE) {
       idle = true;
       break;

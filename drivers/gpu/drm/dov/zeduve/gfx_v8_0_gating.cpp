@@ -14,6 +14,7 @@
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -175,7 +176,7 @@ bool gfx_v8_0_is_idle(zeduve_device* adev) {
 }
 
 int gfx_v8_0_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (gfx_v8_0_is_idle(adev)) return 0;
     udelay(1);
   }
@@ -275,7 +276,7 @@ void gfx_v8_0_wait_for_rlc_serdes(zeduve_device* adev) {
     for (u32 sh = 0; sh < c.max_sh_per_se; ++sh) {
       gfx_v8_0_select_se_sh(adev, se, sh, 0xFFFFFFFF);
       u32 k = 0;
-      for (; k < adev->usec_timeout; ++k) {
+      for (; poll_more(k, adev->usec_timeout, __func__); ++k) {
         if (RREG32(mmRLC_SERDES_CU_MASTER_BUSY) == 0) break;
         udelay(1);
       }
@@ -288,7 +289,7 @@ void gfx_v8_0_wait_for_rlc_serdes(zeduve_device* adev) {
     }
   gfx_v8_0_select_se_sh(adev, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF);
   mutex_unlock(&adev->grbm_idx_mutex);
-  for (u32 k = 0; k < adev->usec_timeout; ++k) {
+  for (u32 k = 0; poll_more(k, adev->usec_timeout, __func__); ++k) {
     if ((RREG32(mmRLC_SERDES_NONCU_MASTER_BUSY) & 0x000DFFFF) == 0) break;
     udelay(1);
   }

@@ -11,6 +11,7 @@
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -349,7 +350,7 @@ int gfx_v8_0_ring_test_ring(zeduve_ring* ring) {
   w(ring, 0xDEADBEEF);
   zeduve_ring_commit(ring);
   r = -ETIMEDOUT;
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(scratch) == 0xDEADBEEF) {
       r = 0;
       break;

@@ -11,6 +11,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -120,7 +121,7 @@ bool gfx_v8_0_is_rlc_enabled(zeduve_device* adev) { return RREG32(mmRLC_CNTL) & 
 
 namespace {
 void wait_safe_mode_ack(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (!(RREG32(mmRLC_SAFE_MODE) & RLC_SAFE_MODE_CMD)) break;
     udelay(1);
   }
@@ -131,7 +132,7 @@ void gfx_v8_0_set_safe_mode(zeduve_device* adev) {
   const u32 v = (RREG32(mmRLC_CNTL) & ~RLC_SAFE_MODE_MESSAGE_MASK) | 1u << 1 | RLC_SAFE_MODE_CMD;
   WREG32(mmRLC_SAFE_MODE, v);
   const u32 both = RLC_GPM_STAT_GFX_CLOCK_STATUS | RLC_GPM_STAT_GFX_POWER_STATUS;
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if ((RREG32(mmRLC_GPM_STAT) & both) == both) break;
     udelay(1);
   }

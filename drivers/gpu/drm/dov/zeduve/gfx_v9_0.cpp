@@ -17,6 +17,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -798,7 +799,7 @@ int gfx_v9_0_hw_fini(zeduve_device* adev) {
     if (gc9_rreg(adev, gc9_CP_HQD_ACTIVE) & 1) {
       gc9_wreg(adev, gc9_CP_HQD_DEQUEUE_REQUEST, 1);
       u32 j;
-      for (j = 0; j < adev->usec_timeout; j++) {
+      for (j = 0; poll_more(j, adev->usec_timeout, __func__); j++) {
         if (!(gc9_rreg(adev, gc9_CP_HQD_ACTIVE) & 1)) break;
         udelay(1);
       }

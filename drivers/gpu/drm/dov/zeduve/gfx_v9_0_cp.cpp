@@ -14,6 +14,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -250,7 +251,7 @@ int gfx_v9_0_kiq_init_register(zeduve_ring* ring) {
   gc9_wreg(adev, gc9_CP_HQD_PQ_DOORBELL_CONTROL, m[mqd::doorbell_control], f);
   if (gc9_rreg(adev, gc9_CP_HQD_ACTIVE) & 1) {
     gc9_wreg(adev, gc9_CP_HQD_DEQUEUE_REQUEST, 1, f);
-    for (u32 j = 0; j < adev->usec_timeout; j++) {
+    for (u32 j = 0; poll_more(j, adev->usec_timeout, __func__); j++) {
       if (!(gc9_rreg(adev, gc9_CP_HQD_ACTIVE) & 1)) break;
       udelay(1);
     }

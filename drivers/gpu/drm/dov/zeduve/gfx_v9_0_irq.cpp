@@ -10,6 +10,7 @@
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -133,7 +134,7 @@ void gfx_v9_0_set_irq_funcs(zeduve_device* adev) {
 bool gfx_v9_0_is_idle(zeduve_device* adev) { return !(gc9_rreg(adev, gc9_GRBM_STATUS) & (1u << 31)); }
 
 int gfx_v9_0_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (gfx_v9_0_is_idle(adev)) return 0;
     udelay(1);
   }

@@ -9,6 +9,7 @@
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -98,7 +99,7 @@ int gfx_v9_0_do_edc_gds_workarounds(zeduve_device* adev) {
   zeduve_ring_write(ring, 0x40000000 | gds);
   zeduve_ring_commit(ring);
   u32 i;
-  for (i = 0; i < adev->usec_timeout; i++) {
+  for (i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (ring->wptr == ring->funcs->get_rptr(ring)) break;
     udelay(1);
   }

@@ -14,6 +14,7 @@
 #include "include/kernel/io.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -360,7 +361,7 @@ int gfx_v9_0_ring_test_ring(zeduve_ring* ring) {
     zeduve_ring_write(ring, 0xdeadbeef);
     zeduve_ring_commit(ring);
     u32 i;
-    for (i = 0; i < adev->usec_timeout; i++) {
+    for (i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
       if (RREG32(scratch) == 0xdeadbeef) break;
       udelay(1);
     }

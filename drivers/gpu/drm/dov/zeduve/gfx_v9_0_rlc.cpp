@@ -12,6 +12,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -357,7 +358,7 @@ bool gfx_v9_0_is_rlc_enabled(zeduve_device* adev) { return gc9_rreg(adev, gc9_RL
 
 void gfx_v9_0_set_safe_mode(zeduve_device* adev) {
   gc9_wreg(adev, gc9_RLC_SAFE_MODE, 3);
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (!(gc9_rreg(adev, gc9_RLC_SAFE_MODE) & 1)) break;
     udelay(1);
   }
@@ -374,7 +375,7 @@ void wait_for_rlc_serdes(zeduve_device* adev) {
     for (u32 j = 0; j < c->max_sh_per_se; j++) {
       gfx_v9_0_select_se_sh(adev, i, j, 0xffffffff);
       u32 k;
-      for (k = 0; k < adev->usec_timeout; k++) {
+      for (k = 0; poll_more(k, adev->usec_timeout, __func__); k++) {
         if (gc9_rreg(adev, gc9_RLC_SERDES_CU_MASTER_BUSY) == 0) break;
         udelay(1);
       }
@@ -387,7 +388,7 @@ void wait_for_rlc_serdes(zeduve_device* adev) {
     }
   gfx_v9_0_select_se_sh(adev, 0xffffffff, 0xffffffff, 0xffffffff);
   mutex_unlock(&adev->grbm_idx_mutex);
-  for (u32 k = 0; k < adev->usec_timeout; k++) {
+  for (u32 k = 0; poll_more(k, adev->usec_timeout, __func__); k++) {
     if ((gc9_rreg(adev, gc9_RLC_SERDES_NONCU_MASTER_BUSY) & 0xDFFFF) == 0) break;
     udelay(1);
   }

@@ -4,6 +4,7 @@
 // engines, or on the GFX hub through a small copy-engine job while the
 // copy engine runs.
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_umc.h"
 
 #include "drivers/gpu/drm/dov/zeduve/gmc_v9_0.h"
@@ -26,6 +27,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -50,7 +52,7 @@ void hub_wreg(zeduve_device* adev, u32 hub, u32 reg, u32 v) {
 
 // Polls `reg` once per microsecond until (value & mask) == mask; false on time-out.
 bool poll(zeduve_device* adev, u32 hub, u32 reg, u32 mask) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if ((hub_rreg(adev, hub, reg) & mask) == mask) return true;
     udelay(1);
   }
@@ -127,8 +129,13 @@ void gmc_v10_0_flush_gpu_tlb(zeduve_device* adev, u32 vmid, u32 vmhub, u32 flush
   // driver's hardware part is finished and its interrupt ring no longer
   // processed, so a copy-engine job would end only by the fence fallback
   // timer (GART entries are cleared while the blocks go down).
+  // So does one whose fence interrupts are not on yet (a block's hardware
+  // init before the fence driver's, such as the display's GTT buffers on a
+  // chip whose copy engine starts first): the job's fence would signal only
+  // by the fallback timer, half a second later.
   if (!adev->mman.buffer_funcs_enabled || !adev->ib_pool_ready || adev->in_gpu_reset || adev->shutdown || !ring ||
-      !ring->sched.ready) {
+      !ring->sched.ready ||
+      (ring->fence_drv.irq_src && !zeduve_irq_enabled(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type))) {
     gmc_v10_0_flush_vm_hub(adev, vmid, ZEDUVE_GFXHUB_0, 0);
     mutex_unlock(&adev->mman.gtt_window_lock);
     return;

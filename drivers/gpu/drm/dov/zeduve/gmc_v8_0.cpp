@@ -24,6 +24,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -95,7 +96,7 @@ void back_to_active(zeduve_device* adev) {
 
 // Polls `reg` until `bit` is set, once per microsecond up to the time-out.
 void wait_bit(zeduve_device* adev, u32 reg, u32 bit) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(reg) & bit) return;
     udelay(1);
   }
@@ -118,7 +119,7 @@ bool gmc_legacy_is_idle(zeduve_device* adev) {
 }
 
 int gmc_legacy_wait_for_idle(zeduve_device* adev, u32 mask) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (!(RREG32(mmSRBM_STATUS) & mask)) return 0;
     udelay(1);
   }

@@ -22,6 +22,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -67,7 +68,7 @@ bool use_semaphore(zeduve_device* adev, u32 vmhub) {
 
 // Polls `reg` once per microsecond until (value & mask) == want; false on time-out.
 bool poll(zeduve_device* adev, u32 reg, u32 mask, u32 want) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if ((RREG32_NO_KIQ(reg) & mask) == want) return true;
     udelay(1);
   }

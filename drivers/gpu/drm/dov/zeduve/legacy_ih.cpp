@@ -13,6 +13,7 @@
 #include "include/kernel/device.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -254,7 +255,7 @@ int hw_fini(zeduve_device* adev) {
 bool is_idle(zeduve_device* adev) { return !busy(adev); }
 
 int wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (!busy(adev)) return 0;
     udelay(1);
   }

@@ -34,16 +34,9 @@ bool is_apu(zeduve_device* adev) { return adev->flags & ZEDUVE_IS_APU; }
 bool psp_loading(zeduve_device* adev) { return adev->firmware.load_type == ZEDUVE_FW_LOAD_PSP; }
 bool direct_loading(zeduve_device* adev) { return adev->firmware.load_type == ZEDUVE_FW_LOAD_DIRECT; }
 
-// The security processor is listed live; set false to list it as a
-// disabled stand-in again.
-constexpr bool kPspLive = true;
 // The power manager "smu": live on the chips whose SMU table is built (Ziza
 // 10, 14 and 12, the Roroze Zaruzor family); a disabled stand-in on the
 // others, whose tables are empty.
-constexpr bool kSmuLive = true;
-// The graphics block "gfx_v10_0": live; set false to list it as a disabled
-// stand-in again.
-constexpr bool kGfxLive = true;
 bool smu_table_built(u32 chip) {
   switch (chip) {
     case CHIP_ZIZA10: case CHIP_ZIZA14: case CHIP_ZIZA12:
@@ -60,7 +53,6 @@ struct listed {
   const char* name;
   u32 major, minor, rev;
 };
-constexpr listed gfx_v10 = {DOV_IP_BLOCK_TYPE_GFX, "gfx_v10_0", 10, 0, 0};
 constexpr listed mes_v10_1 = {DOV_IP_BLOCK_TYPE_MES, "mes_v10_1", 10, 1, 0};
 
 struct list_builder {
@@ -72,13 +64,10 @@ struct list_builder {
   void add(const zeduve_ip_block_version* v) {
     if (!r) r = zeduve_built_block_add(adev, v);
   }
-  void psp(const zeduve_ip_block_version* live, u32 major, u32 minor, u32 rev = 0) {
-    if (kPspLive) add(live);
-    else add(listed{DOV_IP_BLOCK_TYPE_PSP, "psp", major, minor, rev});
-  }
-  void psp11() { psp(&psp_v11_0_ip_block, 11, 0); }
+  void psp(const zeduve_ip_block_version* live) { add(live); }
+  void psp11() { psp(&psp_v11_0_ip_block); }
   void smu(u32 major) {
-    if (kSmuLive && major == 11 && smu_table_built(adev->asic_type)) add(&smu_v11_0_ip_block);
+    if (major == 11 && smu_table_built(adev->asic_type)) add(&smu_v11_0_ip_block);
     else add(listed{DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0, 0});
   }
   void ih() { add(&ziza10_ih_ip_block); }
@@ -87,10 +76,7 @@ struct list_builder {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
     else if (zeduve_device_has_dc_support(adev)) add(&dm_ip_block);
   }
-  void gfx() {
-    if (kGfxLive) add(&gfx_v10_0_ip_block);
-    else add(gfx_v10);
-  }
+  void gfx() { add(&gfx_v10_0_ip_block); }
   void mes() {
     if (adev->enable_mes) add(mes_v10_1);
   }
@@ -287,7 +273,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       break;
     case CHIP_VEZUDO_DURO:
       l.ih();
-      if (psp) l.psp(&psp_v13_0_ip_block, 13, 0);
+      if (psp) l.psp(&psp_v13_0_ip_block);
       l.add(&smu_v13_0_ip_block);   // the APU table is built
       l.gfx();
       l.add(&sdma_v5_2_ip_block);
@@ -298,7 +284,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
     default:  // VUDAZI_ROZEV
       l.ih();
       if (adev->apu_flags & ZEDUVE_APU_IS_VUDAZI_ROZEV) {
-        if (psp) l.psp(&psp_v11_0_8_ip_block, 11, 0, 8);
+        if (psp) l.psp(&psp_v11_0_8_ip_block);
         l.add(&smu_v11_0_ip_block);   // the APU table is built
       }
       if (adev->enable_virtual_display || vf) l.add(&zeduve_vkms_ip_block);

@@ -15,6 +15,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -112,7 +113,7 @@ int mode2_reset(zeduve_device* adev) {
   int r = zeduve_dpm_mode2_reset(adev);
   if (r) printk(KERN_ERR "zeduve: GPU mode2 reset failed\n");
   (void)zeduve_device_load_pci_state(adev->pdev);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (adev->nbio.funcs->get_memsize(adev) != 0xFFFFFFFFu) break;
     udelay(1);
   }

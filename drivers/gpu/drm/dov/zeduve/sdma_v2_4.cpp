@@ -18,6 +18,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -224,7 +225,7 @@ int sdma_v2_4_ring_test_ring(zeduve_ring* ring) {
   zeduve_ring_write(ring, 0xDEADBEEF);
   zeduve_ring_commit(ring);
   r = -ETIMEDOUT;
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (adev->wb.wb[index] == 0xDEADBEEF) {
       r = 0;
       break;
@@ -557,7 +558,7 @@ bool is_idle(zeduve_device* adev) {
 }
 
 int wait_for_idle(zeduve_device* adev) {
-  for (u32 t = 0; t < adev->usec_timeout; t++) {
+  for (u32 t = 0; poll_more(t, adev->usec_timeout, __func__); t++) {
     if (is_idle(adev)) return 0;
     udelay(1);
   }

@@ -18,6 +18,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -783,7 +784,7 @@ bool is_idle(zeduve_device* adev) {
 }
 
 int wait_for_idle(zeduve_device* adev) {
-  for (u32 t = 0; t < adev->usec_timeout; t++) {
+  for (u32 t = 0; poll_more(t, adev->usec_timeout, __func__); t++) {
     if (is_idle(adev)) return 0;
     udelay(1);
   }

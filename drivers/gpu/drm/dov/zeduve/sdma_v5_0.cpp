@@ -13,6 +13,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -479,7 +480,7 @@ bool is_idle(zeduve_device* adev) {
 }
 
 int wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     const u32 s0 = RREG32(reg(adev, 0, sdma_mmSTATUS_REG)), s1 = RREG32(reg(adev, 1, sdma_mmSTATUS_REG));
     if (s0 & s1 & SDMA_STATUS_IDLE) return 0;
     udelay(1);

@@ -12,6 +12,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -459,7 +460,7 @@ bool is_idle(zeduve_device* adev) {
 
 // All four possible instances are read each time, whatever the count.
 int wait_for_idle(zeduve_device* adev) {
-  for (u32 t = 0; t < adev->usec_timeout; t++) {
+  for (u32 t = 0; poll_more(t, adev->usec_timeout, __func__); t++) {
     u32 all = SDMA_STATUS_IDLE;
     for (u32 i = 0; i < kMaxInstances; i++) all &= RREG32(reg(adev, i, sdma_mmSTATUS_REG));
     if (all & SDMA_STATUS_IDLE) return 0;

@@ -24,6 +24,7 @@
 #include "include/kernel/spinlock.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -170,7 +171,7 @@ void clear_bits(zeduve_device* adev, u32 reg, u32 bits) { WREG32(reg, RREG32(reg
 void si_spll_powerdown(zeduve_device* adev) {
   set_bits(adev, si_mmCG_SPLL_FUNC_CNTL, 0x8);             // bypass
   set_bits(adev, si_mmCG_SPLL_FUNC_CNTL_2, 0x800000);      // bypass request
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (RREG32(si_mmCG_SPLL_STATUS) & 0x2) break;
     udelay(1);
   }

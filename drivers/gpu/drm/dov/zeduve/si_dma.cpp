@@ -11,6 +11,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -178,7 +179,7 @@ int si_dma_ring_test_ring(zeduve_ring* ring) {
   zeduve_ring_write(ring, 0xDEADBEEF);
   zeduve_ring_commit(ring);
   r = -ETIMEDOUT;
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (adev->wb.wb[index] == 0xDEADBEEF) {
       r = 0;
       break;
@@ -384,7 +385,7 @@ constexpr auto si_dma_resume = si_dma_hw_init;
 bool si_dma_is_idle(zeduve_device* adev) { return (RREG32(si_mmSRBM_STATUS2) & SRBM_STATUS2_DMA_BUSY) == 0; }
 
 int si_dma_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (si_dma_is_idle(adev)) return 0;
     udelay(1);
   }

@@ -9,6 +9,7 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -78,7 +79,7 @@ int uvd_v4_2_ring_test_ring(zeduve_ring* ring) {
   if (ret) return ret;
   pkt(ring, r::CONTEXT_ID, 0xDEADBEEF);
   zeduve_ring_commit(ring);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (rd(adev, r::CONTEXT_ID) == 0xDEADBEEF) return 0;
     udelay(1);
   }
@@ -162,7 +163,7 @@ bool uvd_v4_2_is_idle(zeduve_device* adev) {
 }
 
 int uvd_v4_2_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i)
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i)
     if (uvd_v4_2_is_idle(adev)) return 0;
   return -ETIMEDOUT;
 }

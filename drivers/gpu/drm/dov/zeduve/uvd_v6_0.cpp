@@ -11,6 +11,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -124,7 +125,7 @@ int uvd_v6_0_enc_ring_test_ring(zeduve_ring* ring) {
   const u32 rptr = static_cast<u32>(ring->funcs->get_rptr(ring));
   zeduve_ring_write(ring, UVD_ENC_CMD_END);
   zeduve_ring_commit(ring);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (static_cast<u32>(ring->funcs->get_rptr(ring)) != rptr) return 0;
     udelay(1);
   }

@@ -15,6 +15,7 @@
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -135,7 +136,7 @@ int uvd_v7_0_ring_test_ring(zeduve_ring* ring) {
   if (ret) return ret;
   pkt(ring, r::CONTEXT_ID, 0xDEADBEEF);
   zeduve_ring_commit(ring);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (brd(adev, ring->me, r::CONTEXT_ID) == 0xDEADBEEF) return 0;
     udelay(1);
   }
@@ -216,7 +217,7 @@ int uvd_v7_0_enc_ring_test_ring(zeduve_ring* ring) {
   const u32 rptr = static_cast<u32>(ring->funcs->get_rptr(ring));
   zeduve_ring_write(ring, HEVC_ENC_CMD_END);
   zeduve_ring_commit(ring);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (static_cast<u32>(ring->funcs->get_rptr(ring)) != rptr) return 0;
     udelay(1);
   }

@@ -7,6 +7,7 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -79,7 +80,7 @@ void vce_v2_0_ring_set_wptr(zeduve_ring* ring) {
 bool vce_v2_0_is_idle(zeduve_device* adev) { return !(rd(adev, r::mmSRBM_STATUS2) & r::SRBM_STATUS2_VCE0_BUSY); }
 
 int vce_v2_0_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i)
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i)
     if (vce_v2_0_is_idle(adev)) return 0;
   return -ETIMEDOUT;
 }

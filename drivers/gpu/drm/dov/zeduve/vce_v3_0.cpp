@@ -9,6 +9,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -235,7 +236,7 @@ bool vce_v3_0_is_idle(zeduve_device* adev) {
 namespace {
 
 int vce_v3_0_wait_for_idle(zeduve_device* adev) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i)
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i)
     if (vce_v3_0_is_idle(adev)) return 0;
   return -ETIMEDOUT;
 }

@@ -19,6 +19,7 @@
 #include "include/kernel/firmware.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 #include <new>
 
@@ -192,7 +193,7 @@ int vcn_v2_0_dec_ring_test_ring(zeduve_ring* ring) {
   zeduve_ring_write(ring, vcn_packet0(adev->vcn.internal.scratch9));
   zeduve_ring_write(ring, 0xDEADBEEF);
   zeduve_ring_commit(ring);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (zeduve_device_rreg(adev, scratch, 0) == 0xDEADBEEF) return 0;
     udelay(1);
   }

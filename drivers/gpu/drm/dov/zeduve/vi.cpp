@@ -32,6 +32,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -338,7 +339,7 @@ int pci_config_reset(zeduve_device* adev) {
   zeduve_device_pci_config_reset(adev);
   udelay(100);
   int r = -EINVAL;
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(mmCONFIG_MEMSIZE) != 0xFFFFFFFFu) {
       if (adev->pdev) pci_set_master(adev->pdev);
       adev->has_hw_reset = true;

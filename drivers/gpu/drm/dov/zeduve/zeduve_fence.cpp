@@ -8,6 +8,7 @@
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/slab.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -51,7 +52,11 @@ u32 read_back(zeduve_fence_driver* drv) { return drv->cpu_addr ? *drv->cpu_addr 
 
 void zeduve_fence_fallback(timer_list* t) {
   zeduve_ring* ring = container_of(t, zeduve_ring, fence_drv.fallback_timer);
-  if (zeduve_fence_process(ring)) DRM_WARN("Fence fallback timer expired on ring %s\n", ring->name);
+  // Fences signalled here waited out the timer, not their interrupt.
+  if (zeduve_fence_process(ring)) {
+    poll_bound_reached("zeduve_fence_fallback");
+    DRM_WARN("Fence fallback timer expired on ring %s\n", ring->name);
+  }
 }
 
 }  // namespace

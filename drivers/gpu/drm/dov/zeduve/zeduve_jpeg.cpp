@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -22,7 +23,7 @@ void counter_add(s32* c, s32 d) {
 }
 
 bool pitch_shows(zeduve_device* adev, u32 reg) {
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(reg) == 0xDEADBEEF) return true;
     udelay(1);
   }

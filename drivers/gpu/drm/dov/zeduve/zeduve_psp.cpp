@@ -17,6 +17,7 @@
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -79,7 +80,7 @@ int psp_wait_reg(psp_context* psp, u32 offset, u32 value, u32 mask, bool changed
 int psp_wait_for_register(psp_context* psp, u32 reg_index, u32 reg_val, u32 mask, bool check_changed) {
   zeduve_device* adev = psp->adev;
   if (adev->no_hw_access) return 0;
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     const u32 val = RREG32(reg_index);
     if (check_changed) {
       if (val != reg_val) return 0;

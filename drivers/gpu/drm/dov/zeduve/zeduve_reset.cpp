@@ -29,6 +29,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -658,7 +659,7 @@ int zeduve_device_mode1_reset(zeduve_device* adev) {
   }
   if (ret) printk(KERN_ERR "zeduve: GPU mode1 reset failed\n");
   (void)zeduve_device_load_pci_state(adev->pdev);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (adev->asic_funcs->get_config_memsize(adev) != 0xffffffffu) break;
     udelay(1);
   }
@@ -911,7 +912,7 @@ u32 zeduve_pci_slot_reset(pci_dev* pdev) {
   msleep(500);
   (void)zeduve_device_load_pci_state(pdev);
   int r = -ETIME;
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (adev->asic_funcs->get_config_memsize(adev) != 0xffffffffu) {
       r = 0;
       break;

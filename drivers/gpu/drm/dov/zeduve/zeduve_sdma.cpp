@@ -11,6 +11,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -331,7 +332,7 @@ int zeduve_sdma_v5_preempt_ib(zeduve_ring* ring, u32 (*preempt_reg)(zeduve_devic
   zeduve_ring_commit(ring);
   WREG32(reg, 1);
   r = -EINVAL;
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (*ring->trail_fence_cpu_addr == ring->trail_seq) {
       r = 0;
       break;
@@ -370,7 +371,7 @@ int zeduve_sdma_test_ring(sdma_gen gen, zeduve_ring* ring) {
   zeduve_ring_write(ring, 0xDEADBEEF);
   zeduve_ring_commit(ring);
   r = -ETIMEDOUT;
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (adev->wb.wb[index] == 0xDEADBEEF) {
       r = 0;
       break;

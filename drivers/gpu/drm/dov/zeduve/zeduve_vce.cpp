@@ -18,6 +18,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/string.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -300,7 +301,7 @@ int zeduve_vce_ring_test_ring(zeduve_ring* ring) {
   const u32 rptr = static_cast<u32>(ring->funcs->get_rptr(ring));
   zeduve_ring_write(ring, VCE_CMD_END);
   zeduve_ring_commit(ring);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (static_cast<u32>(ring->funcs->get_rptr(ring)) != rptr) return 0;
     udelay(1);
   }

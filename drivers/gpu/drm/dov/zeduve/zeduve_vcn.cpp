@@ -18,6 +18,7 @@
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/vmalloc.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -293,7 +294,7 @@ int zeduve_vcn_dec_ring_test_ring(zeduve_ring* ring) {
   zeduve_ring_write(ring, vcn_packet0(adev->vcn.internal.scratch9));
   zeduve_ring_write(ring, 0xDEADBEEF);
   zeduve_ring_commit(ring);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (RREG32(scratch) == 0xDEADBEEF) return 0;
     udelay(1);
   }
@@ -308,7 +309,7 @@ int zeduve_vcn_enc_ring_test_ring(zeduve_ring* ring) {
   const u64 rptr = ring->funcs->get_rptr(ring);
   zeduve_ring_write(ring, VCN_ENC_CMD_END);
   zeduve_ring_commit(ring);
-  for (u32 i = 0; i < adev->usec_timeout; ++i) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); ++i) {
     if (ring->funcs->get_rptr(ring) != rptr) return 0;
     udelay(1);
   }
@@ -499,6 +500,7 @@ int soc15_wait_on_rreg(zeduve_device* adev, u32 inst, u32 reg, const char* reg_n
     }
     tmp = zeduve_device_rreg(adev, reg, 0);
     if (budget == 0 || --budget == 0) {
+      poll_bound_reached(reg_name);
       DRM_WARN("Register(%d) [%s] failed to reach value 0x%08x != 0x%08x\n", inst, reg_name, expected, tmp & mask);
       return -ETIMEDOUT;
     }

@@ -5,6 +5,7 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -176,6 +177,7 @@ void generic_reg_wait(const dc_context* ctx, u32 addr, u32 shift, u32 mask, u32 
       return;
     }
   }
+  poll_bound_reached(func_name);
   printk("\0014[drm] REG_WAIT timeout %dus * %d tries - %s line:%d\n", static_cast<int>(delay_between_poll_us),
          static_cast<int>(time_out_num_tries), func_name, line);
   if (!fpga) DRM_DEBUG_DRIVER("%s():%d\n", "generic_reg_wait", __LINE__);

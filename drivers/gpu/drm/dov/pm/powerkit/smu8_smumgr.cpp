@@ -14,6 +14,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv::pk {
 
@@ -226,7 +227,7 @@ u32 smu8_get_argument(pp_hwmgr* hwmgr) {
 int smu8_check_fw_load_finish(pp_hwmgr* hwmgr, u32 firmware) {
   if (!hwmgr || !hwmgr->device) return -EINVAL;
   wreg(hwmgr, vi_mmSMC_IND_INDEX_APU, ixSMU8_UCODE_LOAD_STATUS);
-  for (u32 i = 0; i < hwmgr->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, hwmgr->usec_timeout, __func__); i++) {
     if ((rreg(hwmgr, vi_mmSMC_IND_DATA_APU) & firmware) == firmware) return 0;
     udelay(1);
   }

@@ -13,6 +13,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv::pk {
 
@@ -24,7 +25,7 @@ void cgs_write(pp_hwmgr* h, u32 reg, u32 v) { h->device->ops->write_register(h->
 // Polls until the register (not) matches under the mask, at most
 // usec_timeout reads one microsecond apart.
 bool poll(pp_hwmgr* h, u32 index, u32 value, u32 mask, bool equal) {
-  for (u32 i = 0; i < h->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, h->usec_timeout, equal ? "phm_wait_on_register" : "phm_wait_for_register_unequal"); i++) {
     u32 cur = cgs_read(h, index);
     if ((((cur ^ value) & mask) == 0) == equal) return true;
     udelay(1);

@@ -18,6 +18,7 @@
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
 #include "runtime/os/cpu.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -47,6 +48,7 @@ u32 poll_response(smu_context* smu) {
     if (reg) return reg;
     udelay(1);
   }
+  poll_bound_reached("smu_cmn_wait_for_response");
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -127,7 +128,7 @@ int smu_v11_0_load_microcode(smu_context* smu) {
   for (u32 i = 1; i + 1 < n; i++) WREG32_PCIE(regs::smnMP1_SRAM + 4 * i, u32_at(src + 4 * i));
   WREG32_PCIE(regs::smnMP1_PUB_CTRL, 1);
   WREG32_PCIE(regs::smnMP1_PUB_CTRL, 0);
-  for (u32 i = 0; i < adev->usec_timeout; i++) {
+  for (u32 i = 0; poll_more(i, adev->usec_timeout, __func__); i++) {
     if (RREG32_PCIE(regs::smnMP1_FIRMWARE_FLAGS) & regs::MP1_FIRMWARE_FLAGS_INTERRUPTS_ENABLED) return 0;
     udelay(1);
   }

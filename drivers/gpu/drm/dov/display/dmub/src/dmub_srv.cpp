@@ -7,6 +7,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/string.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -323,6 +324,7 @@ dmub_status dmub_srv_wait_for_idle(dmub_srv* dmub, u32 timeout_us) {
     if (dmub->inbox1_rb.rptr == dmub->inbox1_rb.wrpt) return DMUB_STATUS_OK;
     udelay(1);
   }
+  poll_bound_reached("dmub_srv_wait_for_idle");
   return DMUB_STATUS_TIMEOUT;
 }
 
@@ -349,6 +351,7 @@ dmub_status dmub_srv_wait_for_auto_load(dmub_srv* dmub, u32 timeout_us) {
     if ((status & both) == both) return DMUB_STATUS_OK;
     udelay(100);
   }
+  poll_bound_reached("dmub_srv_wait_for_auto_load");
   return DMUB_STATUS_TIMEOUT;
 }
 
@@ -359,6 +362,7 @@ dmub_status dmub_srv_wait_for_phy_init(dmub_srv* dmub, u32 timeout_us) {
     if (dmub->hw_funcs.is_phy_init(dmub)) return DMUB_STATUS_OK;
     udelay(10);
   }
+  poll_bound_reached("dmub_srv_wait_for_phy_init");
   return DMUB_STATUS_TIMEOUT;
 }
 
@@ -370,6 +374,7 @@ dmub_status dmub_srv_send_gpint_command(dmub_srv* dmub, u32 command_code, u16 pa
     udelay(1);
     if (dmub->hw_funcs.is_gpint_acked(dmub, reg)) return DMUB_STATUS_OK;
   }
+  poll_bound_reached("dmub_srv_send_gpint_command");
   return DMUB_STATUS_TIMEOUT;
 }
 

@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_clk_mgr.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/timer.h"
+#include "include/kernel/poll_bound.h"
 
 namespace orv {
 
@@ -23,7 +24,7 @@ namespace r = regs::clk;
 u32 clk_mgr_smu_wait_for_response(clk_mgr_internal* clk_mgr, const char* caller) {
   const dc_context* ctx = clk_mgr->base.ctx;
   u32 res = 0;
-  for (int i = 0; i < CLK_MGR_SMU_WAIT_READS; i++) {
+  for (int i = 0; poll_more(i, CLK_MGR_SMU_WAIT_READS, caller); i++) {
     res = dm_read_reg(ctx, clk_mgr->regs->MP1_SMN_C2PMSG_91, caller);
     if (res != 0) break;
     udelay(CLK_MGR_SMU_WAIT_DELAY_US);
