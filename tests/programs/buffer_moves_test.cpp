@@ -5,9 +5,11 @@
 // engine, and every byte the program wrote reads back, with the usage the
 // memory queries report following along and coming back to where it was.
 // A VM mapping that spans a 1 GB boundary (two page directories on every
-// generation) reaches exactly its pages while mapped and none once unmapped.
+// generation) reaches exactly its pages while mapped and none once unmapped,
+// and a read-only mapping of the same buffer takes no GPU write.
 #include <cstring>
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "sim/gpu/engines/legacy_sdma_model.h"
 #include "sim/gpu/engines/sdma_model.h"
@@ -211,6 +213,14 @@ TEST_P(Moves, a_mapping_across_page_directories_reaches_exactly_its_pages) {
       EXPECT_TRUE(gpu_write(g, ctx, ib, va + 8, 0xBAD0BAD0, {ib.handle, data.handle}));
       EXPECT_TRUE(faulted_at(va)) << std::hex << va;
     }
+    // Mapped again read-only as well, elsewhere: the GPU's write there is
+    // refused and changes nothing.
+    constexpr uint64_t kReadOnlyVa = 4ull << 30;
+    ASSERT_EQ(g.map_va(data.handle, kReadOnlyVa, kSpan, orv::ZEDUVE_VM_PAGE_READABLE), 0);
+    clear_faults();
+    EXPECT_TRUE(gpu_write(g, ctx, ib, kReadOnlyVa + 16, 0xBAD2BAD2, {ib.handle, data.handle}));
+    EXPECT_TRUE(faulted_at(kReadOnlyVa));
+    ASSERT_EQ(g.unmap_va(data.handle, kReadOnlyVa, kSpan), 0);
     // Unmapped: none of its pages is reachable.
     ASSERT_EQ(g.unmap_va(data.handle, kVa, kSpan), 0);
     clear_faults();
