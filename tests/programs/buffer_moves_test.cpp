@@ -11,6 +11,8 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_legacy_sdma.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_sdma_pkt.h"
 #include "sim/gpu/engines/legacy_sdma_model.h"
 #include "sim/gpu/engines/sdma_model.h"
 #include "sim/gpu/engines/sdma_vi_model.h"
@@ -243,6 +245,65 @@ TEST_P(Moves, a_mapping_across_page_directories_reaches_exactly_its_pages) {
   EXPECT_EQ(after.vram, before.vram);
   EXPECT_EQ(after.gtt, before.gtt);
 }
+
+// A program's own copy packets on the board's copy engine do what their
+// fields say: the SI DMA copy counts bytes in byte mode and dwords without
+// it; an SDMA copy whose sub-operation is not the linear one is no linear
+// copy, and the engine stops at it without touching the destination.
+struct CopyCase {
+  const char* name;
+  uint16_t device;
+  uint32_t variant;       // 0: the driver's own form; 1: the other field value
+  uint32_t want_bytes;    // bytes copied; 0: the engine refuses the packet
+};
+class CopyPackets : public ::testing::TestWithParam<CopyCase> {};
+
+TEST_P(CopyPackets, the_copy_does_what_its_fields_say) {
+  const CopyCase& c = GetParam();
+  ProgramBoard b;
+  b.boot(c.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  const uint32_t chip = b.gpu->profile().chip;
+  constexpr uint64_t kVa = 0x400000, kSrc = kVa + 0x1000, kDst = kVa + 0x2000;
+  std::vector<uint32_t> ib;
+  if (chip < orv::CHIP_ZUVADIV) {
+    namespace sp = orv::si_dma_pkt;
+    // 16 bytes: 16 in byte mode, 4 dwords without it.
+    ib = {sp::packet(sp::CMD_COPY, c.variant ? 0 : 1, 0, 0, c.variant ? 4 : 16), uint32_t(kDst), uint32_t(kSrc), 0, 0};
+    while (ib.size() % 8) ib.push_back(sp::NOP);
+  } else {
+    namespace pk = orv::sdma_pkt;
+    // 16 bytes (the count less one from SOC15 on), linear or not.
+    ib = {pk::header(pk::SDMA_OP_COPY, c.variant ? 1 : pk::SUBOP_LINEAR), chip < orv::CHIP_ZEDA10 ? 16u : 15u, 0,
+          uint32_t(kSrc), 0, uint32_t(kDst), 0};
+    while (ib.size() % 8) ib.push_back(pk::header(pk::SDMA_OP_NOP));
+  }
+  bool done = false;
+  b.machine->run_program([&] {
+    ProgramGpu g(*b.machine);
+    ProgramBuffer buf;
+    uint32_t ctx = 0;
+    uint64_t seq = 0;
+    ASSERT_EQ(g.create(3 * kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+    std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
+    for (uint32_t k = 0; k < kPage / 4; ++k) buf.cpu[(kSrc - kVa) / 4 + k] = 0xA0000000 | k;
+    ASSERT_EQ(g.map_va(buf.handle, kVa, 3 * kPage), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpDma, 0, kVa, uint32_t(ib.size() * 4), &seq, {buf.handle}), 0);
+    ASSERT_EQ(g.wait(ctx, sim::fixtures::kIpDma, 0, seq, 1000, &done), 0);
+    uint32_t copied = 0;
+    while (copied < kPage && buf.cpu[(kDst - kVa + copied) / 4] == (0xA0000000 | copied / 4)) copied += 4;
+    EXPECT_EQ(copied, c.want_bytes);
+  });
+  EXPECT_EQ(done, c.want_bytes != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(engines, CopyPackets,
+                         ::testing::Values(CopyCase{"si_byte_mode", 0x6798, 0, 16}, CopyCase{"si_dword_mode", 0x6798, 1, 16},
+                                           CopyCase{"cik_linear", 0x6649, 0, 16}, CopyCase{"cik_not_linear", 0x6649, 1, 0},
+                                           CopyCase{"vi_linear", 0x7300, 0, 16}, CopyCase{"vi_not_linear", 0x7300, 1, 0},
+                                           CopyCase{"nv_linear", 0x7310, 0, 16}, CopyCase{"nv_not_linear", 0x7310, 1, 0}),
+                         [](const ::testing::TestParamInfo<CopyCase>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(generations, Moves, ::testing::ValuesIn(kGenerations), board_name);
 
