@@ -139,6 +139,12 @@ TEST_P(Moves, vram_filled_past_its_size_evicts_and_brings_back_every_byte) {
     EXPECT_GT(evictions, 0u);
     EXPECT_GE(moved, uint64_t(n) * kBuf - mi.vram.usable_heap_size);
     EXPECT_GE(peak.gtt, uint64_t(n) * kBuf - mi.vram.usable_heap_size);
+    // The memory-info answer tells the same usage.
+    orv::drm_zeduve_memory_info full{};
+    ASSERT_EQ(g.info(orv::ZEDUVE_INFO_MEMORY, &full, sizeof full), 0);
+    const Usage now = usage(g);
+    EXPECT_EQ(full.vram.heap_usage, now.vram);
+    EXPECT_EQ(full.gtt.heap_usage, now.gtt);
     // The program goes on writing each buffer where it is now.
     for (uint32_t i = 0; i < n; ++i) {
       ASSERT_EQ(g.map_cpu(&bufs[i]), 0);
