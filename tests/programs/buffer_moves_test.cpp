@@ -4,9 +4,11 @@
 // when the program's GPU work names them, each move on the board's own copy
 // engine, and every byte the program wrote reads back, with the usage the
 // memory queries report following along and coming back to where it was.
-// A VM mapping that spans a 1 GB boundary (two page directories on every
-// generation) reaches exactly its pages while mapped and none once unmapped,
-// and a read-only mapping of the same buffer takes no GPU write.
+// A VM mapping that spans a 1 GB boundary (two page tables under the one
+// directory of the two-level VMs of SI to VI, two directories under the
+// root of the four-level ones from SOC15 on) reaches exactly its pages while
+// mapped and none once unmapped, and a read-only mapping of the same buffer
+// takes no GPU write.
 #include <cstring>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
