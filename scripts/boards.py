@@ -10,10 +10,10 @@ import textwrap
 
 FIELDS = ["boot", "chip", "device", "family", "engine", "path", "connector", "power manager",
           "disabled", "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs",
-          "submission", "display", "plain", "polls at bound"]
+           "submission", "display", "plain", "polls at bound", "moves"]
 SHOWN = ["chip", "device", "family", "engine", "path", "connector", "power manager", "disabled",
          "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs", "polls at bound",
-         "submission", "display"]
+         "submission", "display", "moves"]
 
 
 def read_rows(out, names):
@@ -76,6 +76,11 @@ def summary(rows):
     sub_fails = sum(1 for r in rows if r["submission"].startswith("fails: "))
     print("submissions: %d done (GFX and DMA), %d GFX only (no DMA ring), %d failing, %d not run (no GFX ring offered)"
           % (done, gfx_only, sub_fails, len(rows) - done - gfx_only - sub_fails))
+    moves_done = sum(1 for r in rows if r["moves"] == "done")
+    moves_failing = [r["boot"] for r in rows if r["moves"].startswith("fails: ")]
+    print("buffer moves (out to GTT and back on the copy engine): %d done, %d failing%s, %d not run"
+          % (moves_done, len(moves_failing), " (%s)" % ", ".join(moves_failing) if moves_failing else "",
+             len(rows) - moves_done - len(moves_failing)))
     waits = [r["boot"] for r in rows if r["wait time-outs"] not in ("-", "")]
     print("boots whose register waits timed out: %d%s" % (len(waits), " (%s)" % ", ".join(waits) if waits else ""))
     bounded = [r["boot"] for r in rows if r["polls at bound"] not in ("-", "")]

@@ -4,8 +4,9 @@
 // what tests/boards/expected.tsv says it shows today: the desktop with the
 // kernel's framebuffer on the monitor pixel for pixel ("lit"), or dark for
 // the reason the table names; and a program's GPU submission on it ends as
-// the row's third column says.  A boot that falls back fails; so does a
-// boot that does better than its row says (the row's reason is then to be
+// the row's third column says, and where that submission's GFX part
+// completes, a buffer of the program's moves out of VRAM and back.  A boot
+// that falls back fails; so does a boot that does better than its row says (the row's reason is then to be
 // deleted), and a boot or a row without the other.  A boot whose log holds
 // a register wait that timed out fails too, unless the wait is one of the
 // known ones below, each with the model part it lacks; and so does one in
@@ -114,6 +115,10 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
     EXPECT_EQ(shown, want) << at << name << " is dark for another reason: " << fx::report_line(o) << "\n" << o.board;
   // A program's GPU submission.
   EXPECT_EQ(o.submission, row->second.submission) << at << name << " submission:\n" << o.board;
+  // Its buffer moved out to GTT and back on every board whose GFX ring takes
+  // its work, and on no other board tried.
+  const bool gfx_done = o.submission == "done" || o.submission == "gfx done; no DMA ring";
+  EXPECT_EQ(o.moves, gfx_done ? "done" : "-") << at << name << " buffer moves:\n" << o.board;
   // No register wait ends in its time-out but the known ones.
   std::vector<std::string> known;
   for (const KnownWaits& k : known_waits())

@@ -47,10 +47,14 @@ inline std::string board_name(const ::testing::TestParamInfo<Board>& i) { return
 struct ProgramBoard {
   std::shared_ptr<sim::Gpu> gpu;
   std::unique_ptr<orvtest::Machine> machine;
+  uint64_t vram_total = 0;   // the board's VRAM; 0: the chip's
+  uint64_t vram_window = 0;  // its CPU window (BAR 0); 0: the chip's
 
   void boot(uint16_t device, const char* cmdline = nullptr) {
     sim::GpuConfig g;
     g.device_id = device;
+    g.vram_total = vram_total;
+    g.vram_bytes = vram_window;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
     (void)sim::plug_monitor(*gpu, "");

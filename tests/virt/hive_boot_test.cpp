@@ -52,9 +52,10 @@ struct HiveMachine {
   // `passed_through`: the machine is a guest that was given both GPUs, and
   // their security processors still run from the guest's previous driver,
   // so the chips need a reset before they can start.
-  explicit HiveMachine(bool passed_through = false) {
+  // `fb_in_ram` false: the boot framebuffer lies in the first GPU's aperture.
+  explicit HiveMachine(bool passed_through = false, bool fb_in_ram = true) {
     sim::MachineConfig c;
-    c.boot_framebuffer_in_ram = true;
+    c.boot_framebuffer_in_ram = fb_in_ram;
     c.cpu_hypervisor = passed_through;
     for (int i = 0; i < 2; ++i) {
       sim::GpuConfig g;
@@ -245,4 +246,48 @@ TEST(HiveBoot, a_hive_that_needs_a_reset_at_init_is_reset_once_both_devices_are_
     EXPECT_FALSE(mgpu_info.pending_reset);
     zeduve_exit();
   });
+}
+
+// The pair as the OS starts the driver (its entry, not the init calls one
+// by one): with the boot framebuffer in RAM both GPUs are probed, and both
+// join the hive.  These boards have no display outputs, so the desktop
+// hand-over finds no connected output and the driver then stays idle, the
+// devices still up.
+TEST(HiveBoot, the_driver_entry_brings_both_gpus_into_the_hive) {
+  HiveMachine m;
+  (void)m.machine->boot(nullptr, 1);
+  m.machine->run_for_ms(300);
+  EXPECT_EQ(m.lines_with("orvgfx: init failed"),
+            std::vector<std::string>{"orvgfx: init failed (-19), driver stays idle"}) << m.machine->board();
+  EXPECT_TRUE(m.lines_with("is not the boot display").empty()) << m.machine->board();
+  EXPECT_EQ(m.lines_with("[drm] Initialized zeduve").size(), 2u) << m.machine->board();
+  EXPECT_EQ(m.lines_with("zeduve: XGMI: "),
+            (std::vector<std::string>{"zeduve: XGMI: Add node 0, hive 0x48495645.",
+                                      "zeduve: XGMI: Add node 1, hive 0x48495645."}))
+      << m.machine->board();
+  for (const std::string& l : m.lines_with("*ERROR*"))
+    EXPECT_TRUE(orv_test::is_allowed_error_line(l) || l.find("*ERROR* orv: no connected output") != l.npos) << l;
+  m.machine->run_kernel([&] {
+    zeduve_device* a = HiveMachine::adev(1);
+    zeduve_device* b = HiveMachine::adev(2);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(a->xgmi_num_physical_nodes, 2u);
+    EXPECT_EQ(b->gmc.xgmi.node_index, 1u);
+  });
+}
+
+// With the boot framebuffer in the first GPU's aperture the probe keeps to
+// the boot display: the second GPU is skipped, so it never joins, and the
+// first one is the hive's only member.
+TEST(HiveBoot, with_a_boot_display_the_other_gpu_is_skipped_and_never_joins) {
+  HiveMachine m(false, false);
+  (void)m.machine->boot(nullptr, 1);
+  m.machine->run_for_ms(300);
+  EXPECT_EQ(m.lines_with("is not the boot display"),
+            std::vector<std::string>{"orvdrm: zeduve: 0000:02:00.0 is not the boot display, skipped"})
+      << m.machine->board();
+  EXPECT_EQ(m.lines_with("[drm] Initialized zeduve").size(), 1u) << m.machine->board();
+  EXPECT_EQ(m.lines_with("Add node 1"), std::vector<std::string>{}) << m.machine->board();
+  m.machine->run_kernel([&] { EXPECT_EQ(HiveMachine::adev(2), nullptr); });
 }

@@ -39,7 +39,9 @@
 // --report boots the board as a row of the board matrix does and prints the
 // row's line (tab-separated: name, chip, device, family, display engine,
 // path, connector, power manager, disabled blocks, rings passed, error
-// lines, desktop, picture, submission, display); --dc picks the path (0
+// lines, desktop, picture, boot and mode-set times, register waits that
+// timed out, submission, display, plain, and the buffer moves: a program's
+// buffer out of VRAM and back on the copy engine); --dc picks the path (0
 // legacy, 1 Display Core; without it the chip's own choice), --monitor the
 // connector.  --board boots a matrix row by its name (--list-boards lists
 // them) and prints its debug board, or its line with --report.

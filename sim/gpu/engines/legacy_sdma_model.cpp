@@ -282,7 +282,9 @@ bool LegacySdmaEngine::exec_si(const Stream& s, uint64_t at, uint32_t* len, bool
       return true;
     }
     case sp::CMD_COPY:
-      run_copy(sp::CMD_COPY, uint64_t(p[3] & 0xff) << 32 | p[1], uint64_t(p[2] & 0xff) << 32 | p[0], n, 0, s.vmid);
+      // The count is in bytes in byte mode (flag B), else in dwords.
+      run_copy(sp::CMD_COPY, uint64_t(p[3] & 0xff) << 32 | p[1], uint64_t(p[2] & 0xff) << 32 | p[0],
+               hdr & sp::COPY_BYTE_MODE ? n : n * 4, 0, s.vmid);
       return true;
     case sp::CMD_INDIRECT_BUFFER:
       if (!s.ring) {
@@ -342,6 +344,11 @@ bool LegacySdmaEngine::exec_cik(const Stream& s, uint64_t at, uint32_t* len, boo
     case pk::SDMA_OP_PTEPDE: fixed = ck::PTEPDE_DW; break;
     case pk::SDMA_OP_SRBM_WRITE: fixed = pk::SRBM_WRITE_DW; break;
     default: error_ = "bad packet header " + std::to_string(hdr); return false;
+  }
+  // One form of each packet (sub-operation 0: the linear copy and write).
+  if (pk::subop_of(hdr) != pk::SUBOP_LINEAR) {
+    error_ = "bad packet header " + std::to_string(hdr);
+    return false;
   }
   *len = fixed;
   if (!load(fixed - 1)) {

@@ -201,7 +201,10 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
     if (pk::nop_count_of(hdr)) burst_nops_++;
     return true;
   }
-  if (op >= sizeof fixed / sizeof fixed[0] || !fixed[op]) {
+  // The language has one form of each packet: the linear copy and write,
+  // sub-operation 0 everywhere; any other is a packet this engine would run
+  // differently (a tiled copy, a strided write ...), and stops the engine.
+  if (op >= sizeof fixed / sizeof fixed[0] || !fixed[op] || pk::subop_of(hdr) != pk::SUBOP_LINEAR) {
     error_ = "bad packet header " + std::to_string(hdr);
     return false;
   }

@@ -211,7 +211,8 @@ bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fence
     if (pk::nop_count_of(hdr)) burst_nops_++;
     return true;
   }
-  if (op >= sizeof kFixed / sizeof kFixed[0] || !kFixed[op]) {
+  // One form of each packet (sub-operation 0: the linear copy and write).
+  if (op >= sizeof kFixed / sizeof kFixed[0] || !kFixed[op] || pk::subop_of(hdr) != pk::SUBOP_LINEAR) {
     error_ = "bad packet header " + std::to_string(hdr);
     return false;
   }

@@ -16,6 +16,8 @@ namespace {
 constexpr uint64_t kAddrMask = 0x0000FFFFFFFFF000ull;
 constexpr uint64_t kValid = 1ull << 0;
 constexpr uint64_t kSystem = 1ull << 1;
+constexpr uint64_t kReadable = 1ull << 5;
+constexpr uint64_t kWriteable = 1ull << 6;
 constexpr uint64_t kPdeIsPte = 1ull << 54;
 }  // namespace
 
@@ -97,7 +99,7 @@ bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
   const uint64_t pfn = (va >> 12) & 0xFFFFFFFFFull;
   const uint64_t key = uint64_t(vmid) << 48 | pfn;
   auto hit = tlb_.find(key);
-  if (hit != tlb_.end()) {
+  if (hit != tlb_.end() && (write ? hit->second.writeable : hit->second.readable)) {
     *t = hit->second;
     return true;
   }
@@ -119,6 +121,11 @@ bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
   } else if (ok) {
     *t = Target{false, page};
   }
+  // The leaf's access bits: a write needs the writeable bit, a read the
+  // readable one (a protection fault otherwise).
+  t->readable = e & kReadable;
+  t->writeable = e & kWriteable;
+  if (ok) ok = write ? t->writeable : t->readable;
   if (!ok) {
     const Fault f{vmid, pasid(vmid), va, write};
     faults_.push_back(f);

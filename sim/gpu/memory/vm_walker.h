@@ -64,7 +64,8 @@ class VmWalker {
 // is strict: a valid translation is cached from its first use until the
 // next flush of its VMID, so a job whose VM was not flushed after an update
 // reads what the tables held before.  An access through an entry that is not
-// valid is a fault: recorded with the VMID's PASID, reported to the hook,
+// valid, or a read through one that is not readable and a write through
+// one that is not writeable, is a fault: recorded with the VMID's PASID, reported to the hook,
 // a read gives zeros and a write is dropped.  With an interrupt writer
 // attached a fault also goes out as the GFX hub's UTCL2 vector (client 27,
 // source 0, the VMID and its PASID, the page in source data 0 and 1) after
@@ -103,6 +104,7 @@ class VmContexts {
   struct Target {
     bool vram;
     uint64_t addr;   // VRAM offset or bus address
+    bool readable = true, writeable = true;   // the leaf entry's access bits
   };
   bool resolve(uint32_t vmid, uint64_t va, bool write, Target* t);
   bool access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write);

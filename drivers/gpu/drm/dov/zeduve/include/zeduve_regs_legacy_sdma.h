@@ -117,6 +117,8 @@ inline constexpr uint32_t packet(uint32_t cmd, uint32_t b, uint32_t t, uint32_t 
   return (cmd & 0xf) << 28 | (b & 1) << 26 | (t & 1) << 23 | (s & 1) << 22 | (n & COUNT_MASK);
 }
 inline constexpr uint32_t cmd_of(uint32_t hdr) { return hdr >> 28; }
+// COPY: flag B, the count is in bytes (else in dwords).
+inline constexpr uint32_t COPY_BYTE_MODE = 1u << 26;
 inline constexpr uint32_t count_of(uint32_t hdr) { return hdr & COUNT_MASK; }
 // The PTE/PDE generate form of the write command: bits 26 and 21.
 inline constexpr uint32_t PTE_PDE_FLAGS = 1u << 26 | 1u << 21;
