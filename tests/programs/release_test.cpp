@@ -130,6 +130,15 @@ TEST_P(ProgramEnds, its_release_returns_in_bound_and_dma_work_still_completes) {
     ASSERT_EQ(g.ctx_alloc(&ctx), 0);
     std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
     ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), &seq, {buf.handle}), 0);
+    // More of its own work behind the hung job, some still queued in its
+    // context when it releases the file (killed then).
+    const std::vector<uint32_t> more = sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx,
+                                                                     kIbVa + 0x800, 0x600DF00D);
+    std::memcpy(buf.cpu + 0x100, more.data(), more.size() * 4);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa + 0x400, uint32_t(more.size() * 4), nullptr,
+                         {buf.handle, mapped.handle}),
+                0);
     h.wait = g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 20000, &h.done);
     (void)g.ctx_state(ctx, &h.flags);
     const uint64_t t0 = m.now_ns();

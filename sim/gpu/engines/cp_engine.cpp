@@ -167,6 +167,7 @@ void CpEngine::fence_write(uint64_t addr, uint32_t data_sel, uint64_t value) {
 
 int CpEngine::run_ib(uint64_t addr, uint32_t length, uint32_t vmid) {
   ibs_++;
+  gpu_.note_engine_work();
   ib_vmid_ = vmid;
   std::vector<uint32_t> pl;
   int r = 0;
