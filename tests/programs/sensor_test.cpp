@@ -90,23 +90,28 @@ TEST_P(Sensors, each_type_answers_what_the_power_interface_reads) {
 INSTANTIATE_TEST_SUITE_P(chips, Sensors, ::testing::ValuesIn(kChips), chip_name);
 
 // Chips whose power microcontroller model follows the engines' load: the
-// graphics clock it reports (SI: the level its firmware picks; Ziza 10:
-// the metrics table's average GFXCLK) and the temperature rise while the
-// graphics engine works and fall back when it idles; the Ziza 10 table's
-// load and power rise too.
+// temperature rises while the graphics engine works and falls back when it
+// idles; on SI the graphics clock of the level its firmware picks and on
+// Ziza 10 the metrics table's average GFXCLK, load and power follow too;
+// the SMU 7 firmware's activity register follows (its clocks are the ones
+// the video BIOS set, and its power sample is taken half a second later).
 struct Live {
   const char* name;
   uint16_t device;
-  bool load_and_power;
+  bool clock, load, power;
 };
-const Live kLive[] = {{"si_6780", 0x6780, false}, {"nv_7310", 0x7310, true}};
+const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
+                      {"cik_6649", 0x6649, false, true, false},
+                      {"vi_6920", 0x6920, false, true, false},
+                      {"nv_7310", 0x7310, true, true, true}};
 std::string live_name(const ::testing::TestParamInfo<Live>& i) { return i.param.name; }
 
 class SensorsUnderLoad : public ::testing::TestWithParam<Live> {};
 
 TEST_P(SensorsUnderLoad, clocks_temperature_and_load_follow_the_engines_work) {
+  const Live& c = GetParam();
   ProgramBoard b;
-  b.boot(GetParam().device);
+  b.boot(c.device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   b.machine->run_for_ms(500);
   const std::vector<Reading> idle = read_all(b);
@@ -117,17 +122,19 @@ TEST_P(SensorsUnderLoad, clocks_temperature_and_load_follow_the_engines_work) {
   const std::vector<Reading> after = read_all(b);
   for (const auto* r : {&idle, &busy, &after})
     for (uint32_t t : {1u, 3u}) ASSERT_EQ((*r)[t].query, 0) << t;
-  EXPECT_GT(busy[1].query_value, idle[1].query_value);
-  EXPECT_GT(busy[3].query_value, idle[3].query_value);
+  EXPECT_GT(idle[1].query_value, 0u);
   EXPECT_GE(idle[3].query_value, 20000u);   // millidegrees: a GPU at rest is warm
+  EXPECT_GT(busy[3].query_value, idle[3].query_value);
   EXPECT_LE(busy[3].query_value, 100000u);
-  EXPECT_EQ(after[1].query_value, idle[1].query_value);
   EXPECT_EQ(after[3].query_value, idle[3].query_value);
-  if (GetParam().load_and_power) {
+  if (c.clock) EXPECT_GT(busy[1].query_value, idle[1].query_value);
+  EXPECT_EQ(after[1].query_value, idle[1].query_value);
+  if (c.load) {
     EXPECT_GT(busy[4].query_value, idle[4].query_value);
     EXPECT_LE(busy[4].query_value, 100u);
-    EXPECT_GT(busy[5].query_value, idle[5].query_value);
+    EXPECT_EQ(after[4].query_value, idle[4].query_value);
   }
+  if (c.power) EXPECT_GT(busy[5].query_value, idle[5].query_value);
 }
 
 INSTANTIATE_TEST_SUITE_P(chips, SensorsUnderLoad, ::testing::ValuesIn(kLive), live_name);
