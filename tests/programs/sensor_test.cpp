@@ -95,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(chips, Sensors, ::testing::ValuesIn(kChips), chip_name)
 // Ziza 10 the metrics table's average GFXCLK, load and power follow too;
 // the SMU 7 firmware's activity register follows (its clocks are the ones
 // the video BIOS set, and its power sample is taken half a second later),
-// and the SMU 9 firmware's activity and package power.
+// the SMU 9 firmware's activity and package power, and the SMU 10 APU's
+// GFX clock.
 struct Live {
   const char* name;
   uint16_t device;
@@ -105,6 +106,7 @@ const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
                       {"cik_6649", 0x6649, false, true, false},
                       {"vi_6920", 0x6920, false, true, false},
                       {"soc15_6860", 0x6860, false, true, true},
+                      {"apu_15dd", 0x15DD, true, false, false},
                       {"nv_7310", 0x7310, true, true, true}};
 std::string live_name(const ::testing::TestParamInfo<Live>& i) { return i.param.name; }
 
