@@ -91,12 +91,11 @@ INSTANTIATE_TEST_SUITE_P(chips, Sensors, ::testing::ValuesIn(kChips), chip_name)
 
 // Chips whose power microcontroller model follows the engines' load: the
 // temperature rises while the graphics engine works and falls back when it
-// idles; on SI the graphics clock of the level its firmware picks and on
-// Ziza 10 the metrics table's average GFXCLK, load and power follow too;
-// the SMU 7 firmware's activity register follows (its clocks are the ones
-// the video BIOS set, and its power sample is taken half a second later),
-// the SMU 9 firmware's activity and package power, and the SMU 10 APU's
-// GFX clock.
+// idles; the graphics clock follows on SI (the level its firmware picks),
+// with the SMU 11 metrics tables (Ziza 10, Roroze Zaruzor: also load and
+// power) and on the SMU 10 APU; the SMU 7 firmware's activity follows (its
+// clocks are the ones the video BIOS set, and its power sample is taken
+// half a second later), and the SMU 9 firmware's activity and power.
 struct Live {
   const char* name;
   uint16_t device;
@@ -107,7 +106,8 @@ const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
                       {"vi_6920", 0x6920, false, true, false},
                       {"soc15_6860", 0x6860, false, true, true},
                       {"apu_15dd", 0x15DD, true, false, false},
-                      {"nv_7310", 0x7310, true, true, true}};
+                      {"nv_7310", 0x7310, true, true, true},
+                      {"dcn30_73bf", 0x73BF, true, true, true}};
 std::string live_name(const ::testing::TestParamInfo<Live>& i) { return i.param.name; }
 
 class SensorsUnderLoad : public ::testing::TestWithParam<Live> {};
