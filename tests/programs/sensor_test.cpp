@@ -139,6 +139,8 @@ TEST_P(SensorsUnderLoad, clocks_temperature_and_load_follow_the_engines_work) {
     EXPECT_EQ(after[4].query_value, idle[4].query_value);
   }
   if (c.power) EXPECT_GT(busy[5].query_value, idle[5].query_value);
+  // A powered GPU draws power, at rest too.
+  if (idle[5].query == 0) EXPECT_GT(idle[5].query_value, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(chips, SensorsUnderLoad, ::testing::ValuesIn(kLive), live_name);
