@@ -98,9 +98,10 @@ inline spsc_node* spsc_queue_pop(spsc_queue* queue) {
 
 // The backend a driver plugs in.
 struct drm_sched_backend_ops {
-  // Thread context (scheduler thread, or the finishing thread for a killed
-  // job); called repeatedly until it returns null.  Returns one fence the job
-  // must wait for, its reference passing to the caller.
+  // Thread context (scheduler thread, or the finishing thread or a system
+  // queue worker for a killed job, then with a null entity); called
+  // repeatedly until it returns null.  Returns one fence the job must wait
+  // for, its reference passing to the caller.
   dma_fence* (*dependency)(drm_sched_job* job, drm_sched_entity* entity);
   // Scheduler thread, once per job and again at resubmission; may sleep.
   // Returns the hardware fence with a reference, null, or an error pointer.
@@ -142,6 +143,11 @@ struct drm_sched_job {
   int s_priority;
   drm_sched_entity* entity;
   dma_fence_cb cb;
+  // A killed job's next step (its next dependency), run outside the
+  // signalling fence's callback, and the fence its entity was still waiting
+  // for on its behalf (the first killed job's, with a reference).
+  work_struct kill_work;
+  dma_fence* kill_dependency;
 };
 
 struct drm_gpu_scheduler {

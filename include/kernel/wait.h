@@ -158,13 +158,16 @@ int wait_on_bit_lock(unsigned long* word, int bit, wait_bit_action_f action, uns
 #define wait_event_interruptible(wq, cond) ({ __orv_wait_event(&(wq), cond, 1); 0; })
 #define wait_event_killable(wq, cond) ({ __orv_wait_event(&(wq), cond, 0x102); 0; })
 // Timed form: the ticks left (at least 1) when cond came true, 0 on time-out.
-#define wait_event_timeout(wq, cond, ticks)                              \
+#define wait_event_timeout(wq, cond, ticks) __orv_wait_event_timeout(wq, cond, ticks, 2)
+// The same in the killable sleeping state.
+#define wait_event_killable_timeout(wq, cond, ticks) __orv_wait_event_timeout(wq, cond, ticks, 0x102)
+#define __orv_wait_event_timeout(wq, cond, ticks, state)                 \
   ({                                                                     \
     long __left = (ticks);                                               \
     ::orv::wait_queue_entry __we;                                        \
     ::orv::init_wait_entry(&__we, 0);                                    \
     for (;;) {                                                           \
-      ::orv::prepare_to_wait_event(&(wq), &__we, 2);                     \
+      ::orv::prepare_to_wait_event(&(wq), &__we, (state));               \
       if (cond) {                                                        \
         if (__left == 0) __left = 1;                                     \
         break;                                                           \

@@ -4,6 +4,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_panel_cntl.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn301_panel_cntl.h"
+#include "sim/machine.h"
 
 #include "sim/gpu/display/dce_layout.h"
 #include "sim/fixtures/display_boards.h"
@@ -1093,6 +1094,25 @@ VmContexts* Gpu::vm_contexts(uint32_t hub) const {
   if (hub && hubs_)
     if (VmContexts* c = hubs_->contexts(hub)) return c;
   return vm_contexts_;
+}
+
+void Gpu::note_engine_work() {
+  const Machine* m = Machine::current();
+  if (!m) return;
+  const uint64_t now = m->now_ns();
+  // Only the window's IBs matter, and 20 of them fill it.
+  if (work_times_.size() >= 20) work_times_.erase(work_times_.begin());
+  work_times_.push_back(now);
+}
+
+uint32_t Gpu::engine_load() const {
+  const Machine* m = Machine::current();
+  if (!m) return 0;
+  const uint64_t now = m->now_ns();
+  uint64_t busy = 0;
+  for (uint64_t t : work_times_)
+    if (t + kLoadWindowNs > now) busy += kIbBusyNs;
+  return busy >= kLoadWindowNs ? 100 : uint32_t(busy * 100 / kLoadWindowNs);
 }
 
 }  // namespace sim

@@ -496,6 +496,18 @@ class Gpu : public PciFunction, private MmioHandler {
   // The register window as the processor reaches it.
   MmioHandler* mmio() { return this; }
 
+  // --- Engine load, as the power microcontrollers see it -----------------
+  // The command engines note each IB they run; the power microcontrollers
+  // report the graphics load, the temperature and, where their firmware
+  // picks the clock levels, the clocks from it.  The load is the share of
+  // the last 100 ms the graphics engine was busy, each IB counting 5 ms.
+  static constexpr uint64_t kLoadWindowNs = 100'000'000;
+  static constexpr uint64_t kIbBusyNs = 5'000'000;
+  void note_engine_work();
+  uint32_t engine_load() const;          // percent
+  // 40 degrees idle, 1 more for each 2.5 % of load (80 at full load).
+  uint32_t temperature_mdeg() const { return 40000 + engine_load() * 400; }
+
  private:
   uint64_t mmio_read(uint32_t offset, unsigned size) override;
   void mmio_write(uint32_t offset, unsigned size, uint64_t value) override;
@@ -614,6 +626,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<SdmaModel> sdma_;
   std::unique_ptr<LegacySdmaModel> legacy_sdma_;
   std::unique_ptr<SdmaViModel> sdma_vi_;
+  std::vector<uint64_t> work_times_;   // virtual times of the last IBs (note_engine_work)
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

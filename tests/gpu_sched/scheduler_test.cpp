@@ -318,8 +318,9 @@ TEST_F(GpuSched, dependencies_order_jobs) {
 }
 
 // Killing an entity: queued jobs get their scheduled fence at once and their
-// finished fence with -3 after the last job that reached the hardware, in
-// queue order; nothing is left allocated.
+// finished fence with -3 after the last job that reached the hardware and
+// the fence the entity still waited for, in queue order; nothing is left
+// allocated.
 TEST_F(GpuSched, killing_an_entity_ends_its_queued_jobs_with_minus_3_and_leaks_nothing) {
   run([&] {
     Sched s;
@@ -357,13 +358,17 @@ TEST_F(GpuSched, killing_an_entity_ends_its_queued_jobs_with_minus_3_and_leaks_n
         EXPECT_TRUE(signalled(&drm_sched_fence_from_fence(f[i])->scheduled));
         EXPECT_FALSE(signalled(f[i])) << "not before job 1 finished";
       }
+      // Job 2's gate, which the entity still waited for, holds the killed
+      // jobs until it signals.
+      EXPECT_TRUE(wait_until([&] { return signalled(f[0]); }));
+      EXPECT_FALSE(wait_until([&] { return signalled(f[1]); }, 20)) << "not before job 2's gate";
+      dma_fence_signal(gate);
       EXPECT_TRUE(wait_until([&] { return signalled(f[3]); }));
       EXPECT_EQ(order, (std::vector<int>{2, 3, 4}));
       EXPECT_EQ(f[0]->error, 0);
       for (int i = 1; i < 4; ++i) EXPECT_EQ(f[i]->error, -ESRCH);
       EXPECT_TRUE(wait_until([] { return rec.freed.size() == 4; }));
       if (check) EXPECT_EQ(rec.ran, (std::vector<int>{1}));
-      dma_fence_signal(gate);
       dma_fence_put(gate);
       for (dma_fence* x : f) dma_fence_put(x);
     };
@@ -383,6 +388,46 @@ TEST_F(GpuSched, killing_an_entity_ends_its_queued_jobs_with_minus_3_and_leaks_n
       EXPECT_EQ(free_after[c], free_before[c]) << c;
     }
     EXPECT_EQ(engine.machine->free_pages(), pages_before);
+    drm_sched_fini(&s.sched);
+  });
+}
+
+// A queued job whose dependency never signals (a hung ring's fence, with
+// nothing to reset it) does not hold the killer: fini returns at once, and
+// the killed job's finished fence signals only once that dependency has,
+// so what it protects stays until then.  The flush of such an entity by a
+// task that is not exiting ends at its time-out.
+TEST_F(GpuSched, a_killed_job_waits_for_its_dependency_without_holding_the_killer) {
+  run([&] {
+    Sched s;
+    s.init(1);   // job 1 holds the engine, so job 2 stays queued with its dependency
+    engine.latency_ns = 50'000'000;   // 5 ticks
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, s.list, 1, nullptr), 0);
+    dma_fence* hung = outside_fence();
+    dma_fence *f1 = nullptr, *f2 = nullptr;
+    push(new_job(&e, 1, &f1), &e);
+    TestJob* j2 = new_job(&e, 2, &f2);
+    j2->deps[j2->ndeps++] = dma_fence_get(hung);
+    push(j2, &e);
+    ASSERT_TRUE(wait_until([] { return rec.ran.size() == 1; }));
+    const u32 start = now_ticks();
+    EXPECT_EQ(drm_sched_entity_flush(&e, 20), 0) << "job 2 never reaches the engine";
+    const u32 took = now_ticks() - start;
+    EXPECT_GE(took, 20u);
+    EXPECT_LE(took, 22u);
+    drm_sched_entity_fini(&e);
+    EXPECT_TRUE(signalled(&drm_sched_fence_from_fence(f2)->scheduled));
+    EXPECT_TRUE(wait_until([&] { return signalled(f1); }));
+    EXPECT_FALSE(wait_until([&] { return signalled(f2); }, 50)) << "finished before its dependency";
+    dma_fence_signal(hung);
+    EXPECT_TRUE(wait_until([&] { return signalled(f2); }));
+    EXPECT_EQ(f2->error, -ESRCH);
+    EXPECT_TRUE(wait_until([] { return rec.freed.size() == 2; }));
+    EXPECT_EQ(rec.ran, (std::vector<int>{1}));
+    dma_fence_put(hung);
+    dma_fence_put(f1);
+    dma_fence_put(f2);
     drm_sched_fini(&s.sched);
   });
 }

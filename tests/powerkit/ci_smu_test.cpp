@@ -111,10 +111,11 @@ TEST(CiSmu, mailbox_sends_without_waiting_first_and_counts_fe_as_failure) {
     EXPECT_EQ(b.smc->messages()[0].arg, 0x7u);
     EXPECT_EQ(b.smc->messages()[1].arg, 0x3u);
     EXPECT_EQ(b.smc->message_ids(), (std::vector<uint16_t>{0x12D, 0x12E, 0x18B, 0x189}));
-    // Through the locked sender the answer is read from the argument register.
+    // Through the locked sender the answer is read from the argument register
+    // (0x282, which the model leaves as it is).
     b.poke(r::smu7_mmSMC_MSG_ARG_0, 0x99);
     u32 out = 0;
-    EXPECT_EQ(pk::smum_send_msg_to_smc(&m.h, 0x200, &out), 0);
+    EXPECT_EQ(pk::smum_send_msg_to_smc(&m.h, 0x282, &out), 0);
     EXPECT_EQ(out, 0x99u);
   });
 }

@@ -83,6 +83,40 @@ TEST_F(Rings, stop_resubmit_start_runs_the_pending_jobs_again_on_an_emptied_ring
   EXPECT_TRUE(board.lines_with("refcount_t:").empty()) << board.machine->board();
 }
 
+// A job killed while it waits for two fences it was given (the entity
+// holds the first for it, the second is still in its collection): fini
+// does not wait, the job asks for the second without its entity (which
+// is gone by then) and without a VMID, and finishes with -3 only once
+// both have signalled.
+TEST_F(Rings, a_killed_job_waits_for_every_fence_it_was_given_without_its_entity) {
+  run(
+      [&](zeduve_device* adev) {
+        Plain a(dma_fence_context_alloc(1), 1), b(dma_fence_context_alloc(1), 1);
+        auto* e = static_cast<drm_sched_entity*>(kzalloc(sizeof(drm_sched_entity), GFP_KERNEL));
+        ASSERT_EQ(drm_sched_entity_init(e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+        zeduve_job* job = nop_job(adev);
+        ASSERT_NE(job, nullptr);
+        ASSERT_EQ(zeduve_sync_add_fence(&job->sync, &a.f), 0);
+        ASSERT_EQ(zeduve_sync_add_fence(&job->sync, &b.f), 0);
+        dma_fence* f = nullptr;
+        ASSERT_EQ(zeduve_job_submit(job, e, nullptr, &f), 0);
+        ASSERT_TRUE(wait_until([&] { return e->dependency != nullptr; }));
+        drm_sched_entity_fini(e);
+        memset(e, 0x6b, sizeof *e);   // the entity is freed once fini returns
+        kfree(e);
+        dma_fence_signal(&a.f);
+        EXPECT_FALSE(wait_until([&] { return signalled(f); }, 20)) << "finished before its second fence";
+        dma_fence_signal(&b.f);
+        ASSERT_TRUE(wait_until([&] { return signalled(f); }));
+        EXPECT_EQ(f->error, -ESRCH);
+        EXPECT_EQ(rings[0].engine->ibs_run(), 0u);
+        dma_fence_put(f);
+        EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 20)) << zeduve_job_live();
+      },
+      1);
+  EXPECT_EQ(zeduve_job_live(), 0);
+}
+
 // When the fence still in the new sequence's slot cannot be waited for, the
 // emit fails and leaves nothing behind: no fence, no sequence, no packet.
 TEST_F(Rings, an_emit_whose_slot_wait_fails_leaks_no_fence_and_takes_no_sequence) {

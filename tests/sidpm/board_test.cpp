@@ -329,7 +329,7 @@ TEST(SiDpmBoard, thermal_sources_and_sensor) {
     EXPECT_EQ(src->funcs->set(adev, src, 0, 1), 0);
     EXPECT_FALSE(b.gpu->regs().peek(4 * orv::si_mmCG_THERMAL_INT) & (1u << 24));
     // Sensor 10: bits 9-17 hold the degrees.
-    b.gpu->regs().poke(4 * orv::si_mmCG_MULT_THERMAL_STATUS, 0x0000A400);
+    b.gpu->si_smc()->set_temperature(82);   // the register reads 0x0000A400
     uint32_t v = 0, size = 4;
     EXPECT_EQ(orv::si_dpm_funcs.read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &v, &size), 0);
     EXPECT_EQ(v, 82000u);

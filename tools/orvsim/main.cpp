@@ -8,6 +8,7 @@
 //   orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]
 //   orvsim --board NAME [--report] [--ms N] [--png FILE]
 //   orvsim --list-boards | --list-chips
+//   orvsim [the first form's options] --sensors
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a display board
@@ -46,7 +47,10 @@
 // connector.  --board boots a matrix row by its name (--list-boards lists
 // them) and prints its debug board, or its line with --report.
 // --list-chips prints each chip type with its family and the device ids of
-// the driver's id table.
+// the driver's id table.  --sensors has a program ask the sensor query
+// (INFO 0x1d, types 1 to 9) after the run, then submit GPU work (GFX
+// submissions for about a second) and ask again, and prints each type's two
+// answers ("-22" where the chip's power manager does not read it).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -70,6 +74,7 @@
 #include "sim/gpu/gpu_info.h"
 #include "sim/gpu/si_cik_soc.h"
 #include "sim/gpu/micro/si_smc_model.h"
+#include "sim/fixtures/program_submission.h"
 #include "sim/machine.h"
 
 namespace {
@@ -102,6 +107,7 @@ struct options {
   const char* board = nullptr;    // a matrix row by name
   bool list_boards = false;
   bool list_chips = false;
+  bool sensors = false;           // print the sensor answers after start-up and after GPU work
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -113,7 +119,8 @@ struct options {
                "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]\n"
                "       orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]\n"
                "       orvsim --board NAME [--report] [--ms N] [--png FILE]\n"
-               "       orvsim --list-boards | --list-chips\n");
+               "       orvsim --list-boards | --list-chips\n"
+               "       orvsim [the first form's options] --sensors   (the sensor query after start-up and after GPU work)\n");
   std::exit(2);
 }
 
@@ -122,6 +129,48 @@ uint64_t number(const char* text, const char* what) {
   unsigned long long v = std::strtoull(text, &end, 0);
   if (!*text || *end) usage((std::string("bad number for ") + what + ": " + text).c_str());
   return v;
+}
+
+// The sensor query's answers (index 1 to 9) as a program gets them.
+struct SensorRow {
+  int result[10] = {};
+  uint32_t value[10] = {};
+};
+SensorRow ask_sensors(sim::Machine& machine) {
+  SensorRow row;
+  machine.run_program([&] {
+    sim::fixtures::ProgramGpu g(machine);
+    for (uint32_t t = 1; t <= 9; ++t) row.result[t] = g.sensor(t, &row.value[t]);
+  });
+  return row;
+}
+
+void print_sensors(sim::Machine& machine) {
+  static const char* const kNames[10] = {"",
+                                         "graphics clock (MHz)",
+                                         "memory clock (MHz)",
+                                         "temperature (millidegrees)",
+                                         "load (%)",
+                                         "average power (W)",
+                                         "northbridge voltage (mV)",
+                                         "graphics voltage (mV)",
+                                         "stable-state graphics clock (MHz)",
+                                         "stable-state memory clock (MHz)"};
+  const SensorRow idle = ask_sensors(machine);
+  // GPU work: GFX submissions back to back for about a second.
+  const uint64_t until = machine.now_ns() + 1'000'000'000ull;
+  int done = 0;
+  while (machine.now_ns() < until && done < 200) {
+    if (!sim::fixtures::program_submission_completes(machine)) break;
+    ++done;
+  }
+  const SensorRow busy = ask_sensors(machine);
+  auto cell = [](const SensorRow& r, uint32_t t) {
+    return r.result[t] ? std::to_string(r.result[t]) : std::to_string(r.value[t]);
+  };
+  std::printf("--- orvsim: sensors after start-up and after %d GPU submissions:\n", done);
+  for (uint32_t t = 1; t <= 9; ++t)
+    std::printf("--- orvsim:   %u %-34s %10s %10s\n", t, kNames[t], cell(idle, t).c_str(), cell(busy, t).c_str());
 }
 
 options parse(int argc, char** argv) {
@@ -196,6 +245,8 @@ options parse(int argc, char** argv) {
       o.list_boards = true;
     } else if (a == "--list-chips") {
       o.list_chips = true;
+    } else if (a == "--sensors") {
+      o.sensors = true;
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -413,6 +464,7 @@ int main(int argc, char** argv) {
   if (sim::DceIrqModel* events = gpu ? gpu->dce_events() : nullptr)
     std::printf("--- orvsim: display events: %llu vectors through the interrupt ring\n",
                 static_cast<unsigned long long>(events->vectors()));
+  if (o.sensors && machine.has_service("DISPLAY")) print_sensors(machine);
   if (o.png) {
     const sim::ScanoutPicture picture = gpu ? sim::fixtures::scanout_picture(*gpu) : sim::ScanoutPicture{};
     if (!gpu || picture.dark == "no scanout model") {

@@ -167,6 +167,7 @@ void CpEngine::fence_write(uint64_t addr, uint32_t data_sel, uint64_t value) {
 
 int CpEngine::run_ib(uint64_t addr, uint32_t length, uint32_t vmid) {
   ibs_++;
+  gpu_.note_engine_work();
   ib_vmid_ = vmid;
   std::vector<uint32_t> pl;
   int r = 0;
@@ -285,7 +286,13 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
     }
     case PACKET3_INDIRECT_BUFFER: {
       if (!need(3)) return -1;
-      if (in_ib) return fail("IB inside an IB") ? 0 : -1;
+      if (in_ib) {
+        // The engine fetches the chained IB's first packet through the
+        // IB's VMID: an unmapped target faults and the fetch stops there.
+        uint32_t first = 0;
+        if (!mem_read(lohi(p[0] & ~3u, p[1]), &first)) return fail("IB fetch from an unmapped page") ? 0 : -1;
+        return fail("IB inside an IB") ? 0 : -1;
+      }
       return run_ib(lohi(p[0] & ~3u, p[1]), p[2] & INDIRECT_BUFFER_LENGTH_MASK, INDIRECT_BUFFER_VMID(p[2]));
     }
     case PACKET3_COND_EXEC: {

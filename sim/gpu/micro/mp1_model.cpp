@@ -235,6 +235,7 @@ void Mp1Model::load_ziza10(const Ziza10Board& b) {
   set_metrics16(64, 1510);   // average GFXCLK before deep sleep
   set_metrics8(68, 3);       // PCIe rate index
   set_metrics8(69, 16);      // PCIe width
+  live_metrics = {true, 24, 18, 64, 32, 34, 5};
   // The overdrive table: GFXCLK 500 - 1900 MHz, curve points at 800, 1350
   // and 1900 MHz without voltages, UCLK up to the top level.
   std::vector<uint8_t>& od = smu_tables[9];
@@ -244,6 +245,30 @@ void Mp1Model::load_ziza10(const Ziza10Board& b) {
     od[2 * i] = uint8_t(od_fields[i]);
     od[2 * i + 1] = uint8_t(od_fields[i] >> 8);
   }
+}
+
+void Mp1Model::apply_load(std::vector<uint8_t>* metrics) const {
+  const uint32_t load = gpu_.engine_load();
+  const LiveMetrics& l = live_metrics;
+  if (!load || metrics->size() < l.temps + 2 * l.temp_count) return;
+  std::vector<uint8_t>& m = *metrics;
+  auto get = [&](uint32_t o) { return uint32_t(m[o] | m[o + 1] << 8); };
+  auto rise = [&](uint32_t o, uint32_t top) {
+    if (o + 2 > m.size()) return;
+    const uint32_t idle = get(o);
+    const uint32_t v = top > idle ? idle + (top - idle) * load / 100 : idle;
+    m[o] = uint8_t(v);
+    m[o + 1] = uint8_t(v >> 8);
+  };
+  uint32_t gfx_top = 0;
+  if (auto it = dpm.find(0); it != dpm.end() && !it->second.levels.empty()) gfx_top = it->second.levels.back();
+  if (soft_max >> 16 == 0 && (soft_max & 0xFFFF) && (soft_max & 0xFFFF) < gfx_top) gfx_top = soft_max & 0xFFFF;
+  rise(l.activity, 100);   // GFX activity
+  rise(l.gfxclk, gfx_top); // average GFXCLK, after and before deep sleep
+  rise(l.gfxclk2, gfx_top);
+  rise(l.power, ppt_limit);   // socket power
+  for (uint32_t i = 0; i < l.temp_count; i++)   // temperatures, up to 25 degrees more
+    if (const uint32_t o = l.temps + 2 * i; get(o)) rise(o, get(o) + 25);
 }
 
 void Mp1Model::set_metrics32(uint32_t offset, uint32_t v) {
@@ -396,6 +421,7 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
       const uint32_t bytes = sz->second;
       if (g == SMU_MSG_TransferTableSmu2Dram) {
         std::vector<uint8_t> data = smu_tables[id];
+        if (live_metrics.on && id == metrics_table_no) apply_load(&data);
         data.resize((bytes + 3) & ~3u, 0);
         for (uint32_t i = 0; i < bytes; i += 4) {
           const uint32_t w = data[i] | data[i + 1] << 8 | data[i + 2] << 16 | uint32_t(data[i + 3]) << 24;

@@ -250,6 +250,18 @@ class Mp1Model {
   void set_metrics8(uint32_t offset, uint8_t v);
   void set_metrics32(uint32_t offset, uint32_t v);
   uint32_t metrics_table_no = 6;   // the firmware's number of its metrics table (set_metrics*)
+  // The metrics table the firmware sends follows the engines' load: while
+  // the graphics engine works, its activity, average GFXCLK (up to the top
+  // of the GFXCLK range, or the soft maximum the driver set), socket power
+  // (up to the power limit) and temperatures rise above the script's idle
+  // values; an idle GPU sends the script's table as it is.  The byte
+  // offsets of those 16-bit fields in the board's layout (on: a layout is
+  // set).
+  struct LiveMetrics {
+    bool on = false;
+    uint32_t activity = 0, gfxclk = 0, gfxclk2 = 0, power = 0, temps = 0, temp_count = 0;
+  };
+  LiveMetrics live_metrics;
 
   // --- The APU scripts ---------------------------------------------------------
   // An APU's firmware runs from power-on (the BIOS started it): it answers
@@ -287,6 +299,7 @@ class Mp1Model {
   void set_firmware(std::unique_ptr<Mp1Firmware> f) { firmware_ = std::move(f); }
   Mp1Firmware* firmware() const { return firmware_.get(); }
   Gpu& gpu() { return gpu_; }
+  void apply_load(std::vector<uint8_t>* metrics) const;   // live_metrics
 
   // --- The SMU10 script (Daded) ------------------------------------------------
   // Its GFX clock range and fabric clock (MHz), the limits the driver set

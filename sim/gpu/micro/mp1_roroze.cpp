@@ -136,6 +136,7 @@ void Mp1Model::load_roroze(const RorozeBoard& b) {
   set_metrics16(72, 180);    // socket power
   const uint16_t temps[] = {50, 61, 56, 48, 47, 0, 46};   // edge, hotspot, memory, VR GFX, VR memory 0, -, VR SOC
   for (uint32_t i = 0; i < 7; i++) set_metrics16(74 + 2 * i, temps[i]);
+  live_metrics = {true, 64, 52, 54, 72, 74, 7};
   // The second layout (Roroze Zaruzor from 58.67.0) moves the fields
   // behind 20 throttler percentages.
   const bool second = b.chip == orv::CHIP_ROROZE_ZARUZOR && b.smu_version > 0x3a42ff;

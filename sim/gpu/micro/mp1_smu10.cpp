@@ -4,6 +4,8 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu10_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu10.h"
+#include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/mp1_model.h"
 #include "sim/gpu/micro/mp1_smu9.h"
 
@@ -65,13 +67,30 @@ class Smu10Firmware : public Mp1Firmware {
     using namespace orv;
     *response = regs::SMU_RESP_OK;
     Mp1Model::Smu10State& s = mp1.smu10;
+    // The running firmware's sensors follow the engines' load: the die
+    // temperature in the thermal block's current-temperature register (the
+    // hook goes in at the first message it answers), the GFX clock (from
+    // the hard minimum towards the soft maximum) and the activity.
+    Gpu& gpu = mp1.gpu();
+    if (!thermal_hooked_) {
+      thermal_hooked_ = true;
+      if (const uint32_t thm = gpu.profile().base(THM_HWIP, 0, 0))
+        gpu.regs().on_read(4 * (thm + regs::thm10_mmTHM_TCON_CUR_TMP), [&gpu](uint32_t, uint32_t stored) {
+          return (stored & ~regs::thm10_CUR_TEMP_MASK) |
+                 ((gpu.temperature_mdeg() / 1000) << regs::thm10_CUR_TEMP_SHIFT & regs::thm10_CUR_TEMP_MASK);
+        });
+    }
+    const uint32_t load = gpu.engine_load();
     switch (g) {
       case SMU_MSG_GetMinGfxclkFrequency: *reply = s.gfx_min; return true;
       case SMU_MSG_GetMaxGfxclkFrequency: *reply = s.gfx_max; return true;
-      case SMU_MSG_GetGfxclkFrequency:
+      case SMU_MSG_GetGfxclkFrequency: {
+        const uint32_t cap = s.soft_max_gfx ? s.soft_max_gfx : s.gfx_max;
         *reply = s.hard_min_gfx > s.gfx_min ? s.hard_min_gfx : s.gfx_min;
+        if (cap > *reply) *reply += (cap - *reply) * load / 100;
         if (s.soft_max_gfx && *reply > s.soft_max_gfx) *reply = s.soft_max_gfx;
         return true;
+      }
       case SMU_MSG_GetFclkFrequency: *reply = s.hard_min_fclk ? s.hard_min_fclk : s.fclk; return true;
       case SMU_MSG_SetHardMinGfxClk: s.hard_min_gfx = arg; return true;
       case SMU_MSG_SetSoftMaxGfxClk: s.soft_max_gfx = arg; return true;
@@ -81,11 +100,14 @@ class Smu10Firmware : public Mp1Firmware {
       case SMU_MSG_SetSoftMaxSocclkByFreq: s.soft_max_socclk = arg; return true;
       case SMU_MSG_SetHardMinDcfclkByFreq: s.dcefclk_requests.push_back(arg); return true;
       case SMU_MSG_NumOfDisplays: s.displays = arg; return true;
-      case SMU_MSG_GetAverageGfxActivity: *reply = 12; return true;
+      case SMU_MSG_GetAverageGfxActivity: *reply = 12 + 88 * load / 100; return true;
       default: return false;
     }
   }
   const char* name(uint32_t) const override { return nullptr; }
+
+ private:
+  bool thermal_hooked_ = false;
 };
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda12_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda20_hwmgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_thm_z10.h"
+#include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/mp1_model.h"
 
 namespace sim {
@@ -158,6 +160,16 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
   if (generic != ~0u || !name(msg)) return false;
   *response = SMU_RESP_OK;
   if (chip_ == Chip::Zeda10) {
+    Gpu& gpu = mp1.gpu();
+    if (!thermal_hooked) {
+      thermal_hooked = true;
+      if (const uint32_t thm = gpu.profile().base(orv::THM_HWIP, 0, 0))
+        gpu.regs().on_read(4 * (thm + orv::regs::thm_z10_mmCG_MULT_THERMAL_STATUS), [&gpu](uint32_t, uint32_t stored) {
+          return (stored & ~(0x1FFu << 9)) | ((gpu.temperature_mdeg() / 1000) & 0x1FF) << 9;
+        });
+    }
+    const uint32_t load = gpu.engine_load();
+    auto rise = [load](uint32_t idle, uint32_t top) { return top > idle ? idle + (top - idle) * load / 100 : idle; };
     switch (msg) {
       case Z10_MSG_GetSmuVersion: *reply = mp1.smu_version; break;
       case Z10_MSG_SetWorkloadMask: workload_mask = arg; break;
@@ -171,8 +183,8 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
       case Z10_MSG_GetGfxclkCurrentIndex: *reply = current(kZeda10Gfxclk); break;
       case Z10_MSG_GetUclkCurrentIndex: *reply = current(kZeda10Uclk); break;
       case Z10_MSG_GetSocclkCurrentIndex: *reply = current(kZeda10Socclk); break;
-      case Z10_MSG_GetAverageGfxActivity: *reply = gfx_activity; break;
-      case Z10_MSG_GetHotspotTemperature: *reply = hotspot; break;
+      case Z10_MSG_GetAverageGfxActivity: *reply = rise(gfx_activity, 100); break;
+      case Z10_MSG_GetHotspotTemperature: *reply = rise(hotspot, hotspot + 25); break;
       case Z10_MSG_GetHbmTemperature: *reply = hbm; break;
       case Z10_MSG_SetMinDeepSleepDcefclk: deep_sleep_dcefclk = arg; break;
       case Z10_MSG_SetUclkFastSwitch: uclk_fast_switch = arg; break;
@@ -199,7 +211,7 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
       case Z10_MSG_ReadSerialNumBottom32: *reply = serial_bottom; break;
       case Z10_MSG_AcgRunBtc: *reply = 1; break;
       case Z10_MSG_AcgInitialize: *reply = 0; break;
-      case Z10_MSG_GetPackagePower: *reply = package_power; break;
+      case Z10_MSG_GetPackagePower: *reply = rise(package_power, mp1.ppt_limit); break;
       case Z10_MSG_GetGfxclkFrequencyMhz: *reply = gfxclk; break;
       default: break;   // accepted and remembered nowhere
     }

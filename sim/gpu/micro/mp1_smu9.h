@@ -67,6 +67,12 @@ class Smu9Firmware : public Mp1Firmware {
   // The sensors: temperatures (degrees), package power (W), activity (%),
   // fan (RPM) and the GFX clock (MHz).
   uint32_t hotspot = 62, hbm = 58, package_power = 95, gfx_activity = 15, fan_rpm = 1650, gfxclk = 1200;
+  // Those values are the idle ones: while the graphics engine works (Zeda
+  // 10), the activity, package power (up to the power limit) and hotspot
+  // temperature rise with its load, and the thermal block's status register
+  // reads the die temperature that follows it (installed at the first
+  // message the running firmware answers).
+  bool thermal_hooked = false;
   uint32_t serial_top = 0x11223344, serial_bottom = 0x55667788;
 
  private:

@@ -127,6 +127,18 @@ SiSmcModel::SiSmcModel(Gpu& gpu) : gpu_(gpu), sram_(kSramBytes, 0) {
   // The board firmware set the fan's full duty.
   rf.poke(4 * z::si_mmCG_FDO_CTRL1, 255);
   rf.on_write(4 * z::si_mmSMC_MESSAGE_0, [this](uint32_t, uint32_t v, uint32_t) { message(v & 0xFF); });
+  // The thermal sensor follows the engines' load; the SMC's current level,
+  // unless the driver forced one, is the highest enabled level while the
+  // graphics engine works and the lowest when it idles.
+  rf.on_read(4 * z::si_mmCG_MULT_THERMAL_STATUS, [this](uint32_t, uint32_t stored) {
+    if (temperature_set_) return stored;
+    return (stored & ~(0x1FFu << 9)) | ((gpu_.temperature_mdeg() / 1000) & 0x1FF) << 9;
+  });
+  rf.on_read(4 * z::si_mmTARGET_AND_CURRENT_PROFILE_INDEX, [this](uint32_t, uint32_t stored) {
+    if (forced_ || halted_ || !enabled_levels_) return stored;
+    const uint32_t level = gpu_.engine_load() ? enabled_levels_ - 1 : 0;
+    return (stored & ~0xF0u) | (level & 0xF) << 4;
+  });
   // Setting auto-increment starts an upload.
   rf.on_write(4 * z::si_mmSMC_IND_ACCESS_CNTL, [this](uint32_t, uint32_t v, uint32_t) {
     if (v & z::SI_AUTO_INCREMENT_IND_0) {
@@ -206,6 +218,7 @@ std::vector<uint8_t> SiSmcModel::message_ids() const {
 }
 
 void SiSmcModel::set_temperature(uint32_t degrees) {
+  temperature_set_ = true;
   gpu_.regs().poke(4 * z::si_mmCG_MULT_THERMAL_STATUS, (degrees & 0x1FF) << 9);
 }
 

@@ -80,7 +80,8 @@ class SiSmcModel {
   bool forced() const { return forced_; }
   // Words the last upload wrote through auto-increment.
   uint32_t upload_words() const { return upload_words_; }
-  // The temperature the thermal status reports, degrees.
+  // The temperature the thermal status reports, degrees (from then on in
+  // place of the one that follows the engines' load).
   void set_temperature(uint32_t degrees);
 
  private:
@@ -94,7 +95,7 @@ class SiSmcModel {
   std::vector<SramWrite> sram_writes_;
   uint32_t upload_start_ = ~0u, upload_words_ = 0;
   bool fw_ok_ = false, halted_ = false, cac_ = false, dte_ = false, lta_ = false, containment_ = false,
-       fan_ = false, display_ = false, thermal_irq_ = false, forced_ = false;
+       fan_ = false, display_ = false, thermal_irq_ = false, forced_ = false, temperature_set_ = false;
   uint32_t switches_ = 0, enabled_levels_ = 0;
 };
 

@@ -133,6 +133,20 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
   });
   smc.on_read([this, g](uint32_t a, uint32_t* v) {
     if (g->smu7_answering() != this) return false;
+    // The running firmware's sensors follow the engines' load: the die
+    // temperature and its average graphics activity soft register.
+    if (a == r::smu7_ixCG_MULT_THERMAL_STATUS && running()) {
+      *v = (gpu_.smc().peek(a) & ~(0x1FFu << 9)) | ((gpu_.temperature_mdeg() / 1000) & 0x1FF) << 9;
+      return true;
+    }
+    if (a < kSramBytes && running()) {
+      const uint32_t soft = sram_word(r::SMU7_FIRMWARE_HEADER_LOCATION + r::SMU7_HEADER_SOFT_REGISTERS);
+      if (soft && (a & ~3u) == uint64_t(soft) + r::SMU7_SOFT_REG_AVERAGE_GRAPHICS_ACTIVITY) {
+        *v = gpu_.engine_load() * 256;
+        if (auto_increment()) gpu_.set_smc_index(a + 4);
+        return true;
+      }
+    }
     if (a < kSramBytes) {
       *v = sram_word(a & ~3u);
       if ((a & ~3u) == config_.firmware_flags)
@@ -272,6 +286,12 @@ void Smu7SmcModel::message(uint16_t id) {
   gpu_.regs().poke(4 * r::smu7_mmSMC_RESP_0, resp);
   if (resp != 1) return;
   switch (id) {
+    // The current engine and memory clocks (10 kHz): those the video BIOS
+    // set.
+    case 0x200: gpu_.regs().poke(4 * r::smu7_mmSMC_MSG_ARG_0, gpu_.engine_clock()); break;
+    case 0x201: gpu_.regs().poke(4 * r::smu7_mmSMC_MSG_ARG_0, gpu_.memory_clock()); break;
+    // A power sample (watts x 256): 20 W at rest, up to 150 W at full load.
+    case 0x171: set_sram_word(r::smu7_ixPM_STATUS_95, (20 + gpu_.engine_load() * 130 / 100) << 8); break;
     case 0x250: toc_hi_ = arg; break;
     case 0x251: toc_lo_ = arg; break;
     case 0x252: work_hi_ = arg; break;

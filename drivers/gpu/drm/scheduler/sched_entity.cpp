@@ -66,35 +66,79 @@ bool drm_sched_entity_add_dependency_cb(drm_sched_entity* entity) {
   return false;
 }
 
-void drm_sched_entity_kill_jobs_cb(dma_fence*, dma_fence_cb* cb) {
-  drm_sched_job* job = container_of(cb, drm_sched_job, finish_cb);
+// Killing a job never blocks on its fences: a dependency that never
+// signals (the fence of a job hung on a ring nothing resets) would hold the
+// releasing program for ever.  The kill waits for them one after another
+// through fence callbacks instead, so the job's finished fence still
+// signals only once everything it waited for has, and what those fences
+// protect stays until then.  The backend's dependency slot is asked with no
+// entity: the entity may be gone by then, and a job that will never run
+// needs nothing from it (no VMID).
+void drm_sched_entity_kill_jobs_cb(dma_fence* f, dma_fence_cb* cb);
+
+// The next fence the killed job waits for: the one its entity held for it,
+// then what the backend still gives.
+dma_fence* drm_sched_entity_kill_next(drm_sched_job* job) {
+  if (dma_fence* f = job->kill_dependency) {
+    job->kill_dependency = nullptr;
+    return f;
+  }
+  return job->sched->ops->dependency(job, nullptr);
+}
+
+void drm_sched_entity_kill_jobs_step(drm_sched_job* job) {
+  while (dma_fence* f = drm_sched_entity_kill_next(job)) {
+    // The reference goes with the callback, which drops it.
+    if (dma_fence_add_callback(f, &job->finish_cb, drm_sched_entity_kill_jobs_cb) == 0) return;
+    dma_fence_put(f);
+  }
   drm_sched_fence_finished(job->s_fence);
   WARN_ON(job->s_fence->parent);
   job->sched->ops->free_job(job);
 }
 
-void drm_sched_entity_kill_jobs(drm_sched_entity* entity) {
+void drm_sched_entity_kill_jobs_work(work_struct* work) {
+  drm_sched_entity_kill_jobs_step(container_of(work, drm_sched_job, kill_work));
+}
+
+// Runs inside the signalling fence's callback, under its lock: the next
+// step goes to the system queue.
+void drm_sched_entity_kill_jobs_cb(dma_fence* f, dma_fence_cb* cb) {
+  drm_sched_job* job = container_of(cb, drm_sched_job, finish_cb);
+  dma_fence_put(f);
+  INIT_WORK(&job->kill_work, drm_sched_entity_kill_jobs_work);
+  schedule_work(&job->kill_work);
+}
+
+// Killed jobs finish in queue order, the first after the entity's last job
+// that reached the hardware, each later one after the one before it.
+// `held` is the fence the entity was waiting for on its first job's behalf
+// (its reference goes to that job).
+void drm_sched_entity_kill_jobs(drm_sched_entity* entity, dma_fence* held) {
   drm_sched_job* job;
+  dma_fence* prev = entity->last_scheduled ? dma_fence_get(entity->last_scheduled) : nullptr;
   while ((job = to_drm_sched_job(spsc_queue_pop(&entity->job_queue)))) {
+    job->kill_dependency = held;
+    held = nullptr;
     drm_sched_fence* s_fence = job->s_fence;
-    dma_fence* f;
-    while ((f = job->sched->ops->dependency(job, entity))) {
-      dma_fence_wait(f, false);
-      dma_fence_put(f);
-    }
     drm_sched_fence_scheduled(s_fence);
     if (!WARN_ON(dma_fence_test_flag(&s_fence->finished, DMA_FENCE_FLAG_SIGNALED_BIT)))
       s_fence->finished.error = -ESRCH;
-    if (!entity->last_scheduled) {
-      drm_sched_entity_kill_jobs_cb(nullptr, &job->finish_cb);
-      continue;
+    dma_fence* next = dma_fence_get(&s_fence->finished);
+    if (!prev) {
+      drm_sched_entity_kill_jobs_step(job);
+    } else {
+      const int r = dma_fence_add_callback(prev, &job->finish_cb, drm_sched_entity_kill_jobs_cb);
+      if (r) {
+        if (r != -ENOENT) DRM_ERROR("fence add callback failed (%d)\n", r);
+        dma_fence_put(prev);
+        drm_sched_entity_kill_jobs_step(job);
+      }
     }
-    const int r = dma_fence_add_callback(entity->last_scheduled, &job->finish_cb, drm_sched_entity_kill_jobs_cb);
-    if (r == -ENOENT)
-      drm_sched_entity_kill_jobs_cb(nullptr, &job->finish_cb);
-    else if (r)
-      DRM_ERROR("fence add callback failed (%d)\n", r);
+    prev = next;
   }
+  dma_fence_put(prev);
+  dma_fence_put(held);
 }
 
 bool drm_sched_entity_is_idle(drm_sched_entity* entity) {
@@ -162,8 +206,14 @@ long drm_sched_entity_flush(drm_sched_entity* entity, long timeout) {
     ret = wait_event_timeout(sched->job_scheduled, drm_sched_entity_is_idle(entity), timeout);
   } else if (exiting) {
     ret = 0;
+  } else if (timeout) {
+    // Bounded as the exiting path is: no fatal signal can reach a program
+    // here, and a job that depends on a hung ring's fence never leaves the
+    // queue (drm_sched_entity_fini kills what is left).  Idle gives the
+    // time-out passed in, a time-out 0.
+    if (!wait_event_killable_timeout(sched->job_scheduled, drm_sched_entity_is_idle(entity), timeout)) ret = 0;
   } else {
-    wait_event_killable(sched->job_scheduled, drm_sched_entity_is_idle(entity));
+    ret = 0;
   }
 
   task_record* leader = current_group_leader();
@@ -194,12 +244,15 @@ void drm_sched_entity_fini(drm_sched_entity* entity) {
   // freed earlier would be written after its release.
   if (sched) wait_for_completion(&entity->entity_idle);
   if (spsc_queue_count(&entity->job_queue)) {
+    // The fence the entity waited for on its next job's behalf: that job,
+    // killed, still waits for it.
+    dma_fence* held = nullptr;
     if (entity->dependency) {
       dma_fence_remove_callback(entity->dependency, &entity->cb);
-      dma_fence_put(entity->dependency);
+      held = entity->dependency;
       entity->dependency = nullptr;
     }
-    drm_sched_entity_kill_jobs(entity);
+    drm_sched_entity_kill_jobs(entity, held);
   }
   dma_fence_put(entity->last_scheduled);
   entity->last_scheduled = nullptr;

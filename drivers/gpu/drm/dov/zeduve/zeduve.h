@@ -1010,7 +1010,6 @@ struct zeduve_device {
   u32 dpm_max_sclk, dpm_max_mclk;   // highest clocks of the power interface, 10 kHz
   zeduve_vce_clock_state vce_clock_states[6];
   u32 num_vce_clock_states;
-  int (*read_sensor)(zeduve_device* adev, u32 sensor, u32* value);   // power interface; null: no sensor
   u64 (*get_gpu_clock_counter)(zeduve_device* adev);                // graphics funcs; null: 0
   zeduve_gfx_info gfx_info;
   // The display manager's further interrupt sources: VLINE0 and VUPDATE per

@@ -33,6 +33,9 @@ void set_error(dma_fence* f, int err) {
 dma_fence* zeduve_job_dependency(drm_sched_job* sched_job, drm_sched_entity* s_entity) {
   zeduve_job* job = to_zeduve_job(sched_job);
   dma_fence* fence = zeduve_sync_get_fence(&job->sync);
+  // No entity: the scheduler is killing the job, which waits only for what
+  // it was given and never runs (so it needs no VMID).
+  if (!s_entity) return fence;
   if (fence && drm_sched_dependency_on_same_sched(fence, s_entity)) {
     const int r = zeduve_sync_add_fence(&job->sched_sync, fence);
     if (r) DRM_ERROR("Error adding fence (%d)\n", r);

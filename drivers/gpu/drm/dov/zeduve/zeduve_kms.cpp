@@ -1,6 +1,7 @@
 // Device load and unload, the GPU instance table, the per-file record, and
 // the INFO request through which a program queries the GPU.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -395,8 +396,22 @@ int sensor(zeduve_device* adev, u32 type, u32* out) {
     DRM_DEBUG_KMS("Invalid request %d\n", static_cast<int>(type));
     return -EINVAL;
   }
+  // The power interface's sensor behind each query type: graphics clock,
+  // memory clock, temperature, load, power, northbridge and graphics
+  // voltage, stable-state graphics and memory clock.
+  static constexpr u32 kSensorOf[10] = {0,
+                                        ZEDUVE_PP_SENSOR_GFX_SCLK,
+                                        ZEDUVE_PP_SENSOR_GFX_MCLK,
+                                        ZEDUVE_PP_SENSOR_GPU_TEMP,
+                                        ZEDUVE_PP_SENSOR_GPU_LOAD,
+                                        ZEDUVE_PP_SENSOR_GPU_POWER,
+                                        ZEDUVE_PP_SENSOR_VDDNB,
+                                        ZEDUVE_PP_SENSOR_VDDGFX,
+                                        ZEDUVE_PP_SENSOR_STABLE_PSTATE_SCLK,
+                                        ZEDUVE_PP_SENSOR_STABLE_PSTATE_MCLK};
   u32 v = 0;
-  if (!adev->read_sensor || adev->read_sensor(adev, type, &v)) return -EINVAL;
+  u32 size = sizeof(v);
+  if (zeduve_dpm_read_sensor(adev, kSensorOf[type], &v, &size)) return -EINVAL;
   switch (type) {
     case 1: case 2: case 8: case 9: v /= 100; break;
     case 5: v >>= 8; break;

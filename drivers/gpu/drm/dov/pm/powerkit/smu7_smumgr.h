@@ -138,7 +138,7 @@ constexpr u32 smu7_soft_register_offset(u32 member) {
   switch (member) {
     case smum_member_handshake_disables: return 0x30;
     case smum_member_voltage_change_timeout: return 0x2C;
-    case smum_member_average_graphics_activity: return 0x3C;
+    case smum_member_average_graphics_activity: return regs::SMU7_SOFT_REG_AVERAGE_GRAPHICS_ACTIVITY;
     case smum_member_average_memory_activity: return 0x40;
     case smum_member_pre_vblank_gap: return 0x0C;
     case smum_member_vblank_timeout: return 0x10;

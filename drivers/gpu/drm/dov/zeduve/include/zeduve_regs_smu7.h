@@ -90,6 +90,9 @@ inline constexpr uint32_t SMU7_FIRMWARE_HEADER_LOCATION = 0x20000;
 // Words of the firmware header, as offsets from its start.
 inline constexpr uint32_t SMU7_HEADER_VERSION = 0x14;
 inline constexpr uint32_t SMU7_HEADER_SOFT_REGISTERS = 0x30;
+// The firmware's average graphics activity (percent x 256), as an offset
+// into its soft registers.
+inline constexpr uint32_t SMU7_SOFT_REG_AVERAGE_GRAPHICS_ACTIVITY = 0x3C;
 inline constexpr uint32_t SMU7_HEADER_DPM_TABLE = 0x34;
 inline constexpr uint32_t SMU7_HEADER_FAN_TABLE = 0x38;
 inline constexpr uint32_t SMU7_HEADER_MC_REG_TABLE = 0x44;

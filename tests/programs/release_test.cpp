@@ -1,0 +1,217 @@
+// A program whose GFX job hangs can always end: its release request (code
+// 60) returns within the driver's own bound on every generation's board,
+// with GPU recovery off (the port's setting) and on, for each kind of
+// hostile IB, and another program's copy-engine work still completes.
+// With recovery on every buffer of the program comes back; with it off the
+// hung job's fence never signals, so what the hung job references stays,
+// but a buffer it never touched is freed.
+#include <cstring>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_pm4.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/drm/gpu_scheduler.h"
+#include "orvgfx/drm_thread_client.h"
+#include "tests/programs/program_board.h"
+
+namespace programs {
+namespace release {
+
+using sim::fixtures::ProgramBuffer;
+using sim::fixtures::ProgramGpu;
+
+// The hostile IBs a program may submit.
+enum class Kind { unknown_opcode, jump_to_unmapped, endless_wait };
+const char* kind_name(Kind k) {
+  switch (k) {
+    case Kind::unknown_opcode: return "unknown_opcode";
+    case Kind::jump_to_unmapped: return "jump_to_unmapped";
+    case Kind::endless_wait: return "endless_wait";
+  }
+  return "?";
+}
+
+constexpr uint64_t kIbVa = 0x400000;
+constexpr uint64_t kUnmappedVa = 0x7000000;   // nothing of the program's lies there
+constexpr uint32_t kMappedBytes = 1u << 20;   // VRAM in the program's VM the hung job never names
+constexpr uint32_t kLooseBytes = 2u << 20;    // VRAM the program never maps for the GPU
+
+// The IB's words: one hostile packet, then NOPs to the ring's alignment.
+std::vector<uint32_t> hostile_ib(Kind k) {
+  using namespace orv;
+  std::vector<uint32_t> w;
+  switch (k) {
+    case Kind::unknown_opcode: w = {PACKET3(0x7A, 0), 0}; break;
+    case Kind::jump_to_unmapped:
+      w = {PACKET3(PACKET3_INDIRECT_BUFFER, 2), uint32_t(kUnmappedVa), uint32_t(kUnmappedVa >> 32), 16};
+      break;
+    case Kind::endless_wait: {
+      // Waits for the IB's own last dword to read 0x1234: it never does.
+      const uint64_t poll = kIbVa + 4092;
+      w = {PACKET3(PACKET3_WAIT_REG_MEM, 5),
+           WAIT_REG_MEM_FUNCTION(WAIT_REG_MEM_FUNCTION_EQUAL) | WAIT_REG_MEM_MEM_SPACE(1),
+           uint32_t(poll), uint32_t(poll >> 32), 0x1234, 0xFFFFFFFF, 4};
+      break;
+    }
+  }
+  while (w.size() % 8) w.push_back(PACKET3(PACKET3_NOP, 0x3FFF));
+  return w;
+}
+
+struct Case {
+  Board board;
+  Kind kind;
+  bool recovery;
+};
+std::string case_name(const ::testing::TestParamInfo<Case>& i) {
+  return std::string(i.param.board.name) + "_" + kind_name(i.param.kind) + (i.param.recovery ? "_recovery_on" : "_recovery_off");
+}
+
+// One board of each generation: SI, CIK, VI, SOC15, a SOC15 APU, NV, DCN 3.0.
+const Board kGenerations[] = {{"si", 0x6798},    {"cik", 0x6649},    {"vi", 0x7300},     {"soc15", 0x687F},
+                              {"soc15_apu", 0x15DD}, {"nv", 0x7310}, {"dcn30", 0x73BF}};
+
+std::vector<Case> cases() {
+  std::vector<Case> out;
+  for (const Board& b : kGenerations)
+    for (Kind k : {Kind::unknown_opcode, Kind::jump_to_unmapped, Kind::endless_wait})
+      for (bool rec : {false, true}) out.push_back({b, k, rec});
+  return out;
+}
+
+// What the hung program saw.
+struct Hung {
+  int wait = 1;            // WAIT_CS's answer
+  bool done = true;        // whether the job finished
+  uint64_t flags = 0;      // the context's state flags after the wait
+  int release = 1;         // the release request's answer
+  uint64_t release_ns = 0; // how long the release took
+  bool ended = false;
+};
+// A program queued behind the hung one on the same ring.
+struct Behind {
+  int release = 1;
+  uint64_t release_ns = 0;
+  bool ended = false;
+};
+
+int release_file(sim::Machine& m) { return m.call_service("DISPLAY", orv::DRM_THREAD_RELEASE, nullptr, 0, nullptr, 0); }
+
+class ProgramEnds : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ProgramEnds, its_release_returns_in_bound_and_dma_work_still_completes) {
+  const Case& c = GetParam();
+  ProgramBoard b;
+  b.boot(c.board.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  if (c.recovery) orv::zeduve_gpu_recovery = 1;   // switched on after start-up
+  sim::Machine& m = *b.machine;
+  std::string why;
+  // Every VMID once served, so their flush fences no longer hold anything.
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(sim::fixtures::program_submission_completes(m, &why)) << why;
+  m.run_for_ms(500);
+  const uint64_t vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
+  const uint64_t gtt = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
+
+  Hung h;
+  const std::vector<uint32_t> ib = hostile_ib(c.kind);
+  const uint32_t a = m.spawn_program([&] {
+    ProgramGpu g(m);
+    ProgramBuffer buf, mapped, loose;
+    uint32_t ctx = 0;
+    uint64_t seq = 0;
+    ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+    ASSERT_EQ(g.create(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &mapped), 0);
+    ASSERT_EQ(g.create(kLooseBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &loose), 0);
+    ASSERT_EQ(g.map_va(buf.handle, kIbVa, 4096), 0);
+    ASSERT_EQ(g.map_va(mapped.handle, kIbVa + 0x100000, kMappedBytes), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
+    ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), &seq, {buf.handle}), 0);
+    // More of its own work behind the hung job, some still queued in its
+    // context when it releases the file (killed then).
+    const std::vector<uint32_t> more = sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx,
+                                                                     kIbVa + 0x800, 0x600DF00D);
+    std::memcpy(buf.cpu + 0x100, more.data(), more.size() * 4);
+    for (int i = 0; i < 4; ++i)
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa + 0x400, uint32_t(more.size() * 4), nullptr,
+                         {buf.handle, mapped.handle}),
+                0);
+    h.wait = g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 20000, &h.done);
+    (void)g.ctx_state(ctx, &h.flags);
+    const uint64_t t0 = m.now_ns();
+    h.release = release_file(m);
+    h.release_ns = m.now_ns() - t0;
+    h.ended = true;
+  });
+  // A second program's GFX job, queued behind the hung one.
+  Behind behind;
+  const uint32_t bpid = m.spawn_program([&] {
+    ProgramGpu g(m);
+    ProgramBuffer buf;
+    uint32_t ctx = 0;
+    uint64_t seq = 0;
+    bool done = false;
+    ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+    ASSERT_EQ(g.map_va(buf.handle, kIbVa, 4096), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    const std::vector<uint32_t> w = sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx,
+                                                                  kIbVa + 0x800, 0x600DF00D);
+    std::memcpy(buf.cpu, w.data(), w.size() * 4);
+    ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(w.size() * 4), &seq, {buf.handle}), 0);
+    (void)g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 22000, &done);
+    const uint64_t t0 = m.now_ns();
+    behind.release = release_file(m);
+    behind.release_ns = m.now_ns() - t0;
+    behind.ended = true;
+  });
+  // Far past the time-out, the wait and the releases' bound.
+  m.run_for_ms(50000);
+  ASSERT_TRUE(h.ended) << "the hung program's release has not returned\n" << b.gfx_state() << "\n" << m.board();
+  ASSERT_TRUE(behind.ended) << "the program behind it has not returned from its release\n" << m.board();
+  m.wait_thread(a);
+  m.wait_thread(bpid);
+  EXPECT_FALSE(h.done);
+  EXPECT_EQ(h.release, 0);
+  EXPECT_EQ(behind.release, 0);
+  // The bound: the VM's two entities' flush budgets, one second each.
+  EXPECT_LE(h.release_ns, 2'100'000'000ull);
+  EXPECT_LE(behind.release_ns, 2'100'000'000ull);
+  if (c.recovery) {
+    EXPECT_EQ(h.wait, -125) << m.board();
+    EXPECT_NE(h.flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_GUILTY, 0u);
+  } else {
+    EXPECT_EQ(h.wait, 0);
+    EXPECT_EQ(b.lines_with("zeduve: GPU recovery disabled.").size(), 1u) << m.board();
+  }
+  // Another program's copy-engine work completes.
+  sim::fixtures::SubmissionOptions o;
+  o.ip = sim::fixtures::kIpDma;
+  o.chip = b.gpu->profile().chip;
+  const sim::fixtures::SubmissionOutcome dma = sim::fixtures::program_submission(m, o);
+  EXPECT_TRUE(dma.completed) << dma.why;
+  m.run_for_ms(2000);
+  const uint64_t vram_after = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
+  const uint64_t gtt_after = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
+  if (c.recovery) {
+    EXPECT_TRUE(sim::fixtures::program_submission_completes(m, &why)) << why;
+    m.run_for_ms(500);
+    EXPECT_EQ(orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr), vram);
+    EXPECT_EQ(orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr), gtt);
+  } else {
+    // The hung job's IB, its VM's page tables and what they still map stay
+    // (the ring may still read them: the killed page-table clear waits for
+    // the hung job's fence); the buffer the program never mapped for the
+    // GPU came back.
+    EXPECT_GE(vram_after, vram + kMappedBytes) << vram << " -> " << vram_after;
+    EXPECT_LT(vram_after, vram + kMappedBytes + kLooseBytes) << vram << " -> " << vram_after;
+    EXPECT_GE(gtt_after, gtt + 4096) << gtt << " -> " << gtt_after;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, ProgramEnds, ::testing::ValuesIn(cases()), case_name);
+
+}  // namespace release
+}  // namespace programs

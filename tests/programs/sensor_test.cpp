@@ -1,0 +1,149 @@
+// The INFO sensor query (0x1d) as a program asks it: each type answers
+// through the power interface on every chip whose power manager reads that
+// sensor, scaled as the query gives (clocks in MHz, power shifted right by
+// 8), and -22 where the manager does not read it.
+#include <initializer_list>
+
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "tests/programs/program_board.h"
+
+namespace programs {
+namespace sensors {
+
+// The power interface's sensor behind query types 1 to 9.
+constexpr uint32_t kSensorOf[10] = {0, 0, 9, 10, 7, 15, 2, 3, 18, 19};
+
+struct Chip {
+  const char* name;
+  uint16_t device;
+  uint32_t answers;   // bit N: query type N answers on this chip
+};
+// Query types each chip's power manager reads: SI's the clocks and the
+// temperature; the SMU 7 (CIK, VI) and SMU 9 managers and the SMU 11 back
+// ends all but the northbridge voltage; the SMU 10 APU's the clocks, the
+// temperature and the stable-state clocks.
+constexpr uint32_t bits(std::initializer_list<int> types) {
+  uint32_t m = 0;
+  for (int t : types) m |= 1u << t;
+  return m;
+}
+constexpr uint32_t kAllButNb = bits({1, 2, 3, 4, 5, 7, 8, 9});
+const Chip kChips[] = {
+    {"si_6780", 0x6780, bits({1, 2, 3})},  {"cik_6649", 0x6649, kAllButNb}, {"vi_6920", 0x6920, kAllButNb},
+    {"soc15_6860", 0x6860, kAllButNb},     {"nv_7310", 0x7310, kAllButNb},  {"apu_15dd", 0x15DD, bits({1, 2, 3, 8, 9})},
+    {"dcn30_73bf", 0x73BF, kAllButNb},
+};
+std::string chip_name(const ::testing::TestParamInfo<Chip>& i) { return i.param.name; }
+
+// What the query answers for type t, and what the power interface reads at
+// the same moment (scaled as the query scales it).
+struct Reading {
+  int query = 1;
+  uint32_t query_value = 0;
+  int direct = 1;
+  uint32_t direct_value = 0;
+};
+std::vector<Reading> read_all(ProgramBoard& b) {
+  std::vector<Reading> out(10);
+  b.machine->run_program([&] {
+    sim::fixtures::ProgramGpu g(*b.machine);
+    orv::zeduve_device* adev = ProgramBoard::adev();
+    for (uint32_t t = 1; t <= 9; ++t) {
+      Reading& r = out[t];
+      r.query = g.sensor(t, &r.query_value);
+      uint32_t v = 0, size = 4;
+      r.direct = orv::zeduve_dpm_read_sensor(adev, kSensorOf[t], &v, &size);
+      if (t == 1 || t == 2 || t == 8 || t == 9) v /= 100;
+      if (t == 5) v >>= 8;
+      r.direct_value = v;
+    }
+  });
+  return out;
+}
+
+class Sensors : public ::testing::TestWithParam<Chip> {};
+
+TEST_P(Sensors, each_type_answers_what_the_power_interface_reads) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  const std::vector<Reading> r = read_all(b);
+  std::string table;
+  for (uint32_t t = 1; t <= 9; ++t) {
+    table += std::to_string(t) + ": " + std::to_string(r[t].query) + " " + std::to_string(r[t].query_value) + " / " +
+             std::to_string(r[t].direct) + " " + std::to_string(r[t].direct_value) + "\n";
+  }
+  uint32_t answers = 0;
+  for (uint32_t t = 1; t <= 9; ++t) {
+    SCOPED_TRACE(t);
+    if (r[t].direct == 0) {
+      answers |= 1u << t;
+      EXPECT_EQ(r[t].query, 0) << table;
+      EXPECT_EQ(r[t].query_value, r[t].direct_value) << table;
+    } else {
+      EXPECT_EQ(r[t].query, -22) << table;
+    }
+  }
+  EXPECT_EQ(answers, GetParam().answers) << table;
+}
+
+INSTANTIATE_TEST_SUITE_P(chips, Sensors, ::testing::ValuesIn(kChips), chip_name);
+
+// Chips whose power microcontroller model follows the engines' load: the
+// temperature rises while the graphics engine works and falls back when it
+// idles; the graphics clock follows on SI (the level its firmware picks),
+// with the SMU 11 metrics tables (Ziza 10, Roroze Zaruzor: also load and
+// power) and on the SMU 10 APU; the SMU 7 firmware's activity follows (its
+// clocks are the ones the video BIOS set, and its power sample is taken
+// half a second later), and the SMU 9 firmware's activity and power.
+struct Live {
+  const char* name;
+  uint16_t device;
+  bool clock, load, power;
+};
+const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
+                      {"cik_6649", 0x6649, false, true, false},
+                      {"vi_6920", 0x6920, false, true, false},
+                      {"soc15_6860", 0x6860, false, true, true},
+                      {"apu_15dd", 0x15DD, true, false, false},
+                      {"nv_7310", 0x7310, true, true, true},
+                      {"dcn30_73bf", 0x73BF, true, true, true}};
+std::string live_name(const ::testing::TestParamInfo<Live>& i) { return i.param.name; }
+
+class SensorsUnderLoad : public ::testing::TestWithParam<Live> {};
+
+TEST_P(SensorsUnderLoad, clocks_temperature_and_load_follow_the_engines_work) {
+  const Live& c = GetParam();
+  ProgramBoard b;
+  b.boot(c.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  b.machine->run_for_ms(500);
+  const std::vector<Reading> idle = read_all(b);
+  std::string why;
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+  const std::vector<Reading> busy = read_all(b);
+  b.machine->run_for_ms(500);
+  const std::vector<Reading> after = read_all(b);
+  for (const auto* r : {&idle, &busy, &after})
+    for (uint32_t t : {1u, 3u}) ASSERT_EQ((*r)[t].query, 0) << t;
+  EXPECT_GT(idle[1].query_value, 0u);
+  EXPECT_GE(idle[3].query_value, 20000u);   // millidegrees: a GPU at rest is warm
+  EXPECT_GT(busy[3].query_value, idle[3].query_value);
+  EXPECT_LE(busy[3].query_value, 100000u);
+  EXPECT_EQ(after[3].query_value, idle[3].query_value);
+  if (c.clock) EXPECT_GT(busy[1].query_value, idle[1].query_value);
+  EXPECT_EQ(after[1].query_value, idle[1].query_value);
+  if (c.load) {
+    EXPECT_GT(busy[4].query_value, idle[4].query_value);
+    EXPECT_LE(busy[4].query_value, 100u);
+    EXPECT_EQ(after[4].query_value, idle[4].query_value);
+  }
+  if (c.power) EXPECT_GT(busy[5].query_value, idle[5].query_value);
+  // A powered GPU draws power, at rest too.
+  if (idle[5].query == 0) EXPECT_GT(idle[5].query_value, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(chips, SensorsUnderLoad, ::testing::ValuesIn(kLive), live_name);
+
+}  // namespace sensors
+}  // namespace programs
