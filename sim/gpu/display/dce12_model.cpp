@@ -187,7 +187,7 @@ int Dce12Model::routed_dig(int crtc, int* fe_out) const {
   return -1;
 }
 
-std::string Dce12Model::path_state(int crtc) const {
+std::string Dce12Model::path_state(int crtc, int* pin) const {
   if (crtc < 0 || crtc >= kCrtcs) return "no such CRTC";
   const std::string name = "CRTC " + std::to_string(crtc);
   const uint32_t off = d12::CRTC_OFFSETS[crtc];
@@ -209,6 +209,7 @@ std::string Dce12Model::path_state(int crtc) const {
   // PHY drives the back end of its own index.
   const BiosDisplay::Transmitter* tx = bios->uniphy[dig].enabled ? &bios->uniphy[dig] : nullptr;
   if (!tx) return "no transmitter on DIG " + std::to_string(dig);
+  if (pin) *pin = tx->hpd;
   if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
   if (!(reg(d12::mmDCP0_GRPH_ENABLE + off) & 1)) return "graphics surface off";
   return "";
@@ -217,7 +218,7 @@ std::string Dce12Model::path_state(int crtc) const {
 ScanoutPicture Dce12Model::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;
-  pic.dark = path_state(crtc);
+  pic.dark = path_state(crtc, &pic.pin);
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);

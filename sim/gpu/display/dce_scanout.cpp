@@ -227,7 +227,7 @@ bool DceScanout::register_dp_link_up(int dig) const {
   return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
 }
 
-std::string DceScanout::path_state(int crtc) const {
+std::string DceScanout::path_state(int crtc, int* pin) const {
   if (crtc < 0 || crtc >= 6) return "no such CRTC";
   const uint32_t c = uint32_t(crtc);
   const uint32_t control = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_CONTROL));
@@ -264,6 +264,7 @@ std::string DceScanout::path_state(int crtc) const {
     }
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
     const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
+    if (pin) *pin = tx->hpd;
     if (!lvds && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
       return "no sink on the transmitter's hot-plug pin";
   }
@@ -371,7 +372,7 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
 ScanoutPicture DceScanout::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;
-  pic.dark = path_state(crtc);
+  pic.dark = path_state(crtc, &pic.pin);
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);
