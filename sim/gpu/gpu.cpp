@@ -153,11 +153,12 @@ Gpu::Gpu(const GpuConfig& config)
     add_dce8();
   if (profile_.chip >= orv::CHIP_ZEDA10 && profile_.chip <= orv::CHIP_ZEDA20) add_dce12_display();
   if (dcn_apu_display()) add_dcn_apu_display();
-  // The board firmware leaves the hot-plug pins of the board's connectors
-  // enabled (DC_HPD_EN): the legacy display sets the bit again, the Display
-  // Core relies on it.
+  // The board firmware leaves the hot-plug pins of the board's external
+  // connectors enabled (DC_HPD_EN; a built-in panel's pin stays off): the
+  // legacy display sets the bit again, the Display Core relies on it.
   for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
     if (p.hpd_pin < 0 || p.hpd_pin >= 6) continue;
+    if ((p.connector_id & 0xFF) == 0x0E || (p.connector_id & 0xFF) == 0x14) continue;   // LVDS, eDP
     uint32_t enable = 0;
     if (const DceLayout* l = dce_layout_of(profile_.chip)) enable = 4 * (l->hpd_control + l->hpd_offsets[p.hpd_pin]);
     else if (dc_hpd1_status_) enable = 4 * (dc_hpd1_status_ + dc_hpd_stride_ * uint32_t(p.hpd_pin) + 2);
