@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/display/dp_sink.h"
+#include "sim/display/dp_mst_branch.h"
 #include "sim/gpu/display/dce12_irq_model.h"
 #include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dcn20_model.h"
@@ -754,6 +755,23 @@ bool Gpu::raise_display_vector(uint32_t client, uint32_t source, uint32_t data) 
   v.source = source;
   v.data[0] = data;
   return ih->raise(v);
+}
+
+DpMstBranch* Gpu::attach_mst_hub(size_t line, int hpd_pin) {
+  if (line >= 6) return nullptr;
+  DpSink* rx = dcn_display() ? dp_receiver(line) : attach_dp_receiver(line, false);
+  if (!rx) return nullptr;
+  mst_hubs_[line] = std::make_unique<DpMstBranch>(rx);
+  mst_hubs_[line]->on_attention = [this, hpd_pin] { hpd_short_pulse(hpd_pin); };
+  return mst_hubs_[line].get();
+}
+
+DpSink* Gpu::new_mst_port_sink() {
+  mst_port_sinks_.push_back(std::make_unique<DpSink>());
+  DpSink* s = mst_port_sinks_.back().get();
+  s->load(0x000, {0x12, 0x14, 0x84, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+  s->dpcd[0x200] = 0x01;
+  return s;
 }
 
 void Gpu::hot_plug(int pin, bool plugged) {

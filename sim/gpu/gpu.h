@@ -121,6 +121,7 @@ class DceScanout;
 class Dce12Model;
 class Dce12IrqModel;
 class DpSink;
+class DpMstBranch;
 class Dcn20Scanout;
 class Dcn20Model;
 class DcAuxI2cModel;
@@ -397,6 +398,14 @@ class Gpu : public PciFunction, private MmioHandler {
   // display's event model where the chip has one (its vector), else
   // set_hpd.
   void hot_plug(int pin, bool plugged);
+  // An MST hub on the DP receiver of a DDC line, owned by the GPU: its
+  // attention requests are short pulses on the given pin.  Null when the
+  // line has no DP receiver.
+  DpMstBranch* attach_mst_hub(size_t line, int hpd_pin);
+  DpMstBranch* mst_hub(size_t line) { return line < 6 ? mst_hubs_[line].get() : nullptr; }
+  // A DP 1.2 receiver for the monitor on a hub's port (its DPCD, which the
+  // hub reads and writes for the source), owned by the GPU.
+  DpSink* new_mst_port_sink();
   // A CRTC whose master enable is set counts scan positions: each read of
   // its H/V counter gives a new value, unless the CRTC is stuck.
   void set_crtc_stuck(int crtc, bool stuck);
@@ -584,6 +593,8 @@ class Gpu : public PciFunction, private MmioHandler {
   bool hpd_plugged_[6] = {};
   uint32_t hpd_interrupts_[6] = {};
   uint32_t hpd_rx_interrupts_[6] = {};
+  std::unique_ptr<DpMstBranch> mst_hubs_[6];
+  std::vector<std::unique_ptr<DpSink>> mst_port_sinks_;
   // The DCE 12 and DCN pins: pin 0's status register (dwords, 0: none),
   // the pins' stride and the hot-plug source id.
   uint32_t dc_hpd1_status_ = 0, dc_hpd_stride_ = 8, dc_hpd_source_ = 0;

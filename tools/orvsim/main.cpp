@@ -9,7 +9,7 @@
 //   orvsim --board NAME [--report] [--ms N] [--png FILE]
 //   orvsim --list-boards | --list-chips
 //   orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=MONITOR]... [--at EVENT]...
-//          [--ms N] [--pngs DIR]
+//          [--ms N] [--pngs DIR]      (--plug DP-1=hub:fhd,sxga: an MST hub with two monitors)
 //   orvsim --scenario NAME [--pngs DIR] | --list-scenarios
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
@@ -51,11 +51,13 @@
 //
 // A scenario: --plug puts a monitor on a connector of the board before the
 // machine starts (repeatable, one per connector; MONITOR "fhd", the
-// fixture monitor, or "sxga", a 1280x1024 one; the first --plug is the
-// row's own connector), --at plays an event at virtual milliseconds after
+// fixture monitor, or "sxga", a 1280x1024 one; "CONNECTOR=hub:MONITOR,..."
+// puts an MST hub with those monitors on a DisplayPort connector; the
+// first --plug is the row's own connector), --at plays an event at virtual milliseconds after
 // the entry returned: "MS:plug:CONNECTOR[=MONITOR]", "MS:unplug:CONNECTOR",
 // "MS:swap:CONNECTOR=MONITOR" (the cable out for 100 ms) or
-// "MS:mode:WxH[@HZ]" (a program's "DISPLAY" code 2).  The run prints its
+// "MS:mode:WxH[@HZ]" (a program's "DISPLAY" code 2); "DP-1.2" names port 2
+// of the hub on DP-1.  The run prints its
 // debug board, then one line per monitor (what it shows: its size and
 // whether it equals the kernel's framebuffer, or dark and why), the
 // virtual time of each commit and any time-out line; --pngs writes every
@@ -135,7 +137,7 @@ struct options {
                "       orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]\n"
                "       orvsim --board NAME [--report] [--ms N] [--png FILE]\n"
                "       orvsim --list-boards | --list-chips\n"
-               "       orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=fhd|sxga]...\n"
+               "       orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=fhd|sxga|=hub:MONITOR,...]...\n"
                "              [--at MS:plug:CONNECTOR[=MONITOR] | MS:unplug:CONNECTOR | MS:swap:CONNECTOR=MONITOR\n"
                "                    | MS:mode:WxH[@HZ]]... [--ms N] [--pngs DIR]\n"
                "       orvsim --scenario NAME [--pngs DIR] | --list-scenarios\n");
@@ -225,6 +227,7 @@ options parse(int argc, char** argv) {
       sim::fixtures::ScenarioPlug p;
       std::string why;
       if (!sim::fixtures::parse_plug(value(), &p, &why)) usage(("--plug: " + why).c_str());
+      if (!p.hub.empty() && p.connector.rfind("DP-", 0)) usage("--plug: a hub goes on a DisplayPort connector");
       for (const auto& q : o.plugs)
         if (q.connector == p.connector) usage(("--plug: two monitors on " + p.connector).c_str());
       o.plugs.push_back(p);
@@ -303,6 +306,9 @@ int run_scenario(const options& o) {
       bool found = e.kind == fx::ScenarioEvent::Kind::Mode;
       for (const sim::BoardConnector& c : cs) found |= c.name == e.connector;
       if (!found) usage(("this board has no connector " + e.connector).c_str());
+      bool hub = false;
+      for (const fx::ScenarioPlug& p : s.plugs) hub |= p.connector == e.connector && !p.hub.empty();
+      if (e.port && !hub) usage(("no hub on " + e.connector + " for port " + std::to_string(e.port)).c_str());
     }
   }
   const fx::ScenarioOutcome out = fx::run_scenario(s);
@@ -326,6 +332,7 @@ int run_scenario(const options& o) {
     std::string hpd;
     for (uint32_t n : out.hpd_interrupts) hpd += " " + std::to_string(n);
     std::printf("--- orvsim: hot-plug interrupts per pin of the board's connectors:%s\n", hpd.c_str());
+    for (const std::string& h : out.hubs) std::printf("--- orvsim: hub on %s\n", h.c_str());
   }
   if (o.pngs)
     for (const fx::ScreenView& v : out.screens)

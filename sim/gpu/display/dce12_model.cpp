@@ -167,7 +167,9 @@ bool Dce12Model::dp_stream_up(int dig, int fe) const {
   const uint32_t be = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DIG_BE_CNTL));
   const uint32_t link = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_LINK_CNTL));
   const uint32_t stream = reg(se::kDce12.DP_VID_STREAM_CNTL + se::kDce12.dig_offsets[fe]);
-  return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask) &&
+  // The back end in DisplayPort mode, single-stream (0) or MST (5).
+  const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
+  return (mode == 0 || mode == 5) && (link & le::DP_LINK_TRAINING_COMPLETE.mask) &&
          (stream & se::DP_VID_STREAM_ENABLE.mask);
 }
 

@@ -224,7 +224,9 @@ bool DceScanout::register_dp_link_up(int dig) const {
                                                  : le::layout::dce10;
   const uint32_t be = reg(le::dig_reg(l, uint32_t(dig), le::DIG_BE_CNTL));
   const uint32_t link = reg(le::dig_reg(l, uint32_t(dig), le::DP_LINK_CNTL));
-  return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
+  // The back end in DisplayPort mode, single-stream (0) or MST (5).
+  const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
+  return (mode == 0 || mode == 5) && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
 }
 
 std::string DceScanout::path_state(int crtc, int* pin) const {
