@@ -168,7 +168,6 @@ long DpSink::i2c(uint8_t request, uint32_t address, uint8_t* buffer, size_t size
 }
 
 long DpSink::transfer(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, uint8_t* reply) {
-  if (getenv("AUX_DEBUG")) fprintf(stderr, "aux %s %05x %zu at %llu\n", (request & 1) ? "rd" : "wr", address, size, clock ? (unsigned long long)clock() / 1000000 : 0ull);
   Step step;
   if (!script.empty()) {
     step = script.front();
