@@ -21,6 +21,7 @@
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
+#include "sim/display/dp_mst_branch.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
 #include "sim/gpu/gpu.h"
@@ -162,6 +163,47 @@ INSTANTIATE_TEST_SUITE_P(Generations, HotPlugInterrupt,
                                            "VEROZUD_163F_dc_HDMI", "DARA_ZUDIVEVO_73C0_dc_HDMI",
                                            "DORIV_UROV_7420_dc_HDMI", "VEZUDO_DURO_164D_dc_HDMI"));
 
+// A DisplayPort monitor whose link drops asks for attention with a short
+// pulse: the engine raises the pin's short-pulse interrupt and the display
+// manager trains the link again (one more training), on each generation's
+// Display Core.  Without a loss the pulse trains nothing.
+class ShortPulse : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShortPulse, a_lost_link_is_trained_again_after_the_sinks_short_pulse) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  sim::BoardConnector c;
+  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  size_t trainings0 = 0, trainings1 = 0, trainings2 = 0;
+  uint32_t pulses = 0;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    sim::DpSink* rx = gpu.dp_receiver(size_t(c.ddc_line));
+    ASSERT_NE(rx, nullptr);
+    trainings0 = rx->training_summary().size();
+    gpu.hpd_short_pulse(c.hpd_pin);   // nothing lost
+    m.run_for_ms(100);
+    trainings1 = rx->training_summary().size();
+    for (uint32_t a = 0x202; a <= 0x204; ++a) rx->dpcd[a] = 0;   // lanes and alignment lost
+    gpu.hpd_short_pulse(c.hpd_pin);
+    m.run_for_ms(300);
+    trainings2 = rx->training_summary().size();
+    pulses = gpu.hpd_rx_interrupts(c.hpd_pin);
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_TRUE(out.lit()) << out.dark;
+  EXPECT_EQ(pulses, 2u);
+  EXPECT_GT(trainings0, 0u);
+  EXPECT_EQ(trainings1, trainings0);
+  EXPECT_EQ(trainings2, trainings0 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ShortPulse,
+                         ::testing::Values("VIVUR_6920_dc_DP", "ZEDA10_6860_dc_DP", "DADED_15DD_dc_DP",
+                                           "ZIZA10_7310_dc_DP", "ZIZA12_7360_dc_DP", "VEZUDO_DURO_164D_dc_DP"));
+
 // The connectors the driver's device holds.
 int connectors(sim::Machine& m) {
   int n = -1;
@@ -217,6 +259,59 @@ TEST_P(PlugCycles, ten_plug_unplug_cycles_leave_no_memory_or_connector_behind) {
   EXPECT_GT(connectors0, 0);
   EXPECT_EQ(connectors1, connectors0);
 }
+
+// The same with a hub: ten cycles of pulling the second monitor from the
+// hub on the DisplayPort connector and plugging it back leave no MST
+// connector or port behind and no memory.
+class HubPortCycles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HubPortCycles, ten_hub_port_cycles_leave_no_memory_or_connector_behind) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  o.before_boot = [&](sim::Gpu& gpu) {
+    ASSERT_EQ(sim::plug_hub(gpu, b.connector, {sim::MonitorModel::Fixture, sim::MonitorModel::Sxga}), b.connector);
+  };
+  sim::Machine::HeldMemory first, last;
+  uint32_t class_pages0 = 0, class_pages1 = 0;
+  std::vector<int> counts;
+  int hub_disconnects = 0;   // the hub's notices the source acknowledged
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    counts.push_back(connectors(m));
+    auto cycle = [&] {
+      ASSERT_TRUE(sim::plug_hub_port(gpu, b.connector, 2, false));
+      m.run_for_ms(300);
+      counts.push_back(connectors(m));
+      ASSERT_TRUE(sim::plug_hub_port(gpu, b.connector, 2, true, sim::MonitorModel::Sxga));
+      m.run_for_ms(300);
+      counts.push_back(connectors(m));
+    };
+    cycle();
+    cycle();
+    first = m.held_memory();
+    class_pages0 = orv::slab_class_pages();
+    for (int i = 0; i < 10; ++i) cycle();
+    last = m.held_memory();
+    class_pages1 = orv::slab_class_pages();
+    sim::BoardConnector c;
+    if (sim::find_board_connector(b.chip, b.connector, &c)) hub_disconnects = gpu.mst_hub(size_t(c.ddc_line))->up_acks;
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_TRUE(out.lit()) << out.dark << "\n" << out.board;
+  ASSERT_EQ(counts.size(), 25u);
+  // The board's connectors and one per port of the hub: a pulled monitor's
+  // port keeps its connector (disconnected) for the monitor that comes back,
+  // so the count never changes.
+  EXPECT_EQ(counts, std::vector<int>(25, counts[0]));
+  EXPECT_EQ(hub_disconnects, 24) << "the source acknowledges each of the hub's connection notices";
+  EXPECT_EQ(last.pages, first.pages) << GetParam();
+  EXPECT_EQ(last.blocks, first.blocks) << GetParam();
+  EXPECT_EQ(class_pages1, class_pages0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, HubPortCycles, ::testing::Values("ZIZA10_7310_dc_DP", "ZEDA10_6860_dc_DP"));
 
 INSTANTIATE_TEST_SUITE_P(Boards, PlugCycles,
                          ::testing::Values("ZUVADIV_6640_legacy_HDMI", "ZUVADIV_6640_dc_HDMI", "ZIZA10_7310_dc_HDMI",
