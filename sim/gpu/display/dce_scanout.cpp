@@ -27,6 +27,7 @@ constexpr int kDac1Source = 0, kDac2Source = 4;
 // connector it names (the Display Core's DCE 11.2 calls give LVDS the DVI
 // mode): its panel is built in and has no hot-plug pin.
 constexpr uint32_t kLvdsMode = 1;
+constexpr uint32_t kDpMstMode = 5;   // the transmitter table's encoder mode of an MST link
 constexpr uint8_t kLvdsConnector = 0x0E;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
@@ -260,9 +261,13 @@ std::string DceScanout::path_state(int crtc, int* pin) const {
     // A transmitter names the DIGs it serves; one that names none (the
     // Display Core's DCE 10/11 calls) is wired to the back end of its own
     // number.
+    // One enabled for an MST link (encoder mode 5) drives its own back end
+    // too: the streams reach it through the back end's front-end select,
+    // whatever DIG the table was given.
     for (int k = 0; k < 7; ++k) {
       const BiosDisplay::Transmitter& u = bios->uniphy[k];
-      if (u.enabled && ((u.dig_mask & (1u << dig)) || (!u.dig_mask && k == dig))) tx = &u;
+      const bool own = k == dig && (!u.dig_mask || u.mode == kDpMstMode);
+      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) tx = &u;
     }
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
     const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
