@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
@@ -203,6 +204,35 @@ TEST_P(ShortPulse, a_lost_link_is_trained_again_after_the_sinks_short_pulse) {
 INSTANTIATE_TEST_SUITE_P(Generations, ShortPulse,
                          ::testing::Values("VIVUR_6920_dc_DP", "ZEDA10_6860_dc_DP", "DADED_15DD_dc_DP",
                                            "ZIZA10_7310_dc_DP", "ZIZA12_7360_dc_DP", "VEZUDO_DURO_164D_dc_DP"));
+
+// A pin only interrupts for the change its polarity waits for: with the
+// polarity turned to "connection" while the monitor is in, pulling it
+// raises nothing, and putting it back does (DCN 2.0 pins).
+TEST(HotPlugPolarity, a_change_the_polarity_does_not_wait_for_raises_nothing) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot("ZIZA10_7310_dc_HDMI", &b));
+  sim::BoardConnector c;
+  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  std::vector<uint32_t> counts;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    namespace g = orv::regs::dcn20_gpio;
+    const uint32_t control = 4 * (g::mmDC_HPD1_INT_CONTROL + 8 * uint32_t(c.hpd_pin));
+    gpu.regs().poke(control, gpu.regs().peek(control) | orv::regs::dc_irq::HPD_INT_POLARITY);
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+    gpu.set_hpd(c.hpd_pin, false);
+    m.run_for_ms(100);
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+    gpu.set_hpd(c.hpd_pin, true);
+    m.run_for_ms(100);
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_TRUE(out.lit()) << out.dark;
+  EXPECT_EQ(counts, (std::vector<uint32_t>{0, 0, 1}));
+}
 
 // The connectors the driver's device holds.
 int connectors(sim::Machine& m) {
