@@ -140,6 +140,8 @@ struct options {
                "       orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=fhd|sxga|=hub:MONITOR,...]...\n"
                "              [--at MS:plug:CONNECTOR[=MONITOR] | MS:unplug:CONNECTOR | MS:swap:CONNECTOR=MONITOR\n"
                "                    | MS:mode:WxH[@HZ]]... [--ms N] [--pngs DIR]\n"
+               "              (MONITOR fhd: 1920x1080, sxga: 1280x1024; hub:M,M[,M] puts an MST hub on a DP\n"
+               "               connector, CONNECTOR.N names port N of it; --pngs writes DIR/CONNECTOR.png)\n"
                "       orvsim --scenario NAME [--pngs DIR] | --list-scenarios\n");
   std::exit(2);
 }
