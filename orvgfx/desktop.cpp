@@ -12,6 +12,7 @@
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_dp_mst_helper.h"
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
@@ -38,6 +39,9 @@ namespace {
 constexpr u32 kEntryBits = os::kPagePresent | os::kPageWritable | os::kPageUser;
 constexpr int kConnectorLVDS = 7;
 constexpr int kConnectorEDP = 14;
+// How long the hand-over waits for an MST topology discovery: past the
+// sideband replies' own time-out (4 s).
+constexpr int kDiscoveryWaitMs = 5000;
 
 void set_entry(u32 index, u32 value) { desktop.table_entries[index / 1024][index % 1024] = value; }
 
@@ -316,6 +320,12 @@ int desktop_handoff(drm_device* dev) {
     const int scale = os::sys_desktop_scaling(0);
     desktop.scale = scale <= 100 ? 0 : scale;
   }
+
+  // A hub's monitors get their connectors only once the topology discovery
+  // that the display's late start-up began has run: the output is chosen
+  // after it, waiting at most kDiscoveryWaitMs.
+  if (!drm_dp_mst_wait_for_discovery(dev, kDiscoveryWaitMs))
+    printk(KERN_WARNING "orv: MST topology discovery still running after %d ms\n", kDiscoveryWaitMs);
 
   const driver_options& opts = display_options;
   kernel_fpu_begin();

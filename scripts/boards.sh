@@ -9,6 +9,10 @@
 # GPUs, made from the same rows, to OUT/boards.md.
 #   scripts/boards.sh [--out DIR] [--jobs N] [BOOT...]
 # With BOOT names (orvsim --list-boards lists them) only those boot.
+# Then the scenario rows (orvsim --list-scenarios: monitors on several
+# connectors, plugs, unplugs, swaps and mode requests after start-up) run
+# side by side too; their lines go to OUT/scenarios.tsv and are held to
+# tests/boards/scenarios.tsv (--no-scenarios skips them).
 # Exits 1 when a boot crashed or hung (a dark display is a result, not a
 # failure), 2 on bad usage.
 set -euo pipefail
@@ -16,11 +20,13 @@ cd "$(dirname "$0")/.."
 out=build/boards
 jobs=$(nproc)
 names=()
+scenarios=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
-    -h|--help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --no-scenarios) scenarios=0; shift ;;
+    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "boards: unknown option $1" >&2; exit 2 ;;
     *) names+=("$1"); shift ;;
   esac
@@ -46,4 +52,27 @@ printf '%s\n' "${names[@]}" |
 end=$(date +%s.%N)
 secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
 "$sim" --list-chips >"$out/chips.tsv"
-/usr/bin/python3 scripts/boards.py --out "$out" --seconds "$secs" --jobs "$jobs" --chips "$out/chips.tsv" "${names[@]}"
+matrix=0
+/usr/bin/python3 scripts/boards.py --out "$out" --seconds "$secs" --jobs "$jobs" --chips "$out/chips.tsv" "${names[@]}" || matrix=$?
+[ "$scenarios" = 1 ] || exit $matrix
+# The scenario rows: each row's line, held to the table.
+mkdir -p "$out/scenarios"
+rm -f "$out"/scenarios/*.line "$out"/scenarios/*.status
+"$sim" --list-scenarios | cut -f1 >"$out/scenarios/names"
+xargs -P "$jobs" -I{} sh -c '
+    timeout 300 "$1" --scenario "$2" --report >"$3/scenarios/$2.line" 2>"$3/scenarios/$2.err"
+    echo $? >"$3/scenarios/$2.status"' _ "$sim" {} "$out" <"$out/scenarios/names"
+hung=0
+: >"$out/scenarios.tsv"
+while read -r n; do
+  [ "$(cat "$out/scenarios/$n.status")" = 0 ] || { echo "scenario $n: exit $(cat "$out/scenarios/$n.status")"; hung=1; }
+  cat "$out/scenarios/$n.line" >>"$out/scenarios.tsv"
+done <"$out/scenarios/names"
+cat "$out/scenarios.tsv"
+if diff <(grep -v '^#' tests/boards/scenarios.tsv) "$out/scenarios.tsv" >"$out/scenarios.diff"; then
+  echo "scenario rows: $(wc -l <"$out/scenarios.tsv") as tests/boards/scenarios.tsv says"
+else
+  echo "scenario rows differ from tests/boards/scenarios.tsv (see $out/scenarios.diff)"
+fi
+[ "$hung" = 0 ] || exit 1
+exit $matrix

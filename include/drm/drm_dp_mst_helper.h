@@ -502,6 +502,11 @@ drm_dp_mst_branch* drm_dp_add_mst_branch_device(u8 lct, const u8* rad);
                                                int max_dpcd_transaction_bytes, int max_payloads,
                                                int max_lane_count, int max_link_rate, int conn_base_id);
 void drm_dp_mst_topology_mgr_destroy(drm_dp_mst_topology_mgr* mgr);
+// Waits, at most timeout_ms (sleeping 10 ms at a time), while a topology
+// manager of the device in MST mode has its link probe queued or running
+// (the discovery that switching a manager to MST starts); true when none
+// is left.  May sleep.
+bool drm_dp_mst_wait_for_discovery(drm_device* dev, int timeout_ms);
 // The tree, the VCPI and payload tables and the primary's DPCD for a debug
 // file; reads the primary's DPCD and the EDIDs of ports with payloads.
 void drm_dp_mst_dump_topology(seq_file* m, drm_dp_mst_topology_mgr* mgr);

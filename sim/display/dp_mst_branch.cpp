@@ -38,9 +38,10 @@ DpMstBranch* DpMstBranch::primary() {
 
 void DpMstBranch::on_write(uint32_t address, uint8_t value) {
   static constexpr uint32_t kPayloadSet = 0x1C0, kPayloadStatus = 0x2C0;
-  if (address == kEsi0) {
-    // The source acknowledges the chunk it read; the next one follows.
-    up_->dpcd[kEsi0] = esi_;
+  if (address == kEsi0 || address == kServiceIrq) {
+    // The source acknowledges the chunk it read (in either vector); the
+    // next one follows.
+    show_esi();
     if (value & 0x10) {
       esi_ &= static_cast<uint8_t>(~0x10);
       if (!out_.empty()) out_.pop_front();
@@ -51,7 +52,7 @@ void DpMstBranch::on_write(uint32_t address, uint8_t value) {
       if (!up_out_.empty()) up_out_.pop_front();
       present_next_up();
     }
-    up_->dpcd[kEsi0] = esi_;
+    show_esi();
     return;
   }
   if (address == kPayloadStatus) {
@@ -280,12 +281,19 @@ void DpMstBranch::send(std::deque<std::vector<uint8_t>>& queue, const std::vecto
     present_next_up();
 }
 
+void DpMstBranch::show_esi() {
+  // The message bits read the same in the DP 1.1 device service vector.
+  up_->dpcd[kEsi0] = esi_;
+  up_->dpcd[kServiceIrq] = static_cast<uint8_t>((up_->dpcd[kServiceIrq] & ~0x30) | (esi_ & 0x30));
+}
+
 void DpMstBranch::present_next() {
   if (out_.empty()) return;
   const std::vector<uint8_t>& c = out_.front();
   for (size_t i = 0; i < c.size(); ++i) up_->dpcd[kDownRep + i] = c[i];
   esi_ |= 0x10;
-  up_->dpcd[kEsi0] = esi_;
+  show_esi();
+  if (on_attention) on_attention();
 }
 
 void DpMstBranch::present_next_up() {
@@ -293,7 +301,8 @@ void DpMstBranch::present_next_up() {
   const std::vector<uint8_t>& c = up_out_.front();
   for (size_t i = 0; i < c.size(); ++i) up_->dpcd[kUpReq + i] = c[i];
   esi_ |= 0x20;
-  up_->dpcd[kEsi0] = esi_;
+  show_esi();
+  if (on_attention) on_attention();
 }
 
 }  // namespace sim

@@ -7,7 +7,8 @@
 // port), NAKs anything else, and hands the reply out chunk by chunk through
 // the down-reply window, raising the down-reply-ready bit of the event status
 // vector (DPCD 0x2003 bit 4) until the source acknowledges each chunk by
-// writing that bit back.  Branches can hang behind a port: a request whose
+// writing that bit back (the bits read the same in the device service
+// vector, DPCD 0x201, where a source may acknowledge them too).  Branches can hang behind a port: a request whose
 // header names a longer path is answered by the branch at its end, the reply
 // carrying the same path.  Plugging or unplugging a port sends a
 // CONNECTION_STATUS_NOTIFY through the up-request window (bit 5 of the event
@@ -19,6 +20,7 @@
 #include <stdint.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -61,6 +63,10 @@ class DpMstBranch {
   std::vector<Port> ports;
   uint8_t guid[16] = {};
   bool silent = false;  // takes requests but never answers
+  // The primary asks the source for attention (a short pulse on the
+  // link's hot-plug line) whenever it raises a bit of the event status
+  // vector: a down reply's chunk or an up request waiting to be read.
+  std::function<void()> on_attention;
   bool nak_all = false;
 
   int bad_header_crc = 0;
@@ -71,7 +77,7 @@ class DpMstBranch {
   static uint8_t crc4(const uint8_t* data, int nibbles);
   static uint8_t crc8(const uint8_t* data, int bytes);
 
-  static constexpr uint32_t kDownReq = 0x1000, kDownRep = 0x1400, kEsi0 = 0x2003;
+  static constexpr uint32_t kDownReq = 0x1000, kDownRep = 0x1400, kEsi0 = 0x2003, kServiceIrq = 0x201;
   static constexpr uint32_t kUpRep = 0x1200, kUpReq = 0x1600;
 
  private:
@@ -83,6 +89,7 @@ class DpMstBranch {
   void send(std::deque<std::vector<uint8_t>>& queue, const std::vector<uint8_t>& body,
             const std::vector<uint8_t>& path, bool broadcast);
   void present_next();
+  void show_esi();
   void present_next_up();
   Port* port(uint8_t number);
   DpMstBranch* primary();

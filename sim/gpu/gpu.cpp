@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/display/dp_sink.h"
+#include "sim/display/dp_mst_branch.h"
 #include "sim/gpu/display/dce12_irq_model.h"
 #include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dcn20_model.h"
@@ -157,6 +158,19 @@ Gpu::Gpu(const GpuConfig& config)
     add_dce8();
   if (profile_.chip >= orv::CHIP_ZEDA10 && profile_.chip <= orv::CHIP_ZEDA20) add_dce12_display();
   if (dcn_apu_display()) add_dcn_apu_display();
+  // The board firmware leaves the hot-plug pins of the board's external
+  // connectors enabled (DC_HPD_EN; a built-in panel's pin stays off): the
+  // legacy display sets the bit again, the Display Core relies on it.
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
+    if (p.hpd_pin < 0 || p.hpd_pin >= 6) continue;
+    if ((p.connector_id & 0xFF) == 0x0E || (p.connector_id & 0xFF) == 0x14) continue;   // LVDS, eDP
+    uint32_t enable = 0;
+    if (const DceLayout* l = dce_layout_of(profile_.chip)) enable = 4 * (l->hpd_control + l->hpd_offsets[p.hpd_pin]);
+    else if (dc_hpd1_status_) enable = 4 * (dc_hpd1_status_ + dc_hpd_stride_ * uint32_t(p.hpd_pin) + 2);
+    if (!enable) continue;
+    regs_.set_reset(enable, regs_.peek(enable) | orv::regs::dce8::DC_HPD_EN);
+    regs_.poke(enable, regs_.peek(enable) | orv::regs::dce8::DC_HPD_EN);
+  }
   // The eDP panel built into a board of the fixture image is always there
   // (an LVDS panel needs nothing: its EDID is in the video BIOS).
   if (config.vbios.empty() && config.synthetic_vbios && config.board_panels && config.panel_fitted)
@@ -488,6 +502,9 @@ void Gpu::add_dcn20_display() {
 
 void Gpu::add_dcn_display(uint32_t ddc1_mask, uint32_t hpd1_status) {
   add_ddc_lines(ddc1_mask);
+  dc_hpd1_status_ = hpd1_status;
+  dc_hpd_stride_ = orv::regs::dcn20_irq::HPD_STRIDE;
+  dc_hpd_source_ = 9;
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
   bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };
@@ -553,9 +570,9 @@ void Gpu::add_dcn3x_display() {
         return vram_file_.span(phys - vram, len);
       },
       cfg);
-  // The DDC lines and hot-plug pins of these engines sit on the DCN 1.0
-  // GPIO and hot-plug registers.
-  add_dcn_display(orv::regs::dcn10_gpio::mmDC_GPIO_DDC1_MASK, orv::regs::dcn10_irq::mmDC_HPD1_INT_STATUS);
+  // The DDC lines of these engines sit on the DCN 1.0 GPIO registers, their
+  // hot-plug pins on the DCN 2.0 ones.
+  add_dcn_display(orv::regs::dcn10_gpio::mmDC_GPIO_DDC1_MASK, orv::regs::dcn21_irq::mmDC_HPD1_INT_STATUS);
   if (!profile_.apu) dcn30_smu_ = std::make_unique<Dcn30SmuMailbox>(regs_);
   else
     dcn3x_apu_smu_ = std::make_unique<Dcn3xApuSmuMailbox>(
@@ -593,6 +610,9 @@ void Gpu::add_dcn3x_display() {
 void Gpu::add_dce12_display() {
   namespace g = orv::regs::dce120_gpio;
   add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
+  dc_hpd1_status_ = g::mmDC_HPD1_INT_STATUS;
+  dc_hpd_stride_ = orv::regs::dce_link_enc::DCE12_HPD_STRIDE;
+  dc_hpd_source_ = 42;
   dce12_ = std::make_unique<Dce12Model>(*this);
   dce12_events_ = std::make_unique<Dce12IrqModel>(*this, *dce12_);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
@@ -771,12 +791,77 @@ void Gpu::set_crtc_stuck(int crtc, bool stuck) {
   if (dce_scanout_ && crtc >= 0 && crtc < 6) dce_scanout_->set_stuck(crtc, stuck);
 }
 
+bool Gpu::raise_display_vector(uint32_t client, uint32_t source, uint32_t data) {
+  IhWriter* ih = ih_writer();
+  if (!ih) return false;
+  IhWriter::Vector v;
+  v.client = client;
+  v.source = source;
+  v.data[0] = data;
+  return ih->raise(v);
+}
+
+DpMstBranch* Gpu::attach_mst_hub(size_t line, int hpd_pin) {
+  if (line >= 6) return nullptr;
+  DpSink* rx = dcn_display() ? dp_receiver(line) : attach_dp_receiver(line, false);
+  if (!rx) return nullptr;
+  mst_hubs_[line] = std::make_unique<DpMstBranch>(rx);
+  mst_hubs_[line]->on_attention = [this, hpd_pin] { hpd_short_pulse(hpd_pin); };
+  return mst_hubs_[line].get();
+}
+
+DpSink* Gpu::new_mst_port_sink() {
+  mst_port_sinks_.push_back(std::make_unique<DpSink>());
+  DpSink* s = mst_port_sinks_.back().get();
+  s->load(0x000, {0x12, 0x14, 0x84, 0x01, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+  s->dpcd[0x200] = 0x01;
+  return s;
+}
+
+void Gpu::hot_plug(int pin, bool plugged) {
+  if (dce_events_) dce_events_->set_hpd(pin, plugged);
+  else set_hpd(pin, plugged);
+}
+
+void Gpu::hpd_short_pulse(int pin) {
+  namespace d = orv::regs::dce8;
+  namespace q = orv::regs::dc_irq;
+  if (pin < 0 || pin >= 6 || !hpd_plugged(pin)) return;
+  const DceLayout* l = dce_layout_of(profile_.chip);
+  uint32_t control, enable;
+  if (l) {
+    control = 4 * (l->hpd_int_control + l->hpd_offsets[pin]);
+    enable = 4 * (l->hpd_control + l->hpd_offsets[pin]);
+  } else if (dc_hpd1_status_) {
+    const uint32_t status = dc_hpd1_status_ + dc_hpd_stride_ * uint32_t(pin);
+    control = 4 * (status + 1);
+    enable = 4 * (status + 2);
+  } else {
+    return;
+  }
+  if (!(regs_.peek(enable) & d::DC_HPD_EN) || !(regs_.peek(control) & q::HPD_RX_INT_EN)) return;
+  const bool ok = l ? raise_display_vector(0, 42, 6 + uint32_t(pin))
+                    : raise_display_vector(4, dc_hpd_source_, 6 + uint32_t(pin));
+  hpd_rx_interrupts_[pin] += ok;
+}
+
 void Gpu::set_hpd(int pin, bool plugged) {
   namespace d = orv::regs::dce8;
   if (pin < 0 || pin >= 6 || hpd_plugged_[pin] == plugged) return;
   hpd_plugged_[pin] = plugged;
   const DceLayout* l = dce_layout_of(profile_.chip);
-  if (!l) return;
+  if (!l) {
+    // DCE 12 and DCN: the pin's interrupt control and enable beside its
+    // status register.
+    if (!dc_hpd1_status_) return;
+    const uint32_t status = dc_hpd1_status_ + dc_hpd_stride_ * uint32_t(pin);
+    const uint32_t control = regs_.peek(4 * (status + 1));
+    if (!(regs_.peek(4 * (status + 2)) & d::DC_HPD_EN)) return;
+    if (plugged != bool(control & orv::regs::dc_irq::HPD_INT_POLARITY)) return;
+    if (!(control & orv::regs::dc_irq::HPD_INT_EN)) return;
+    hpd_interrupts_[pin] += raise_display_vector(4, dc_hpd_source_, uint32_t(pin));
+    return;
+  }
   const uint32_t control = regs_.peek(4 * (l->hpd_int_control + l->hpd_offsets[pin]));
   const bool enabled = regs_.peek(4 * (l->hpd_control + l->hpd_offsets[pin])) & d::DC_HPD_EN;
   const bool on_connect = control & d::DC_HPD_INT_POLARITY;

@@ -124,6 +124,7 @@ class DceScanout;
 class Dce12Model;
 class Dce12IrqModel;
 class DpSink;
+class DpMstBranch;
 class Dcn20Scanout;
 class Dcn20Model;
 class DcAuxI2cModel;
@@ -393,6 +394,29 @@ class Gpu : public PciFunction, private MmioHandler {
   // line no EDID.
   enum class SinkPort { Hpd, Panel, Dac };
   std::vector<uint8_t> sink_edid(SinkPort port, int n) const;
+  // The engines without a legacy display block (DCE 12, DCN) keep each
+  // pin's interrupt control beside its status (+1) and its enable (+2):
+  // while the pin is enabled (DC_HPD_EN) a change in the direction the
+  // polarity waits for raises the hot-plug vector (DCE 12: source 42, DCN:
+  // source 9, data = pin, display client) when the interrupt is enabled.
+  // A short pulse (a sink asking for attention without leaving the pin
+  // low) raises the pin's short-pulse vector (data = 6 + pin) while the
+  // pin is enabled and its HPD_RX interrupt is; on the DCE 6-11 engines
+  // through the legacy ring (source 42).  Counted per pin.
+  void hpd_short_pulse(int pin);
+  uint32_t hpd_rx_interrupts(int pin) const { return pin >= 0 && pin < 6 ? hpd_rx_interrupts_[pin] : 0; }
+  // A monitor change as the whole board sees it: through the legacy
+  // display's event model where the chip has one (its vector), else
+  // set_hpd.
+  void hot_plug(int pin, bool plugged);
+  // An MST hub on the DP receiver of a DDC line, owned by the GPU: its
+  // attention requests are short pulses on the given pin.  Null when the
+  // line has no DP receiver.
+  DpMstBranch* attach_mst_hub(size_t line, int hpd_pin);
+  DpMstBranch* mst_hub(size_t line) { return line < 6 ? mst_hubs_[line].get() : nullptr; }
+  // A DP 1.2 receiver for the monitor on a hub's port (its DPCD, which the
+  // hub reads and writes for the source), owned by the GPU.
+  DpSink* new_mst_port_sink();
   // A CRTC whose master enable is set counts scan positions: each read of
   // its H/V counter gives a new value, unless the CRTC is stuck.
   void set_crtc_stuck(int crtc, bool stuck);
@@ -591,6 +615,13 @@ class Gpu : public PciFunction, private MmioHandler {
   std::shared_ptr<DcnApuDisplay> dcn_apu_;
   bool hpd_plugged_[6] = {};
   uint32_t hpd_interrupts_[6] = {};
+  uint32_t hpd_rx_interrupts_[6] = {};
+  std::unique_ptr<DpMstBranch> mst_hubs_[6];
+  std::vector<std::unique_ptr<DpSink>> mst_port_sinks_;
+  // The DCE 12 and DCN pins: pin 0's status register (dwords, 0: none),
+  // the pins' stride and the hot-plug source id.
+  uint32_t dc_hpd1_status_ = 0, dc_hpd_stride_ = 8, dc_hpd_source_ = 0;
+  bool raise_display_vector(uint32_t client, uint32_t source, uint32_t data);
   void add_dce8();
   std::unique_ptr<DceScanout> dce_scanout_;
   std::unique_ptr<Dce12Model> dce12_;

@@ -76,6 +76,12 @@ void Gpu::add_dcn_apu_display() {
         c);
   }
   add_ddc_lines(g::mmDC_GPIO_DDC1_MASK);
+  // DCN 1.0's hot-plug pins beside its GPIO block, DCN 2.1's in the
+  // display segment.
+  const uint32_t hpd1_status = dcn10 ? g::mmDC_HPD1_INT_STATUS : orv::regs::dcn21_irq::mmDC_HPD1_INT_STATUS;
+  dc_hpd1_status_ = hpd1_status;
+  dc_hpd_stride_ = orv::regs::dcn10_irq::HPD_STRIDE;
+  dc_hpd_source_ = 9;
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   if (dmub_) {
     // The DMCUB runs the display command tables the Display Core hands it
@@ -95,7 +101,7 @@ void Gpu::add_dcn_apu_display() {
   // A plugged sink (or the powered eDP panel) holds the sense and the
   // delayed sense of its pin's status register.
   for (int pin = 0; pin < 6; ++pin) {
-    const uint32_t status = 4 * (g::mmDC_HPD1_INT_STATUS + orv::regs::dcn10_irq::HPD_STRIDE * uint32_t(pin));
+    const uint32_t status = 4 * (hpd1_status + orv::regs::dcn10_irq::HPD_STRIDE * uint32_t(pin));
     regs_.on_read(status, [this, pin](uint32_t, uint32_t stored) {
       constexpr uint32_t sensed = orv::regs::dce8::DC_HPD_SENSE | orv::regs::dc_irq::HPD_SENSE_DELAYED;
       return hpd_plugged(pin) ? stored | sensed : stored & ~sensed;

@@ -84,7 +84,7 @@ TEST(PanelScaling, every_other_scaling_mode_set_through_the_property_shows_the_f
       int set = 1;
       fx::BootOptions opt;
       opt.submit = false;
-      opt.after_boot = [&](sim::Machine& m) { set_panel_scaling(m, uint64_t(value), &set); };
+      opt.after_entry = [&](sim::Machine& m) { set_panel_scaling(m, uint64_t(value), &set); };
       opt.scaling = shown(b.path, value);
       const fx::BootOutcome o = fx::boot_board(b, opt);
       ++boots;

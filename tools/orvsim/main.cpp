@@ -9,6 +9,9 @@
 //   orvsim --board NAME [--report] [--ms N] [--png FILE]
 //   orvsim --list-boards | --list-chips
 //   orvsim [the first form's options] --sensors
+//   orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=MONITOR]... [--at EVENT]...
+//          [--ms N] [--pngs DIR]      (--plug DP-1=hub:fhd,sxga: an MST hub with two monitors)
+//   orvsim --scenario NAME [--pngs DIR] | --list-scenarios
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a display board
@@ -51,6 +54,22 @@
 // (INFO 0x1d, types 1 to 9) after the run, then submit GPU work (GFX
 // submissions for about a second) and ask again, and prints each type's two
 // answers ("-22" where the chip's power manager does not read it).
+//
+// A scenario: --plug puts a monitor on a connector of the board before the
+// machine starts (repeatable, one per connector; MONITOR "fhd", the
+// fixture monitor, or "sxga", a 1280x1024 one; "CONNECTOR=hub:MONITOR,..."
+// puts an MST hub with those monitors on a DisplayPort connector; the
+// first --plug is the row's own connector), --at plays an event at virtual milliseconds after
+// the entry returned: "MS:plug:CONNECTOR[=MONITOR]", "MS:unplug:CONNECTOR",
+// "MS:swap:CONNECTOR=MONITOR" (the cable out for 100 ms) or
+// "MS:mode:WxH[@HZ]" (a program's "DISPLAY" code 2); "DP-1.2" names port 2
+// of the hub on DP-1.  The run prints its
+// debug board, then one line per monitor (what it shows: its size and
+// whether it equals the kernel's framebuffer, or dark and why), the
+// virtual time of each commit and any time-out line; --pngs writes every
+// lit monitor's picture to DIR/CONNECTOR.png.  --scenario runs a scenario
+// row of the board matrix (--list-scenarios lists them with the command
+// line that replays each).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,6 +84,7 @@
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/board_matrix.h"
+#include "sim/fixtures/board_scenario.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/display/dce12_model.h"
@@ -108,6 +128,11 @@ struct options {
   bool list_boards = false;
   bool list_chips = false;
   bool sensors = false;           // print the sensor answers after start-up and after GPU work
+  std::vector<sim::fixtures::ScenarioPlug> plugs;    // --plug
+  std::vector<sim::fixtures::ScenarioEvent> events;  // --at
+  const char* scenario = nullptr;                    // --scenario
+  const char* pngs = nullptr;                        // --pngs DIR
+  bool list_scenarios = false;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -120,7 +145,13 @@ struct options {
                "       orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]\n"
                "       orvsim --board NAME [--report] [--ms N] [--png FILE]\n"
                "       orvsim --list-boards | --list-chips\n"
-               "       orvsim [the first form's options] --sensors   (the sensor query after start-up and after GPU work)\n");
+               "       orvsim [the first form's options] --sensors   (the sensor query after start-up and after GPU work)\n"
+               "       orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=fhd|sxga|=hub:MONITOR,...]...\n"
+               "              [--at MS:plug:CONNECTOR[=MONITOR] | MS:unplug:CONNECTOR | MS:swap:CONNECTOR=MONITOR\n"
+               "                    | MS:mode:WxH[@HZ]]... [--ms N] [--pngs DIR]\n"
+               "              (MONITOR fhd: 1920x1080, sxga: 1280x1024; hub:M,M[,M] puts an MST hub on a DP\n"
+               "               connector, CONNECTOR.N names port N of it; --pngs writes DIR/CONNECTOR.png)\n"
+               "       orvsim --scenario NAME [--pngs DIR] | --list-scenarios\n");
   std::exit(2);
 }
 
@@ -247,6 +278,25 @@ options parse(int argc, char** argv) {
       o.list_chips = true;
     } else if (a == "--sensors") {
       o.sensors = true;
+    } else if (a == "--plug") {
+      sim::fixtures::ScenarioPlug p;
+      std::string why;
+      if (!sim::fixtures::parse_plug(value(), &p, &why)) usage(("--plug: " + why).c_str());
+      if (!p.hub.empty() && p.connector.rfind("DP-", 0)) usage("--plug: a hub goes on a DisplayPort connector");
+      for (const auto& q : o.plugs)
+        if (q.connector == p.connector) usage(("--plug: two monitors on " + p.connector).c_str());
+      o.plugs.push_back(p);
+    } else if (a == "--at") {
+      sim::fixtures::ScenarioEvent e;
+      std::string why;
+      if (!sim::fixtures::parse_event(value(), &e, &why)) usage(("--at: " + why).c_str());
+      o.events.push_back(e);
+    } else if (a == "--scenario") {
+      o.scenario = value();
+    } else if (a == "--pngs") {
+      o.pngs = value();
+    } else if (a == "--list-scenarios") {
+      o.list_scenarios = true;
     } else if (a == "--seed") {
       o.seed = number(value(), "--seed");
     } else if (a == "--help" || a == "-h") {
@@ -291,6 +341,63 @@ sim::fixtures::MatrixBoot matrix_row(const options& o) {
   return b;
 }
 
+int run_scenario(const options& o) {
+  namespace fx = sim::fixtures;
+  fx::Scenario s;
+  if (o.scenario) {
+    if (!fx::find_scenario(o.scenario, &s)) usage((std::string("no scenario ") + o.scenario + " (see --list-scenarios)").c_str());
+  } else {
+    s.boot = matrix_row(o);
+    s.plugs = o.plugs;
+    s.events = o.events;
+    s.settle_ms = o.ms;
+    const std::vector<sim::BoardConnector> cs = sim::board_connectors(s.boot.chip);
+    for (const fx::ScenarioPlug& p : s.plugs) {
+      bool found = false;
+      for (const sim::BoardConnector& c : cs) found |= c.name == p.connector;
+      if (!found) usage(("this board has no connector " + p.connector).c_str());
+    }
+    for (const fx::ScenarioEvent& e : s.events) {
+      bool found = e.kind == fx::ScenarioEvent::Kind::Mode;
+      for (const sim::BoardConnector& c : cs) found |= c.name == e.connector;
+      if (!found) usage(("this board has no connector " + e.connector).c_str());
+      bool hub = false;
+      for (const fx::ScenarioPlug& p : s.plugs) hub |= p.connector == e.connector && !p.hub.empty();
+      if (e.port && !hub) usage(("no hub on " + e.connector + " for port " + std::to_string(e.port)).c_str());
+    }
+  }
+  const fx::ScenarioOutcome out = fx::run_scenario(s);
+  if (o.report) {
+    std::printf("%s\n", fx::scenario_line(s, out).c_str());
+  } else {
+    std::fputs(out.boot.board.c_str(), stdout);
+    std::printf("--- orvsim: %s\n", fx::scenario_command(s).c_str());
+    for (const fx::ScreenView& v : out.screens)
+      std::printf("--- orvsim: monitor %s on %s: %s\n", sim::monitor_model_name(v.monitor), v.connector.c_str(),
+                  v.verdict().c_str());
+    std::printf("--- orvsim: desktop %s\n", out.desktop.empty() ? "none" : out.desktop.c_str());
+    std::string commits;
+    for (uint64_t t : out.commit_us) {
+      char b[32];
+      std::snprintf(b, sizeof b, " %.1f", double(t) / 1000.0);
+      commits += b;
+    }
+    std::printf("--- orvsim: commits answered at (virtual ms):%s\n", commits.empty() ? " none" : commits.c_str());
+    for (const std::string& l : out.timeouts) std::printf("--- orvsim: time-out: %s\n", l.c_str());
+    std::string hpd;
+    for (uint32_t n : out.hpd_interrupts) hpd += " " + std::to_string(n);
+    std::printf("--- orvsim: hot-plug interrupts per pin of the board's connectors:%s\n", hpd.c_str());
+    for (const std::string& h : out.hubs) std::printf("--- orvsim: hub on %s\n", h.c_str());
+  }
+  if (o.pngs)
+    for (const fx::ScreenView& v : out.screens)
+      if (v.lit && !sim::write_png(v.picture, std::string(o.pngs) + "/" + v.connector + ".png")) {
+        std::printf("--- orvsim: cannot write %s/%s.png\n", o.pngs, v.connector.c_str());
+        return 1;
+      }
+  return out.boot.hung ? 3 : 0;
+}
+
 int run_matrix_row(const options& o) {
   namespace fx = sim::fixtures;
   fx::BootOptions bo;
@@ -331,6 +438,12 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  if (o.list_scenarios) {
+    for (const sim::fixtures::Scenario& s : sim::fixtures::scenario_rows())
+      std::printf("%s\t%s\n", s.name.c_str(), sim::fixtures::scenario_command(s).c_str());
+    return 0;
+  }
+  if (o.scenario || !o.plugs.empty() || !o.events.empty()) return run_scenario(o);
   if (o.report || o.board) return run_matrix_row(o);
 
   sim::MachineConfig config;

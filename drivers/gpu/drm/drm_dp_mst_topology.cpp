@@ -138,6 +138,51 @@ drm_dp_mst_branch* drm_dp_get_mst_branch_device(drm_dp_mst_topology_mgr* mgr, u8
 
 // --- Manager ---------------------------------------------------------------------
 
+namespace {
+
+// The managers set up and not yet destroyed, for the discovery wait below.
+constexpr int kMaxManagers = 16;
+drm_dp_mst_topology_mgr* managers[kMaxManagers];
+DEFINE_SPINLOCK(managers_lock);
+
+void register_manager(drm_dp_mst_topology_mgr* mgr) {
+  spin_lock(&managers_lock);
+  for (drm_dp_mst_topology_mgr*& m : managers)
+    if (!m) {
+      m = mgr;
+      break;
+    }
+  spin_unlock(&managers_lock);
+}
+
+void unregister_manager(drm_dp_mst_topology_mgr* mgr) {
+  spin_lock(&managers_lock);
+  for (drm_dp_mst_topology_mgr*& m : managers)
+    if (m == mgr) m = nullptr;
+  spin_unlock(&managers_lock);
+}
+
+// A manager of the device in MST mode whose link probe is queued or runs.
+bool discovery_pending(const drm_device* dev) {
+  bool pending = false;
+  spin_lock(&managers_lock);
+  for (drm_dp_mst_topology_mgr* m : managers)
+    if (m && m->dev == dev && m->mst_state && (work_pending(&m->work) || mutex_is_locked(&m->probe_lock)))
+      pending = true;
+  spin_unlock(&managers_lock);
+  return pending;
+}
+
+}  // namespace
+
+bool drm_dp_mst_wait_for_discovery(drm_device* dev, int timeout_ms) {
+  for (int waited = 0;; waited += 10) {
+    if (!discovery_pending(dev)) return true;
+    if (waited >= timeout_ms) return false;
+    msleep(10);
+  }
+}
+
 int drm_dp_mst_topology_mgr_init(drm_dp_mst_topology_mgr* mgr, drm_device* dev, drm_dp_aux* aux,
                                  int max_dpcd_transaction_bytes, int max_payloads, int max_lane_count,
                                  int max_link_rate, int conn_base_id) {
@@ -177,10 +222,12 @@ int drm_dp_mst_topology_mgr_init(drm_dp_mst_topology_mgr* mgr, drm_device* dev, 
   mst_state->mgr = mgr;
   INIT_LIST_HEAD(&mst_state->vcpis);
   drm_atomic_private_obj_init(dev, &mgr->base, &mst_state->base, &drm_dp_mst_topology_state_funcs);
+  register_manager(mgr);
   return 0;
 }
 
 void drm_dp_mst_topology_mgr_destroy(drm_dp_mst_topology_mgr* mgr) {
+  unregister_manager(mgr);
   if (mgr->payloads) (void)drm_dp_mst_set_mst_mode(mgr, false);
   flush_work(&mgr->work);
   if (mgr->delayed_destroy_wq) {

@@ -17,6 +17,8 @@ namespace le = orv::regs::dce_link_enc;
 namespace se = orv::regs::dce_senc;
 
 namespace {
+// The back end's mode of an MST link.
+constexpr uint32_t kDigModeDpMst = 5;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 
@@ -276,7 +278,9 @@ bool Dce12Model::dp_stream_up(int dig, int fe) const {
   const uint32_t be = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DIG_BE_CNTL));
   const uint32_t link = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_LINK_CNTL));
   const uint32_t stream = reg(se::kDce12.DP_VID_STREAM_CNTL + se::kDce12.dig_offsets[fe]);
-  return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask) &&
+  // The back end in DisplayPort mode, single-stream (0) or MST (5).
+  const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
+  return (mode == 0 || mode == 5) && (link & le::DP_LINK_TRAINING_COMPLETE.mask) &&
          (stream & se::DP_VID_STREAM_ENABLE.mask);
 }
 
@@ -296,7 +300,7 @@ int Dce12Model::routed_dig(int crtc, int* fe_out) const {
   return -1;
 }
 
-std::string Dce12Model::path_state(int crtc) const {
+std::string Dce12Model::path_state(int crtc, int* pin) const {
   if (crtc < 0 || crtc >= kCrtcs) return "no such CRTC";
   const std::string name = "CRTC " + std::to_string(crtc);
   const uint32_t off = d12::CRTC_OFFSETS[crtc];
@@ -318,15 +322,19 @@ std::string Dce12Model::path_state(int crtc) const {
   // PHY drives the back end of its own index.
   const BiosDisplay::Transmitter* tx = bios->uniphy[dig].enabled ? &bios->uniphy[dig] : nullptr;
   if (!tx) return "no transmitter on DIG " + std::to_string(dig);
+  if (pin) *pin = tx->hpd;
   if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
   if (!(reg(d12::mmDCP0_GRPH_ENABLE + off) & 1)) return "graphics surface off";
+  // An MST link's monitors sit behind a hub, each with its own EDID.
+  const uint32_t be = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DIG_BE_CNTL));
+  if (((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == kDigModeDpMst) return "";
   return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
 }
 
 ScanoutPicture Dce12Model::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;
-  pic.dark = path_state(crtc);
+  pic.dark = path_state(crtc, &pic.pin);
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);

@@ -27,6 +27,7 @@ constexpr int kDac1Source = 0, kDac2Source = 4;
 // connector it names (the Display Core's DCE 11.2 calls give LVDS the DVI
 // mode): its panel is built in and has no hot-plug pin.
 constexpr uint32_t kLvdsMode = 1;
+constexpr uint32_t kDpMstMode = 5;   // the transmitter table's encoder mode of an MST link
 constexpr uint8_t kLvdsConnector = 0x0E;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
@@ -176,8 +177,11 @@ bool DceScanout::timing(int crtc, Timing* t) const {
     out.pll = int(p);
     return true;
   };
+  // A CRTC the pixel-clock table last put on the DP reference (no PLL of
+  // its own, a DP clock set) runs from it, whatever PLL still names it.
   const uint32_t own = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_PLL));
-  if (!(own && own <= r::BIOS_PPLL_COUNT && from_pll(own - 1, false)))
+  const uint32_t dp_clock = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_DP_CLOCK));
+  if (!(own && own <= r::BIOS_PPLL_COUNT && from_pll(own - 1, false)) && !(own == 0 && dp_clock))
     for (uint32_t p = 0; p < r::BIOS_PPLL_COUNT; ++p)
       if (from_pll(p, true)) break;
   if (!out.clock_10khz) out.clock_10khz = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_DP_CLOCK));
@@ -280,10 +284,12 @@ bool DceScanout::register_dp_link_up(int dig) const {
                                                  : le::layout::dce10;
   const uint32_t be = reg(le::dig_reg(l, uint32_t(dig), le::DIG_BE_CNTL));
   const uint32_t link = reg(le::dig_reg(l, uint32_t(dig), le::DP_LINK_CNTL));
-  return ((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == 0 && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
+  // The back end in DisplayPort mode, single-stream (0) or MST (5).
+  const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
+  return (mode == 0 || mode == 5) && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
 }
 
-std::string DceScanout::path_state(int crtc) const {
+std::string DceScanout::path_state(int crtc, int* pin) const {
   if (crtc < 0 || crtc >= 6) return "no such CRTC";
   const uint32_t c = uint32_t(crtc);
   const uint32_t control = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_CONTROL));
@@ -298,6 +304,7 @@ std::string DceScanout::path_state(int crtc) const {
   const int source = bios->crtc_source[c];
   Gpu::SinkPort port = Gpu::SinkPort::Hpd;
   int sink = -1;
+  bool mst = false;
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
     port = Gpu::SinkPort::Dac;
@@ -318,18 +325,26 @@ std::string DceScanout::path_state(int crtc) const {
     // A transmitter names the DIGs it serves; one that names none (the
     // Display Core's DCE 10/11 calls) is wired to the back end of its own
     // number.
+    // One enabled for an MST link (encoder mode 5) drives its own back end
+    // too: the streams reach it through the back end's front-end select,
+    // whatever DIG the table was given.
     for (int k = 0; k < 7; ++k) {
       const BiosDisplay::Transmitter& u = bios->uniphy[k];
-      if (u.enabled && ((u.dig_mask & (1u << dig)) || (!u.dig_mask && k == dig))) tx = &u;
+      const bool own = k == dig && (!u.dig_mask || u.mode == kDpMstMode);
+      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) tx = &u;
     }
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
     const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
+    if (pin) *pin = tx->hpd;
     if (!lvds && (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)))
       return "no sink on the transmitter's hot-plug pin";
     if (lvds) port = Gpu::SinkPort::Panel;
     sink = tx->hpd;
+    // An MST link's monitors sit behind a hub, each with its own EDID.
+    mst = tx->mode == kDpMstMode;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
+  if (mst) return "";
   return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
 }
 
@@ -538,7 +553,7 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
 ScanoutPicture DceScanout::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;
-  pic.dark = path_state(crtc);
+  pic.dark = path_state(crtc, &pic.pin);
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);

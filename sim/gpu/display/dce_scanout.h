@@ -46,6 +46,7 @@ struct ScanoutPicture {
   uint32_t width = 0, height = 0;
   std::vector<uint32_t> pixels;
   std::string dark;   // why nothing is shown; empty when rendered
+  int pin = -1;       // the hot-plug pin of the sink the picture goes to (-1: none known)
   bool lit() const { return dark.empty(); }
   uint32_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };
@@ -88,7 +89,7 @@ class DceScanout {
   // The timing the CRTC sends its monitor (all zero while it has none).
   WireTiming wire_timing(int crtc) const;
   // Empty when the whole path of the CRTC is alive, else why it is dark.
-  std::string path_state(int crtc) const;
+  std::string path_state(int crtc, int* pin = nullptr) const;
 
   ScanoutPicture render(int crtc) const;
   // The picture of the lowest-numbered CRTC whose path is alive (dark with

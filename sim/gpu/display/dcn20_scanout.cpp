@@ -105,7 +105,7 @@ std::vector<Dcn20Scanout::Layer> Dcn20Scanout::tree(int opp) const {
   return out;
 }
 
-std::string Dcn20Scanout::path_state(int otg) const {
+std::string Dcn20Scanout::path_state(int otg, int* pin) const {
   if (otg < 0 || otg >= int(OTG_COUNT)) return "no such OTG";
   const Dcn20Model::OtgState t = model_.otg(otg);
   if (!t.running) return "OTG " + num(otg) + " not running";
@@ -134,6 +134,7 @@ std::string Dcn20Scanout::path_state(int otg) const {
   const uint32_t hpd =
       field(reg(DIG_BASE + uint32_t(be) * DIG_STRIDE + DIG_DIG_BE_CNTL), DIG_BE_CNTL__DIG_HPD_SELECT__SHIFT,
             DIG_BE_CNTL__DIG_HPD_SELECT_MASK);
+  if (pin) *pin = int(hpd);
   if (!gpu_.hpd_plugged(int(hpd))) return "no sink on the hot-plug pin of DIG " + num(be);
   // The monitor on the pin locks to the timing only when its EDID offers
   // it (an MST branch's monitors each hold their own EDID, behind it).
@@ -334,7 +335,7 @@ void Dcn20Scanout::draw_cursor(ScanoutPicture& pic, int pipe, uint32_t x0, uint3
 ScanoutPicture Dcn20Scanout::render(int otg) const {
   ScanoutPicture pic;
   pic.crtc = otg;
-  pic.dark = path_state(otg);
+  pic.dark = path_state(otg, &pic.pin);
   if (!pic.lit()) return pic;
   const Dcn20Model::OtgState t = model_.otg(otg);
   pic.width = t.h_active;

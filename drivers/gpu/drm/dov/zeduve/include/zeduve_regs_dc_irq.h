@@ -89,11 +89,14 @@ inline constexpr uint32_t mmOTG0_OTG_VERTICAL_INTERRUPT0_CONTROL = 0x5026;
 inline constexpr uint32_t OTG_STRIDE = 0x80;
 }  // namespace orv::regs::dcn10_irq
 
-// DCN 2.1 and later keep these; DCN 2.0 has its own offsets below.
+// DCN 2.1 and later keep these; DCN 2.0 has its own offsets below.  Their
+// hot-plug registers are the DCN 2.0 ones (in the display segment, where
+// the link encoder's hot-plug enable sits): the DCN 1.0 place lies inside
+// these engines' output pixel processors (segment 2 + 0x1F10 on).
 namespace orv::regs::dcn21_irq {
-using dcn10_irq::HPD_STRIDE;
-using dcn10_irq::mmDC_HPD1_INT_CONTROL;
-using dcn10_irq::mmDC_HPD1_INT_STATUS;
+inline constexpr uint32_t mmDC_HPD1_INT_STATUS = dcn20_gpio::mmDC_HPD1_INT_STATUS;
+inline constexpr uint32_t mmDC_HPD1_INT_CONTROL = dcn20_gpio::mmDC_HPD1_INT_CONTROL;
+inline constexpr uint32_t HPD_STRIDE = 8;
 inline constexpr uint32_t mmHUBPREQ0_DCSURF_SURFACE_FLIP_INTERRUPT = 0x3AE0;
 inline constexpr uint32_t HUBP_STRIDE = 0xDC;
 inline constexpr uint32_t mmOTG0_OTG_GLOBAL_SYNC_STATUS = 0x504A;

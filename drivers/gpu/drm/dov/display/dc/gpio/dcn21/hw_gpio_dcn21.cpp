@@ -10,6 +10,8 @@ namespace orv {
 namespace {
 
 namespace r = regs::dcn10_gpio;
+// The hot-plug pins sit where the DCN 2.0 ones do.
+namespace h = regs::dcn20_gpio;
 
 constexpr gpio_layout dcn21_layout = {
     .name = "dcn21",
@@ -31,10 +33,10 @@ constexpr gpio_layout dcn21_layout = {
     .aux_ctrl5 = r::mmDC_AUX_CONTROL5,
     .per_line_ddc_fields = true,
     .hpd_records = 5,
-    .hpd_status = {r::mmDC_HPD1_INT_STATUS, r::mmDC_HPD1_INT_STATUS + 8, r::mmDC_HPD1_INT_STATUS + 16,
-                   r::mmDC_HPD1_INT_STATUS + 24, r::mmDC_HPD1_INT_STATUS + 32},
-    .hpd_filter = {r::mmDC_HPD1_TOGGLE_FILT_CNTL, r::mmDC_HPD1_TOGGLE_FILT_CNTL + 8, r::mmDC_HPD1_TOGGLE_FILT_CNTL + 16,
-                   r::mmDC_HPD1_TOGGLE_FILT_CNTL + 24, r::mmDC_HPD1_TOGGLE_FILT_CNTL + 32},
+    .hpd_status = {h::mmDC_HPD1_INT_STATUS, h::mmDC_HPD1_INT_STATUS + 8, h::mmDC_HPD1_INT_STATUS + 16,
+                   h::mmDC_HPD1_INT_STATUS + 24, h::mmDC_HPD1_INT_STATUS + 32},
+    .hpd_filter = {h::mmDC_HPD1_TOGGLE_FILT_CNTL, h::mmDC_HPD1_TOGGLE_FILT_CNTL + 8, h::mmDC_HPD1_TOGGLE_FILT_CNTL + 16,
+                   h::mmDC_HPD1_TOGGLE_FILT_CNTL + 24, h::mmDC_HPD1_TOGGLE_FILT_CNTL + 32},
     .generic_mux = {r::mmDC_GENERIC_MUX_A, 0},
     .generic_records = 1,
 };

@@ -1,0 +1,350 @@
+// The board matrix's scenario rows as a scenario test: each row (monitors
+// on a board's connectors, then plugs, unplugs, swaps and mode requests
+// after start-up) boots the simulated machine and must show what
+// tests/boards/scenarios.tsv says: every monitor's picture (pixel-exact
+// against the kernel's framebuffer at a mode its own EDID offers, or dark
+// and why), the virtual time of each commit, the time-out lines and code
+// 2's answers.  No row may show a time-out, a picture that differs from the
+// framebuffer, or a monitor driven at a timing its EDID does not offer.
+//
+// Then the hot-plug interrupt of every display generation, and ten plug and
+// unplug cycles that must leave no memory and no connector behind.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "include/drm/drm_device.h"
+#include "include/kernel/pci.h"
+#include "include/kernel/slab.h"
+#include "sim/display/dp_mst_branch.h"
+#include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/board_scenario.h"
+#include "sim/gpu/gpu.h"
+#include "sim/machine.h"
+
+namespace sim::fixtures {
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
+}  // namespace sim::fixtures
+
+namespace {
+
+namespace fx = sim::fixtures;
+
+struct ScenarioRow {
+  std::string line;
+  int number = 0;
+};
+
+const std::map<std::string, ScenarioRow>& scenario_table(std::vector<std::string>* problems = nullptr) {
+  static std::vector<std::string> found;
+  static const std::map<std::string, ScenarioRow> m = [] {
+    std::map<std::string, ScenarioRow> r;
+    std::ifstream in(std::string(ORV_SOURCE_DIR) + "/tests/boards/scenarios.tsv");
+    if (!in) found.push_back("tests/boards/scenarios.tsv cannot be read");
+    std::string text;
+    for (int n = 1; std::getline(in, text); ++n) {
+      if (text.empty() || text[0] == '#') continue;
+      const std::string name = text.substr(0, text.find('\t'));
+      if (!r.emplace(name, ScenarioRow{text, n}).second) found.push_back("line " + std::to_string(n) + ": " + name + " twice");
+    }
+    return r;
+  }();
+  if (problems) *problems = found;
+  return m;
+}
+
+class ScenarioRows : public ::testing::TestWithParam<fx::Scenario> {};
+
+TEST_P(ScenarioRows, shows_what_its_row_says) {
+  const fx::Scenario& s = GetParam();
+  const auto row = scenario_table().find(s.name);
+  ASSERT_NE(row, scenario_table().end()) << s.name << " has no row in tests/boards/scenarios.tsv";
+  const fx::ScenarioOutcome o = fx::run_scenario(s);
+  ASSERT_FALSE(o.boot.hung) << o.boot.board;
+  const std::string line = fx::scenario_line(s, o);
+  EXPECT_EQ(line, row->second.line) << "tests/boards/scenarios.tsv:" << row->second.number << " (replay: "
+                                    << fx::scenario_command(s) << ")\n"
+                                    << o.boot.board;
+  EXPECT_EQ(o.timeouts, std::vector<std::string>{}) << s.name;
+  for (const fx::ScreenView& v : o.screens) {
+    if (!v.lit) continue;
+    EXPECT_TRUE(v.offered) << s.name << ": " << v.connector << " " << v.verdict();
+    EXPECT_TRUE(v.exact) << s.name << ": " << v.connector << " " << v.verdict();
+  }
+  // At most one monitor shows the desktop (the hand-over's, then code 2's
+  // choice); every other stays dark.
+  int lit = 0;
+  for (const fx::ScreenView& v : o.screens) lit += v.lit;
+  EXPECT_LE(lit, 1) << line;
+}
+
+std::string scenario_param_name(const ::testing::TestParamInfo<fx::Scenario>& i) { return i.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScenarioRows, ::testing::ValuesIn(fx::scenario_rows()), scenario_param_name);
+
+TEST(ScenarioTable, every_row_names_a_scenario) {
+  std::vector<std::string> problems;
+  const auto& r = scenario_table(&problems);
+  EXPECT_EQ(problems, std::vector<std::string>{});
+  std::map<std::string, bool> names;
+  for (const fx::Scenario& s : fx::scenario_rows()) names[s.name] = true;
+  for (const auto& x : r) EXPECT_TRUE(names.count(x.first)) << "line " << x.second.number << ": no scenario " << x.first;
+  EXPECT_EQ(r.size(), names.size());
+}
+
+// The command line's scenario forms, and what each refuses.
+TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
+  const Case events[] = {{"100:plug:DP-1=sxga", true},   {"100:plug:DP-1", true},      {"0:unplug:HDMI-A-1", true},
+                         {"5:swap:HDMI-A-1=fhd", true},  {"5:swap:HDMI-A-1", false},   {"9:mode:1280x1024@60", true},
+                         {"9:mode:1280x1024", true},     {"9:mode:1280", false},       {"x:plug:DP-1", false},
+                         {"100:plug:DP-1=vga", false},   {"100:jump:DP-1", false},     {"100", false},
+                         {"100:unplug:DP-1=fhd", false}, {"100:plug:=fhd", false}};
+  for (const Case& c : events) {
+    fx::ScenarioEvent e;
+    std::string why;
+    EXPECT_EQ(fx::parse_event(c.text, &e, &why), c.ok) << c.text << ": " << why;
+    if (c.ok) EXPECT_EQ(fx::parse_event(fx::event_text(e), &e, &why), true) << fx::event_text(e);
+  }
+  fx::ScenarioEvent e;
+  std::string why;
+  ASSERT_TRUE(fx::parse_event("250:mode:1280x1024@60", &e, &why));
+  EXPECT_EQ(e.at_ms, 250u);
+  EXPECT_EQ(e.width, 1280u);
+  EXPECT_EQ(e.height, 1024u);
+  EXPECT_EQ(e.refresh, 60u);
+  fx::ScenarioPlug p;
+  ASSERT_TRUE(fx::parse_plug("DVI-I-1=sxga", &p, &why));
+  EXPECT_EQ(p.connector, "DVI-I-1");
+  EXPECT_EQ(p.monitor, sim::MonitorModel::Sxga);
+}
+
+// A monitor pulled from and put back into the desktop's connector raises
+// the pin's hot-plug interrupt each time, on every display generation and
+// both paths: the driver's pin then waits for the other direction.
+class HotPlugInterrupt : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HotPlugInterrupt, unplug_and_plug_each_raise_the_pins_interrupt) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  sim::BoardConnector c;
+  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  std::vector<uint32_t> counts;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+    sim::unplug_monitor(gpu, c.name);
+    m.run_for_ms(200);
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+    sim::plug_monitor(gpu, c.name, sim::MonitorModel::Sxga);
+    m.run_for_ms(200);
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_TRUE(out.lit()) << out.dark;
+  EXPECT_EQ(counts, (std::vector<uint32_t>{0, 1, 2})) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, HotPlugInterrupt,
+                         ::testing::Values("VEZIZU_6780_legacy_HDMI", "VEZIZU_6780_dc_HDMI", "ZUVADIV_6640_legacy_HDMI",
+                                           "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_legacy_HDMI", "VIVUR_6920_dc_HDMI",
+                                           "ZOROV_694C_dc_HDMI", "ZEDA10_6860_dc_HDMI", "DADED_15DD_dc_HDMI",
+                                           "ZIZA10_7310_dc_HDMI", "VAZEZI_15E7_dc_HDMI", "ZIZA12_7360_dc_HDMI",
+                                           "VEROZUD_163F_dc_HDMI", "DARA_ZUDIVEVO_73C0_dc_HDMI",
+                                           "DORIV_UROV_7420_dc_HDMI", "VEZUDO_DURO_164D_dc_HDMI"));
+
+// A DisplayPort monitor whose link drops asks for attention with a short
+// pulse: the engine raises the pin's short-pulse interrupt and the display
+// manager trains the link again (one more training), on each generation's
+// Display Core.  Without a loss the pulse trains nothing.
+class ShortPulse : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ShortPulse, a_lost_link_is_trained_again_after_the_sinks_short_pulse) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  sim::BoardConnector c;
+  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  size_t trainings0 = 0, trainings1 = 0, trainings2 = 0;
+  uint32_t pulses = 0;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    sim::DpSink* rx = gpu.dp_receiver(size_t(c.ddc_line));
+    ASSERT_NE(rx, nullptr);
+    trainings0 = rx->training_summary().size();
+    gpu.hpd_short_pulse(c.hpd_pin);   // nothing lost
+    m.run_for_ms(100);
+    trainings1 = rx->training_summary().size();
+    for (uint32_t a = 0x202; a <= 0x204; ++a) rx->dpcd[a] = 0;   // lanes and alignment lost
+    gpu.hpd_short_pulse(c.hpd_pin);
+    m.run_for_ms(300);
+    trainings2 = rx->training_summary().size();
+    pulses = gpu.hpd_rx_interrupts(c.hpd_pin);
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_TRUE(out.lit()) << out.dark;
+  EXPECT_EQ(pulses, 2u);
+  EXPECT_GT(trainings0, 0u);
+  EXPECT_EQ(trainings1, trainings0);
+  EXPECT_EQ(trainings2, trainings0 + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, ShortPulse,
+                         ::testing::Values("VIVUR_6920_dc_DP", "ZEDA10_6860_dc_DP", "DADED_15DD_dc_DP",
+                                           "ZIZA10_7310_dc_DP", "ZIZA12_7360_dc_DP", "VEZUDO_DURO_164D_dc_DP"));
+
+// A pin only interrupts for the change its polarity waits for: with the
+// polarity turned to "connection" while the monitor is in, pulling it
+// raises nothing, and putting it back does (DCN 2.0 pins).
+TEST(HotPlugPolarity, a_change_the_polarity_does_not_wait_for_raises_nothing) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot("ZIZA10_7310_dc_HDMI", &b));
+  sim::BoardConnector c;
+  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  std::vector<uint32_t> counts;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    namespace g = orv::regs::dcn20_gpio;
+    const uint32_t control = 4 * (g::mmDC_HPD1_INT_CONTROL + 8 * uint32_t(c.hpd_pin));
+    gpu.regs().poke(control, gpu.regs().peek(control) | orv::regs::dc_irq::HPD_INT_POLARITY);
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+    gpu.set_hpd(c.hpd_pin, false);
+    m.run_for_ms(100);
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+    gpu.set_hpd(c.hpd_pin, true);
+    m.run_for_ms(100);
+    counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_TRUE(out.lit()) << out.dark;
+  EXPECT_EQ(counts, (std::vector<uint32_t>{0, 0, 1}));
+}
+
+// The connectors the driver's device holds.
+int connectors(sim::Machine& m) {
+  int n = -1;
+  m.run_kernel([&] {
+    orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    while (p && !orv::pci_get_drvdata(p)) p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, p);
+    if (p) n = static_cast<orv::drm_device*>(orv::pci_get_drvdata(p))->mode_config.num_connector;
+  });
+  return n;
+}
+
+// Ten cycles of pulling the monitor and plugging it back: the machine's
+// free pages and the allocator are back where they were after the first
+// cycles (which fill the object classes' caches and the page records), and
+// no connector was added or lost.
+class PlugCycles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PlugCycles, ten_plug_unplug_cycles_leave_no_memory_or_connector_behind) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  sim::BoardConnector c;
+  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  sim::Machine::HeldMemory first, last;
+  uint32_t class_pages0 = 0, class_pages1 = 0, interrupts = 0;
+  int connectors0 = 0, connectors1 = 0;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    connectors0 = connectors(m);
+    auto cycle = [&] {
+      sim::unplug_monitor(gpu, b.connector);
+      m.run_for_ms(300);
+      sim::plug_monitor(gpu, b.connector, sim::MonitorModel::Fixture);
+      m.run_for_ms(300);
+    };
+    cycle();
+    cycle();
+    first = m.held_memory();
+    class_pages0 = orv::slab_class_pages();
+    for (int i = 0; i < 10; ++i) cycle();
+    last = m.held_memory();
+    class_pages1 = orv::slab_class_pages();
+    connectors1 = connectors(m);
+    interrupts = gpu.hpd_interrupts(c.hpd_pin);
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_FALSE(out.hung);
+  EXPECT_EQ(interrupts, 24u) << "each unplug and plug raises the pin's interrupt";
+  EXPECT_EQ(last.pages, first.pages) << GetParam();
+  EXPECT_EQ(last.blocks, first.blocks) << GetParam();
+  EXPECT_EQ(class_pages1, class_pages0);
+  EXPECT_GT(connectors0, 0);
+  EXPECT_EQ(connectors1, connectors0);
+}
+
+// The same with a hub: ten cycles of pulling the second monitor from the
+// hub on the DisplayPort connector and plugging it back leave no MST
+// connector or port behind and no memory.
+class HubPortCycles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HubPortCycles, ten_hub_port_cycles_leave_no_memory_or_connector_behind) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  o.before_boot = [&](sim::Gpu& gpu) {
+    ASSERT_EQ(sim::plug_hub(gpu, b.connector, {sim::MonitorModel::Fixture, sim::MonitorModel::Sxga}), b.connector);
+  };
+  sim::Machine::HeldMemory first, last;
+  uint32_t class_pages0 = 0, class_pages1 = 0;
+  std::vector<int> counts;
+  int hub_disconnects = 0;   // the hub's notices the source acknowledged
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    counts.push_back(connectors(m));
+    auto cycle = [&] {
+      ASSERT_TRUE(sim::plug_hub_port(gpu, b.connector, 2, false));
+      m.run_for_ms(300);
+      counts.push_back(connectors(m));
+      ASSERT_TRUE(sim::plug_hub_port(gpu, b.connector, 2, true, sim::MonitorModel::Sxga));
+      m.run_for_ms(300);
+      counts.push_back(connectors(m));
+    };
+    cycle();
+    cycle();
+    first = m.held_memory();
+    class_pages0 = orv::slab_class_pages();
+    for (int i = 0; i < 10; ++i) cycle();
+    last = m.held_memory();
+    class_pages1 = orv::slab_class_pages();
+    sim::BoardConnector c;
+    if (sim::find_board_connector(b.chip, b.connector, &c)) hub_disconnects = gpu.mst_hub(size_t(c.ddc_line))->up_acks;
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_TRUE(out.lit()) << out.dark << "\n" << out.board;
+  ASSERT_EQ(counts.size(), 25u);
+  // The board's connectors and one per port of the hub: a pulled monitor's
+  // port keeps its connector (disconnected) for the monitor that comes back,
+  // so the count never changes.
+  EXPECT_EQ(counts, std::vector<int>(25, counts[0]));
+  EXPECT_EQ(hub_disconnects, 24) << "the source acknowledges each of the hub's connection notices";
+  EXPECT_EQ(last.pages, first.pages) << GetParam();
+  EXPECT_EQ(last.blocks, first.blocks) << GetParam();
+  EXPECT_EQ(class_pages1, class_pages0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, HubPortCycles, ::testing::Values("ZIZA10_7310_dc_DP", "ZEDA10_6860_dc_DP"));
+
+INSTANTIATE_TEST_SUITE_P(Boards, PlugCycles,
+                         ::testing::Values("ZUVADIV_6640_legacy_HDMI", "ZUVADIV_6640_dc_HDMI", "ZIZA10_7310_dc_HDMI",
+                                           "ZEDA10_6860_dc_HDMI"));
+
+}  // namespace
