@@ -9,7 +9,9 @@
 // address (translated through the memory controller's apertures like every
 // other GPU access, so a wrong aperture gives a wrong picture), pitch,
 // depth, format and array mode of the graphics control word, viewport,
-// red/blue swap, the gamma table unless the 10-bit bypass is set, and the
+// red/blue swap, the gamma table (DceInputLut: the legacy display's 30-bit
+// or the Display Core's sequential colour writes) unless the 10-bit bypass
+// or the input gamma mode bypasses it, and the
 // scaler: while it is on the viewport is resampled onto the active area
 // less the overscan borders by its ratios, initial phases and taps (see
 // DceSurface), else it shows unscaled there.  A
