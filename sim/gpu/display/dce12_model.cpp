@@ -22,9 +22,6 @@ constexpr uint32_t kDigModeDpMst = 5;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 
-// The gamma table's channel format of 16-bit values.
-constexpr uint32_t kLutFormat16 = 3;
-
 }  // namespace
 
 Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
@@ -68,27 +65,10 @@ Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
     regs.on_read(force, [this, c](uint32_t, uint32_t stored) {
       return (stored & ~d8::CRTC_FORCE_COUNT_NOW_OCCURRED) | (reset_occurred(c) ? d8::CRTC_FORCE_COUNT_NOW_OCCURRED : 0u);
     });
-    // The input gamma table: the index, then entries of three sequential
-    // colours (red, green, blue; 16-bit values in the 16-bit format, else
-    // 10-bit ones) or of one 30-bit colour, the index moving on after each.
-    regs.on_write(4 * (d12::mmDCP0_DC_LUT_RW_INDEX + off), [this, c](uint32_t, uint32_t v, uint32_t) {
-      lut_index_[c] = v & d8::DC_LUT_RW_INDEX_MASK;
-      lut_channel_[c] = 0;
-    });
-    regs.on_write(4 * (d12::mmDCP0_DC_LUT_SEQ_COLOR + off), [this, c, off](uint32_t, uint32_t v, uint32_t) {
-      const uint32_t format = (reg(d12::mmDCP0_DC_LUT_CONTROL + off) & d8::DC_LUT_DATA_R_FORMAT_MASK) >>
-                              d8::DC_LUT_DATA_R_FORMAT__SHIFT;
-      const uint32_t value = v & d8::DC_LUT_SEQ_COLOR_MASK;
-      lut_seq_[c][lut_channel_[c]] = format == kLutFormat16 ? value >> 6 : value & 0x3FF;
-      if (++lut_channel_[c] < 3) return;
-      lut_channel_[c] = 0;
-      lut_[c][lut_index_[c]] = lut_seq_[c][0] << 20 | lut_seq_[c][1] << 10 | lut_seq_[c][2];
-      lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
-    });
-    regs.on_write(4 * (d12::mmDCP0_DC_LUT_30_COLOR + off), [this, c](uint32_t, uint32_t v, uint32_t) {
-      lut_[c][lut_index_[c]] = v & 0x3FFFFFFF;
-      lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
-    });
+    // The input gamma table (the DCE 6 to 11 table's writes at the DCE 12
+    // display-plane addresses).
+    lut_[c].attach(regs, {4 * (d12::mmDCP0_DC_LUT_RW_INDEX + off), 4 * (d12::mmDCP0_DC_LUT_SEQ_COLOR + off),
+                          4 * (d12::mmDCP0_DC_LUT_30_COLOR + off), 4 * (d12::mmDCP0_DC_LUT_CONTROL + off)});
     // Out of reset the prescale and the table are bypassed.
     regs.poke(4 * (d12::mmDCP0_PRESCALE_GRPH_CONTROL + off), d8::GRPH_PRESCALE_BYPASS_MASK);
     regs.poke(4 * (d12::mmDCP0_INPUT_GAMMA_CONTROL + off), d8::GRPH_INPUT_GAMMA_MODE_MASK);
@@ -356,7 +336,7 @@ ScanoutPicture Dce12Model::render(int crtc) const {
   s.prescale_values[1] = reg(d12::mmDCP0_PRESCALE_VALUES_GRPH_G + off);
   s.prescale_values[2] = reg(d12::mmDCP0_PRESCALE_VALUES_GRPH_B + off);
   s.bypass = reg(d12::mmDCP0_INPUT_GAMMA_CONTROL + off) & d8::GRPH_INPUT_GAMMA_MODE_MASK;
-  s.lut = lut_[crtc];
+  s.lut = lut_[crtc].entries();
   // The scaler and the overscan borders keep their DCE 11 fields: the
   // viewport is resampled onto the active area less the borders while the
   // scaler is on.

@@ -77,7 +77,7 @@ class Dce12Model {
 
   ScanoutPicture render(int crtc) const;
   // The input gamma table's entry i (30-bit colour) as the driver loaded it.
-  uint32_t lut(int crtc, int i) const { return crtc >= 0 && crtc < kCrtcs ? lut_[crtc][i & 0xFF] : 0; }
+  uint32_t lut(int crtc, int i) const { return crtc >= 0 && crtc < kCrtcs ? lut_[crtc].entry(i) : 0; }
   ScanoutPicture first_active() const;
 
   struct Raster {
@@ -106,8 +106,7 @@ class Dce12Model {
   Gpu& gpu_;
   DceDmcuModel dmcu_;
   uint32_t clock_khz_[kCrtcs] = {};
-  uint32_t lut_[kCrtcs][256] = {};
-  uint32_t lut_index_[kCrtcs] = {}, lut_channel_[kCrtcs] = {}, lut_seq_[kCrtcs][3] = {};
+  DceInputLut lut_[kCrtcs];
   uint32_t h_sync_width_[kCrtcs] = {}, v_sync_width_[kCrtcs] = {}, sync_misc_[kCrtcs] = {};
   bool started_[kCrtcs] = {};
   Timing started_timing_[kCrtcs];

@@ -50,12 +50,10 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
   RegisterFile& regs = gpu_.regs();
   for (int c = 0; c < 6; ++c) {
     const uint32_t off = layout_.crtc_offsets[c];
-    // The gamma table: the index register, then one entry per colour write.
-    regs.on_write(4 * (d::mmDC_LUT_RW_INDEX + off), [this, c](uint32_t, uint32_t v, uint32_t) { lut_index_[c] = v & 0xFF; });
-    regs.on_write(4 * (d::mmDC_LUT_30_COLOR + off), [this, c](uint32_t, uint32_t v, uint32_t) {
-      lut_[c][lut_index_[c]] = v & 0x3FFFFFFF;
-      lut_index_[c] = (lut_index_[c] + 1) & 0xFF;
-    });
+    // The gamma table: the legacy display loads it by 30-bit colours, the
+    // Display Core's input pixel processor by sequential ones.
+    lut_[c].attach(regs, {4 * (d::mmDC_LUT_RW_INDEX + off), 4 * (d::mmDC_LUT_SEQ_COLOR + off),
+                          4 * (d::mmDC_LUT_30_COLOR + off), 4 * (d::mmDC_LUT_CONTROL + off)});
     // DMIF allocation.
     const uint32_t dmif = 4 * layout_.dmif(c);
     regs.on_write(dmif, [this, dmif](uint32_t, uint32_t v, uint32_t) {
@@ -108,6 +106,38 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
       return ++counter_[c];
     });
   }
+}
+
+void DceInputLut::attach(RegisterFile& regs, const Regs& at) {
+  regs.on_write(at.index, [this](uint32_t, uint32_t v, uint32_t) {
+    index_ = v & d::DC_LUT_RW_INDEX_MASK;
+    channel_ = 0;
+  });
+  const uint32_t control = at.control;
+  regs.on_write(at.seq_colour, [this, &regs, control](uint32_t, uint32_t v, uint32_t) {
+    write_sequential(v, regs.peek(control));
+  });
+  regs.on_write(at.colour30, [this](uint32_t, uint32_t v, uint32_t) { write_30(v); });
+}
+
+void DceInputLut::write_sequential(uint32_t v, uint32_t control) {
+  // The channel's format field of the LUT control: red, green, blue.
+  static constexpr uint32_t kMask[3] = {d::DC_LUT_DATA_R_FORMAT_MASK, d::DC_LUT_DATA_G_FORMAT_MASK,
+                                        d::DC_LUT_DATA_B_FORMAT_MASK};
+  static constexpr uint32_t kShift[3] = {d::DC_LUT_DATA_R_FORMAT__SHIFT, d::DC_LUT_DATA_G_FORMAT__SHIFT,
+                                         d::DC_LUT_DATA_B_FORMAT__SHIFT};
+  constexpr uint32_t kFormat16 = 3;
+  const uint32_t value = v & d::DC_LUT_SEQ_COLOR_MASK;
+  const uint32_t format = (control & kMask[channel_]) >> kShift[channel_];
+  pending_[channel_] = format == kFormat16 ? value >> 6 : value & 0x3FF;
+  if (++channel_ < 3) return;
+  channel_ = 0;
+  write_30(pending_[0] << 20 | pending_[1] << 10 | pending_[2]);
+}
+
+void DceInputLut::write_30(uint32_t v) {
+  entries_[index_] = v & 0x3FFFFFFF;
+  index_ = (index_ + 1) & 0xFF;
 }
 
 uint32_t DceScanout::reg(uint32_t dword) const { return gpu_.regs().peek(4 * dword); }
@@ -570,7 +600,7 @@ ScanoutPicture DceScanout::render(int crtc) const {
   // or by the input gamma mode (the Display Core, while its prescale runs).
   s.bypass = (reg(d::mmGRPH_LUT_10BIT_BYPASS + off) & kLutBypass) ||
              (reg(d::mmINPUT_GAMMA_CONTROL + off) & d::GRPH_INPUT_GAMMA_MODE_MASK);
-  s.lut = lut_[crtc];
+  s.lut = lut_[crtc].entries();
   pic.width = t.h_active;
   pic.height = t.v_active;
   const uint32_t lr = reg(d::mmEXT_OVERSCAN_LEFT_RIGHT + off), tb = reg(d::mmEXT_OVERSCAN_TOP_BOTTOM + off);

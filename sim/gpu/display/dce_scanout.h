@@ -9,7 +9,9 @@
 // address (translated through the memory controller's apertures like every
 // other GPU access, so a wrong aperture gives a wrong picture), pitch,
 // depth, format and array mode of the graphics control word, viewport,
-// red/blue swap, the gamma table unless the 10-bit bypass is set, and the
+// red/blue swap, the gamma table (DceInputLut: the legacy display's 30-bit
+// or the Display Core's sequential colour writes) unless the 10-bit bypass
+// or the input gamma mode bypasses it, and the
 // scaler: while it is on the viewport is resampled onto the active area
 // less the overscan borders by its ratios, initial phases and taps (see
 // DceSurface), else it shows unscaled there.  A
@@ -60,6 +62,37 @@ struct CursorState {
   uint32_t width = 0, height = 0;
   uint32_t pitch = 0;
   uint64_t address = 0;
+};
+
+// The input gamma table of one DCE display plane, as DCE 6 to 12 load it:
+// the index register, then entries of three sequential colours (red,
+// green, blue, each channel's value 16 bits wide in the 16-bit format (3)
+// of its field of the LUT control, whose top 10 bits are kept, else 10
+// bits wide) or of one 30-bit colour; the index moves on after each whole
+// entry, and an index write starts a new entry at red.
+class DceInputLut {
+ public:
+  // Byte offsets of the plane's LUT registers in the register file.
+  struct Regs {
+    uint32_t index, seq_colour, colour30, control;
+  };
+  DceInputLut() = default;
+  DceInputLut(const DceInputLut&) = delete;
+  DceInputLut& operator=(const DceInputLut&) = delete;
+
+  // Hooks the table's writes; the table must outlive the register file's
+  // hooks (the models that own one live as long as their GPU).
+  void attach(RegisterFile& regs, const Regs& at);
+  // Entry i (30-bit colour: red bits 20-29, green 10-19, blue 0-9).
+  uint32_t entry(int i) const { return entries_[i & 0xFF]; }
+  const uint32_t* entries() const { return entries_; }
+
+ private:
+  void write_sequential(uint32_t value, uint32_t control);
+  void write_30(uint32_t value);
+
+  uint32_t entries_[256] = {};
+  uint32_t index_ = 0, channel_ = 0, pending_[3] = {};
 };
 
 class DceScanout {
@@ -115,7 +148,7 @@ class DceScanout {
   uint64_t ns_to_vblank(int crtc) const;
 
   // The gamma table entry i (30-bit colour) as the driver loaded it.
-  uint32_t lut(int crtc, int i) const { return lut_[crtc][i & 0xFF]; }
+  uint32_t lut(int crtc, int i) const { return crtc >= 0 && crtc < 6 ? lut_[crtc].entry(i) : 0; }
 
   // Test switches: the DMIF allocation never completes; a CRTC's H/V
   // counter stops counting.
@@ -137,8 +170,7 @@ class DceScanout {
 
   Gpu& gpu_;
   const DceLayout& layout_;   // the chip's generation
-  uint32_t lut_[6][256] = {};
-  uint32_t lut_index_[6] = {};
+  DceInputLut lut_[6];
   bool started_[6] = {};
   uint64_t start_ns_[6] = {};
   Timing started_timing_[6];
