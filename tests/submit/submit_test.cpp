@@ -522,7 +522,7 @@ TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
       s64 accum_vis, since_us;
       u64 vis_threshold;
     } vis_cases[] = {
-        {"half_visible_free", 0, 0, 150000, (128ull << 20) / 2},
+        {"half_visible_free", 0, 0, 150000, (256ull << 20) / 2},
         {"little_visible_free", 200ull << 20, 1000, 150000, 151000ull << 3},
         {"visible_full", 256ull << 20, 1000, 150000, 1000ull << 3},
     };
