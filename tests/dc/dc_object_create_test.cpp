@@ -401,7 +401,19 @@ TEST_F(DcObjectCreate, the_first_records_fail_in_order_with_their_messages) {
   ASSERT_NE(d, nullptr);
   EXPECT_NE(d->dcn_soc, nullptr);
   EXPECT_NE(d->dcn_ip, nullptr);
+  struct Record {
+    const char* name;
+    const void* p;
+  } const records[] = {{"vm_helper", d->vm_helper}, {"dceip", d->bw_dceip}, {"vbios", d->bw_vbios},
+                       {"dcn_soc", d->dcn_soc},     {"dcn_ip", d->dcn_ip},    {"ctx", d->ctx},
+                       {"dc", d}};
+  machine.run_program([&] {
+    for (const Record& r : records) EXPECT_FALSE(kmalloc_block_is_free(r.p)) << r.name;
+  });
   destroy(d);
+  machine.run_program([&] {
+    for (const Record& r : records) EXPECT_TRUE(kmalloc_block_is_free(r.p)) << r.name << " freed with the object";
+  });
 }
 
 TEST_F(DcObjectCreate, virtual_hardware_has_context_and_versions_only) {
