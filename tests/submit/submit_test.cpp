@@ -686,6 +686,11 @@ TEST_F(Submit, malformed_submissions_are_refused) {
         {"unknown_chunk", -22, [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).raw(10, 0, pl.block)); }},
         {"chunk_id_0", -22, [&] { return cs(ctx, chunks().raw(0, 0, pl.block)); }},
         {"unknown_context", -22, [&] { return cs(ctx + 9, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx)); }},
+        {"dependency_on_an_unknown_context", -22,
+         [&] {
+           const drm_zeduve_cs_chunk_dep dep{0, 0, 0, ctx + 9, 1};
+           return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_DEPENDENCIES, &dep));
+         }},
         {"device_without_acceleration", -16,
          [&] {
            adev()->accel_working = false;
