@@ -432,6 +432,9 @@ TEST_F(DcObjectCreate, virtual_hardware_has_context_and_versions_only) {
   // Hardware init does nothing without a display engine.
   d->hwss.init_hw = rec_init_hw;
   machine.run_program([&] { dc_hardware_init(d); });
+  // Nor is there a video BIOS whose scratch register would note the end
+  // of accelerated mode.
+  machine.run_program([&] { dc_disable_accelerated_mode(d); });
   EXPECT_EQ(seen.init_hw, 0);
   destroy(d);
 }
@@ -493,7 +496,11 @@ TEST_F(DcObjectCreate, low_power_keeps_the_state_object_and_d0_reinitialises) {
   EXPECT_EQ(state->bw_ctx.dml.project, static_cast<dml_project>(3));
   EXPECT_EQ(state->bw_ctx.dml.ip.max_num_dpp, 6u);
 
+  ASSERT_EQ(d->ctx->dmub_srv, nullptr);
+  const size_t before = machine.board().size();
   machine.run_program([&] { dc_set_power_state(d, DC_ACPI_CM_POWER_STATE_D0); });
+  EXPECT_EQ(machine.board().find("DMCUB PHY init failed", before), std::string::npos)
+      << "no display microcontroller: no PHY init to wait for";
   EXPECT_EQ(d->current_state, state);
   EXPECT_EQ(state->clk_mgr, d->clk_mgr);
   EXPECT_EQ(refcount_read(&state->refcount), 2u);

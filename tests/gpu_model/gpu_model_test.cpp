@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "sim/gpu/display/dce12_irq_model.h"
+#include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
@@ -353,6 +354,11 @@ TEST(GpuModel, a_dce12_gpu_without_a_kernel_times_no_vblank) {
   c.device_id = 0x6860;
   sim::Gpu gpu(c);
   ASSERT_NE(gpu.dce12_events(), nullptr);
+  // CRTC 0 runs 1920x1080 at 148.5 MHz; the others are stopped.
+  gpu.dce12()->set_crtc_timing(0, 1920, 280, 88, 1080, 45, 4);
+  gpu.dce12()->set_pixel_clock_khz(0, 148500);
+  gpu.dce12()->set_crtc_enabled(0, true);
+  ASSERT_TRUE(gpu.dce12()->timing(0, nullptr));
   namespace irq = orv::regs::dce120_irq;
   namespace d12 = orv::regs::dce12;
   for (int crtc = 0; crtc < 6; ++crtc) {

@@ -161,6 +161,7 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
                      "zeduve: recover vram bo from shadow done",
                      "zeduve: GPU reset(" + counter + ") succeeded!"});
     EXPECT_EQ(board.lines_with("GPU reset begin!").size(), 1u);
+    EXPECT_TRUE(board.lines_with("GPU reset end with ret").empty()) << "a recovery that succeeds reports no error";
     EXPECT_EQ(adev->gpu_reset_counter, resets_before + 1);
     EXPECT_EQ(adev->in_gpu_reset, 0);
     EXPECT_FALSE(adev->gpu_lost);
