@@ -351,6 +351,22 @@ void kfree(const void* p) {
   warn_not_kmalloc(p, kind);
 }
 
+bool kmalloc_block_is_free(const void* p) {
+  if (ZERO_OR_NULL_PTR(p)) return true;
+  const u32 word = info_word(p);
+  const u32 kind = word >> 28;
+  if (kind != PAGE_KIND_CLASS) return word == 0;
+  irq_masked masked;
+  for (void* obj = class_free[word & PAGE_INFO_VALUE_MASK]; obj;) {
+    if (obj == p) return true;
+    hint_unpoison(obj, sizeof(void*));
+    void* next = load_link(obj);
+    hint_poison(obj, sizeof(void*));
+    obj = next;
+  }
+  return false;
+}
+
 void kfree_sensitive(const void* p) {
   size_t n = ksize(p);
   if (n) memset(const_cast<void*>(p), 0, n);

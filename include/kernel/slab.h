@@ -31,6 +31,10 @@ extern u64 slab_allocations;
 // Tests: the call that brings slab_allocations to this value fails (returns
 // NULL); 0 fails none.
 extern u64 slab_fail_at;
+// Tests: whether the block kmalloc handed out at P has gone back (a class
+// block on its class's free list, a larger one's pages released).  It
+// walks the class's whole free list: not for the driver's own paths.
+bool kmalloc_block_is_free(const void* p);
 // Pages the size classes hold; they never go back to the OS.
 u32 slab_class_pages();
 // The OS blocks those pages came in (one per refill of a class).

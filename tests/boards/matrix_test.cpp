@@ -95,6 +95,41 @@ const std::vector<KnownWaits>& known_waits() {
   return k;
 }
 
+// The reasons a dark row may give: a short fixed list, each tied to the
+// part of the driver that gives it and to the board facts (from the chip's
+// profile and its board's connectors, not from the boot) that call for it.
+// A dark row names one of these, and its board's facts must fit it; a boot
+// whose facts fit one is dark for it.  A boot that goes dark for any other
+// reason fails its row, whatever words the run prints.
+struct DarkReason {
+  const char* text;    // the reason as the row writes it
+  const char* giver;   // what refuses the display
+  bool (*fits)(const fx::BoardFacts& f);
+};
+const std::vector<DarkReason>& dark_reasons() {
+  static const std::vector<DarkReason> r = {
+      {"no display engine", "the device init: a chip without a display block lists none",
+       [](const fx::BoardFacts& f) { return !f.display_engine && f.path == fx::BootPath::None; }},
+      {"not applicable: the Display Core drives no VGA connector",
+       "the Display Core's link construction refuses an analog connector",
+       [](const fx::BoardFacts& f) { return f.display_engine && f.path == fx::BootPath::Dc && f.kind == "VGA"; }},
+      {"not applicable: the Display Core drives no panel without a DDC line",
+       "the display manager's connector set-up refuses a connector without I2C information",
+       [](const fx::BoardFacts& f) {
+         return f.display_engine && f.path == fx::BootPath::Dc && f.kind == "panel" && f.ddc_line < 0;
+       }},
+  };
+  return r;
+}
+
+// The fixed reason a dark row names (null: none of the list).
+const DarkReason* dark_reason_of(const std::string& display) {
+  if (display.rfind("dark: ", 0) != 0) return nullptr;
+  for (const DarkReason& r : dark_reasons())
+    if (display.compare(6, std::string::npos, r.text) == 0) return &r;
+  return nullptr;
+}
+
 class BoardMatrix : public ::testing::TestWithParam<fx::MatrixBoot> {};
 
 TEST_P(BoardMatrix, shows_what_its_row_says) {
@@ -113,6 +148,12 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
     ADD_FAILURE() << at << name << " now lit: delete the reason (write \"lit\")";
   else
     EXPECT_EQ(shown, want) << at << name << " is dark for another reason: " << fx::report_line(o) << "\n" << o.board;
+  if (want != "lit") {
+    const DarkReason* reason = dark_reason_of(want);
+    ASSERT_NE(reason, nullptr) << at << name << ": \"" << want << "\" is not a reason of the fixed list";
+    EXPECT_TRUE(reason->fits(fx::board_facts(b))) << at << name << ": the board's facts do not give \"" << reason->text
+                                                 << "\" (" << reason->giver << ")";
+  }
   // A program's GPU submission.
   EXPECT_EQ(o.submission, row->second.submission) << at << name << " submission:\n" << o.board;
   // Its buffer moved out to GTT and back on every board whose GFX ring takes
@@ -171,6 +212,31 @@ TEST(BoardMatrixTimes, each_line_has_the_time_its_first_character_was_written) {
   EXPECT_EQ(times[n - 2], times[n - 3]);
   EXPECT_LE(times[n - 2], t1);
   EXPECT_GE(times[n - 1], times[n - 2] + 3'000'000);
+}
+
+// The table's dark rows against the boards' facts, without booting: each
+// names a reason of the fixed list whose facts its board has, and each
+// board whose facts give a reason has a row dark for it.
+TEST(BoardMatrixTable, dark_rows_name_a_fixed_reason_that_their_boards_facts_give) {
+  const auto& rows = table();
+  for (const fx::MatrixBoot& b : fx::matrix_boots()) {
+    const std::string name = fx::boot_name(b);
+    const auto row = rows.find(name);
+    if (row == rows.end()) continue;   // every_row_names_a_boot says so
+    const fx::BoardFacts facts = fx::board_facts(b);
+    const DarkReason* named = dark_reason_of(row->second.display);
+    if (row->second.display != "lit")
+      EXPECT_NE(named, nullptr) << "line " << row->second.line << ": " << name << ": \"" << row->second.display
+                                << "\" is not a reason of the fixed list";
+    for (const DarkReason& r : dark_reasons()) {
+      if (r.fits(facts))
+        EXPECT_EQ(named, &r) << "line " << row->second.line << ": " << name << " must be dark: " << r.text << " ("
+                             << r.giver << ")";
+      else if (named == &r)
+        ADD_FAILURE() << "line " << row->second.line << ": " << name << ": its board's facts do not give \"" << r.text
+                      << "\"";
+    }
+  }
 }
 
 // Every boot with known time-outs is a boot of the matrix.

@@ -638,26 +638,35 @@ TEST_F(DcCoreCursor, WritebackIsKeptOnTheStreamAndProgrammedInTheEmulatedEnviron
     } cases[] = {{true, false, true, "bandwidth enable_wb0"},
                  {true, true, true, "bandwidth update_wb0"},
                  {false, false, false, "bandwidth"}};
-    ctx.dce_environment = 1;
-    for (const Case& c : cases) {
+    for (const int env : {1, 2}) {
+      ctx.dce_environment = env;
+      for (const Case& c : cases) {
+        calls().clear();
+        bandwidth_ok = c.bandwidth;
+        capture_running = c.running;
+        EXPECT_EQ(dc_stream_add_writeback(&dc, stream, &wb), c.result) << c.calls << ", environment " << env;
+        EXPECT_EQ(joined_calls(), c.calls) << "environment " << env;
+      }
+      bandwidth_ok = true;
       calls().clear();
-      bandwidth_ok = c.bandwidth;
-      capture_running = c.running;
-      EXPECT_EQ(dc_stream_add_writeback(&dc, stream, &wb), c.result) << c.calls;
-      EXPECT_EQ(joined_calls(), c.calls);
+      EXPECT_TRUE(dc_stream_remove_writeback(&dc, stream, 0));
+      EXPECT_EQ(stream->num_wb_info, 0u);
+      EXPECT_EQ(joined_calls(), "bandwidth disable_wb0") << "environment " << env;
+      // Kept on the stream again, outside the emulated environments
+      // (3: virtual hardware) without a hardware call.
+      ctx.dce_environment = 3;
+      calls().clear();
+      EXPECT_TRUE(dc_stream_add_writeback(&dc, stream, &wb));
+      EXPECT_EQ(stream->num_wb_info, 1u);
+      EXPECT_EQ(joined_calls(), "") << "environment 3 programs nothing";
     }
-    bandwidth_ok = true;
-    calls().clear();
-    EXPECT_TRUE(dc_stream_remove_writeback(&dc, stream, 0));
-    EXPECT_EQ(stream->num_wb_info, 0u);
-    EXPECT_EQ(joined_calls(), "bandwidth disable_wb0");
     ctx.dce_environment = 0;
   });
   pool.dwbc[0] = nullptr;
   EXPECT_NE(board.find("DC: dc_stream is NULL!"), std::string::npos) << board;
   EXPECT_NE(board.find("DC: dc_writeback_info is NULL!"), std::string::npos) << board;
   EXPECT_EQ(dctest::count_of(board, "DC: writeback pipe is invalid!"), 2) << board;
-  EXPECT_EQ(dctest::count_of(board, "DC: update_bandwidth failed!"), 1) << board;
+  EXPECT_EQ(dctest::count_of(board, "DC: update_bandwidth failed!"), 2) << board;   // once per environment
 }
 
 }  // namespace dccore_objects

@@ -401,7 +401,19 @@ TEST_F(DcObjectCreate, the_first_records_fail_in_order_with_their_messages) {
   ASSERT_NE(d, nullptr);
   EXPECT_NE(d->dcn_soc, nullptr);
   EXPECT_NE(d->dcn_ip, nullptr);
+  struct Record {
+    const char* name;
+    const void* p;
+  } const records[] = {{"vm_helper", d->vm_helper}, {"dceip", d->bw_dceip}, {"vbios", d->bw_vbios},
+                       {"dcn_soc", d->dcn_soc},     {"dcn_ip", d->dcn_ip},    {"ctx", d->ctx},
+                       {"dc", d}};
+  machine.run_program([&] {
+    for (const Record& r : records) EXPECT_FALSE(kmalloc_block_is_free(r.p)) << r.name;
+  });
   destroy(d);
+  machine.run_program([&] {
+    for (const Record& r : records) EXPECT_TRUE(kmalloc_block_is_free(r.p)) << r.name << " freed with the object";
+  });
 }
 
 TEST_F(DcObjectCreate, virtual_hardware_has_context_and_versions_only) {
@@ -420,6 +432,9 @@ TEST_F(DcObjectCreate, virtual_hardware_has_context_and_versions_only) {
   // Hardware init does nothing without a display engine.
   d->hwss.init_hw = rec_init_hw;
   machine.run_program([&] { dc_hardware_init(d); });
+  // Nor is there a video BIOS whose scratch register would note the end
+  // of accelerated mode.
+  machine.run_program([&] { dc_disable_accelerated_mode(d); });
   EXPECT_EQ(seen.init_hw, 0);
   destroy(d);
 }
@@ -481,7 +496,11 @@ TEST_F(DcObjectCreate, low_power_keeps_the_state_object_and_d0_reinitialises) {
   EXPECT_EQ(state->bw_ctx.dml.project, static_cast<dml_project>(3));
   EXPECT_EQ(state->bw_ctx.dml.ip.max_num_dpp, 6u);
 
+  ASSERT_EQ(d->ctx->dmub_srv, nullptr);
+  const size_t before = machine.board().size();
   machine.run_program([&] { dc_set_power_state(d, DC_ACPI_CM_POWER_STATE_D0); });
+  EXPECT_EQ(machine.board().find("DMCUB PHY init failed", before), std::string::npos)
+      << "no display microcontroller: no PHY init to wait for";
   EXPECT_EQ(d->current_state, state);
   EXPECT_EQ(state->clk_mgr, d->clk_mgr);
   EXPECT_EQ(refcount_read(&state->refcount), 2u);

@@ -15,6 +15,8 @@
 #include "include/drm/drm_encoder.h"
 #include "include/drm/drm_plane.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/compressor.h"
+#include "include/kernel/slab.h"
 #include "tests/dc/dm_start_rig.h"
 #include "tests/support/call_ref.h"
 
@@ -581,6 +583,46 @@ TEST_F(DmStartInit, late_init_loads_the_dmcu_or_configures_each_edp_panels_abm) 
     ASSERT_EQ(adev->dm.dc, nullptr);
     EXPECT_EQ(dm_late_init(adev), 0);
   });
+}
+
+// An eDP panel's compression buffer: made when its modes are first read
+// (four bytes per pixel of the largest total, 800 x 525 for the 640 x 480
+// mode a panel without EDID gets), its GPU address handed to the Display
+// Core, and the buffer freed with the display manager.
+TEST_F(DmStartInit, an_edp_panels_compression_buffer_goes_to_the_core_and_is_freed_at_fini) {
+  knobs.links = {SIGNAL_TYPE_EDP};
+  const size_t from = board.machine->board_lines().size();
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_EQ(dm_init(adev), 0);
+    static compressor unit{};
+    adev->dm.dc->fbc_compressor = &unit;   // the core compresses
+    drm_connector* panel = nullptr;
+    drm_connector_list_iter iter;
+    drm_connector* c;
+    drm_connector_list_iter_begin(adev_to_drm(adev), &iter);
+    drm_for_each_connector_iter(c, &iter) {
+      const dc_link* link = to_zeduve_dm_connector(c)->dc_link;
+      if (c->funcs == &zeduve_dm_connector_funcs && link && link->connector_signal == SIGNAL_TYPE_EDP) panel = c;
+    }
+    drm_connector_list_iter_end(&iter);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_GT(zeduve_dm_connector_get_modes(panel), 0);
+    ASSERT_NE(adev->dm.compressor.bo, nullptr);
+    EXPECT_NE(adev->dm.compressor.gpu_addr, 0u);
+    EXPECT_EQ(adev->dm.dc->ctx->fbc_gpu_addr, adev->dm.compressor.gpu_addr);
+    const void* bo = adev->dm.compressor.bo;
+    EXPECT_FALSE(kmalloc_block_is_free(bo));
+    adev->dm.dc->fbc_compressor = nullptr;
+    zeduve_dm_fini(adev);
+    EXPECT_EQ(adev->dm.compressor.bo, nullptr);
+    EXPECT_EQ(adev->dm.compressor.cpu_addr, nullptr);
+    EXPECT_TRUE(kmalloc_block_is_free(bo)) << "the buffer is freed";
+    destroy_objects(adev);
+    adev->mode_info.num_crtc = 6;
+  });
+  EXPECT_TRUE(has_line(lines_since(from), "[drm] DM: FBC alloc 1680000"));
 }
 
 TEST_F(DmStartInit, early_fini_takes_the_audio_component_away) {

@@ -10,6 +10,10 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "runtime/os/cpu.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
+#include "sim/gpu/display/dce12_irq_model.h"
+#include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 #include "sim/os/kernel.h"
@@ -339,4 +343,30 @@ TEST(GpuModel, write_back_area_reaches_system_memory_and_vram) {
     EXPECT_EQ(g->vram_file().read32(0x2000), 0x5555AAAAu);
     EXPECT_FALSE(g->write_back32(g->vram_base() + g->vram_size(), 1));   // past VRAM: nothing backs it
   });
+}
+
+// A DCE 12 GPU outside a machine (no kernel to time its vertical blanks):
+// a flip and the interrupt enables are kept, and no vertical blank is
+// timed or counted.
+TEST(GpuModel, a_dce12_gpu_without_a_kernel_times_no_vblank) {
+  ASSERT_EQ(sim::g_kernel, nullptr);
+  sim::GpuConfig c;
+  c.device_id = 0x6860;
+  sim::Gpu gpu(c);
+  ASSERT_NE(gpu.dce12_events(), nullptr);
+  // CRTC 0 runs 1920x1080 at 148.5 MHz; the others are stopped.
+  gpu.dce12()->set_crtc_timing(0, 1920, 280, 88, 1080, 45, 4);
+  gpu.dce12()->set_pixel_clock_khz(0, 148500);
+  gpu.dce12()->set_crtc_enabled(0, true);
+  ASSERT_TRUE(gpu.dce12()->timing(0, nullptr));
+  namespace irq = orv::regs::dce120_irq;
+  namespace d12 = orv::regs::dce12;
+  for (int crtc = 0; crtc < 6; ++crtc) {
+    gpu.regs().mmio_write(4 * (irq::mmGRPH_INTERRUPT_CONTROL + irq::PIPE_STRIDE * uint32_t(crtc)), 4,
+                          orv::regs::dc_irq::PFLIP_INT_EN);
+    gpu.regs().mmio_write(4 * (d12::mmDCP0_GRPH_PRIMARY_SURFACE_ADDRESS + d12::CRTC_OFFSETS[crtc]), 4, 0x1000);
+    EXPECT_EQ(gpu.dce12_events()->frames(crtc), 0u) << crtc;
+    EXPECT_EQ(gpu.dce12_events()->flips(crtc), 0u) << crtc;
+  }
+  EXPECT_EQ(gpu.dce12_events()->vectors(), 0u);
 }

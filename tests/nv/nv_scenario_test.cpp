@@ -173,6 +173,20 @@ INSTANTIATE_TEST_SUITE_P(
 // graphics, compute and KIQ rings come up and pass their ring and IB tests,
 // and nothing is at error level but what a healthy boot without a monitor
 // prints.
+// A block the list names whose code the chip does not run (the MES
+// scheduler, listed when asked for) is a stand-in: device init switches it
+// off as it does a masked block, and the rest of the board comes up.
+TEST(NvScenario, a_listed_stand_in_block_is_switched_off_and_the_board_still_boots) {
+  const int mes = orv::zeduve_mes;
+  orv::zeduve_mes = 1;
+  const nvs::Booted b = nvs::boot(0x731F);
+  orv::zeduve_mes = mes;
+  const std::vector<std::string> lines = nvs::normalised(b.lines);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[drm] add ip block number 10 <mes_v10_1>"), 1) << b.board;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[drm] *ERROR* disabled ip block: 10 <mes_v10_1>"), 1) << b.board;
+  EXPECT_TRUE(b.has("orvgfx: zeduve ready")) << b.board;
+}
+
 TEST(NvScenario, vudazi_rozev_boots_clean_with_its_gfx10_rings) {
   const int load = orv::zeduve_fw_load_type;
   orv::zeduve_fw_load_type = 0;

@@ -21,6 +21,7 @@
 #include "sim/gpu/smu_i2c_model.h"
 #include "sim/gpu/memory/umc_model.h"
 #include "tests/allowed_error_lines.h"
+#include "drivers/gpu/drm/dov/zeduve/nbio_common.h"
 #include "tests/ras/ras_fixture.h"
 #include "tests/support/call_ref.h"
 
@@ -349,9 +350,14 @@ TEST(RasBoard, ras_enabled_boot_retires_an_umc_page_and_reserves_it_after_a_rebo
       EXPECT_EQ(a->ip_blocks[0].version->funcs->hw_fini(a), 0);
       EXPECT_FALSE(orv::zeduve_irq_enabled(a, &a->nbio.ras_controller_irq, 0));
       EXPECT_FALSE(orv::zeduve_irq_enabled(a, &a->nbio.ras_err_event_athub_irq, 0));
+      // Taking a source again selects interrupt vector 1: bit 0 of the bus
+      // interface's interrupt control cleared, the other bits kept.
+      orv::nbio::bif_w(a, orv::regs::nbio_mmBIF_INTR_CNTL, 0x00F1u);
       EXPECT_EQ(a->ip_blocks[0].version->funcs->hw_init(a), 0);
+      EXPECT_EQ(orv::nbio::bif(a, orv::regs::nbio_mmBIF_INTR_CNTL), 0x00F1u) << "nothing taken yet";
       for (orv::zeduve_irq_src* src : {&a->nbio.ras_controller_irq, &a->nbio.ras_err_event_athub_irq})
         EXPECT_EQ(orv::zeduve_irq_get(a, src, 0), 0);
+      EXPECT_EQ(orv::nbio::bif(a, orv::regs::nbio_mmBIF_INTR_CNTL), 0x00F0u);
       // A single GPU has no XGMI nodes: no XGMI object.
       EXPECT_EQ(a->gmc.xgmi.ras_if, nullptr);
       EXPECT_EQ(a->gmc.xgmi.ras, &orv::zeduve_xgmi_ras_table);

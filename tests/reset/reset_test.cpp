@@ -161,6 +161,7 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
                      "zeduve: recover vram bo from shadow done",
                      "zeduve: GPU reset(" + counter + ") succeeded!"});
     EXPECT_EQ(board.lines_with("GPU reset begin!").size(), 1u);
+    EXPECT_TRUE(board.lines_with("GPU reset end with ret").empty()) << "a recovery that succeeds reports no error";
     EXPECT_EQ(adev->gpu_reset_counter, resets_before + 1);
     EXPECT_EQ(adev->in_gpu_reset, 0);
     EXPECT_FALSE(adev->gpu_lost);
@@ -523,6 +524,7 @@ TEST_F(Reset, a_second_recovery_while_one_runs_bails_out) {
                 .size(),
             1u)
       << board.machine->board();
+  EXPECT_TRUE(board.lines_with("GPU reset end with ret").empty()) << "a bail-out is no failed reset";
 }
 
 // The PCI error callbacks: a normal channel can go on and a permanent
@@ -540,4 +542,28 @@ TEST_F(Reset, pci_error_states_give_their_results_without_touching_the_device) {
     EXPECT_EQ(zeduve_pci_mmio_enabled(pdev), 5u);
   });
   EXPECT_EQ(board.lines_with("[drm] PCI error: detected callback, state(3)!!").size(), 1u);
+}
+
+// The device's PCI state: nothing to load before one was cached; a cached
+// state loads back.  Only Derareriz has a reset controller of its own.
+TEST_F(Reset, pci_state_loads_only_once_cached_and_only_derareriz_gets_a_reset_controller) {
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    pci_dev* pdev = zt::Board::pdev();
+    pci_saved_state* const saved = adev->pci_state;
+    adev->pci_state = nullptr;
+    EXPECT_FALSE(zeduve_device_load_pci_state(pdev)) << "no state cached";
+    EXPECT_TRUE(zeduve_device_cache_pci_state(pdev));
+    ASSERT_NE(adev->pci_state, nullptr);
+    EXPECT_TRUE(zeduve_device_load_pci_state(pdev));
+    kfree(adev->pci_state);
+    adev->pci_state = saved;
+
+    ASSERT_NE(adev->asic_type, u32{CHIP_DERARERIZ});
+    zeduve_reset_control* const ctl = adev->reset_cntl;
+    adev->reset_cntl = nullptr;
+    EXPECT_EQ(zeduve_reset_init(adev), 0);
+    EXPECT_EQ(adev->reset_cntl, nullptr) << "no reset controller on this chip";
+    adev->reset_cntl = ctl;
+  });
 }

@@ -510,6 +510,37 @@ TEST_F(Submit, move_thresholds_follow_time_free_vram_and_charges) {
       if (k.log2) EXPECT_NEAR(double(a->mm_stats.accum_us), double(k.accum_after), 50) << k.name;
       EXPECT_EQ(vis, 0u) << k.name << ": VRAM fully visible";
     }
+    // VRAM not all visible: the visible budget follows the visible VRAM's
+    // own usage (not the whole usage, which here is past the visible size):
+    // raised at once to half the free visible VRAM when at least half of it
+    // is free, else topped up by the elapsed time; nothing added when the
+    // visible VRAM is full.
+    const u64 saved_vis_use = a->mman.vram_mgr.vis_usage;
+    struct {
+      const char* name;
+      u64 vis_used;
+      s64 accum_vis, since_us;
+      u64 vis_threshold;
+    } vis_cases[] = {
+        {"half_visible_free", 0, 0, 150000, (256ull << 20) / 2},
+        {"little_visible_free", 200ull << 20, 1000, 150000, 151000ull << 3},
+        {"visible_full", 256ull << 20, 1000, 150000, 1000ull << 3},
+    };
+    for (const auto& k : vis_cases) {
+      a->mm_stats_log2_max_mbps = 3;
+      a->real_vram_size = 1ull << 30;
+      a->visible_vram_size = 256ull << 20;
+      a->mman.vram_mgr.usage = (1ull << 30) - (64ull << 20);
+      a->mman.vram_mgr.vis_usage = k.vis_used;
+      a->flags = saved_flags & ~ZEDUVE_IS_APU;
+      a->mm_stats.accum_us = 0;
+      a->mm_stats.accum_us_vis = k.accum_vis;
+      a->mm_stats.last_update_us = ktime_get_ns() / 1000 - k.since_us;
+      u64 max = 7, vis = 7;
+      zeduve_cs_get_threshold_for_moves(a, &max, &vis);
+      EXPECT_NEAR(double(vis), double(k.vis_threshold), 8.0 * 50) << k.name;
+    }
+    a->mman.vram_mgr.vis_usage = saved_vis_use;
     // A 16 MiB move on a 1 MiB budget happens and leaves the budget in debt.
     a->mm_stats_log2_max_mbps = 3;
     a->mm_stats.accum_us = (1 << 20) >> 3;
@@ -655,6 +686,11 @@ TEST_F(Submit, malformed_submissions_are_refused) {
         {"unknown_chunk", -22, [&] { return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).raw(10, 0, pl.block)); }},
         {"chunk_id_0", -22, [&] { return cs(ctx, chunks().raw(0, 0, pl.block)); }},
         {"unknown_context", -22, [&] { return cs(ctx + 9, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx)); }},
+        {"dependency_on_an_unknown_context", -22,
+         [&] {
+           const drm_zeduve_cs_chunk_dep dep{0, 0, 0, ctx + 9, 1};
+           return cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &gfx).add(ZEDUVE_CHUNK_ID_DEPENDENCIES, &dep));
+         }},
         {"device_without_acceleration", -16,
          [&] {
            adev()->accel_working = false;

@@ -13,6 +13,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
+#include "drivers/gpu/drm/dov/zeduve/mmhub_ras.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_psp_ta.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_xgmi.h"
 #include "include/drm/drm_device.h"
@@ -290,4 +292,122 @@ TEST(HiveBoot, with_a_boot_display_the_other_gpu_is_skipped_and_never_joins) {
   EXPECT_EQ(m.lines_with("[drm] Initialized zeduve").size(), 1u) << m.machine->board();
   EXPECT_EQ(m.lines_with("Add node 1"), std::vector<std::string>{}) << m.machine->board();
   m.machine->run_kernel([&] { EXPECT_EQ(HiveMachine::adev(2), nullptr); });
+}
+
+namespace hive_boot_test {
+
+// What the devices of a hive reset asked, in order: "N enter", "N leave"
+// (BACO), "N counts" (the MMHUB error counts reset), N the device's node.
+std::vector<std::string> hive_events;
+zeduve_device* event_devs[2] = {};
+const zeduve_pm_funcs* saved_pm[2] = {};
+const zeduve_mmhub_ras_funcs* saved_mmhub[2] = {};
+
+int node_of(zeduve_device* adev) { return adev == event_devs[0] ? 0 : 1; }
+
+int record_baco(void* handle, int state) {
+  for (int i = 0; i < 2; ++i)
+    if (event_devs[i] && event_devs[i]->pp_handle == handle) {
+      hive_events.push_back(std::to_string(i) + (state == BACO_STATE_IN ? " enter" : " leave"));
+      return saved_pm[i]->set_asic_baco_state(handle, state);
+    }
+  return -EINVAL;
+}
+
+void record_count_reset(zeduve_device* adev) {
+  const int i = node_of(adev);
+  hive_events.push_back(std::to_string(i) + " counts");
+  if (saved_mmhub[i] && saved_mmhub[i]->reset_ras_error_count) saved_mmhub[i]->reset_ras_error_count(adev);
+}
+
+}  // namespace hive_boot_test
+
+// A hive reset by BACO: both devices enter BACO, meet at the hive's
+// barrier, leave BACO, and only then reset their MMHUB error counts; each
+// ends with no error.
+TEST(HiveBoot, a_baco_hive_reset_enters_and_leaves_baco_then_resets_the_mmhub_error_counts) {
+  HiveMachine m;
+  m.machine->run_kernel([&] {
+    ASSERT_EQ(runtime_init(""), 0);
+    ASSERT_EQ(drm_core_init(), 0);
+    ASSERT_EQ(i2c_init(), 0);
+    ASSERT_EQ(zeduve_init(), 0);
+    zeduve_device* devs[2] = {HiveMachine::adev(1), HiveMachine::adev(2)};
+    ASSERT_NE(devs[0], nullptr);
+    ASSERT_NE(devs[1], nullptr);
+    const int saved_method = zeduve_reset_method;
+    zeduve_reset_method = ZEDUVE_RESET_METHOD_BACO;
+    static zeduve_mmhub_ras_funcs counting[2];
+    static zeduve_pm_funcs recording[2];
+    static zeduve_asic_funcs with_baco[2];
+    const zeduve_asic_funcs* saved_asic[2] = {};
+    hive_events.clear();
+    for (int i = 0; i < 2; ++i) {
+      event_devs[i] = devs[i];
+      // The board's straps offer no BACO: the chip is taken to have it
+      // (the choice of the method has its own tests).
+      saved_asic[i] = devs[i]->asic_funcs;
+      with_baco[i] = *saved_asic[i];
+      with_baco[i].supports_baco = +[](zeduve_device*) { return true; };
+      devs[i]->asic_funcs = &with_baco[i];
+      ASSERT_NE(devs[i]->pp_funcs, nullptr);
+      saved_pm[i] = devs[i]->pp_funcs;
+      recording[i] = *saved_pm[i];
+      recording[i].set_asic_baco_state = record_baco;
+      devs[i]->pp_funcs = &recording[i];
+      saved_mmhub[i] = devs[i]->mmhub.ras_funcs;
+      counting[i] = saved_mmhub[i] ? *saved_mmhub[i] : zeduve_mmhub_ras_funcs{};
+      counting[i].reset_ras_error_count = record_count_reset;
+      devs[i]->mmhub.ras_funcs = &counting[i];
+      devs[i]->asic_reset_res = -1;
+    }
+    for (zeduve_device* d : devs) (void)queue_work(system_unbound_wq, &d->xgmi_reset_work);
+    for (zeduve_device* d : devs) flush_work(&d->xgmi_reset_work);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(devs[i]->asic_reset_res, 0) << i;
+      devs[i]->mmhub.ras_funcs = saved_mmhub[i];
+      devs[i]->pp_funcs = saved_pm[i];
+      devs[i]->asic_funcs = saved_asic[i];
+      event_devs[i] = nullptr;
+    }
+    // Both entered before either left (they met at the barrier between);
+    // each left BACO and then reset its counts.
+    ASSERT_EQ(hive_events.size(), 6u) << ::testing::PrintToString(hive_events);
+    std::vector<std::string> first_two(hive_events.begin(), hive_events.begin() + 2);
+    std::sort(first_two.begin(), first_two.end());
+    EXPECT_EQ(first_two, (std::vector<std::string>{"0 enter", "1 enter"}));
+    for (const char* node : {"0", "1"}) {
+      std::vector<std::string> own;
+      for (const std::string& e : hive_events)
+        if (e.rfind(node, 0) == 0) own.push_back(e.substr(2));
+      EXPECT_EQ(own, (std::vector<std::string>{"enter", "leave", "counts"})) << node;
+    }
+    EXPECT_TRUE(m.lines_with("ASIC reset failed").empty());
+    zeduve_reset_method = saved_method;
+    zeduve_exit();
+  });
+}
+
+// Unloading the driver while the hive reset that device init left is
+// still waiting for its delay cancels it: nothing pending is left behind,
+// and the reset never runs on the devices that went away.
+TEST(HiveBoot, unloading_while_a_hive_reset_is_pending_cancels_it) {
+  HiveMachine m(true);
+  m.machine->run_kernel([&] {
+    ASSERT_EQ(runtime_init(""), 0);
+    ASSERT_EQ(drm_core_init(), 0);
+    ASSERT_EQ(i2c_init(), 0);
+    ASSERT_EQ(zeduve_init(), 0);
+    ASSERT_NE(HiveMachine::adev(1), nullptr) << m.machine->board();
+    ASSERT_TRUE(HiveMachine::adev(1)->gmc.xgmi.pending_reset);
+    ASSERT_TRUE(mgpu_info.pending_reset);
+    ASSERT_TRUE(work_pending(&mgpu_info.delayed_reset_work.work));
+    zeduve_exit();
+    EXPECT_EQ(HiveMachine::adev(1), nullptr);
+    EXPECT_FALSE(mgpu_info.pending_reset) << "the pending reset is dropped";
+    ASSERT_FALSE(work_pending(&mgpu_info.delayed_reset_work.work)) << "the reset work is no longer queued";
+    msleep(2500);
+    EXPECT_TRUE(m.lines_with("GPU reset succeeded").empty()) << m.machine->board();
+    EXPECT_TRUE(m.lines_with("psp mode1 reset").empty());
+  });
 }

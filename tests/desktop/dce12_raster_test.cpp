@@ -1,0 +1,115 @@
+// The DCE 12 engine's raster as the driver reads it, on a booted Zeda 10
+// desktop: the position word (vertical count in the low half, horizontal
+// count in the high half) and the V-blank status bit, read one pixel
+// before and at the start of the vertical blank (the first line past the
+// active lines); and a flip (a write of the primary surface address) taken
+// at the next V-blank only: counted once, its vector raised once.
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
+#include "sim/gpu/display/dce12_irq_model.h"
+#include "sim/os/kernel.h"
+#include "tests/desktop/legacy_picture.h"
+
+namespace dce12_raster_test {
+namespace {
+
+namespace d12 = orv::regs::dce12;
+
+struct Rig : legacy_picture::LegacyDesktop {
+  void TestBody() override {}
+  using LegacyDesktop::boot;
+  using LegacyDesktop::gpu;
+  using LegacyDesktop::lines_with;
+  using LegacyDesktop::machine;
+};
+
+struct Read {
+  uint32_t position = 0, status = 0;
+};
+
+TEST(Dce12Raster, the_position_word_and_vblank_bit_at_the_start_of_the_vertical_blank) {
+  Rig rig;
+  legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
+  spec.soc15 = true;
+  rig.boot(spec, nullptr);
+  ASSERT_EQ(rig.lines_with("[drm] orv: desktop 1920x1080@60 on HDMI-A-1, pitch 7680").size(), 1u)
+      << rig.machine->board();
+  sim::Dce12Model* model = rig.gpu->dce12();
+  ASSERT_NE(model, nullptr);
+  const int crtc = model->first_active().crtc;
+  ASSERT_GE(crtc, 0);
+  sim::Dce12Model::Timing t;
+  ASSERT_TRUE(model->timing(crtc, &t));
+  ASSERT_EQ(t.v_active, 1080u);
+  ASSERT_GT(t.clock_khz, 1000000u / 8) << "a pixel lasts less than 8 ns";
+  const uint32_t off = d12::CRTC_OFFSETS[crtc];
+  Read before, at;
+  auto read = [&](Read* r) {
+    r->position = uint32_t(rig.gpu->regs().mmio_read(4 * (d12::mmCRTC0_CRTC_STATUS_POSITION + off), 4));
+    r->status = uint32_t(rig.gpu->regs().mmio_read(4 * (d12::mmCRTC0_CRTC_STATUS + off), 4));
+  };
+  // The blank starts within a nanosecond of `ahead` from now; one pixel
+  // earlier (8 ns) the last active line is still on.
+  const uint64_t ahead = model->ns_to_vblank(crtc);
+  ASSERT_GT(ahead, 8u);
+  sim::Kernel* k = sim::g_kernel;
+  ASSERT_NE(k, nullptr);
+  k->add_timer(k->now + ahead - 8, [&] { read(&before); });
+  k->add_timer(k->now + ahead, [&] { read(&at); });
+  rig.machine->run_for_ms(ahead / 1000000 + 2);
+  EXPECT_EQ(before.position & 0x1FFF, t.v_active - 1) << std::hex << before.position;
+  EXPECT_GE((before.position >> 16) & 0x1FFF, t.h_total - 2) << std::hex << before.position;
+  EXPECT_EQ(before.status & orv::regs::dce8::CRTC_V_BLANK, 0u) << "still in active video";
+  EXPECT_EQ(at.position & 0x1FFF, t.v_active) << std::hex << at.position;
+  EXPECT_EQ((at.position >> 16) & 0x1FFF, 0u) << std::hex << at.position;
+  EXPECT_NE(at.status & orv::regs::dce8::CRTC_V_BLANK, 0u) << "the vertical blank has begun";
+}
+
+TEST(Dce12Raster, a_flip_is_taken_once_at_the_next_vblank) {
+  Rig rig;
+  legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
+  spec.soc15 = true;
+  rig.boot(spec, nullptr);
+  sim::Dce12Model* model = rig.gpu->dce12();
+  sim::Dce12IrqModel* events = rig.gpu->dce12_events();
+  ASSERT_NE(model, nullptr);
+  ASSERT_NE(events, nullptr);
+  const int crtc = model->first_active().crtc;
+  ASSERT_GE(crtc, 0);
+  namespace irq = orv::regs::dce120_irq;
+  const uint32_t pflip = 4 * (irq::mmGRPH_INTERRUPT_CONTROL + irq::PIPE_STRIDE * uint32_t(crtc));
+  rig.gpu->regs().mmio_write(pflip, 4, rig.gpu->regs().peek(pflip) | orv::regs::dc_irq::PFLIP_INT_EN);
+  rig.machine->run_for_ms(50);   // whatever the boot left pending is taken
+
+  // A window with no flip: what each V-blank raises on its own.
+  const uint32_t flips0 = events->flips(crtc), frames0 = events->frames(crtc);
+  const uint64_t vectors0 = events->vectors();
+  rig.machine->run_for_ms(100);
+  const uint32_t quiet_frames = events->frames(crtc) - frames0;
+  const uint64_t quiet_vectors = events->vectors() - vectors0;
+  EXPECT_EQ(events->flips(crtc), flips0) << "no flip without a new address";
+
+  // One flip (the same address written again), then six frames.
+  const uint32_t address = 4 * (d12::mmDCP0_GRPH_PRIMARY_SURFACE_ADDRESS + d12::CRTC_OFFSETS[crtc]);
+  const uint32_t frames1 = events->frames(crtc);
+  const uint64_t vectors1 = events->vectors();
+  rig.gpu->regs().mmio_write(address, 4, rig.gpu->regs().peek(address));
+  rig.machine->run_for_ms(100);
+  const uint32_t frames = events->frames(crtc) - frames1;
+  const uint64_t vectors = events->vectors() - vectors1;
+  EXPECT_EQ(events->flips(crtc), flips0 + 1) << "one flip, at one V-blank";
+  ASSERT_GE(frames, 1u);
+  // Each frame raises what it raised without the flip, and the flip adds
+  // its one vector.
+  if (quiet_frames) {
+    EXPECT_EQ(quiet_vectors % quiet_frames, 0u);
+    EXPECT_EQ(vectors, quiet_vectors / quiet_frames * frames + 1) << frames << " frames";
+  } else {
+    EXPECT_EQ(frames, 1u) << "only the flip asked for a V-blank";
+    EXPECT_EQ(vectors, 1u);
+  }
+}
+
+}  // namespace
+}  // namespace dce12_raster_test
