@@ -168,6 +168,24 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{0x164D, "vezudo_bad_checksum", sim::GpuConfig::Discovery::BadChecksum}),
     [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
 
+// The chips from Vudazi Rozev and Roroze Zaruzor on that have no GPU
+// information file of their own take their graphics configuration from the
+// discovery table as the Ziza chips do (four engines of two arrays of ten
+// workgroup processors), and the graphics block counts every compute unit of
+// it: none of them reports a GPU without compute units.
+TEST(NvScenario, chips_without_a_gpu_information_file_count_the_compute_units_of_the_discovery_table) {
+  const int load = orv::zeduve_fw_load_type;
+  orv::zeduve_fw_load_type = 0;
+  for (uint16_t device : {0x13FE, 0x73A0, 0x73C0, 0x73E0, 0x7420}) {
+    const nvs::Booted b = nvs::boot(device);
+    EXPECT_FALSE(b.has("fallback to legacy init method")) << std::hex << device;
+    EXPECT_TRUE(b.has("zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 160")) << std::hex << device << "\n"
+                                                                                         << b.board;
+    EXPECT_FALSE(b.has("Failed to load gpu_info firmware")) << std::hex << device;
+  }
+  orv::zeduve_fw_load_type = load;
+}
+
 // Vudazi Rozev (device 0x13FE, the chip's second variant, no display) finds
 // its graphics firmware under the variant's name and boots clean: its
 // graphics, compute and KIQ rings come up and pass their ring and IB tests,
