@@ -376,7 +376,12 @@ uint32_t Gpu::read32(uint32_t offset) {
     case RegKind::PcieData: return pcie_.read(pcie_index_);
     case RegKind::SmcIndex: return smc_index_;
     case RegKind::SmcData: return smc_.read(smc_index_);
-    case RegKind::Memsize: return in_reset_ ? 0xFFFFFFFFu : memsize_reading_ ? memsize_reading_ : uint32_t(vram_file_.size() >> 20);
+    // The memory size is what the boot firmware wrote once it trained the
+    // memory: 0 on a board that nothing has posted yet.
+    case RegKind::Memsize:
+      if (in_reset_) return 0xFFFFFFFFu;
+      if (memsize_reading_) return memsize_reading_;
+      return posted_at_power_on_ || memory_trained_ ? uint32_t(vram_file_.size() >> 20) : 0;
     case RegKind::Revision: return uint32_t(config_.revision & 0xF) << orv::regs::NBIO_STRAP0_REV_SHIFT;
     case RegKind::IovIdentifier: return config_.iov_identifier;
     case RegKind::RomIndex: return rom_index_;
@@ -420,6 +425,7 @@ void Gpu::bios_service() {
         break;
       }
       regs_.poke(arg(0), uint32_t(vram_file_.size() >> 20));
+      memory_trained_ = true;
       // Once memory works the image is shadowed into VRAM, as a posted
       // board has it.
       vram_file_.write(0, vbios_.data(), vbios_.size());

@@ -589,6 +589,7 @@ class Gpu : public PciFunction, private MmioHandler {
   uint64_t config_resets_ = 0;
   std::string vbios_, smuio_rom_;
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;
+  bool memory_trained_ = false;   // the boot firmware initialised the memory
   uint32_t engine_clock_ = 0, memory_clock_ = 0, service_calls_ = 0;
   void bios_service();
   bool hw_i2c(uint32_t arg0, uint32_t arg1);

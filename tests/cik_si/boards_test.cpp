@@ -106,9 +106,14 @@ TEST_P(Boards, reach_the_end_of_device_init_with_the_common_block) {
   EXPECT_EQ(b.count("[drm] Initialized zeduve 3.42.0 20150101 for 0000:01:00.0 on minor 0"), 1u) << b.board;
   EXPECT_EQ(b.count("[drm] PCIE gen 3 link speeds already enabled"), c.discrete ? 1u : 0u) << b.board;
   EXPECT_EQ(b.count("Fatal error during GPU init"), 0u);
-  if (c.device == 0x6649) {
-    EXPECT_EQ(b.count("[drm] GPU posting now..."), 1u);
+  // The discrete boards come up unposted, their memory size 0 until the
+  // video BIOS's ASIC init trained the memory: the driver posts them and
+  // fetches the video BIOS from the ROM without looking into VRAM first.
+  if (c.discrete) {
+    EXPECT_EQ(b.count("[drm] GPU posting now..."), 1u) << b.board;
     EXPECT_TRUE(b.posted);
+    EXPECT_EQ(b.count("BIOS signature incorrect"), 0u) << b.board;
+    EXPECT_EQ(b.count("zeduve: Fetched VBIOS from ROM BAR"), 1u) << b.board;
   }
 }
 

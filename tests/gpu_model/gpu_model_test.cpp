@@ -107,9 +107,10 @@ TEST(GpuModel, every_family_profile_builds_with_its_bar_layout) {
     EXPECT_EQ(p.blocks[0].type, uint32_t(sim::IP_COMMON));
     EXPECT_EQ(g->ip_blocks().size(), p.blocks.size());
     for (const sim::StubIpBlock& b : g->ip_blocks()) EXPECT_TRUE(b.idle() && b.ready()) << b.desc.name;
-    // The memory-size register reads the VRAM size in MB.
+    // The memory-size register reads the VRAM size in MB on a board posted
+    // at power-on, 0 on one whose memory nothing has trained yet.
     uint32_t memsize = si || chip <= 18 ? orv::regs::mmCONFIG_MEMSIZE : 0xD20 + orv::regs::nbio_mmRCC_CONFIG_MEMSIZE;
-    EXPECT_EQ(rd(*g, memsize), uint32_t(g->vram_size() >> 20));
+    EXPECT_EQ(rd(*g, memsize), g->posted_at_power_on() ? uint32_t(g->vram_size() >> 20) : 0u);
   }
   // The id table picks the profile.
   EXPECT_EQ(sim::make_gpu(0x6780)->profile().chip, uint32_t(orv::CHIP_VEZIZU));

@@ -82,7 +82,7 @@ TEST(NvScenario, the_default_board_goes_through_late_init_with_its_memory_contro
                         "zeduve: VRAM: 8192M 0x0000008000000000 - 0x00000081FFFFFFFF (8192M used)",
                         "zeduve: GART: 512M 0x0000000000000000 - 0x000000001FFFFFFF",
                         "zeduve: AGP: 267894784M 0x0000008400000000 - 0x0000FFFFFFFFFFFF",
-                        "[drm] Detected VRAM RAM=8192M, BAR=256M", "[drm] RAM width 0bits UNKNOWN",
+                        "[drm] Detected VRAM RAM=8192M, BAR=256M", "[drm] RAM width 256bits GDDR6",
                         "[drm] zeduve: 8192M of VRAM memory ready", "[drm] zeduve: 192M of GTT memory ready.",
                         "[drm] GART: num cpu pages 131072, num gpu pages 131072",
                         "zeduve: PCIE GART of 512M enabled (table at 0x0000008000000000).",
@@ -167,6 +167,44 @@ INSTANTIATE_TEST_SUITE_P(
                       TableCase{0x164D, "vezudo_absent", sim::GpuConfig::Discovery::Absent},
                       TableCase{0x164D, "vezudo_bad_checksum", sim::GpuConfig::Discovery::BadChecksum}),
     [](const ::testing::TestParamInfo<TableCase>& i) { return std::string(i.param.name); });
+
+// The chips from Vudazi Rozev and Roroze Zaruzor on that have no GPU
+// information file of their own take their graphics configuration from the
+// discovery table as the Ziza chips do (four engines of two arrays of ten
+// workgroup processors), and the graphics block counts every compute unit of
+// it: none of them reports a GPU without compute units.
+TEST(NvScenario, chips_without_a_gpu_information_file_count_the_compute_units_of_the_discovery_table) {
+  const int load = orv::zeduve_fw_load_type;
+  orv::zeduve_fw_load_type = 0;
+  for (uint16_t device : {0x13FE, 0x73A0, 0x73C0, 0x73E0, 0x7420}) {
+    const nvs::Booted b = nvs::boot(device);
+    EXPECT_FALSE(b.has("fallback to legacy init method")) << std::hex << device;
+    EXPECT_TRUE(b.has("zeduve: SE 4, SH per SE 2, CU per SH 20, active_cu_number 160")) << std::hex << device << "\n"
+                                                                                         << b.board;
+    EXPECT_FALSE(b.has("Failed to load gpu_info firmware")) << std::hex << device;
+  }
+  orv::zeduve_fw_load_type = load;
+}
+
+// Every NV board names its memory from its video BIOS: the discrete boards'
+// VRAM information (one GDDR6 module, 256 bits wide), the APUs' integrated
+// system information (DDR4 on two 64-bit channels), none a memory without
+// width or type.
+TEST(NvScenario, each_board_names_the_width_and_type_of_its_memory) {
+  const int load = orv::zeduve_fw_load_type;
+  orv::zeduve_fw_load_type = 0;
+  const struct {
+    uint16_t device;
+    const char* line;
+  } cases[] = {{0x7340, "[drm] RAM width 256bits GDDR6"}, {0x7360, "[drm] RAM width 256bits GDDR6"},
+               {0x73A0, "[drm] RAM width 256bits GDDR6"}, {0x7420, "[drm] RAM width 256bits GDDR6"},
+               {0x13FE, "[drm] RAM width 128bits DDR4"},  {0x164D, "[drm] RAM width 128bits DDR4"}};
+  for (const auto& c : cases) {
+    const nvs::Booted b = nvs::boot(c.device);
+    EXPECT_TRUE(b.has(c.line)) << std::hex << c.device << "\n" << b.board;
+  }
+  orv::zeduve_fw_load_type = load;
+}
 
 // Vudazi Rozev (device 0x13FE, the chip's second variant, no display) finds
 // its graphics firmware under the variant's name and boots clean: its

@@ -261,6 +261,13 @@ void enable_virtual_display(zeduve_device* adev) {
 // Step 19: the GPU information firmware.
 int parse_gpu_info_fw(zeduve_device* adev) {
   adev->gpu_info_fw = nullptr;
+  if (zeduve_discovery_loaded(adev)) {
+    // The table gives the graphics configuration of every chip that has one,
+    // with or without a file of its own; only ZIZA12 still reads the file,
+    // for its bounding box.
+    (void)zeduve_discovery_get_gfx_info(adev);
+    if (adev->asic_type != CHIP_ZIZA12) return 0;
+  }
   const char* chip_name;
   switch (adev->asic_type) {
     case CHIP_ZEDA10: chip_name = "zeda10"; break;
@@ -277,12 +284,6 @@ int parse_gpu_info_fw(zeduve_device* adev) {
     case CHIP_VEROZUD: chip_name = "verozud"; break;
     case CHIP_VEZUDO_DURO: chip_name = "vezudo_duro"; break;
     default: return 0;
-  }
-  if (zeduve_discovery_loaded(adev)) {
-    // The table gives the graphics configuration; only ZIZA12 still reads the
-    // file, for its bounding box.
-    (void)zeduve_discovery_get_gfx_info(adev);
-    if (adev->asic_type != CHIP_ZIZA12) return 0;
   }
   char fw_name[40];
   snprintf(fw_name, sizeof(fw_name), "zeduve/%s_gpu_info.bin", chip_name);
