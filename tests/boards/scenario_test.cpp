@@ -8,7 +8,8 @@
 // framebuffer, or a monitor driven at a timing its EDID does not offer.
 //
 // Then the hot-plug interrupt of every display generation, and ten plug and
-// unplug cycles that must leave no memory and no connector behind.
+// unplug cycles (each with a mode request) and ten pairs of mode changes
+// that must leave no memory and no connector behind.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -19,9 +20,12 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/workqueue.h"
+#include "runtime/os/orvaleos.h"
 #include "sim/display/dp_mst_branch.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
@@ -245,10 +249,55 @@ int connectors(sim::Machine& m) {
   return n;
 }
 
-// Ten cycles of pulling the monitor and plugging it back: the machine's
-// free pages and the allocator are back where they were after the first
-// cycles (which fill the object classes' caches and the page records), and
-// no connector was added or lost.
+// What the kernel holds: the machine's pages and blocks, every size class
+// of the allocator (its pages and its free objects) and the job records.
+struct Held {
+  sim::Machine::HeldMemory memory;
+  std::vector<uint32_t> class_pages, class_free;
+  int32_t jobs = 0;
+  bool operator==(const Held&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Held& h) {
+  os << "pages " << h.memory.pages << ", blocks " << h.memory.blocks << ", jobs " << h.jobs << ", classes";
+  for (size_t c = 0; c < h.class_pages.size(); ++c) os << " " << h.class_pages[c] << "/" << h.class_free[c];
+  return os;
+}
+
+Held held(sim::Machine& m) {
+  Held h;
+  h.memory = m.held_memory();
+  h.class_pages.resize(orv::KMALLOC_CLASSES);
+  h.class_free.resize(orv::KMALLOC_CLASSES);
+  m.run_kernel([&] {
+    orv::kmalloc_class_usage(h.class_pages.data(), h.class_free.data());
+    h.jobs = orv::zeduve_job_live();
+  });
+  return h;
+}
+
+// A program's "DISPLAY" code 2 (any refresh), then time for the commit and
+// the new framebuffer's clear to finish.
+int32_t request_mode(sim::Machine& m, uint32_t w, uint32_t h) {
+  int32_t answer = -1;
+  m.run_program([&] {
+    auto* set = static_cast<uint32_t*>(m.user_alloc(16));
+    set[0] = w, set[1] = h, set[2] = 32, set[3] = 0;
+    answer = m.call_service("DISPLAY", 2, set, 16, nullptr, 0);
+  });
+  m.run_for_ms(300);
+  return answer;
+}
+
+// The two desktop modes the cycles alternate between (both offered by the
+// fixture monitor).
+constexpr uint32_t kModes[2][2] = {{1024, 768}, {1920, 1080}};
+
+// Ten cycles of pulling the monitor, plugging it back and asking for a
+// desktop mode (the two modes in turn): the machine's free pages and the
+// allocator are back where they were after the first cycles (which fill
+// the object classes' caches and the page records), and no connector was
+// added or lost.
 class PlugCycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlugCycles, ten_plug_unplug_cycles_leave_no_memory_or_connector_behind) {
@@ -259,36 +308,99 @@ TEST_P(PlugCycles, ten_plug_unplug_cycles_leave_no_memory_or_connector_behind) {
   fx::BootOptions o;
   o.submit = false;
   o.ms = 50;
-  sim::Machine::HeldMemory first, last;
-  uint32_t class_pages0 = 0, class_pages1 = 0, interrupts = 0;
+  Held first, last;
+  uint32_t interrupts = 0;
   int connectors0 = 0, connectors1 = 0;
+  std::vector<int32_t> answers;
   o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
     connectors0 = connectors(m);
+    int n = 0;
     auto cycle = [&] {
       sim::unplug_monitor(gpu, b.connector);
       m.run_for_ms(300);
       sim::plug_monitor(gpu, b.connector, sim::MonitorModel::Fixture);
       m.run_for_ms(300);
+      const uint32_t* mode = kModes[n++ % 2];
+      answers.push_back(request_mode(m, mode[0], mode[1]));
     };
     cycle();
     cycle();
-    first = m.held_memory();
-    class_pages0 = orv::slab_class_pages();
+    first = held(m);
     for (int i = 0; i < 10; ++i) cycle();
-    last = m.held_memory();
-    class_pages1 = orv::slab_class_pages();
+    last = held(m);
     connectors1 = connectors(m);
     interrupts = gpu.hpd_interrupts(c.hpd_pin);
   };
   const fx::BootOutcome out = fx::boot_board(b, o);
   ASSERT_FALSE(out.hung);
+  EXPECT_EQ(answers, std::vector<int32_t>(12, 0)) << out.board;
   EXPECT_EQ(interrupts, 24u) << "each unplug and plug raises the pin's interrupt";
-  EXPECT_EQ(last.pages, first.pages) << GetParam();
-  EXPECT_EQ(last.blocks, first.blocks) << GetParam();
-  EXPECT_EQ(class_pages1, class_pages0);
+  EXPECT_EQ(last, first) << GetParam();
   EXPECT_GT(connectors0, 0);
   EXPECT_EQ(connectors1, connectors0);
 }
+
+// Ten pairs of desktop mode changes from one program: each makes a new
+// framebuffer, cleared on the copy engine when it is made, and frees the
+// old one.  The clear's job, its IB and its fences are all given back, so
+// the machine's pages, the allocator's classes and the job records are
+// where the earlier pairs left them, on both display paths and on a board
+// of each family (whose copy engines differ).
+class ModeCycles : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ModeCycles, ten_mode_change_pairs_leave_no_memory_behind) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  fx::BootOptions o;
+  o.submit = false;
+  o.ms = 50;
+  Held first, last;
+  std::vector<int32_t> answers;
+  std::vector<std::string> desktops;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu&, fx::BootOutcome&) {
+    // One program asks for every mode: the runtime keeps a task record and
+    // a save area for each OS slot that called the driver, so programs in
+    // ever new slots would each leave theirs.
+    m.run_program([&] {
+      auto* set = static_cast<uint32_t*>(m.user_alloc(16));
+      auto pair = [&] {
+        for (const auto& mode : kModes) {
+          set[0] = mode[0], set[1] = mode[1], set[2] = 32, set[3] = 0;
+          answers.push_back(m.call_service("DISPLAY", 2, set, 16, nullptr, 0));
+          Delay(30);   // the commit and the new framebuffer's clear end
+        }
+      };
+      // Rounds of ten pairs between idle times longer than three spare
+      // workers of a work queue take to end one after another: every round
+      // starts and ends without spare workers.
+      auto round = [&] {
+        Delay(3 * orv::kWorkerIdleTicks + 100);
+        for (int i = 0; i < 10; ++i) pair();
+        Delay(3 * orv::kWorkerIdleTicks + 100);
+      };
+      round();
+      first = held(m);
+      round();
+      last = held(m);
+    });
+    for (const std::string& l : m.board_lines())
+      if (l.find("orv: desktop ") != l.npos) desktops.push_back(l.substr(l.find("orv: desktop ") + 13, 9));
+  };
+  const fx::BootOutcome out = fx::boot_board(b, o);
+  ASSERT_FALSE(out.hung);
+  ASSERT_TRUE(out.lit()) << out.dark;
+  EXPECT_EQ(answers, std::vector<int32_t>(40, 0)) << out.board;
+  // The boot's desktop, then each request's.
+  ASSERT_EQ(desktops.size(), 41u) << out.board;
+  EXPECT_EQ(desktops[39], "1024x768@") << desktops[39];
+  EXPECT_EQ(desktops[40], "1920x1080") << desktops[40];
+  EXPECT_EQ(last, first) << GetParam();
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ModeCycles,
+                         ::testing::Values("VEZIZU_6780_legacy_HDMI", "VEZIZU_6780_dc_HDMI", "ZUVADIV_6640_legacy_HDMI",
+                                           "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_legacy_HDMI", "VIVUR_6920_dc_HDMI",
+                                           "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI"));
 
 // The same with a hub: ten cycles of pulling the second monitor from the
 // hub on the DisplayPort connector and plugging it back leave no MST
@@ -348,3 +460,4 @@ INSTANTIATE_TEST_SUITE_P(Boards, PlugCycles,
                                            "ZEDA10_6860_dc_HDMI"));
 
 }  // namespace
+

@@ -104,6 +104,36 @@ TEST_F(Sa, signalled_pieces_come_back_at_once_and_the_ring_wraps_behind_them) {
   });
 }
 
+// A piece freed behind the hole comes back with the next allocation once
+// its fence has signalled, not only when the ring comes round to it: until
+// then it holds a reference to its fence (and through a scheduler's fence
+// the job behind it).
+TEST_F(Sa, the_next_allocation_hands_back_signalled_pieces_behind_the_hole) {
+  board.run([&] {
+    init(64 * 1024);
+    engine().fault().stall = true;
+    dma_fence* f = ring_fence();
+    zeduve_sa_bo* a = get(1000);
+    const u32 refs = kref_read(&f->refcount);   // ours and the ring's
+    zeduve_sa_bo_free(adev(), &a, f);
+    zeduve_sa_bo* b = get(1000);
+    EXPECT_EQ(zeduve_sa_bo_offset(b), 1024u);
+    EXPECT_EQ(kref_read(&f->refcount), refs + 1) << "the freed piece holds its fence";
+    engine().kick();
+    ASSERT_TRUE(wait_ok(f));
+    zeduve_sa_bo* c = get(1000);
+    EXPECT_EQ(zeduve_sa_bo_offset(c), 2048u) << "placed at the hole as before";
+    EXPECT_EQ(kref_read(&f->refcount), 1u) << "the signalled piece went back: only ours is left";
+    u32 pieces = 0;
+    for (list_head* pos = m.olist.next; pos != &m.olist; pos = pos->next) ++pieces;
+    EXPECT_EQ(pieces, 2u);
+    zeduve_sa_bo_free(adev(), &b, nullptr);
+    zeduve_sa_bo_free(adev(), &c, nullptr);
+    dma_fence_put(f);
+    done();
+  });
+}
+
 TEST_F(Sa, fini_with_fenced_pieces_clears_anyway) {
   board.run([&] {
     init(64 * 1024);

@@ -4,6 +4,12 @@
 // When the hole is too small the allocator reclaims the signalled piece of
 // any fence context that lies closest after the hole, wraps to the buffer's
 // start at its end, and otherwise waits for one of the oldest fences.
+//
+// Every allocation first hands back each freed piece whose fence has
+// signalled, wherever it lies: a piece holds a reference to its fence, and
+// through a scheduler's fence the job record behind it, so pieces left
+// behind the hole until the ring came round would keep about a kilobyte of
+// kernel memory each, for as long as the pool is not wrapped.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/kernel/dma-fence.h"
@@ -38,6 +44,15 @@ void remove_locked(zeduve_sa_bo* sa) {
   list_del_init(&sa->flist);
   dma_fence_put(sa->fence);
   kfree(sa);
+}
+
+// Under the lock: removes every fenced piece whose fence has signalled.
+void reclaim_locked(zeduve_sa_manager* m) {
+  for (auto& l : m->flist) {
+    zeduve_sa_bo *sa, *tmp;
+    list_for_each_entry_safe(sa, tmp, &l, flist)
+      if (dma_fence_is_signaled(sa->fence)) remove_locked(sa);
+  }
 }
 
 void try_free(zeduve_sa_manager* m) {
@@ -176,6 +191,7 @@ int zeduve_sa_bo_new(zeduve_sa_manager* m, zeduve_sa_bo** sa_bo, u32 size, u32 a
   unsigned long flags;
   spin_lock_irqsave(&m->wq.lock, flags);
   do {
+    reclaim_locked(m);
     memset(tries, 0, sizeof(tries));
     do {
       try_free(m);
@@ -226,11 +242,7 @@ void zeduve_sa_bo_free(zeduve_device*, zeduve_sa_bo** sa_bo, dma_fence* fence) {
 void zeduve_sa_bo_reclaim_signalled(zeduve_sa_manager* m) {
   unsigned long flags;
   spin_lock_irqsave(&m->wq.lock, flags);
-  for (auto& l : m->flist) {
-    zeduve_sa_bo *sa, *tmp;
-    list_for_each_entry_safe(sa, tmp, &l, flist)
-      if (dma_fence_is_signaled(sa->fence)) remove_locked(sa);
-  }
+  reclaim_locked(m);
   spin_unlock_irqrestore(&m->wq.lock, flags);
 }
 
