@@ -2,9 +2,12 @@
 // through the power interface on every chip whose power manager reads that
 // sensor, scaled as the query gives (clocks in MHz, power shifted right by
 // 8), and -22 where the manager does not read it.
+#include <string.h>
+
 #include <initializer_list>
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_pm_attr.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -91,20 +94,21 @@ INSTANTIATE_TEST_SUITE_P(chips, Sensors, ::testing::ValuesIn(kChips), chip_name)
 
 // Chips whose power microcontroller model follows the engines' load: the
 // temperature rises while the graphics engine works and falls back when it
-// idles; the graphics clock follows on SI (the level its firmware picks),
-// with the SMU 11 metrics tables (Ziza 10, Roroze Zaruzor: also load and
-// power) and on the SMU 10 APU; the SMU 7 firmware's activity follows (its
-// clocks are the ones the video BIOS set, and its power sample is taken
-// half a second later), and the SMU 9 firmware's activity and power.
+// idles; the graphics clock follows the level the firmware picks (SI, SMU 7
+// and SMU 9 among the levels of the tables the driver uploaded), with the
+// SMU 11 metrics tables (Ziza 10, Roroze Zaruzor: also load and power) and
+// on the SMU 10 APU; the SMU 7 firmware's activity follows (its power
+// sample is taken half a second later), and the SMU 9 firmware's activity
+// and power.
 struct Live {
   const char* name;
   uint16_t device;
   bool clock, load, power;
 };
 const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
-                      {"cik_6649", 0x6649, false, true, false},
-                      {"vi_6920", 0x6920, false, true, false},
-                      {"soc15_6860", 0x6860, false, true, true},
+                      {"cik_6649", 0x6649, true, true, false},
+                      {"vi_6920", 0x6920, true, true, false},
+                      {"soc15_6860", 0x6860, true, true, true},
                       {"apu_15dd", 0x15DD, true, false, false},
                       {"nv_7310", 0x7310, true, true, true},
                       {"dcn30_73bf", 0x73BF, true, true, true}};
@@ -144,6 +148,63 @@ TEST_P(SensorsUnderLoad, clocks_temperature_and_load_follow_the_engines_work) {
 }
 
 INSTANTIATE_TEST_SUITE_P(chips, SensorsUnderLoad, ::testing::ValuesIn(kLive), live_name);
+
+// A performance level forced through "power_dpm_force_performance_level":
+// "high" holds an idle GPU's clocks at those the working GPU runs on its
+// own, "low" holds a working GPU's clocks at the idle ones, and "auto"
+// gives the choice back to the firmware.
+long force_level(ProgramBoard& b, const char* word) {
+  long r = 0;
+  b.machine->run_program([&] {
+    const orv::zeduve_device_attr* a = orv::zeduve_pm_device_attr("power_dpm_force_performance_level");
+    r = a && a->store ? a->store(ProgramBoard::adev(), word, strlen(word)) : -1;
+  });
+  return r;
+}
+
+class ForcedLevel : public ::testing::TestWithParam<Live> {};
+
+TEST_P(ForcedLevel, clocks_follow_the_level_the_driver_forces) {
+  const Live& c = GetParam();
+  ProgramBoard b;
+  b.boot(c.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  std::string why;
+  auto work = [&] {
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+  };
+  b.machine->run_for_ms(500);
+  const std::vector<Reading> idle = read_all(b);
+  work();
+  const std::vector<Reading> busy = read_all(b);
+  b.machine->run_for_ms(500);
+  ASSERT_EQ(force_level(b, "high"), 4) << b.machine->board();
+  const std::vector<Reading> high = read_all(b);
+  ASSERT_EQ(force_level(b, "low"), 3) << b.machine->board();
+  work();
+  const std::vector<Reading> low = read_all(b);
+  ASSERT_EQ(force_level(b, "auto"), 4) << b.machine->board();
+  work();
+  const std::vector<Reading> back = read_all(b);
+  for (uint32_t t : {1u, 2u}) {
+    SCOPED_TRACE(t);
+    if (t == 2 && !c.load) continue;
+    ASSERT_EQ(idle[t].query, 0);
+    ASSERT_GT(busy[t].query_value, idle[t].query_value);
+    EXPECT_EQ(high[t].query_value, busy[t].query_value);
+    EXPECT_EQ(low[t].query_value, idle[t].query_value);
+    EXPECT_EQ(back[t].query_value, busy[t].query_value);
+  }
+}
+
+// The chips whose firmware picks the clocks' levels (here `load`: the
+// memory clock's too; Zeda 10's driver forces its top memory level through
+// the SoC clock's minimum, which the model does not follow).
+const Live kForced[] = {{"si_6780", 0x6780, true, true, false},
+                        {"cik_6649", 0x6649, true, true, false},
+                        {"vi_6920", 0x6920, true, true, false},
+                        {"soc15_6860", 0x6860, true, false, false}};
+INSTANTIATE_TEST_SUITE_P(chips, ForcedLevel, ::testing::ValuesIn(kForced), live_name);
 
 }  // namespace sensors
 }  // namespace programs
