@@ -21,20 +21,53 @@ struct Chip {
   uint16_t device;
   uint32_t answers;   // bit N: query type N answers on this chip
 };
-// Query types each chip's power manager reads: SI's the clocks and the
-// temperature; the SMU 7 (CIK, VI) and SMU 9 managers and the SMU 11 back
-// ends all but the northbridge voltage; the SMU 10 APU's the clocks, the
-// temperature and the stable-state clocks.
+// Query types each chip's power manager reads, one chip of each type that
+// has one: SI's the clocks and the temperature; the RZ APUs' the graphics
+// clock and the temperature; the SMU 7 (CIK, VI) managers, Zeda 10's and
+// the discrete SMU 11 and 13 back ends all but the northbridge voltage;
+// Zeda 12's all but the voltages; the SMU 11 and 13 APUs (Vazezi, Verozud,
+// Vezudo Duro) all nine; the SMU 8 APUs' all but the memory clock and the
+// power; the SMU 10 APU's the clocks, the temperature and the stable-state
+// clocks.  (The compute
+// boards and the boards without a display, whose "DISPLAY" service answers
+// no program request, are not here.)
 constexpr uint32_t bits(std::initializer_list<int> types) {
   uint32_t m = 0;
   for (int t : types) m |= 1u << t;
   return m;
 }
 constexpr uint32_t kAllButNb = bits({1, 2, 3, 4, 5, 7, 8, 9});
+constexpr uint32_t kAll = bits({1, 2, 3, 4, 5, 6, 7, 8, 9});
+constexpr uint32_t kSi = bits({1, 2, 3});
+constexpr uint32_t kSmu8 = bits({1, 3, 4, 6, 7, 8, 9});
 const Chip kChips[] = {
     {"si_6780", 0x6780, bits({1, 2, 3})},  {"cik_6649", 0x6649, kAllButNb}, {"vi_6920", 0x6920, kAllButNb},
     {"soc15_6860", 0x6860, kAllButNb},     {"nv_7310", 0x7310, kAllButNb},  {"apu_15dd", 0x15DD, bits({1, 2, 3, 8, 9})},
     {"dcn30_73bf", 0x73BF, kAllButNb},
+    {"rovazazi_6800", 0x6800, kSi},
+    {"vodez_6820", 0x6820, kSi},
+    {"rizov_6600", 0x6600, kSi},
+    {"razozo_1304", 0x1304, bits({1, 3})},
+    {"vavuzi_9830", 0x9830, bits({1, 3})},
+    {"vururi_67a0", 0x67A0, kAllButNb},
+    {"zodudev_9850", 0x9850, bits({1, 3})},
+    {"duva_7300", 0x7300, kAllButNb},
+    {"zozedez_9870", 0x9870, kSmu8},
+    {"rerado_98e4", 0x98E4, kSmu8},
+    {"deduzuv10_67c0", 0x67C0, kAllButNb},
+    {"deduzuv11_67e0", 0x67E0, kAllButNb},
+    {"deduzuv12_6980", 0x6980, kAllButNb},
+    {"zorov_694c", 0x694C, kAllButNb},
+    {"zeda12_69a0", 0x69A0, bits({1, 2, 3, 4, 5, 8, 9})},
+    {"zeda20_66a0", 0x66A0, kAllButNb},
+    {"vazezi_15e7", 0x15E7, kAll},
+    {"ziza14_7340", 0x7340, kAllButNb},
+    {"ziza12_7360", 0x7360, kAllButNb},
+    {"dara_zudivevo_73c0", 0x73C0, kAllButNb},
+    {"verozud_163f", 0x163F, kAll},
+    {"redizav_uzuvivez_73e0", 0x73E0, kAllButNb},
+    {"doriv_urov_7420", 0x7420, kAllButNb},
+    {"vezudo_duro_164d", 0x164D, kAll},
 };
 std::string chip_name(const ::testing::TestParamInfo<Chip>& i) { return i.param.name; }
 
@@ -111,7 +144,18 @@ const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
                       {"soc15_6860", 0x6860, true, true, true},
                       {"apu_15dd", 0x15DD, true, false, false},
                       {"nv_7310", 0x7310, true, true, true},
-                      {"dcn30_73bf", 0x73BF, true, true, true}};
+                      {"dcn30_73bf", 0x73BF, true, true, true},
+                      {"rovazazi_6800", 0x6800, true, false, false},
+                      {"vodez_6820", 0x6820, true, false, false},
+                      {"rizov_6600", 0x6600, true, false, false},
+                      {"vururi_67a0", 0x67A0, true, true, false},
+                      {"duva_7300", 0x7300, true, true, false},
+                      {"deduzuv10_67c0", 0x67C0, false, true, false},
+                      {"ziza14_7340", 0x7340, true, true, true},
+                      {"ziza12_7360", 0x7360, true, true, true},
+                      {"dara_zudivevo_73c0", 0x73C0, true, true, true},
+                      {"redizav_uzuvivez_73e0", 0x73E0, true, true, true},
+                      {"doriv_urov_7420", 0x7420, true, true, true}};
 std::string live_name(const ::testing::TestParamInfo<Live>& i) { return i.param.name; }
 
 class SensorsUnderLoad : public ::testing::TestWithParam<Live> {};
@@ -203,7 +247,9 @@ TEST_P(ForcedLevel, clocks_follow_the_level_the_driver_forces) {
 const Live kForced[] = {{"si_6780", 0x6780, true, true, false},
                         {"cik_6649", 0x6649, true, true, false},
                         {"vi_6920", 0x6920, true, true, false},
-                        {"soc15_6860", 0x6860, true, false, false}};
+                        {"soc15_6860", 0x6860, true, false, false},
+                        {"duva_7300", 0x7300, true, true, false},
+                        {"zeda12_69a0", 0x69A0, true, false, false}};
 INSTANTIATE_TEST_SUITE_P(chips, ForcedLevel, ::testing::ValuesIn(kForced), live_name);
 
 }  // namespace sensors
