@@ -2,8 +2,10 @@
 // through the power interface on every chip whose power manager reads that
 // sensor, scaled as the query gives (clocks in MHz, power shifted right by
 // 8), and -22 where the manager does not read it.
+#include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
@@ -206,6 +208,27 @@ long force_level(ProgramBoard& b, const char* word) {
   return r;
 }
 
+// The levels (MHz) a clock attribute such as "pp_dpm_sclk" lists, from its
+// lines "N: <MHz>Mhz [*]"; none where the manager lists none.
+std::vector<uint32_t> listed_levels(ProgramBoard& b, const char* name) {
+  std::string text;
+  b.machine->run_program([&] {
+    const orv::zeduve_device_attr* a = orv::zeduve_pm_device_attr(name);
+    std::vector<char> page(4096, '\0');
+    if (a && a->show && a->show(ProgramBoard::adev(), page.data()) >= 0) text = page.data();
+  });
+  std::vector<uint32_t> out;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    unsigned n = 0, mhz = 0;
+    if (sscanf(line.c_str(), "%u: %uMhz", &n, &mhz) == 2) out.push_back(mhz);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
+
 class ForcedLevel : public ::testing::TestWithParam<Live> {};
 
 TEST_P(ForcedLevel, clocks_follow_the_level_the_driver_forces) {
@@ -238,18 +261,30 @@ TEST_P(ForcedLevel, clocks_follow_the_level_the_driver_forces) {
     EXPECT_EQ(high[t].query_value, busy[t].query_value);
     EXPECT_EQ(low[t].query_value, idle[t].query_value);
     EXPECT_EQ(back[t].query_value, busy[t].query_value);
+    // Forced, each clock is one of the levels the driver lists (the top and
+    // bottom of those the current power state enables, not always the
+    // table's own ends).
+    const std::vector<uint32_t> listed = listed_levels(b, t == 1 ? "pp_dpm_sclk" : "pp_dpm_mclk");
+    if (c.power) {
+      ASSERT_FALSE(listed.empty());
+      std::string all;
+      for (uint32_t v : listed) all += std::to_string(v) + " ";
+      EXPECT_NE(std::find(listed.begin(), listed.end(), high[t].query_value), listed.end()) << all;
+      EXPECT_NE(std::find(listed.begin(), listed.end(), low[t].query_value), listed.end()) << all;
+    }
   }
 }
 
 // The chips whose firmware picks the clocks' levels (here `load`: the
 // memory clock's too; Zeda 10's driver forces its top memory level through
-// the SoC clock's minimum, which the model does not follow).
+// the SoC clock's minimum, which the model does not follow; `power`: the
+// manager lists its levels).
 const Live kForced[] = {{"si_6780", 0x6780, true, true, false},
-                        {"cik_6649", 0x6649, true, true, false},
-                        {"vi_6920", 0x6920, true, true, false},
-                        {"soc15_6860", 0x6860, true, false, false},
-                        {"duva_7300", 0x7300, true, true, false},
-                        {"zeda12_69a0", 0x69A0, true, false, false}};
+                        {"cik_6649", 0x6649, true, true, true},
+                        {"vi_6920", 0x6920, true, true, true},
+                        {"soc15_6860", 0x6860, true, false, true},
+                        {"duva_7300", 0x7300, true, true, true},
+                        {"zeda12_69a0", 0x69A0, true, false, true}};
 INSTANTIATE_TEST_SUITE_P(chips, ForcedLevel, ::testing::ValuesIn(kForced), live_name);
 
 }  // namespace sensors

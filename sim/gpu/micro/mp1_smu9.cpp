@@ -140,7 +140,7 @@ uint32_t Smu9Firmware::current(uint32_t clock, uint32_t load) const {
     const uint32_t count = c == zeda10_levels.end() ? 1 : c->second;
     const uint32_t low = lim.soft_min == kUnset ? 0 : lim.soft_min;
     uint32_t at = load ? (lim.soft_max == kUnset ? count - 1 : std::max(low, lim.soft_max)) : low;
-    if (!load && lim.soft_max != kUnset) at = std::min(at, lim.soft_max);
+    if (lim.soft_max != kUnset) at = std::min(at, lim.soft_max);
     return std::min(at, count ? count - 1 : 0);
   }
   const auto t = levels.find(clock);
