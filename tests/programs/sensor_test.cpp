@@ -157,7 +157,10 @@ const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
                       {"ziza12_7360", 0x7360, true, true, true},
                       {"dara_zudivevo_73c0", 0x73C0, true, true, true},
                       {"redizav_uzuvivez_73e0", 0x73E0, true, true, true},
-                      {"doriv_urov_7420", 0x7420, true, true, true}};
+                      {"doriv_urov_7420", 0x7420, true, true, true},
+                      {"razozo_1304", 0x1304, true, false, false},
+                      {"vavuzi_9830", 0x9830, true, false, false},
+                      {"zodudev_9850", 0x9850, true, false, false}};
 std::string live_name(const ::testing::TestParamInfo<Live>& i) { return i.param.name; }
 
 class SensorsUnderLoad : public ::testing::TestWithParam<Live> {};
