@@ -330,6 +330,7 @@ Gpu::Gpu(const GpuConfig& config)
     smu8_ = std::make_unique<Smu8Model>(*this);
     smu8_->set_version(fixtures::kCzSmuVersion);
     smu8_->tracks_features = true;
+    smu8_->follows_load = true;
     smu8_->checks_images = true;
     const fixtures::CzSmuLevels l;
     smu8_->replies[orv::pk::SMU8_MSG_GetMaxSclkLevel] = l.sclk;

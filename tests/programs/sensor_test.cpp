@@ -160,7 +160,9 @@ const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
                       {"doriv_urov_7420", 0x7420, true, true, true},
                       {"razozo_1304", 0x1304, true, false, false},
                       {"vavuzi_9830", 0x9830, true, false, false},
-                      {"zodudev_9850", 0x9850, true, false, false}};
+                      {"zodudev_9850", 0x9850, true, false, false},
+                      {"zozedez_9870", 0x9870, true, true, false},
+                      {"rerado_98e4", 0x98E4, true, true, false}};
 std::string live_name(const ::testing::TestParamInfo<Live>& i) { return i.param.name; }
 
 class SensorsUnderLoad : public ::testing::TestWithParam<Live> {};
@@ -287,7 +289,8 @@ const Live kForced[] = {{"si_6780", 0x6780, true, true, false},
                         {"vi_6920", 0x6920, true, true, true},
                         {"soc15_6860", 0x6860, true, false, true},
                         {"duva_7300", 0x7300, true, true, true},
-                        {"zeda12_69a0", 0x69A0, true, false, true}};
+                        {"zeda12_69a0", 0x69A0, true, false, true},
+                        {"zozedez_9870", 0x9870, true, false, true}};
 INSTANTIATE_TEST_SUITE_P(chips, ForcedLevel, ::testing::ValuesIn(kForced), live_name);
 
 }  // namespace sensors
