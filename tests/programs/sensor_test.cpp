@@ -1,7 +1,10 @@
 // The INFO sensor query (0x1d) as a program asks it: each type answers
 // through the power interface on every chip whose power manager reads that
 // sensor, scaled as the query gives (clocks in MHz, power shifted right by
-// 8), and -22 where the manager does not read it.
+// 8), and -22 where the manager does not read it; where the power
+// microcontroller model follows the engines' work, the answers change with
+// the load and with a performance level the driver forces.  One boot per
+// chip.
 #include <stdio.h>
 #include <string.h>
 
@@ -18,21 +21,6 @@ namespace sensors {
 // The power interface's sensor behind query types 1 to 9.
 constexpr uint32_t kSensorOf[10] = {0, 0, 9, 10, 7, 15, 2, 3, 18, 19};
 
-struct Chip {
-  const char* name;
-  uint16_t device;
-  uint32_t answers;   // bit N: query type N answers on this chip
-};
-// Query types each chip's power manager reads, one chip of each type that
-// has one: SI's the clocks and the temperature; the RZ APUs' the graphics
-// clock and the temperature; the SMU 7 (CIK, VI) managers, Zeda 10's and
-// the discrete SMU 11 and 13 back ends all but the northbridge voltage;
-// Zeda 12's all but the voltages; the SMU 11 and 13 APUs (Vazezi, Verozud,
-// Vezudo Duro) all nine; the SMU 8 APUs' all but the memory clock and the
-// power; the SMU 10 APU's the clocks, the temperature and the stable-state
-// clocks.  (The compute
-// boards and the boards without a display, whose "DISPLAY" service answers
-// no program request, are not here.)
 constexpr uint32_t bits(std::initializer_list<int> types) {
   uint32_t m = 0;
   for (int t : types) m |= 1u << t;
@@ -41,35 +29,81 @@ constexpr uint32_t bits(std::initializer_list<int> types) {
 constexpr uint32_t kAllButNb = bits({1, 2, 3, 4, 5, 7, 8, 9});
 constexpr uint32_t kAll = bits({1, 2, 3, 4, 5, 6, 7, 8, 9});
 constexpr uint32_t kSi = bits({1, 2, 3});
+constexpr uint32_t kRz = bits({1, 3});
 constexpr uint32_t kSmu8 = bits({1, 3, 4, 6, 7, 8, 9});
+
+// What follows the engines' work on a chip.
+enum Follows : uint32_t {
+  kTemp = 1,          // the temperature rises under load and falls back at rest
+  kClock = 2,         // the graphics clock rises under load
+  kLoad = 4,          // the load
+  kPower = 8,         // the power
+  kForced = 16,       // the graphics clock holds a level forced through the power attribute
+  kForcedMclk = 32,   // the memory clock too
+  kListed = 64,       // a forced clock is one of the levels "pp_dpm_sclk" / "pp_dpm_mclk" list
+};
+constexpr uint32_t kSiLive = kTemp | kClock;
+constexpr uint32_t kSiForced = kSiLive | kForced | kForcedMclk;
+constexpr uint32_t kSmu7 = kTemp | kClock | kLoad | kForced | kForcedMclk | kListed;
+constexpr uint32_t kSmu11 = kTemp | kClock | kLoad | kPower;
+
+struct Chip {
+  const char* name;
+  uint16_t device;
+  uint32_t answers;   // bit N: query type N answers on this chip
+  uint32_t follows;
+};
+// One chip of each type that has a power manager and whose "DISPLAY"
+// service answers programs (the compute boards and the boards without a
+// display answer none).  Query types each reads: SI's the clocks and the
+// temperature; the RZ APUs' the graphics clock and the temperature; the SMU
+// 7 (CIK, VI) managers, Zeda 10's and the discrete SMU 11 and 13 back ends
+// all but the northbridge voltage; Zeda 12's all but the voltages; the SMU
+// 11 and 13 APUs (Vazezi, Verozud, Vezudo Duro) all nine; the SMU 8 APUs'
+// all but the memory clock and the power; the SMU 10 APU's the clocks, the
+// temperature and the stable-state clocks.
+//
+// What follows: on SI the level its firmware picks (a forced one held);
+// on the SMU 7 chips with clocks in their DPM levels, the SMU 8 and RZ APUs
+// and Zeda 10 and 12 the level the firmware picks among the driver's
+// tables and limits; the SMU 7 firmware's activity (its power sample is
+// taken half a second later), Zeda 10's activity and power, the SMU 11 and
+// 13 metrics tables' clock, load and power, and the SMU 10 APU's clock.
+// Zeda 10's driver forces its top memory level through the SoC clock's
+// minimum, which the model does not follow; the Deduzuv boards' levels
+// carry PLL settings, not clocks.
 const Chip kChips[] = {
-    {"si_6780", 0x6780, bits({1, 2, 3})},  {"cik_6649", 0x6649, kAllButNb}, {"vi_6920", 0x6920, kAllButNb},
-    {"soc15_6860", 0x6860, kAllButNb},     {"nv_7310", 0x7310, kAllButNb},  {"apu_15dd", 0x15DD, bits({1, 2, 3, 8, 9})},
-    {"dcn30_73bf", 0x73BF, kAllButNb},
-    {"rovazazi_6800", 0x6800, kSi},
-    {"vodez_6820", 0x6820, kSi},
-    {"rizov_6600", 0x6600, kSi},
-    {"razozo_1304", 0x1304, bits({1, 3})},
-    {"vavuzi_9830", 0x9830, bits({1, 3})},
-    {"vururi_67a0", 0x67A0, kAllButNb},
-    {"zodudev_9850", 0x9850, bits({1, 3})},
-    {"duva_7300", 0x7300, kAllButNb},
-    {"zozedez_9870", 0x9870, kSmu8},
-    {"rerado_98e4", 0x98E4, kSmu8},
-    {"deduzuv10_67c0", 0x67C0, kAllButNb},
-    {"deduzuv11_67e0", 0x67E0, kAllButNb},
-    {"deduzuv12_6980", 0x6980, kAllButNb},
-    {"zorov_694c", 0x694C, kAllButNb},
-    {"zeda12_69a0", 0x69A0, bits({1, 2, 3, 4, 5, 8, 9})},
-    {"zeda20_66a0", 0x66A0, kAllButNb},
-    {"vazezi_15e7", 0x15E7, kAll},
-    {"ziza14_7340", 0x7340, kAllButNb},
-    {"ziza12_7360", 0x7360, kAllButNb},
-    {"dara_zudivevo_73c0", 0x73C0, kAllButNb},
-    {"verozud_163f", 0x163F, kAll},
-    {"redizav_uzuvivez_73e0", 0x73E0, kAllButNb},
-    {"doriv_urov_7420", 0x7420, kAllButNb},
-    {"vezudo_duro_164d", 0x164D, kAll},
+    {"si_6780", 0x6780, kSi, kSiForced},
+    {"rovazazi_6800", 0x6800, kSi, kSiLive},
+    {"vodez_6820", 0x6820, kSi, kSiLive},
+    {"rizov_6600", 0x6600, kSi, kSiLive},
+    {"cik_6649", 0x6649, kAllButNb, kSmu7},
+    {"vururi_67a0", 0x67A0, kAllButNb, kTemp | kClock | kLoad},
+    {"razozo_1304", 0x1304, kRz, kTemp | kClock},
+    {"vavuzi_9830", 0x9830, kRz, kTemp | kClock},
+    {"zodudev_9850", 0x9850, kRz, kTemp | kClock},
+    {"vi_6920", 0x6920, kAllButNb, kSmu7},
+    {"duva_7300", 0x7300, kAllButNb, kSmu7},
+    {"zozedez_9870", 0x9870, kSmu8, kTemp | kClock | kLoad | kForced | kListed},
+    {"rerado_98e4", 0x98E4, kSmu8, kTemp | kClock | kLoad},
+    {"deduzuv10_67c0", 0x67C0, kAllButNb, kTemp | kLoad},
+    {"deduzuv11_67e0", 0x67E0, kAllButNb, 0},
+    {"deduzuv12_6980", 0x6980, kAllButNb, 0},
+    {"zorov_694c", 0x694C, kAllButNb, 0},
+    {"soc15_6860", 0x6860, kAllButNb, kTemp | kClock | kLoad | kPower | kForced | kListed},
+    {"zeda12_69a0", 0x69A0, bits({1, 2, 3, 4, 5, 8, 9}), kForced | kListed},
+    {"zeda20_66a0", 0x66A0, kAllButNb, 0},
+    {"apu_15dd", 0x15DD, bits({1, 2, 3, 8, 9}), kTemp | kClock},
+    {"vazezi_15e7", 0x15E7, kAll, 0},
+    {"nv_7310", 0x7310, kAllButNb, kSmu11},
+    {"ziza14_7340", 0x7340, kAllButNb, kSmu11},
+    {"ziza12_7360", 0x7360, kAllButNb, kSmu11},
+    {"dcn30_73bf", 0x73BF, kAllButNb, kSmu11},
+    {"dara_zudivevo_73c0", 0x73C0, kAllButNb, kSmu11},
+    {"verozud_163f", 0x163F, kAll, 0},
+    {"redizav_uzuvivez_73e0", 0x73E0, kAllButNb, kSmu11},
+    {"doriv_urov_7420", 0x7420, kAllButNb, kSmu11},
+    {"vezudo_duro_164d", 0x164D, kAll, 0},
 };
 std::string chip_name(const ::testing::TestParamInfo<Chip>& i) { return i.param.name; }
 
@@ -99,111 +133,7 @@ std::vector<Reading> read_all(ProgramBoard& b) {
   return out;
 }
 
-class Sensors : public ::testing::TestWithParam<Chip> {};
-
-TEST_P(Sensors, each_type_answers_what_the_power_interface_reads) {
-  ProgramBoard b;
-  b.boot(GetParam().device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  const std::vector<Reading> r = read_all(b);
-  std::string table;
-  for (uint32_t t = 1; t <= 9; ++t) {
-    table += std::to_string(t) + ": " + std::to_string(r[t].query) + " " + std::to_string(r[t].query_value) + " / " +
-             std::to_string(r[t].direct) + " " + std::to_string(r[t].direct_value) + "\n";
-  }
-  uint32_t answers = 0;
-  for (uint32_t t = 1; t <= 9; ++t) {
-    SCOPED_TRACE(t);
-    if (r[t].direct == 0) {
-      answers |= 1u << t;
-      EXPECT_EQ(r[t].query, 0) << table;
-      EXPECT_EQ(r[t].query_value, r[t].direct_value) << table;
-    } else {
-      EXPECT_EQ(r[t].query, -22) << table;
-    }
-  }
-  EXPECT_EQ(answers, GetParam().answers) << table;
-}
-
-INSTANTIATE_TEST_SUITE_P(chips, Sensors, ::testing::ValuesIn(kChips), chip_name);
-
-// Chips whose power microcontroller model follows the engines' load: the
-// temperature rises while the graphics engine works and falls back when it
-// idles; the graphics clock follows the level the firmware picks (SI, SMU 7
-// and SMU 9 among the levels of the tables the driver uploaded), with the
-// SMU 11 metrics tables (Ziza 10, Roroze Zaruzor: also load and power) and
-// on the SMU 10 APU; the SMU 7 firmware's activity follows (its power
-// sample is taken half a second later), and the SMU 9 firmware's activity
-// and power.
-struct Live {
-  const char* name;
-  uint16_t device;
-  bool clock, load, power;
-};
-const Live kLive[] = {{"si_6780", 0x6780, true, false, false},
-                      {"cik_6649", 0x6649, true, true, false},
-                      {"vi_6920", 0x6920, true, true, false},
-                      {"soc15_6860", 0x6860, true, true, true},
-                      {"apu_15dd", 0x15DD, true, false, false},
-                      {"nv_7310", 0x7310, true, true, true},
-                      {"dcn30_73bf", 0x73BF, true, true, true},
-                      {"rovazazi_6800", 0x6800, true, false, false},
-                      {"vodez_6820", 0x6820, true, false, false},
-                      {"rizov_6600", 0x6600, true, false, false},
-                      {"vururi_67a0", 0x67A0, true, true, false},
-                      {"duva_7300", 0x7300, true, true, false},
-                      {"deduzuv10_67c0", 0x67C0, false, true, false},
-                      {"ziza14_7340", 0x7340, true, true, true},
-                      {"ziza12_7360", 0x7360, true, true, true},
-                      {"dara_zudivevo_73c0", 0x73C0, true, true, true},
-                      {"redizav_uzuvivez_73e0", 0x73E0, true, true, true},
-                      {"doriv_urov_7420", 0x7420, true, true, true},
-                      {"razozo_1304", 0x1304, true, false, false},
-                      {"vavuzi_9830", 0x9830, true, false, false},
-                      {"zodudev_9850", 0x9850, true, false, false},
-                      {"zozedez_9870", 0x9870, true, true, false},
-                      {"rerado_98e4", 0x98E4, true, true, false}};
-std::string live_name(const ::testing::TestParamInfo<Live>& i) { return i.param.name; }
-
-class SensorsUnderLoad : public ::testing::TestWithParam<Live> {};
-
-TEST_P(SensorsUnderLoad, clocks_temperature_and_load_follow_the_engines_work) {
-  const Live& c = GetParam();
-  ProgramBoard b;
-  b.boot(c.device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  b.machine->run_for_ms(500);
-  const std::vector<Reading> idle = read_all(b);
-  std::string why;
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
-  const std::vector<Reading> busy = read_all(b);
-  b.machine->run_for_ms(500);
-  const std::vector<Reading> after = read_all(b);
-  for (const auto* r : {&idle, &busy, &after})
-    for (uint32_t t : {1u, 3u}) ASSERT_EQ((*r)[t].query, 0) << t;
-  EXPECT_GT(idle[1].query_value, 0u);
-  EXPECT_GE(idle[3].query_value, 20000u);   // millidegrees: a GPU at rest is warm
-  EXPECT_GT(busy[3].query_value, idle[3].query_value);
-  EXPECT_LE(busy[3].query_value, 100000u);
-  EXPECT_EQ(after[3].query_value, idle[3].query_value);
-  if (c.clock) EXPECT_GT(busy[1].query_value, idle[1].query_value);
-  EXPECT_EQ(after[1].query_value, idle[1].query_value);
-  if (c.load) {
-    EXPECT_GT(busy[4].query_value, idle[4].query_value);
-    EXPECT_LE(busy[4].query_value, 100u);
-    EXPECT_EQ(after[4].query_value, idle[4].query_value);
-  }
-  if (c.power) EXPECT_GT(busy[5].query_value, idle[5].query_value);
-  // A powered GPU draws power, at rest too.
-  if (idle[5].query == 0) EXPECT_GT(idle[5].query_value, 0u);
-}
-
-INSTANTIATE_TEST_SUITE_P(chips, SensorsUnderLoad, ::testing::ValuesIn(kLive), live_name);
-
-// A performance level forced through "power_dpm_force_performance_level":
-// "high" holds an idle GPU's clocks at those the working GPU runs on its
-// own, "low" holds a working GPU's clocks at the idle ones, and "auto"
-// gives the choice back to the firmware.
+// Writes a level word to "power_dpm_force_performance_level".
 long force_level(ProgramBoard& b, const char* word) {
   long r = 0;
   b.machine->run_program([&] {
@@ -234,33 +164,87 @@ std::vector<uint32_t> listed_levels(ProgramBoard& b, const char* name) {
   return out;
 }
 
-class ForcedLevel : public ::testing::TestWithParam<Live> {};
+void work(ProgramBoard& b) {
+  std::string why;
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+}
 
-TEST_P(ForcedLevel, clocks_follow_the_level_the_driver_forces) {
-  const Live& c = GetParam();
+class Sensors : public ::testing::TestWithParam<Chip> {};
+
+TEST_P(Sensors, answer_the_power_interface_and_follow_the_load_and_a_forced_level) {
+  const Chip& c = GetParam();
   ProgramBoard b;
   b.boot(c.device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  std::string why;
-  auto work = [&] {
-    for (int i = 0; i < 30; ++i) ASSERT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
-  };
+
+  // Each type answers what the power interface reads, or -22.
+  {
+    const std::vector<Reading> r = read_all(b);
+    std::string table;
+    for (uint32_t t = 1; t <= 9; ++t) {
+      table += std::to_string(t) + ": " + std::to_string(r[t].query) + " " + std::to_string(r[t].query_value) +
+               " / " + std::to_string(r[t].direct) + " " + std::to_string(r[t].direct_value) + "\n";
+    }
+    uint32_t answers = 0;
+    for (uint32_t t = 1; t <= 9; ++t) {
+      SCOPED_TRACE(t);
+      if (r[t].direct == 0) {
+        answers |= 1u << t;
+        EXPECT_EQ(r[t].query, 0) << table;
+        EXPECT_EQ(r[t].query_value, r[t].direct_value) << table;
+      } else {
+        EXPECT_EQ(r[t].query, -22) << table;
+      }
+    }
+    EXPECT_EQ(answers, c.answers) << table;
+  }
+  if (!c.follows) return;
+
+  // Under load and back at rest.
   b.machine->run_for_ms(500);
   const std::vector<Reading> idle = read_all(b);
-  work();
+  work(b);
+  if (HasFatalFailure()) return;
   const std::vector<Reading> busy = read_all(b);
   b.machine->run_for_ms(500);
+  const std::vector<Reading> after = read_all(b);
+  for (const auto* r : {&idle, &busy, &after})
+    for (uint32_t t : {1u, 3u}) ASSERT_EQ((*r)[t].query, 0) << t;
+  EXPECT_GT(idle[1].query_value, 0u);
+  EXPECT_EQ(after[1].query_value, idle[1].query_value);
+  if (c.follows & kTemp) {
+    EXPECT_GE(idle[3].query_value, 20000u);   // millidegrees: a GPU at rest is warm
+    EXPECT_GT(busy[3].query_value, idle[3].query_value);
+    EXPECT_LE(busy[3].query_value, 100000u);
+    EXPECT_EQ(after[3].query_value, idle[3].query_value);
+  }
+  if (c.follows & kClock) EXPECT_GT(busy[1].query_value, idle[1].query_value);
+  if (c.follows & kLoad) {
+    EXPECT_GT(busy[4].query_value, idle[4].query_value);
+    EXPECT_LE(busy[4].query_value, 100u);
+    EXPECT_EQ(after[4].query_value, idle[4].query_value);
+  }
+  if (c.follows & kPower) EXPECT_GT(busy[5].query_value, idle[5].query_value);
+  // A powered GPU draws power, at rest too.
+  if ((c.follows & kTemp) && idle[5].query == 0) EXPECT_GT(idle[5].query_value, 0u);
+  if (!(c.follows & kForced)) return;
+
+  // "high" holds an idle GPU's clocks at those the working GPU runs on its
+  // own, "low" holds a working GPU's clocks at the idle ones, and "auto"
+  // gives the choice back to the firmware.
   ASSERT_EQ(force_level(b, "high"), 4) << b.machine->board();
   const std::vector<Reading> high = read_all(b);
   ASSERT_EQ(force_level(b, "low"), 3) << b.machine->board();
-  work();
+  work(b);
+  if (HasFatalFailure()) return;
   const std::vector<Reading> low = read_all(b);
   ASSERT_EQ(force_level(b, "auto"), 4) << b.machine->board();
-  work();
+  work(b);
+  if (HasFatalFailure()) return;
   const std::vector<Reading> back = read_all(b);
   for (uint32_t t : {1u, 2u}) {
     SCOPED_TRACE(t);
-    if (t == 2 && !c.load) continue;
+    if (t == 2 && !(c.follows & kForcedMclk)) continue;
     ASSERT_EQ(idle[t].query, 0);
     ASSERT_GT(busy[t].query_value, idle[t].query_value);
     EXPECT_EQ(high[t].query_value, busy[t].query_value);
@@ -269,8 +253,8 @@ TEST_P(ForcedLevel, clocks_follow_the_level_the_driver_forces) {
     // Forced, each clock is one of the levels the driver lists (the top and
     // bottom of those the current power state enables, not always the
     // table's own ends).
-    const std::vector<uint32_t> listed = listed_levels(b, t == 1 ? "pp_dpm_sclk" : "pp_dpm_mclk");
-    if (c.power) {
+    if (c.follows & kListed) {
+      const std::vector<uint32_t> listed = listed_levels(b, t == 1 ? "pp_dpm_sclk" : "pp_dpm_mclk");
       ASSERT_FALSE(listed.empty());
       std::string all;
       for (uint32_t v : listed) all += std::to_string(v) + " ";
@@ -280,18 +264,7 @@ TEST_P(ForcedLevel, clocks_follow_the_level_the_driver_forces) {
   }
 }
 
-// The chips whose firmware picks the clocks' levels (here `load`: the
-// memory clock's too; Zeda 10's driver forces its top memory level through
-// the SoC clock's minimum, which the model does not follow; `power`: the
-// manager lists its levels).
-const Live kForced[] = {{"si_6780", 0x6780, true, true, false},
-                        {"cik_6649", 0x6649, true, true, true},
-                        {"vi_6920", 0x6920, true, true, true},
-                        {"soc15_6860", 0x6860, true, false, true},
-                        {"duva_7300", 0x7300, true, true, true},
-                        {"zeda12_69a0", 0x69A0, true, false, true},
-                        {"zozedez_9870", 0x9870, true, false, true}};
-INSTANTIATE_TEST_SUITE_P(chips, ForcedLevel, ::testing::ValuesIn(kForced), live_name);
+INSTANTIATE_TEST_SUITE_P(chips, Sensors, ::testing::ValuesIn(kChips), chip_name);
 
 }  // namespace sensors
 }  // namespace programs
