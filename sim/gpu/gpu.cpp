@@ -67,10 +67,29 @@
 
 #include <algorithm>
 #include "sim/os/kernel.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/ci_smc_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/duva_smc_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/vivur_smc_tables.h"
+#include "drivers/gpu/drm/dov/pm/powerkit/vuzera_smc_tables.h"
 
 namespace sim {
 
 namespace {
+
+// Where a SMU 7 DPM table keeps a level count and its levels' clocks: the
+// chip's own table layout, as its power manager uploads it.
+template <typename Table, auto Count, auto Levels, auto Frequency>
+Smu7SmcModel::Config::Levels smu7_levels() {
+  static const Table t{};
+  const char* base = reinterpret_cast<const char*>(&t);
+  const auto& levels = t.*Levels;
+  Smu7SmcModel::Config::Levels l;
+  l.count = uint32_t(reinterpret_cast<const char*>(&(t.*Count)) - base);
+  l.base = uint32_t(reinterpret_cast<const char*>(&levels[0]) - base);
+  l.stride = sizeof(levels[0]);
+  l.frequency = uint32_t(reinterpret_cast<const char*>(&(levels[0].*Frequency)) - reinterpret_cast<const char*>(&levels[0]));
+  return l;
+}
 ChipProfile profile_for(const GpuConfig& c) {
   int chip = c.chip >= 0 ? c.chip : chip_type_of_device(c.device_id);
   // A device the id table does not hold gets the profile of a recent chip,
@@ -261,6 +280,10 @@ Gpu::Gpu(const GpuConfig& config)
     c.ci = true;
     c.firmware_flags = orv::regs::smu7_ixFIRMWARE_FLAGS_VIVUR;   // CI keeps its flags there too
     c.tagged_image = true;
+    c.sclk_levels = smu7_levels<orv::pk::ci_smc_dpm_table, &orv::pk::ci_smc_dpm_table::sclk_level_count,
+                                &orv::pk::ci_smc_dpm_table::sclk_level, &orv::pk::ci_smc_graphics_level::sclk_frequency>();
+    c.mclk_levels = smu7_levels<orv::pk::ci_smc_dpm_table, &orv::pk::ci_smc_dpm_table::mclk_level_count,
+                                &orv::pk::ci_smc_dpm_table::mclk_level, &orv::pk::ci_smc_memory_level::mclk_frequency>();
     smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
   }
   // The discrete VI chips' SMC: it runs the image the driver uploads, keeps
@@ -278,6 +301,26 @@ Gpu::Gpu(const GpuConfig& config)
     c.tagged_image = true;
     c.checks_images = true;
     c.load_status_soft_reg = ruzor ? 0x68 : 0x6C;
+    // The chips whose DPM table levels carry their clocks.
+    namespace pk = orv::pk;
+    if (ruzor) {
+      c.sclk_levels = smu7_levels<pk::vuzera_smc_dpm_table, &pk::vuzera_smc_dpm_table::sclk_level_count,
+                                  &pk::vuzera_smc_dpm_table::sclk_level, &pk::vuzera_smc_graphics_level::sclk_frequency>();
+      c.mclk_levels = smu7_levels<pk::vuzera_smc_dpm_table, &pk::vuzera_smc_dpm_table::mclk_level_count,
+                                  &pk::vuzera_smc_dpm_table::mclk_level, &pk::ci_smc_memory_level::mclk_frequency>();
+    } else if (profile_.chip == orv::CHIP_VIVUR) {
+      c.sclk_levels =
+          smu7_levels<pk::vivur_smc_dpm_table, &pk::vivur_smc_dpm_table::graphics_dpm_level_count,
+                      &pk::vivur_smc_dpm_table::graphics_levels, &pk::vivur_smc_graphics_level::sclk_frequency>();
+      c.mclk_levels =
+          smu7_levels<pk::vivur_smc_dpm_table, &pk::vivur_smc_dpm_table::memory_dpm_level_count,
+                      &pk::vivur_smc_dpm_table::memory_levels, &pk::vivur_smc_memory_level::mclk_frequency>();
+    } else if (profile_.chip == orv::CHIP_DUVA) {
+      c.sclk_levels = smu7_levels<pk::duva_smc_dpm_table, &pk::duva_smc_dpm_table::graphics_dpm_level_count,
+                                  &pk::duva_smc_dpm_table::graphics_levels, &pk::duva_smc_graphics_level::sclk_frequency>();
+      c.mclk_levels = smu7_levels<pk::duva_smc_dpm_table, &pk::duva_smc_dpm_table::memory_dpm_level_count,
+                                  &pk::duva_smc_dpm_table::memory_levels, &pk::duva_smc_memory_level::mclk_frequency>();
+    }
     smu7_smc_ = std::make_unique<Smu7SmcModel>(*this, c);
   }
   // The SMU8 firmware of the Zozedez and Rerado APUs runs from power on,
@@ -287,6 +330,7 @@ Gpu::Gpu(const GpuConfig& config)
     smu8_ = std::make_unique<Smu8Model>(*this);
     smu8_->set_version(fixtures::kCzSmuVersion);
     smu8_->tracks_features = true;
+    smu8_->follows_load = true;
     smu8_->checks_images = true;
     const fixtures::CzSmuLevels l;
     smu8_->replies[orv::pk::SMU8_MSG_GetMaxSclkLevel] = l.sclk;

@@ -129,14 +129,17 @@ const char* Smu9Firmware::name(uint32_t msg) const {
   return chip_ == Chip::Zeda20 ? find(kZeda20Messages, msg) : nullptr;
 }
 
-uint32_t Smu9Firmware::current(uint32_t clock) const {
+uint32_t Smu9Firmware::current(uint32_t clock, uint32_t load) const {
   const auto l = limits.find(clock);
   const Limits none;
   const Limits& lim = l == limits.end() ? none : l->second;
+  // The firmware runs an idle clock at the lowest level its minimum allows
+  // and a working one at the highest its maximum allows.
   if (chip_ == Chip::Zeda10) {
     const auto c = zeda10_levels.find(clock);
     const uint32_t count = c == zeda10_levels.end() ? 1 : c->second;
-    uint32_t at = lim.soft_min == kUnset ? 0 : lim.soft_min;
+    const uint32_t low = lim.soft_min == kUnset ? 0 : lim.soft_min;
+    uint32_t at = load ? (lim.soft_max == kUnset ? count - 1 : std::max(low, lim.soft_max)) : low;
     if (lim.soft_max != kUnset) at = std::min(at, lim.soft_max);
     return std::min(at, count ? count - 1 : 0);
   }
@@ -146,8 +149,14 @@ uint32_t Smu9Firmware::current(uint32_t clock) const {
   uint32_t want = mhz.front();
   if (lim.soft_min != kUnset) want = std::max(want, lim.soft_min);
   if (lim.hard_min != kUnset) want = std::max(want, lim.hard_min);
+  if (load) {
+    const uint32_t top = lim.soft_max == kUnset ? mhz.back() : std::max(want, lim.soft_max);
+    uint32_t best = 0;
+    for (uint32_t f : mhz)
+      if (f <= top) best = std::max(best, f);
+    if (best >= want) return best;
+  }
   if (lim.soft_max != kUnset) want = std::min(want, lim.soft_max);
-  // The firmware runs at the lowest level that meets the minimum.
   for (uint32_t f : mhz)
     if (f >= want) return f;
   return mhz.back();
@@ -180,9 +189,9 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
       case Z10_MSG_SetUclkSoftMaxIndex: limits[kZeda10Uclk].soft_max = arg; break;
       case Z10_MSG_SetSocclkSoftMinIndex: limits[kZeda10Socclk].soft_min = arg; break;
       case Z10_MSG_SetSocclkSoftMaxIndex: limits[kZeda10Socclk].soft_max = arg; break;
-      case Z10_MSG_GetGfxclkCurrentIndex: *reply = current(kZeda10Gfxclk); break;
-      case Z10_MSG_GetUclkCurrentIndex: *reply = current(kZeda10Uclk); break;
-      case Z10_MSG_GetSocclkCurrentIndex: *reply = current(kZeda10Socclk); break;
+      case Z10_MSG_GetGfxclkCurrentIndex: *reply = current(kZeda10Gfxclk, load); break;
+      case Z10_MSG_GetUclkCurrentIndex: *reply = current(kZeda10Uclk, load); break;
+      case Z10_MSG_GetSocclkCurrentIndex: *reply = current(kZeda10Socclk, load); break;
       case Z10_MSG_GetAverageGfxActivity: *reply = rise(gfx_activity, 100); break;
       case Z10_MSG_GetHotspotTemperature: *reply = rise(hotspot, hotspot + 25); break;
       case Z10_MSG_GetHbmTemperature: *reply = hbm; break;
@@ -212,7 +221,17 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
       case Z10_MSG_AcgRunBtc: *reply = 1; break;
       case Z10_MSG_AcgInitialize: *reply = 0; break;
       case Z10_MSG_GetPackagePower: *reply = rise(package_power, mp1.ppt_limit); break;
-      case Z10_MSG_GetGfxclkFrequencyMhz: *reply = gfxclk; break;
+      case Z10_MSG_GetGfxclkFrequencyMhz: {
+        // The clock of the level it runs, as the driver's table gives it
+        // (its per-level MHz words); without a table the start-up clock.
+        const std::vector<uint8_t>* t = mp1.pptable();
+        const uint32_t at = orv::pk::PPT_ACG_FREQ + 4 * current(kZeda10Gfxclk, load);
+        uint32_t mhz = 0;
+        if (t && at + 4 <= t->size())
+          for (int i = 3; i >= 0; --i) mhz = mhz << 8 | (*t)[at + i];
+        *reply = mhz ? mhz : gfxclk;
+        break;
+      }
       default: break;   // accepted and remembered nowhere
     }
     return true;
@@ -252,7 +271,7 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
       }
       *reply = msg == ZEDA12_MSG_GetMinDpmFreq   ? t->second.mhz.front()
                : msg == ZEDA12_MSG_GetMaxDpmFreq ? t->second.mhz.back()
-               : msg == ZEDA12_MSG_GetDpmClockFreq ? current(clock)
+               : msg == ZEDA12_MSG_GetDpmClockFreq ? current(clock, mp1.gpu().engine_load())
                                                  : t->second.dc_max;
       break;
     case ZEDA12_MSG_GetDpmFreqByIndex:

@@ -42,10 +42,11 @@ class Smu9Firmware : public Mp1Firmware {
     uint32_t dc_max = 0;
   };
   std::map<uint32_t, Levels> levels;
-  // Where a clock runs now: the top level within the limits when the
-  // driver set none below it, else its soft (or hard) minimum (Zeda12 and
-  // Zeda20 in MHz, Zeda10 as a level index of `zeda10_levels`).
-  uint32_t current(uint32_t clock) const;
+  // Where a clock runs now under the graphics engine's load (%): idle, the
+  // lowest level that meets its soft (or hard) minimum; working, the
+  // highest its soft maximum allows (Zeda12 and Zeda20 in MHz, Zeda10 as a
+  // level index of `zeda10_levels`).
+  uint32_t current(uint32_t clock, uint32_t load = 0) const;
   // Zeda10's level counts by index clock (the driver's table holds the
   // frequencies; the firmware only counts them).
   std::map<uint32_t, uint32_t> zeda10_levels = {{kZeda10Gfxclk, 8}, {kZeda10Uclk, 4}, {kZeda10Socclk, 8}};

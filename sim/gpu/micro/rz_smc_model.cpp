@@ -27,8 +27,17 @@ RzSmcModel::RzSmcModel(Gpu& gpu) : gpu_(gpu), sram_(kSramBytes, 0) {
       *v = sram_word(a & ~3u);
       return true;
     }
+    // The level it runs: the forced one, else the lowest enabled level at
+    // rest and the highest while the graphics engine works.
     if (a == z::rz_ixTARGET_AND_CURRENT_PROFILE_INDEX) {
-      *v = (gpu_.smc().peek(a) & ~(0x1Fu << 16)) | current_level_ << 16;
+      const uint32_t level = !forced_ && gpu_.engine_load() ? highest_enabled() : current_level_;
+      *v = (gpu_.smc().peek(a) & ~(0x1Fu << 16)) | level << 16;
+      return true;
+    }
+    // The thermal sensor (degrees = raw / 8 - 49) reads the die temperature
+    // that follows the load, until a test sets a raw value.
+    if (a == z::rz_ixCG_THERMAL_STATUS && !temperature_set_) {
+      *v = (gpu_.temperature_mdeg() / 1000 + 49) * 8;
       return true;
     }
     return false;
@@ -50,12 +59,21 @@ void RzSmcModel::set_sram_word(uint32_t a, uint32_t v) {
   for (int i = 0; i < 4; ++i) sram_[a + i] = uint8_t(v >> (24 - 8 * i));
 }
 
-void RzSmcModel::set_temperature_raw(uint32_t raw) { gpu_.smc().poke(z::rz_ixCG_THERMAL_STATUS, raw); }
+void RzSmcModel::set_temperature_raw(uint32_t raw) {
+  temperature_set_ = true;
+  gpu_.smc().poke(z::rz_ixCG_THERMAL_STATUS, raw);
+}
 
 size_t RzSmcModel::count(uint16_t id) const {
   size_t n = 0;
   for (const Message& m : messages_) n += m.id == id;
   return n;
+}
+
+uint32_t RzSmcModel::highest_enabled() const {
+  for (uint32_t i = 8; i-- > 0;)
+    if (enabled_mask_ & (1u << i)) return i;
+  return 0;
 }
 
 uint32_t RzSmcModel::lowest_enabled() const {

@@ -7,7 +7,9 @@
 //
 // Every message answers 1 and is recorded with its argument.  The graphics
 // level-enable mask and the forced level set the current level that the
-// profile-index register reports (bits 16-20); the power messages of BAPM,
+// profile-index register reports (bits 16-20; without a forced level the
+// highest enabled one while the graphics engine works), and the thermal
+// status reads the GPU's temperature; the power messages of BAPM,
 // UVD, VCE, ACP and SAMU set their state.  Faults make a message never
 // answer (the response stays 0), or answer 0xFE or 0xFF.
 #pragma once
@@ -70,12 +72,14 @@ class RzSmcModel {
   bool vce_powered() const { return vce_on_; }
   bool acp_powered() const { return acp_on_; }
   bool samu_powered() const { return samu_on_; }
-  // The raw temperature register (degrees = raw / 8 - 49).
+  // The raw temperature register (degrees = raw / 8 - 49); until a test
+  // sets one it reads the GPU's temperature.
   void set_temperature_raw(uint32_t raw);
 
  private:
   void message(uint32_t id);
   uint32_t lowest_enabled() const;
+  uint32_t highest_enabled() const;
 
   Gpu& gpu_;
   std::vector<uint8_t> sram_;
@@ -84,6 +88,7 @@ class RzSmcModel {
   std::vector<SramWrite> sram_writes_;
   uint32_t enabled_mask_ = 1, current_level_ = 0;
   bool forced_ = false;
+  bool temperature_set_ = false;   // set_temperature_raw: the register holds the test's value
   bool dpm_ = false, bapm_ = false, uvd_on_ = true, vce_on_ = true, acp_on_ = true, samu_on_ = true;
 };
 

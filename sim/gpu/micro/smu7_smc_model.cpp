@@ -286,10 +286,21 @@ void Smu7SmcModel::message(uint16_t id) {
   gpu_.regs().poke(4 * r::smu7_mmSMC_RESP_0, resp);
   if (resp != 1) return;
   switch (id) {
-    // The current engine and memory clocks (10 kHz): those the video BIOS
-    // set.
-    case 0x200: gpu_.regs().poke(4 * r::smu7_mmSMC_MSG_ARG_0, gpu_.engine_clock()); break;
-    case 0x201: gpu_.regs().poke(4 * r::smu7_mmSMC_MSG_ARG_0, gpu_.memory_clock()); break;
+    // The current engine and memory clocks (10 kHz): those of the levels
+    // the firmware runs, or those the video BIOS set while DPM is off.
+    case 0x200:
+      gpu_.regs().poke(4 * r::smu7_mmSMC_MSG_ARG_0, clock_of(config_.sclk_levels, sclk_level(), gpu_.engine_clock()));
+      break;
+    case 0x201:
+      gpu_.regs().poke(4 * r::smu7_mmSMC_MSG_ARG_0, clock_of(config_.mclk_levels, mclk_level(), gpu_.memory_clock()));
+      break;
+    // DPM on and off, and the levels the driver enables (one bit: forced).
+    case 0x14E: sclk_dpm_ = true; break;
+    case 0x14F: sclk_dpm_ = false; break;
+    case 0x150: mclk_dpm_ = true; break;
+    case 0x151: mclk_dpm_ = false; break;
+    case 0x145: sclk_mask_ = arg; break;
+    case 0x146: mclk_mask_ = arg; break;
     // A power sample (watts x 256): 20 W at rest, up to 150 W at full load.
     case 0x171: set_sram_word(r::smu7_ixPM_STATUS_95, (20 + gpu_.engine_load() * 130 / 100) << 8); break;
     case 0x250: toc_hi_ = arg; break;
@@ -305,6 +316,28 @@ void Smu7SmcModel::message(uint16_t id) {
     set_sram_word(config_.feature_status, id == 0x109 ? w | r::SMU7_FEATURE_STATUS__DPM_RUNNING
                                                       : w & ~r::SMU7_FEATURE_STATUS__DPM_RUNNING);
   }
+}
+
+// The level the firmware picks among the enabled levels of the uploaded
+// table: the lowest while the graphics engine idles, the highest while it
+// works.
+int Smu7SmcModel::level_of(const Config::Levels& l, bool dpm, uint32_t mask) const {
+  if (!l.stride || !dpm || !running()) return -1;
+  const uint32_t table = sram_word(r::SMU7_FIRMWARE_HEADER_LOCATION + r::SMU7_HEADER_DPM_TABLE);
+  if (!table || uint64_t(table) + l.count >= kSramBytes) return -1;
+  const uint32_t n = sram_[table + l.count];
+  if (!n || n > 32) return -1;
+  uint32_t enabled = (mask ? mask : ~0u) & (n == 32 ? ~0u : (1u << n) - 1);
+  if (!enabled) return -1;
+  return gpu_.engine_load() ? 31 - __builtin_clz(enabled) : __builtin_ctz(enabled);
+}
+
+uint32_t Smu7SmcModel::clock_of(const Config::Levels& l, int level, uint32_t bios) const {
+  if (level < 0) return bios;
+  const uint32_t table = sram_word(r::SMU7_FIRMWARE_HEADER_LOCATION + r::SMU7_HEADER_DPM_TABLE);
+  const uint64_t at = uint64_t(table) + l.base + uint64_t(l.stride) * uint32_t(level) + l.frequency;
+  const uint32_t f = at + 4 <= kSramBytes ? sram_word(uint32_t(at)) : 0;
+  return f ? f : bios;
 }
 
 void Smu7SmcModel::load_firmware() {

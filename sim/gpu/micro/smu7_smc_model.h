@@ -65,6 +65,14 @@ class Smu7SmcModel {
     // SMC address of the feature status word whose bit 13 reports the
     // voltage controller running (0: none).
     uint32_t feature_status = 0;
+    // Where the chip's DPM table (at the address the firmware header's DPM
+    // table word holds) keeps its graphics and memory level counts (bytes)
+    // and levels, and where in a level its clock (10 kHz) sits.  A zero
+    // stride: the firmware answers the clocks the video BIOS set.
+    struct Levels {
+      uint32_t count = 0, base = 0, stride = 0, frequency = 0;
+    };
+    Levels sclk_levels, mclk_levels;
   };
   Smu7SmcModel(Gpu& gpu, const Config& c);
   ~Smu7SmcModel();
@@ -115,7 +123,14 @@ class Smu7SmcModel {
   // The firmware runs but never raises its flag.
   bool flag_never_set = false;
 
+  // The graphics and memory levels the firmware runs (-1: DPM off or no
+  // table, the clocks the video BIOS set).
+  int sclk_level() const { return level_of(config_.sclk_levels, sclk_dpm_, sclk_mask_); }
+  int mclk_level() const { return level_of(config_.mclk_levels, mclk_dpm_, mclk_mask_); }
+
  private:
+  int level_of(const Config::Levels& l, bool dpm, uint32_t mask) const;
+  uint32_t clock_of(const Config::Levels& l, int level, uint32_t bios) const;
   void message(uint16_t id);
   void load_firmware();
   bool auto_increment() const;
@@ -137,6 +152,8 @@ class Smu7SmcModel {
   uint32_t upload_start_ = ~0u, upload_end_ = 0;
   bool was_running_ = false;
   uint32_t loaded_ids_ = 0;
+  bool sclk_dpm_ = false, mclk_dpm_ = false;
+  uint32_t sclk_mask_ = 0, mclk_mask_ = 0;   // 0: never set, every level
 };
 
 }  // namespace sim

@@ -1,11 +1,14 @@
 #include "sim/gpu/micro/smu8_model.h"
 
+#include "drivers/gpu/drm/dov/pm/powerkit/smu8_hwmgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu8_smumgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu8.h"
 #include "sim/fixtures/firmware.h"
 #include "sim/gpu/gpu.h"
 
 #include <string>
+
+#include <algorithm>
 
 namespace sim {
 
@@ -26,6 +29,21 @@ Smu8Model::Smu8Model(Gpu& gpu) : gpu_(gpu) {
   gpu_.regs().poke(4 * mmSMU_MP1_SRBM2P_RESP_0, 1);
   gpu_.regs().on_write(4 * mmSMU_MP1_SRBM2P_MSG_0,
                        [this](uint32_t, uint32_t v, uint32_t) { on_message(uint16_t(v & 0xFFFF)); });
+  gpu_.smc().on_read([this](uint32_t a, uint32_t* v) {
+    if (!follows_load) return false;
+    // A value a test stored in the sensor reads as it is.
+    if (a == ixSMU8_THM_TEMPERATURE && !gpu_.smc().peek(a)) {
+      *v = (gpu_.temperature_mdeg() / 1000 & 0xFF) << SMU8_TEMP_SHIFT;
+      return true;
+    }
+    if (a == ixSMU8_CURRENT_PROFILE_INDEX && sclk_soft_max != ~0u) {
+      const uint32_t level = gpu_.engine_load() ? std::max(sclk_soft_min, sclk_soft_max) : sclk_soft_min;
+      *v = (gpu_.smc().peek(a) & ~SMU8_CURR_SCLK_INDEX_MASK) |
+           (level << SMU8_CURR_SCLK_INDEX_SHIFT & SMU8_CURR_SCLK_INDEX_MASK);
+      return true;
+    }
+    return false;
+  });
 }
 
 void Smu8Model::set_version(uint32_t v) { gpu_.smc().poke(ixSMU8_FIRMWARE_VERSION, v); }
@@ -112,6 +130,12 @@ void Smu8Model::on_message(uint16_t id) {
       }
       break;
     case pk::SMU8_MSG_ExecuteTocJob: execute(arg); break;
+    case pk::SMU8_MSG_SetSclkSoftMin: sclk_soft_min = arg; break;
+    case pk::SMU8_MSG_SetSclkSoftMax: sclk_soft_max = arg; break;
+    case pk::SMU8_MSG_GetAverageGraphicsActivity:
+      if (follows_load) r.poke(4 * mmSMU_MP1_SRBM2P_ARG_0, gpu_.engine_load());
+      else if (auto it = replies.find(id); it != replies.end()) r.poke(4 * mmSMU_MP1_SRBM2P_ARG_0, it->second);
+      break;
     case pk::SMU8_MSG_ClkTableToDram: {
       std::vector<uint8_t> d = clock_table;
       d.resize((d.size() + 3) & ~size_t(3));

@@ -49,6 +49,13 @@ class Smu8Model {
   // bit 21, where GetFeatureStatus reports SCLK DPM (the GPU's own model;
   // a test's keeps the status it sets).
   bool tracks_features = false;
+  // The GPU's own firmware: its current graphics level (the soft minimum
+  // the driver set at rest, the soft maximum while the graphics engine
+  // works), its temperature sensor (while the register holds no value a
+  // test stored) and its average graphics activity follow the engines'
+  // load.
+  bool follows_load = false;
+  uint32_t sclk_soft_min = 0, sclk_soft_max = ~0u;   // SetSclkSoftMin / SetSclkSoftMax (level indexes)
   // A load task marks its firmware loaded only when the image at its
   // address is the model's own image of that engine (it begins with the
   // model tag and the engine's kind: "SDMA", "GFX" for CE, PFP and ME,
