@@ -81,6 +81,8 @@ struct Seen {
   int release = 1;
   uint64_t release_ns = 0;
   uint64_t moved = 0;
+  int again = 1;            // a second new program's first request and release
+  uint64_t again_ns = 0;
   bool ended = false;
 };
 
@@ -172,9 +174,21 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
           s.request = g2.info_u64(orv::ZEDUVE_INFO_VRAM_USAGE, &v);
           if (!s.request) s.request = g2.release();
         });
+        // The next one does not wait on the hung engine again.
+        s.request_ns = m.now_ns() - t0;
+        {
+          const uint64_t t2 = m.now_ns();
+          m.run_program([&] {
+            ProgramGpu g2(m);
+            uint64_t v = 0;
+            s.again = g2.info_u64(orv::ZEDUVE_INFO_VRAM_USAGE, &v);
+            if (!s.again) s.again = g2.release();
+          });
+          s.again_ns = m.now_ns() - t2;
+        }
         break;
     }
-    s.request_ns = m.now_ns() - t0;
+    if (c.kind != Kind::open_file) s.request_ns = m.now_ns() - t0;
     ASSERT_EQ(g.info_u64(orv::ZEDUVE_INFO_NUM_BYTES_MOVED, &moved1), 0);
     s.moved = moved1 - moved0;
     const uint64_t t1 = m.now_ns();
@@ -194,6 +208,10 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
   EXPECT_EQ(s.request, 0);
   EXPECT_LE(s.request_ns, bound_ns);
   if (c.kind == Kind::set_placement) EXPECT_GT(s.moved, 0u) << "the submission moved nothing";
+  if (c.kind == Kind::open_file) {
+    EXPECT_EQ(s.again, 0);
+    EXPECT_LE(s.again_ns, 1'000'000'000ull);
+  }
   // The release's bound: the VM's two entities' flush budgets, one second each.
   EXPECT_EQ(s.release, 0);
   EXPECT_LE(s.release_ns, 2'100'000'000ull);
