@@ -1,13 +1,14 @@
-// A program's request that moves a buffer returns, and the program can end,
-// when the board's copy engine is hung: the copy engine behind the buffer
-// moves stops consuming its ring, so the move's fence does not signal.  For
-// each request that needs that engine (a buffer's new placement taking
-// effect at the next submission, which moves it; a new program's first
+// A program's request that needs the copy engine returns, and the program
+// can end, when the board's copy engine is hung: the engine behind the
+// buffer moves stops consuming its ring, so the move's fence does not
+// signal.  For each request that needs that engine (a buffer's new placement
+// in GTT taking effect at the next submission, which moves it; the CPU
+// mapping of the buffer that move is still moving; a new program's first
 // request, which opens its DRM file and binds its VM's page directory into
 // the GART, whose TLB flush on NV runs through the copy engine), with GPU
-// recovery off and on: the
-// request returns within the driver's bound, the program's release returns
-// within its bound, and another program's GFX work still completes.
+// recovery off and on: the request returns within the driver's bound, the
+// program's release returns within its bound, and another program's GFX
+// work still completes.
 #include <cstring>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
@@ -32,10 +33,11 @@ constexpr uint32_t kBuf = 1u << 20;
 constexpr uint64_t kIbVa = 0x400000, kDataVa = 0x10000000;
 constexpr uint64_t kVram = 64ull << 20;
 
-enum class Kind { set_placement, open_file };
+enum class Kind { set_placement, cpu_map_moving, open_file };
 const char* kind_name(Kind k) {
   switch (k) {
     case Kind::set_placement: return "set_placement_gtt";
+    case Kind::cpu_map_moving: return "cpu_map_of_moving_buffer";
     case Kind::open_file: return "new_program_opens_file";
   }
   return "?";
@@ -56,7 +58,7 @@ const Board kGenerations[] = {{"si", 0x6798}, {"cik", 0x6649}, {"vi", 0x7300}, {
 std::vector<Case> cases() {
   std::vector<Case> out;
   for (const Board& b : kGenerations)
-    for (Kind k : {Kind::set_placement, Kind::open_file})
+    for (Kind k : {Kind::set_placement, Kind::cpu_map_moving, Kind::open_file})
       for (bool rec : {false, true}) out.push_back({b, k, rec});
   return out;
 }
@@ -149,6 +151,13 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
     ASSERT_EQ(g.map_va(resident.handle, kDataVa + kBuf, kBuf), 0);
     const std::vector<uint32_t> w = write_value_ib(chip, sim::fixtures::kIpGfx, kDataVa + 8, 0xC0DE);
     std::memcpy(ib.cpu, w.data(), w.size() * 4);
+    // A new placement, taking effect at the next submission naming the buffer.
+    auto place = [&](uint32_t domain, uint64_t* seq) {
+      orv::drm_zeduve_gem_op op{resident.handle, orv::ZEDUVE_GEM_OP_SET_PLACEMENT, domain};
+      int r = g.request(sim::fixtures::kRowGemOp, &op, sizeof op);
+      if (!r) r = g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(w.size() * 4), seq, {ib.handle, resident.handle});
+      return r;
+    };
     // Time for the submissions' move budget to build up again.
     Delay(300);
     hang_move_engine(*b.gpu, adev);
@@ -158,13 +167,12 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
     ASSERT_EQ(g.info_u64(orv::ZEDUVE_INFO_NUM_BYTES_MOVED, &moved0), 0);
     const uint64_t t0 = m.now_ns();
     switch (c.kind) {
-      case Kind::set_placement: {
-        orv::drm_zeduve_gem_op op{resident.handle, orv::ZEDUVE_GEM_OP_SET_PLACEMENT, orv::ZEDUVE_GEM_DOMAIN_GTT};
-        s.request = g.request(sim::fixtures::kRowGemOp, &op, sizeof op);
-        if (!s.request)
-          s.request = g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(w.size() * 4), &seq, {ib.handle, resident.handle});
+      case Kind::set_placement: s.request = place(orv::ZEDUVE_GEM_DOMAIN_GTT, &seq); break;
+      case Kind::cpu_map_moving:
+        // The CPU mapping waits for the move the submission started.
+        s.request = place(orv::ZEDUVE_GEM_DOMAIN_GTT, &seq);
+        if (!s.request) s.request = g.map_cpu(&resident);
         break;
-      }
       case Kind::open_file:
         // A new program: its first request opens its DRM file, whose VM's
         // page directory is cleared and bound into the GART.
@@ -205,9 +213,15 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
   // The request's bound: one job time-out of the copy-engine ring (a TLB
   // flush through the hung engine waits that long once), and a little.
   const uint64_t bound_ns = uint64_t(adev->mman.buffer_funcs_ring->sched.timeout) * 10'000'000ull + 1'000'000'000ull;
-  EXPECT_EQ(s.request, 0);
-  EXPECT_LE(s.request_ns, bound_ns);
-  if (c.kind == Kind::set_placement) EXPECT_GT(s.moved, 0u) << "the submission moved nothing";
+  if (c.kind == Kind::cpu_map_moving) {
+    // The buffer layer's idle wait ends at its 15 s bound: busy.
+    EXPECT_EQ(s.request, -16);
+    EXPECT_LE(s.request_ns, bound_ns + 15'000'000'000ull);
+  } else {
+    EXPECT_EQ(s.request, 0);
+    EXPECT_LE(s.request_ns, bound_ns);
+  }
+  if (c.kind != Kind::open_file) EXPECT_GT(s.moved, 0u) << "the submission moved nothing";
   if (c.kind == Kind::open_file) {
     EXPECT_EQ(s.again, 0);
     EXPECT_LE(s.again_ns, 1'000'000'000ull);
