@@ -47,6 +47,7 @@ struct Case {
   Board board;
   Kind kind;
   bool recovery;
+  bool reset_ends_hang = false;   // the engine runs again once a reset starts its ring again
 };
 std::string case_name(const ::testing::TestParamInfo<Case>& i) {
   return std::string(i.param.board.name) + "_" + kind_name(i.param.kind) +
@@ -63,15 +64,21 @@ std::vector<Case> cases() {
   return out;
 }
 
-// Hangs the copy engine behind the driver's buffer moves.
-void hang_move_engine(sim::Gpu& gpu, orv::zeduve_device* adev) {
+// Hangs the copy engine behind the driver's buffer moves: stalled for good,
+// or until a reset starts its ring again.
+template <typename Engine>
+void hang(Engine& e, bool until_reset) {
+  if (until_reset) e.fault().hung = true;
+  else e.fault().stall = true;
+}
+void hang_move_engine(sim::Gpu& gpu, orv::zeduve_device* adev, bool until_reset) {
   const orv::zeduve_ring* ring = adev->mman.buffer_funcs_ring;
   const uint32_t me = ring ? ring->me : 0;
-  if (gpu.legacy_sdma()) gpu.legacy_sdma()->engine(me).fault().stall = true;
-  if (gpu.sdma_vi()) gpu.sdma_vi()->engine(me).fault().stall = true;
+  if (gpu.legacy_sdma()) hang(gpu.legacy_sdma()->engine(me), until_reset);
+  if (gpu.sdma_vi()) hang(gpu.sdma_vi()->engine(me), until_reset);
   if (gpu.sdma()) {
     const orv::zeduve_sdma* s = orv::zeduve_sdma_of(adev);
-    gpu.sdma()->engine(s->has_page_queue ? orv::zeduve_sdma_count(adev) + me : me).fault().stall = true;
+    hang(gpu.sdma()->engine(s->has_page_queue ? orv::zeduve_sdma_count(adev) + me : me), until_reset);
   }
 }
 
@@ -160,7 +167,7 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
     };
     // Time for the submissions' move budget to build up again.
     Delay(300);
-    hang_move_engine(*b.gpu, adev);
+    hang_move_engine(*b.gpu, adev, c.reset_ends_hang);
     hung = true;
     uint64_t seq = 0;
     uint64_t moved0 = 0, moved1 = 0;
@@ -214,8 +221,9 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
   // flush through the hung engine waits that long once), and a little.
   const uint64_t bound_ns = uint64_t(adev->mman.buffer_funcs_ring->sched.timeout) * 10'000'000ull + 1'000'000'000ull;
   if (c.kind == Kind::cpu_map_moving) {
-    // The buffer layer's idle wait ends at its 15 s bound: busy.
-    EXPECT_EQ(s.request, -16);
+    // The buffer layer's idle wait ends at its 15 s bound: busy; a reset
+    // that ends the hang lets the move finish before that.
+    EXPECT_EQ(s.request, c.recovery && c.reset_ends_hang ? 0 : -16);
     EXPECT_LE(s.request_ns, bound_ns + 15'000'000'000ull);
   } else {
     EXPECT_EQ(s.request, 0);
@@ -232,6 +240,21 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, MoveHang, ::testing::ValuesIn(cases()), case_name);
+
+// Recovery that ends the hang: the reset starts the copy engine again and
+// the stuck move runs.  The CIK board is left out (a disabled suite of its
+// own): there the scheduler thread then faults in its clean-up of the copy
+// ring's pending jobs (drm_sched_get_cleanup_job reads a job that is gone),
+// still to be mended.
+std::vector<Case> recovering_cases(bool cik) {
+  std::vector<Case> out;
+  for (const Board& b : kGenerations)
+    if ((b.device == 0x6649) == cik)
+      for (Kind k : {Kind::set_placement, Kind::cpu_map_moving, Kind::open_file}) out.push_back({b, k, true, true});
+  return out;
+}
+INSTANTIATE_TEST_SUITE_P(reset_ends_hang, MoveHang, ::testing::ValuesIn(recovering_cases(false)), case_name);
+INSTANTIATE_TEST_SUITE_P(DISABLED_reset_ends_hang, MoveHang, ::testing::ValuesIn(recovering_cases(true)), case_name);
 
 }  // namespace move_hang
 }  // namespace programs
