@@ -213,5 +213,76 @@ TEST_P(ProgramEnds, its_release_returns_in_bound_and_dma_work_still_completes) {
 
 INSTANTIATE_TEST_SUITE_P(boards, ProgramEnds, ::testing::ValuesIn(cases()), case_name);
 
+// A program that goes on submitting behind its hung job: once its context's
+// fence slots have wrapped round to the hung job's, the next submission
+// would wait for that job's fence; it returns within the ring's bound (two
+// of its job time-outs) instead, with -110 when recovery is off (nothing
+// completes on the ring), and the program can still release its file.
+struct SlotCase {
+  Board board;
+  bool recovery;
+};
+class SlotWrap : public ::testing::TestWithParam<SlotCase> {};
+
+TEST_P(SlotWrap, a_submission_behind_a_full_context_returns_in_bound) {
+  const SlotCase& c = GetParam();
+  ProgramBoard b;
+  b.boot(c.board.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  if (c.recovery) orv::zeduve_gpu_recovery = 1;
+  sim::Machine& m = *b.machine;
+  const std::vector<uint32_t> ib = hostile_ib(Kind::unknown_opcode);
+  int wrapped = 1, release = 1;
+  uint64_t wrapped_ns = 0;
+  bool ended = false;
+  const uint32_t pid = m.spawn_program([&] {
+    ProgramGpu g(m);
+    ProgramBuffer buf;
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+    ASSERT_EQ(g.map_va(buf.handle, kIbVa, 4096), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
+    const std::vector<uint32_t> more =
+        sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
+    std::memcpy(buf.cpu + 0x100, more.data(), more.size() * 4);
+    ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), nullptr, {buf.handle}), 0);
+    const uint32_t slots = orv::zeduve_ctx_fence_slots();
+    for (uint32_t i = 1; i < slots; ++i)
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa + 0x400, uint32_t(more.size() * 4), nullptr,
+                         {buf.handle}),
+                0)
+          << i;
+    const uint64_t t0 = m.now_ns();
+    wrapped = g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa + 0x400, uint32_t(more.size() * 4), nullptr, {buf.handle});
+    wrapped_ns = m.now_ns() - t0;
+    release = release_file(m);
+    ended = true;
+  });
+  m.run_for_ms(60000);
+  ASSERT_TRUE(ended) << "the submission or the release has not returned\n" << m.board();
+  m.wait_thread(pid);
+  const orv::zeduve_ring* gfx = adev->gfx.num_gfx_rings ? &adev->gfx.gfx_ring[0] : nullptr;
+  ASSERT_NE(gfx, nullptr);
+  EXPECT_LE(wrapped_ns, uint64_t(2 * gfx->sched.timeout) * 10'000'000ull + 500'000'000ull);
+  if (!c.recovery) EXPECT_EQ(wrapped, -110);
+  else EXPECT_NE(wrapped, -110);
+  EXPECT_EQ(release, 0);
+}
+
+std::vector<SlotCase> slot_cases() {
+  std::vector<SlotCase> out;
+  for (const Board& b : {Board{"si", 0x6798}, Board{"cik", 0x6649}, Board{"vi", 0x7300}, Board{"soc15", 0x687F},
+                         Board{"nv", 0x7310}})
+    for (bool rec : {false, true}) out.push_back({b, rec});
+  return out;
+}
+INSTANTIATE_TEST_SUITE_P(boards, SlotWrap, ::testing::ValuesIn(slot_cases()),
+                         [](const ::testing::TestParamInfo<SlotCase>& i) {
+                           return std::string(i.param.board.name) + (i.param.recovery ? "_recovery_on" : "_recovery_off");
+                         });
+
 }  // namespace release
 }  // namespace programs

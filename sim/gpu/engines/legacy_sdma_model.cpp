@@ -102,7 +102,10 @@ LegacySdmaEngine::LegacySdmaEngine(Gpu& gpu, Kind kind, uint32_t index)
   hook(cntl, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
   hook(wptr, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
   // Programming the ring base or clearing the read pointer starts the ring over.
-  hook(base, [this](uint32_t, uint32_t, uint32_t) { rptr_ = 0; });
+  hook(base, [this](uint32_t, uint32_t, uint32_t) {
+    rptr_ = 0;
+    fault_.hung = false;
+  });
   hook(rptr, [this](uint32_t, uint32_t v, uint32_t) {
     if (v == 0) rptr_ = 0;
   });
@@ -159,7 +162,7 @@ void LegacySdmaEngine::kick() {
 }
 
 void LegacySdmaEngine::schedule() {
-  if (scheduled_ || fault_.stall || !runnable()) return;
+  if (scheduled_ || fault_.stall || fault_.hung || !runnable()) return;
   Kernel* k = gpu_.kernel();
   if (!k) return;
   scheduled_ = true;
@@ -412,7 +415,7 @@ bool LegacySdmaEngine::exec_cik(const Stream& s, uint64_t at, uint32_t* len, boo
 
 void LegacySdmaEngine::run() {
   scheduled_ = false;
-  if (fault_.stall || !runnable()) return;
+  if (fault_.stall || fault_.hung || !runnable()) return;
   const uint32_t l = (rb_cntl() & DMA_RB_SIZE_MASK) >> DMA_RB_SIZE_SHIFT;
   const Stream ring{true, ring_base(), (1u << l) - 1, 0};
   const uint32_t wreg = kind_ == Kind::SiDma ? si_dma_mmRB_WPTR : cik_sdma_mmGFX_RB_WPTR;

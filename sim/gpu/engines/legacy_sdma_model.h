@@ -17,8 +17,10 @@
 // (legacy client; SI: source 224 or 244; CIK: source 224 with the engine in
 // the ring id) while the trap is enabled in its control register.
 //
-// Faults a test switches on: a stalled engine (consumes nothing), a lost
-// trap (fences are written, no vector), a wrong fence value (one less).
+// Faults a test switches on: a stalled engine (consumes nothing), a hung
+// one (consumes nothing until its ring base is programmed again, as a
+// reset's re-init does), a lost trap (fences are written, no vector), a
+// wrong fence value (one less).
 #pragma once
 
 #include <stdint.h>
@@ -42,6 +44,7 @@ class LegacySdmaEngine : public CopyEngineCore {
   enum class Kind { SiDma, CikSdma };
   struct Fault {
     bool stall = false;
+    bool hung = false;   // consumes nothing until its ring is started again (a reset's re-init)
     bool lose_trap = false;
     bool wrong_fence = false;
   };

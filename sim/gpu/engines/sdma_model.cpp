@@ -50,6 +50,7 @@ SdmaEngine::SdmaEngine(Gpu& gpu, const Desc& d, uint32_t index) : CopyEngineCore
   on_qwrite(sdma_mmGFX_RB_BASE, [this](uint32_t, uint32_t, uint32_t) {
     rptr_ = 0;
     doorbell_wptr_ = 0;
+    fault_.hung = false;
   });
   on_qwrite(sdma_mmGFX_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
   on_qwrite(sdma_mmGFX_DOORBELL_OFFSET, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
@@ -138,7 +139,7 @@ void SdmaEngine::kick() {
 }
 
 void SdmaEngine::schedule() {
-  if (scheduled_ || fault_.stall || !runnable()) return;
+  if (scheduled_ || fault_.stall || fault_.hung || !runnable()) return;
   Kernel* k = gpu_.kernel();
   if (!k) return;
   scheduled_ = true;
@@ -300,7 +301,7 @@ bool SdmaEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced)
 
 void SdmaEngine::run() {
   scheduled_ = false;
-  if (fault_.stall || !runnable()) return;
+  if (fault_.stall || fault_.hung || !runnable()) return;
   const uint32_t dwords = ring_dwords();
   const Stream ring{true, uint64_t(qreg(sdma_mmGFX_RB_BASE_HI)) << 40 | uint64_t(qreg(sdma_mmGFX_RB_BASE)) << 8,
                     dwords - 1, 0};

@@ -16,8 +16,10 @@
 // to the write-back address, and raises a trap vector of its interrupt
 // client while the trap is enabled in its control register.
 //
-// Faults a test switches on: a stalled engine (consumes nothing), a lost
-// trap (fences are written, no vector), a wrong fence value (one less).
+// Faults a test switches on: a stalled engine (consumes nothing), a hung
+// one (consumes nothing until its ring base is programmed again, as a
+// reset's re-init does), a lost trap (fences are written, no vector), a
+// wrong fence value (one less).
 #pragma once
 
 #include <stdint.h>
@@ -47,6 +49,7 @@ class SdmaEngine : public CopyEngineCore {
   };
   struct Fault {
     bool stall = false;
+    bool hung = false;   // consumes nothing until its ring is started again (a reset's re-init)
     bool lose_trap = false;
     bool wrong_fence = false;
   };

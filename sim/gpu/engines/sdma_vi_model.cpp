@@ -84,6 +84,7 @@ SdmaViEngine::SdmaViEngine(Gpu& gpu, uint32_t index) : CopyEngineCore(gpu), inde
   on_write(mmGFX_RB_BASE, [this](uint32_t, uint32_t, uint32_t) {
     rptr_ = 0;
     doorbell_wptr_ = 0;
+    fault_.hung = false;
   });
   on_write(mmGFX_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
   on_write(mmGFX_RB_WPTR_POLL_CNTL, [this](uint32_t, uint32_t, uint32_t) { arm_poll(); });
@@ -158,7 +159,7 @@ void SdmaViEngine::kick() {
 }
 
 void SdmaViEngine::schedule() {
-  if (scheduled_ || fault_.stall || !runnable()) return;
+  if (scheduled_ || fault_.stall || fault_.hung || !runnable()) return;
   Kernel* k = gpu_.kernel();
   if (!k) return;
   scheduled_ = true;
@@ -299,7 +300,7 @@ bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fence
 
 void SdmaViEngine::run() {
   scheduled_ = false;
-  if (fault_.stall || !runnable()) return;
+  if (fault_.stall || fault_.hung || !runnable()) return;
   const Stream ring{true, uint64_t(reg(mmGFX_RB_BASE_HI)) << 40 | uint64_t(reg(mmGFX_RB_BASE)) << 8, ring_dwords() - 1,
                     0};
   const uint64_t wptr = wptr_dwords();

@@ -19,7 +19,9 @@
 // halted, unless a test says that no firmware arrived.
 //
 // Faults a test switches on: no firmware, a stalled engine (consumes
-// nothing), a lost trap, a wrong fence value (one less), a busy status.
+// nothing), a hung one (consumes nothing until its ring base is programmed
+// again, as a reset's re-init does), a lost trap, a wrong fence value (one
+// less), a busy status.
 #pragma once
 
 #include <stdint.h>
@@ -45,6 +47,7 @@ class SdmaViEngine : public CopyEngineCore {
   struct Fault {
     bool no_firmware = false;
     bool stall = false;
+    bool hung = false;   // consumes nothing until its ring is started again (a reset's re-init)
     bool lose_trap = false;
     bool wrong_fence = false;
     bool busy = false;   // SRBM status 2 shows the engine busy whatever it does

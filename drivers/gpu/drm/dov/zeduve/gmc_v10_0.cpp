@@ -65,7 +65,13 @@ u32 invalidate_req(zeduve_device* adev, u32 hub, u32 vmid, u32 type) {
 }
 
 // The job flush of the GFX hub: one NOP on the buffer-move ring, whose VM
-// flush for the GART table's page directory does the invalidation.
+// flush for the GART table's page directory does the invalidation.  The
+// wait for it is bounded by the ring's job time-out: a job that has not run
+// by then sits on a hung ring (with recovery off nothing ever resets it, and
+// its fence never signals), and the caller, often a program's request,
+// must not wait for it for ever.  -ETIMEDOUT then: the caller flushes
+// through the registers, and until that job's fence signals later flushes
+// do so at once.
 int flush_through_copy_engine(zeduve_device* adev) {
   zeduve_ring* ring = adev->mman.buffer_funcs_ring;
   zeduve_job* job = nullptr;
@@ -86,9 +92,27 @@ int flush_through_copy_engine(zeduve_device* adev) {
     return r;
   }
   mutex_unlock(&adev->mman.gtt_window_lock);
-  dma_fence_wait(fence, false);
-  dma_fence_put(fence);
-  return 0;
+  const long left = dma_fence_wait_timeout(fence, false, ring->sched.timeout);
+  if (left > 0) {
+    dma_fence_put(fence);
+    return 0;
+  }
+  mutex_lock(&adev->mman.gtt_window_lock);
+  dma_fence_put(adev->gmc.stuck_tlb_flush);
+  adev->gmc.stuck_tlb_flush = fence;
+  mutex_unlock(&adev->mman.gtt_window_lock);
+  return left < 0 ? static_cast<int>(left) : -ETIMEDOUT;
+}
+
+// Whether an earlier copy-engine flush is still stuck on its ring (the
+// gtt_window_lock held); one that has signalled since is dropped.
+bool copy_engine_flush_stuck(zeduve_device* adev) {
+  dma_fence* f = adev->gmc.stuck_tlb_flush;
+  if (!f) return false;
+  if (!dma_fence_is_signaled(f)) return true;
+  dma_fence_put(f);
+  adev->gmc.stuck_tlb_flush = nullptr;
+  return false;
 }
 
 }  // namespace
@@ -135,7 +159,8 @@ void gmc_v10_0_flush_gpu_tlb(zeduve_device* adev, u32 vmid, u32 vmhub, u32 flush
   // by the fallback timer, half a second later.
   if (!adev->mman.buffer_funcs_enabled || !adev->ib_pool_ready || adev->in_gpu_reset || adev->shutdown || !ring ||
       !ring->sched.ready ||
-      (ring->fence_drv.irq_src && !zeduve_irq_enabled(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type))) {
+      (ring->fence_drv.irq_src && !zeduve_irq_enabled(adev, ring->fence_drv.irq_src, ring->fence_drv.irq_type)) ||
+      copy_engine_flush_stuck(adev)) {
     gmc_v10_0_flush_vm_hub(adev, vmid, ZEDUVE_GFXHUB_0, 0);
     mutex_unlock(&adev->mman.gtt_window_lock);
     return;
@@ -399,6 +424,8 @@ int gmc_v10_0_sw_init(zeduve_device* adev) {
 }
 
 int gmc_v10_0_sw_fini(zeduve_device* adev) {
+  dma_fence_put(adev->gmc.stuck_tlb_flush);
+  adev->gmc.stuck_tlb_flush = nullptr;
   zeduve_vm_manager_fini(adev);
   zeduve_gart_table_vram_free(adev);
   zeduve_gem_force_release(adev);

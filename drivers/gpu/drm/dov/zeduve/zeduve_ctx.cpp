@@ -327,7 +327,26 @@ int zeduve_ctx_wait_prev_fence(zeduve_ctx* ctx, drm_sched_entity* entity) {
   dma_fence* other = dma_fence_get(centity->fences[idx]);
   spin_unlock_irqrestore(&ctx->ring_lock, flags);
   if (!other) return 0;
-  const long r = dma_fence_wait(other, true);
+  // Bounded against a hung ring: nothing but a fatal signal ends this wait
+  // early, and none reaches a program in this system, so a program whose
+  // submissions sit behind a job that never finishes (its ring stopped and
+  // GPU recovery off, or a move on a stopped copy engine it depends on)
+  // would never see its submission return.  The wait goes on while the
+  // ring completes jobs; a whole job time-out of the ring without one
+  // completed means it is hung, and the submission is refused with
+  // -ETIMEDOUT.  A reset that ends the hung job signals the fence.
+  drm_sched_fence* s_fence = drm_sched_fence_from_fence(other);
+  zeduve_ring* ring = s_fence && s_fence->sched ? container_of(s_fence->sched, zeduve_ring, sched) : nullptr;
+  long r;
+  for (;;) {
+    const u32 seen = ring ? __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) : 0;
+    r = dma_fence_wait_timeout(other, true, ring ? ring->sched.timeout : MAX_SCHEDULE_TIMEOUT);
+    if (r != 0) break;
+    if (__atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) == seen) {
+      r = -ETIMEDOUT;
+      break;
+    }
+  }
   if (r < 0 && r != -ERESTARTSYS) DRM_ERROR("Error (%ld) waiting for fence!\n", r);
   dma_fence_put(other);
   return r <= 0 ? static_cast<int>(r) : 0;

@@ -166,6 +166,11 @@ struct zeduve_gmc {
   u64 shared_aper_start, shared_aper_end;
   u64 private_aper_start, private_aper_end;
   spinlock_t flush_lock;    // serialises register TLB invalidations
+  // The copy-engine TLB flush that did not finish within its ring's
+  // time-out (the ring is hung), held until it signals: while it has not,
+  // flushes go through the registers without waiting on that ring again.
+  // Under the memory manager's gtt_window_lock.
+  dma_fence* stuck_tlb_flush;
   bool walk_further;
   void* compute_fault_info;
   int compute_fault_pending;
