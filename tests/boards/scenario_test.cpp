@@ -132,19 +132,31 @@ TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
   EXPECT_EQ(p.monitor, sim::MonitorModel::Sxga);
 }
 
+// A matrix row for a live test: its boot, its connector, and boot options
+// that leave out the program's submissions and run 50 ms after the entry.
+struct LiveRow {
+  fx::MatrixBoot b;
+  sim::BoardConnector c;
+  fx::BootOptions o;
+  bool found = false;
+  explicit LiveRow(const char* name) {
+    found = fx::find_boot(name, &b) && sim::find_board_connector(b.chip, b.connector, &c);
+    o.submit = false;
+    o.ms = 50;
+  }
+};
+
 // A monitor pulled from and put back into the desktop's connector raises
 // the pin's hot-plug interrupt each time, on every display generation and
 // both paths: the driver's pin then waits for the other direction.
 class HotPlugInterrupt : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HotPlugInterrupt, unplug_and_plug_each_raise_the_pins_interrupt) {
-  fx::MatrixBoot b;
-  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
-  sim::BoardConnector c;
-  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
-  fx::BootOptions o;
-  o.submit = false;
-  o.ms = 50;
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  fx::MatrixBoot& b = row.b;
+  const sim::BoardConnector& c = row.c;
+  fx::BootOptions& o = row.o;
   std::vector<uint32_t> counts;
   o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
     counts.push_back(gpu.hpd_interrupts(c.hpd_pin));
@@ -175,13 +187,11 @@ INSTANTIATE_TEST_SUITE_P(Generations, HotPlugInterrupt,
 class ShortPulse : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ShortPulse, a_lost_link_is_trained_again_after_the_sinks_short_pulse) {
-  fx::MatrixBoot b;
-  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
-  sim::BoardConnector c;
-  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
-  fx::BootOptions o;
-  o.submit = false;
-  o.ms = 50;
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  fx::MatrixBoot& b = row.b;
+  const sim::BoardConnector& c = row.c;
+  fx::BootOptions& o = row.o;
   size_t trainings0 = 0, trainings1 = 0, trainings2 = 0;
   uint32_t pulses = 0;
   o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
@@ -213,13 +223,11 @@ INSTANTIATE_TEST_SUITE_P(Generations, ShortPulse,
 // polarity turned to "connection" while the monitor is in, pulling it
 // raises nothing, and putting it back does (DCN 2.0 pins).
 TEST(HotPlugPolarity, a_change_the_polarity_does_not_wait_for_raises_nothing) {
-  fx::MatrixBoot b;
-  ASSERT_TRUE(fx::find_boot("ZIZA10_7310_dc_HDMI", &b));
-  sim::BoardConnector c;
-  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
-  fx::BootOptions o;
-  o.submit = false;
-  o.ms = 50;
+  LiveRow row("ZIZA10_7310_dc_HDMI");
+  ASSERT_TRUE(row.found) << "ZIZA10_7310_dc_HDMI";
+  fx::MatrixBoot& b = row.b;
+  const sim::BoardConnector& c = row.c;
+  fx::BootOptions& o = row.o;
   std::vector<uint32_t> counts;
   o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
     namespace g = orv::regs::dcn20_gpio;
@@ -301,13 +309,11 @@ constexpr uint32_t kModes[2][2] = {{1024, 768}, {1920, 1080}};
 class PlugCycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(PlugCycles, ten_plug_unplug_cycles_leave_no_memory_or_connector_behind) {
-  fx::MatrixBoot b;
-  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
-  sim::BoardConnector c;
-  ASSERT_TRUE(sim::find_board_connector(b.chip, b.connector, &c));
-  fx::BootOptions o;
-  o.submit = false;
-  o.ms = 50;
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  fx::MatrixBoot& b = row.b;
+  const sim::BoardConnector& c = row.c;
+  fx::BootOptions& o = row.o;
   Held first, last;
   uint32_t interrupts = 0;
   int connectors0 = 0, connectors1 = 0;
@@ -349,11 +355,10 @@ TEST_P(PlugCycles, ten_plug_unplug_cycles_leave_no_memory_or_connector_behind) {
 class ModeCycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ModeCycles, ten_mode_change_pairs_leave_no_memory_behind) {
-  fx::MatrixBoot b;
-  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
-  fx::BootOptions o;
-  o.submit = false;
-  o.ms = 50;
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  fx::MatrixBoot& b = row.b;
+  fx::BootOptions& o = row.o;
   Held first, last;
   std::vector<int32_t> answers;
   std::vector<std::string> desktops;
@@ -408,11 +413,10 @@ INSTANTIATE_TEST_SUITE_P(Boards, ModeCycles,
 class HubPortCycles : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HubPortCycles, ten_hub_port_cycles_leave_no_memory_or_connector_behind) {
-  fx::MatrixBoot b;
-  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
-  fx::BootOptions o;
-  o.submit = false;
-  o.ms = 50;
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  fx::MatrixBoot& b = row.b;
+  fx::BootOptions& o = row.o;
   o.before_boot = [&](sim::Gpu& gpu) {
     ASSERT_EQ(sim::plug_hub(gpu, b.connector, {sim::MonitorModel::Fixture, sim::MonitorModel::Sxga}), b.connector);
   };
