@@ -86,6 +86,15 @@ struct HiveMachine {
       }
   }
 
+  // The driver's start-up calls, one by one, on the machine's kernel
+  // thread (the driver entry would also hand over a desktop).
+  static void start_driver() {
+    ASSERT_EQ(runtime_init(""), 0);
+    ASSERT_EQ(drm_core_init(), 0);
+    ASSERT_EQ(i2c_init(), 0);
+    ASSERT_EQ(zeduve_init(), 0);
+  }
+
   // The bound device of the GPU at bus `bus`.
   static zeduve_device* adev(u32 bus) {
     for (pci_dev* p = pci_get_device(0x1002, PCI_ANY_ID, nullptr); p; p = pci_get_device(0x1002, PCI_ANY_ID, p))
@@ -116,10 +125,7 @@ using namespace hive_boot_test;
 TEST(HiveBoot, two_gpus_join_one_hive_at_device_init_and_leave_it_at_unload) {
   HiveMachine m;
   m.machine->run_kernel([&] {
-    ASSERT_EQ(runtime_init(""), 0);
-    ASSERT_EQ(drm_core_init(), 0);
-    ASSERT_EQ(i2c_init(), 0);
-    ASSERT_EQ(zeduve_init(), 0);
+    ASSERT_NO_FATAL_FAILURE(HiveMachine::start_driver());
 
     // What the board shows: both devices up, each node in its place of
     // the hive's address space, both joined, nothing wrong.
@@ -196,10 +202,7 @@ TEST(HiveBoot, two_gpus_join_one_hive_at_device_init_and_leave_it_at_unload) {
 TEST(HiveBoot, a_hive_that_needs_a_reset_at_init_is_reset_once_both_devices_are_up) {
   HiveMachine m(true);
   m.machine->run_kernel([&] {
-    ASSERT_EQ(runtime_init(""), 0);
-    ASSERT_EQ(drm_core_init(), 0);
-    ASSERT_EQ(i2c_init(), 0);
-    ASSERT_EQ(zeduve_init(), 0);
+    ASSERT_NO_FATAL_FAILURE(HiveMachine::start_driver());
 
     zeduve_device* a = HiveMachine::adev(1);
     zeduve_device* b = HiveMachine::adev(2);
@@ -328,10 +331,7 @@ void record_count_reset(zeduve_device* adev) {
 TEST(HiveBoot, a_baco_hive_reset_enters_and_leaves_baco_then_resets_the_mmhub_error_counts) {
   HiveMachine m;
   m.machine->run_kernel([&] {
-    ASSERT_EQ(runtime_init(""), 0);
-    ASSERT_EQ(drm_core_init(), 0);
-    ASSERT_EQ(i2c_init(), 0);
-    ASSERT_EQ(zeduve_init(), 0);
+    ASSERT_NO_FATAL_FAILURE(HiveMachine::start_driver());
     zeduve_device* devs[2] = {HiveMachine::adev(1), HiveMachine::adev(2)};
     ASSERT_NE(devs[0], nullptr);
     ASSERT_NE(devs[1], nullptr);
@@ -394,10 +394,7 @@ TEST(HiveBoot, a_baco_hive_reset_enters_and_leaves_baco_then_resets_the_mmhub_er
 TEST(HiveBoot, unloading_while_a_hive_reset_is_pending_cancels_it) {
   HiveMachine m(true);
   m.machine->run_kernel([&] {
-    ASSERT_EQ(runtime_init(""), 0);
-    ASSERT_EQ(drm_core_init(), 0);
-    ASSERT_EQ(i2c_init(), 0);
-    ASSERT_EQ(zeduve_init(), 0);
+    ASSERT_NO_FATAL_FAILURE(HiveMachine::start_driver());
     ASSERT_NE(HiveMachine::adev(1), nullptr) << m.machine->board();
     ASSERT_TRUE(HiveMachine::adev(1)->gmc.xgmi.pending_reset);
     ASSERT_TRUE(mgpu_info.pending_reset);
