@@ -134,6 +134,10 @@ constexpr auto SUSPEND = ZEDUVE_HOOK_SUSPEND, RESUME = ZEDUVE_HOOK_RESUME, PRE =
 TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
   run_reset([&](zeduve_device* adev) {
     rings[0].engine->fault().hang = true;
+    // A GPU that could link to others but has no peer: the reset leaves it
+    // out of any hive.
+    adev->gmc.xgmi.supported = true;
+    adev->xgmi_num_physical_nodes = 1;
     const u32 resets_before = adev->gpu_reset_counter;
     drm_sched_atomic guilty_a = {}, guilty_b = {};
     drm_sched_entity a, b;
@@ -165,6 +169,9 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
     EXPECT_EQ(adev->gpu_reset_counter, resets_before + 1);
     EXPECT_EQ(adev->in_gpu_reset, 0);
     EXPECT_FALSE(adev->gpu_lost);
+    EXPECT_EQ(adev->gmc.xgmi.hive, nullptr);
+    EXPECT_EQ(adev->gmc.xgmi.hive_id, 0u);
+    EXPECT_TRUE(board.lines_with("XGMI").empty()) << board.machine->board();
 
     // The hung client is guilty: its jobs are cancelled; the other one's run.
     EXPECT_EQ(drm_sched_atomic_read(&guilty_a), 1);
