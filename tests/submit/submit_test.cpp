@@ -784,6 +784,98 @@ TEST_F(Submit, a_buffer_takes_its_preferred_domain_within_the_move_budgets) {
   });
 }
 
+namespace {
+
+// A ring that checks command streams: its parser sees a copy of each IB
+// and counts what it saw.
+struct ParseSeen {
+  int calls = 0;
+  u32 first_word = 0;
+  u32 length_dw = 0;
+};
+ParseSeen parse_seen;
+int record_parse(zeduve_cs_parser*, zeduve_job*, zeduve_ib* ib) {
+  ++parse_seen.calls;
+  parse_seen.first_word = ib->ptr[0];
+  parse_seen.length_dw = ib->length_dw;
+  return -EINVAL;   // what it refuses, the request refuses
+}
+
+}  // namespace
+
+// On a ring that checks command streams, each IB of the request is found
+// through the program's VM mapping, copied into the kernel's own IB and
+// handed to the ring's parser before the job is queued; a refusal of the
+// parser refuses the request, and nothing reaches the engine.  Other
+// chunks are not IBs and reach no parser.
+TEST_F(Submit, a_checking_ring_parses_a_kernel_copy_of_each_ib) {
+  as_program([&] {
+    zeduve_device* a = adev();
+    const u32 ctx = new_ctx();
+    zeduve_bo *code = nullptr, *target = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    const u32 target_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &target);
+    u64 code_bus = 0, target_bus = 0;
+    code->flags |= ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS;   // the IB's buffer stays where it is placed now
+    u8* host = placed(code, &code_bus);
+    u8* out = placed(target, &target_bus);
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(out, nullptr);
+    // The IB, written through the CPU's view of the buffer.
+    void* cpu = nullptr;
+    ASSERT_EQ(ttm_bo_reserve(&code->tbo, false, false, nullptr), 0);
+    ASSERT_EQ(zeduve_bo_kmap(code, &cpu), 0);
+    write_ib(static_cast<u8*>(cpu) + 128, target_bus + 16, 0x8888);
+    zeduve_bo_kunmap(code);
+    ttm_bo_unreserve(&code->tbo);
+    // The IB at VA 1 MB + 128 through the program's mapping of the code buffer.
+    auto* fpriv = static_cast<zeduve_fpriv*>(file->driver_priv);
+    zeduve_bo_va* bo_va = zeduve_vm_bo_find(&fpriv->vm, code);
+    ASSERT_NE(bo_va, nullptr);
+    constexpr u64 kVa = 1ull << 20;
+    // The board's stand-in memory controller gives the VM no address space
+    // of its own: it lends one for the mapping (no page table is written).
+    const u64 saved_max_pfn = a->vm_manager.max_pfn;
+    if (!saved_max_pfn) a->vm_manager.max_pfn = 1u << 20;
+    ASSERT_EQ(ttm_bo_reserve(&code->tbo, false, false, nullptr), 0);
+    const int mapped = zeduve_vm_bo_map(a, bo_va, kVa, 0, 4096, ZEDUVE_PTE_READABLE | ZEDUVE_PTE_EXECUTABLE);
+    ttm_bo_unreserve(&code->tbo);
+    a->vm_manager.max_pfn = saved_max_pfn;
+    ASSERT_EQ(mapped, 0);
+
+    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}, {target_h, 3}};
+    drm_zeduve_bo_list list{};
+    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
+    list.in.bo_number = 2;
+    list.in.bo_info_size = 8;
+    list.in.bo_info_ptr = addr(place(entries));
+    ASSERT_EQ(req(st::kBoList, &list), 0);
+
+    static zeduve_ring_funcs checking;
+    const zeduve_ring_funcs* saved = rings[0].ring.funcs;
+    checking = *saved;
+    checking.parse_cs = record_parse;
+    rings[0].ring.funcs = &checking;
+    parse_seen = {};
+    dma_fence* gate = st::make_gate();   // a chunk before the IB that is no IB
+    const drm_zeduve_cs_chunk_sem in{syncobj(gate)};
+    dma_fence_signal(gate);
+    dma_fence_put(gate);
+    const drm_zeduve_cs_chunk_ib one = ib(kVa + 128, 20);
+    auto c = chunks();
+    c.add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &in).add(ZEDUVE_CHUNK_ID_IB, &one);
+    u64 seq = 0;
+    const int r = cs(ctx, c, &seq, list.out.list_handle);
+    rings[0].ring.funcs = saved;
+    EXPECT_EQ(r, -EINVAL);
+    EXPECT_EQ(parse_seen.calls, 1);
+    EXPECT_EQ(parse_seen.first_word, te::header(te::OP_FENCE, 4)) << "the parser sees the IB's words";
+    EXPECT_EQ(parse_seen.length_dw, 5u);
+    EXPECT_EQ(rings[0].engine->ibs_run(), 0u);
+    EXPECT_EQ(word(out + 16), 0xA5A5A5A5u) << "nothing ran";
+  });
+}
+
 // Malformed requests are refused before any work is queued, and a record
 // that runs off the program's memory is refused without a byte read past
 // the mapped page.
