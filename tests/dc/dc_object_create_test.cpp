@@ -19,6 +19,9 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/dc_fpu.h"
 #include "include/kernel/slab.h"
 #include "tests/dc/dc_machine.h"
+#include "tests/dc/gpio_fake_regs.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/irq_service.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 
 namespace dc_object_create {
 
@@ -586,6 +589,52 @@ TEST_F(DcObjectCreate, twelve_links_fill_the_table) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->link_count, 12);
   EXPECT_EQ(d->links[11]->connector_signal, SIGNAL_TYPE_VIRTUAL);
+  destroy(d);
+}
+
+
+bool arm_ok(timing_generator*, u8) { return true; }
+
+// The Display Core arms a DCE V-blank through the timing generator of the
+// pipe in its current state: a pipe without one, or whose generator has no
+// way to arm it, refuses the enable with its message; one that arms lets it
+// through.
+TEST_F(DcObjectCreate, a_vblank_enable_arms_the_pipes_timing_generator_or_fails) {
+  dc* d = create();
+  ASSERT_NE(d, nullptr);
+  gpiofake::FakeRegs fake;
+  fake.cgs.ops = &gpiofake::kFakeOps;
+  zeduve_cgs_device* const saved_cgs = d->ctx->cgs_device;
+  d->ctx->cgs_device = &fake.cgs;
+  irq_service* svc = nullptr;
+  irq_service_init_data init_data = {.ctx = d->ctx};
+  machine.run_program([&] { svc = dal_irq_service_dce110_create(&init_data); });
+  ASSERT_NE(svc, nullptr);
+  static const timing_generator_funcs no_arm = {};
+  static const timing_generator_funcs arms = {.arm_vert_intr = arm_ok};
+  timing_generator tg{};
+  struct Case {
+    const char* name;
+    timing_generator* tg;
+    const timing_generator_funcs* funcs;
+    bool result;
+  } cases[] = {
+      {"no_timing_generator", nullptr, nullptr, false},
+      {"no_funcs", &tg, nullptr, false},
+      {"no_arm_hook", &tg, &no_arm, false},
+      {"arms", &tg, &arms, true},
+  };
+  for (const Case& c : cases) {
+    tg.funcs = c.funcs;
+    d->current_state->res_ctx.pipe_ctx[1].stream_res.tg = c.tg;
+    bool r = !c.result;
+    const std::string board = on_board([&] { r = dal_irq_service_set(svc, DC_IRQ_SOURCE_VBLANK2, true); });
+    EXPECT_EQ(r, c.result) << c.name;
+    EXPECT_EQ(board.find("Failed to get VBLANK!\n") != std::string::npos, !c.result) << c.name << board;
+  }
+  d->current_state->res_ctx.pipe_ctx[1].stream_res.tg = nullptr;
+  machine.run_program([&] { dal_irq_service_destroy(&svc); });
+  d->ctx->cgs_device = saved_cgs;
   destroy(d);
 }
 

@@ -243,3 +243,34 @@ TEST(RasCore, interrupt_ring_counts_what_it_overwrites) {
     rc::ras_down(a);
   });
 }
+
+// The blocks' printable names: the table's, "mpio" past it, and "unknown"
+// beyond.
+TEST(RasCore, block_names_cover_the_table_mpio_and_unknown_blocks) {
+  EXPECT_STREQ(orv::zeduve_ras_block_str(orv::ZEDUVE_RAS_BLOCK__UMC), "umc");
+  EXPECT_STREQ(orv::zeduve_ras_block_str(orv::ZEDUVE_RAS_BLOCK__MPIO - 1), "fuse");
+  EXPECT_STREQ(orv::zeduve_ras_block_str(orv::ZEDUVE_RAS_BLOCK__MPIO), "mpio");
+  EXPECT_STREQ(orv::zeduve_ras_block_str(orv::ZEDUVE_RAS_BLOCK__LAST), "unknown");
+}
+
+// Reading the bad-page list of a RAS context that keeps none (its
+// recovery not set up) reads nothing.
+TEST(RasCore, the_bad_page_list_of_a_context_without_one_reads_empty) {
+  zt::Board b(rc::zeda20());
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    orv::zeduve_release_ras_context(a);
+    orv::zeduve_ras_enable_override = 1;
+    a->mode_info.firmware_flags |= 0x200;
+    orv::zeduve_irq_remove(a, &a->nbio.ras_controller_irq);
+    orv::zeduve_irq_remove(a, &a->nbio.ras_err_event_athub_irq);
+    ASSERT_EQ(orv::zeduve_ras_init(a), 0);
+    ASSERT_NE(a->ras, nullptr);
+    ASSERT_EQ(a->ras->eh_data, nullptr);
+    char text[64] = {};
+    EXPECT_EQ(orv::zeduve_ras_badpages_read(a, text, sizeof(text), 0), 0);
+    orv::zeduve_ras_pre_fini(a);
+    orv::zeduve_ras_fini(a);
+    orv::zeduve_ras_enable_override = -1;
+  });
+}

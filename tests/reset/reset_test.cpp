@@ -134,6 +134,10 @@ constexpr auto SUSPEND = ZEDUVE_HOOK_SUSPEND, RESUME = ZEDUVE_HOOK_RESUME, PRE =
 TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
   run_reset([&](zeduve_device* adev) {
     rings[0].engine->fault().hang = true;
+    // A GPU that could link to others but has no peer: the reset leaves it
+    // out of any hive.
+    adev->gmc.xgmi.supported = true;
+    adev->xgmi_num_physical_nodes = 1;
     const u32 resets_before = adev->gpu_reset_counter;
     drm_sched_atomic guilty_a = {}, guilty_b = {};
     drm_sched_entity a, b;
@@ -165,6 +169,9 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
     EXPECT_EQ(adev->gpu_reset_counter, resets_before + 1);
     EXPECT_EQ(adev->in_gpu_reset, 0);
     EXPECT_FALSE(adev->gpu_lost);
+    EXPECT_EQ(adev->gmc.xgmi.hive, nullptr);
+    EXPECT_EQ(adev->gmc.xgmi.hive_id, 0u);
+    EXPECT_TRUE(board.lines_with("XGMI").empty()) << board.machine->board();
 
     // The hung client is guilty: its jobs are cancelled; the other one's run.
     EXPECT_EQ(drm_sched_atomic_read(&guilty_a), 1);
@@ -326,6 +333,33 @@ TEST_F(Reset, a_gpu_that_never_recovers_is_given_up_after_three_resets_and_marke
     EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 50)) << zeduve_job_live();
   });
   EXPECT_EQ(zeduve_job_live(), 0);
+}
+
+// With recovery set to 2 the first pending job of each ring runs alone
+// after the reset to find the real culprit.  Hangs that the reset cleared
+// let them finish: each leaves the pending list and is freed (the timed-out
+// one by the time-out handler that holds it), the other jobs run as usual,
+// nobody is named the bad job and no job is left behind.
+TEST_F(Reset, a_culprit_search_whose_first_jobs_finish_frees_them_and_runs_the_rest) {
+  run_reset([&](zeduve_device* adev) {
+    zeduve_gpu_recovery = 2;
+    for (int i = 0; i < 2; ++i) rings[i].engine->fault().hang = true;   // cleared by the queue reset
+    drm_sched_entity e[2];
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(drm_sched_entity_init(&e[i], DRM_SCHED_PRIORITY_NORMAL, rings[i].list, 1, nullptr), 0);
+    gs.gfx_hung = true;
+    dma_fence* f[4] = {submit(adev, &e[0]), submit(adev, &e[0]), submit(adev, &e[1]), submit(adev, &e[1])};
+    ASSERT_TRUE(wait_until([&] { return std::all_of(f, f + 4, [](dma_fence* x) { return signalled(x); }); }, 600))
+        << board.machine->board();
+    EXPECT_EQ(board.lines_with("GPU reset begin!").size(), 1u);
+    EXPECT_TRUE(board.lines_with("Found the real bad job!").empty()) << board.machine->board();
+    EXPECT_FALSE(adev->gpu_lost);
+    for (dma_fence* x : f) EXPECT_EQ(x->error, 0);
+    for (dma_fence* x : f) dma_fence_put(x);
+    for (drm_sched_entity& x : e) drm_sched_entity_destroy(&x);
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 50)) << zeduve_job_live();
+  });
+  EXPECT_EQ(zeduve_job_live(), 0);
+  EXPECT_EQ(zeduve_fence_live(), 0);
 }
 
 // A time-out without a hung block, or with recovery switched off, resets

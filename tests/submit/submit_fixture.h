@@ -46,12 +46,13 @@ class Submit : public ::testing::Test {
     return c;
   }
   zt::Board board{stand_in_mc()};
-  rt::TestRing rings[1];
+  rt::TestRing rings[2];
+  int nrings = 1;   // a fixture with a second graphics ring sets 2
   drm_file* file = nullptr;
 
   void SetUp() override {
     board.run([&] {
-      rt::make_rings(board, rings, 1, 256, 1000, &rt::te_cs_funcs, true);
+      rt::make_rings(board, rings, nrings, 256, 1000, &rt::te_cs_funcs, true);
       if (zeduve_device* adev = zt::Board::adev()) {
         adev->accel_working = true;
         start_memory(adev);
@@ -64,7 +65,7 @@ class Submit : public ::testing::Test {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       if (!adev) return;
-      rt::take_rings_down(adev, rings, 1);
+      rt::take_rings_down(adev, rings, nrings);
       // Closing the file let go of every job, fence collection entry and
       // buffer the submissions held.
       EXPECT_EQ(zeduve_job_live(), 0);

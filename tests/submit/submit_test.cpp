@@ -609,6 +609,273 @@ TEST_F(Submit, a_buffer_that_finds_its_preferred_domain_full_takes_an_allowed_on
   });
 }
 
+namespace {
+
+// The submission fixture with a second graphics test ring: a context's
+// entity takes the less busy of the two.
+class SubmitTwoRings : public st::Submit {
+ protected:
+  SubmitTwoRings() { nrings = 2; }
+};
+
+}  // namespace
+
+// A dependency on another ring's submission waits for its end; a scheduled
+// dependency only for it to reach its ring.  The first ring's engine is
+// held so that its submission reaches the ring and stays unfinished.
+TEST_F(SubmitTwoRings, a_scheduled_dependency_waits_for_the_ring_a_plain_one_for_the_end) {
+  as_program([&] {
+    zeduve_bo* code = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    u64 code_bus = 0;
+    u8* host = placed(code, &code_bus);
+    ASSERT_NE(host, nullptr);
+    write_ib(host, code_bus + 1024, 0x4444);
+    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}};
+    drm_zeduve_bo_list list{};
+    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
+    list.in.bo_number = 1;
+    list.in.bo_info_size = 8;
+    list.in.bo_info_ptr = addr(place(entries));
+    ASSERT_EQ(req(st::kBoList, &list), 0);
+    const drm_zeduve_cs_chunk_ib one = ib(code_bus, 20);
+    auto queued = [&](rt::TestRing& r) { return u64(r.ring.fence_drv.sync_seq); };   // jobs that reached it
+
+    for (u32 kind : {u32(ZEDUVE_CHUNK_ID_SCHEDULED_DEPENDENCIES), u32(ZEDUVE_CHUNK_ID_DEPENDENCIES)}) {
+      const bool scheduled = kind == ZEDUVE_CHUNK_ID_SCHEDULED_DEPENDENCIES;
+      const char* name = scheduled ? "scheduled" : "plain";
+      const u32 first_ctx = new_ctx(), second_ctx = new_ctx();
+      rings[0].engine->fault().stall = true;
+      const u64 before0 = queued(rings[0]), before1 = queued(rings[1]);
+      auto c1 = chunks();
+      c1.add(ZEDUVE_CHUNK_ID_IB, &one);
+      u64 seq1 = 0;
+      ASSERT_EQ(cs(first_ctx, c1, &seq1, list.out.list_handle), 0);
+      ASSERT_TRUE(rt::wait_until([&] { return queued(rings[0]) == before0 + 1; }, 100)) << name;
+      const drm_zeduve_cs_chunk_dep dep{0, 0, 0, first_ctx, seq1};
+      auto c2 = chunks();
+      c2.add(ZEDUVE_CHUNK_ID_IB, &one).add(kind, &dep);
+      u64 seq2 = 0;
+      ASSERT_EQ(cs(second_ctx, c2, &seq2, list.out.list_handle), 0);
+      schedule_timeout_uninterruptible(20);
+      EXPECT_EQ(queued(rings[0]), before0 + 1) << name << ": the second went to the idle ring";
+      EXPECT_EQ(queued(rings[1]), before1 + (scheduled ? 1 : 0)) << name;
+      u64 status = 9;
+      EXPECT_EQ(wait_cs(first_ctx, seq1, in_ms(1), &status), 0);
+      EXPECT_EQ(status, 1u) << name << ": the engine is held";
+      rings[0].engine->fault().stall = false;
+      rings[0].engine->kick();
+      EXPECT_EQ(wait_cs(second_ctx, seq2, in_ms(2000), &status), 0);
+      EXPECT_EQ(status, 0u) << name;
+      EXPECT_EQ(wait_cs(first_ctx, seq1, in_ms(2000), &status), 0);
+      EXPECT_EQ(status, 0u) << name;
+      EXPECT_EQ(queued(rings[1]), before1 + 1) << name;
+    }
+  });
+}
+
+// Preemption marks count only where preemption is on: without it any
+// number of graphics IBs may carry the mark; with it at most one of each
+// kind (constant and draw engine) per submission.
+TEST_F(Submit, preemption_marks_are_limited_only_with_preemption_on) {
+  as_program([&] {
+    const u32 ctx = new_ctx();
+    zeduve_bo* code = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    u64 code_bus = 0;
+    u8* host = placed(code, &code_bus);
+    ASSERT_NE(host, nullptr);
+    write_ib(host, code_bus + 1024, 0x5555);
+    write_ib(host + 64, code_bus + 1028, 0x6666);
+    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}};
+    drm_zeduve_bo_list list{};
+    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
+    list.in.bo_number = 1;
+    list.in.bo_info_size = 8;
+    list.in.bo_info_ptr = addr(place(entries));
+    ASSERT_EQ(req(st::kBoList, &list), 0);
+    drm_zeduve_cs_chunk_ib ibs[] = {ib(code_bus, 20), ib(code_bus + 64, 20)};
+    for (auto& i : ibs) i.flags = ZEDUVE_IB_FLAG_PREEMPT;
+    auto c = chunks();
+    c.add(ZEDUVE_CHUNK_ID_IB, &ibs[0]).add(ZEDUVE_CHUNK_ID_IB, &ibs[1]);
+
+    const int saved = zeduve_mcbp;
+    zeduve_mcbp = 1;
+    const int refused = cs(ctx, c, nullptr, list.out.list_handle);
+    zeduve_mcbp = saved;
+    EXPECT_EQ(refused, -EINVAL);
+    EXPECT_EQ(rings[0].engine->ibs_run(), 0u);
+
+    u64 seq = 0;
+    ASSERT_EQ(cs(ctx, c, &seq, list.out.list_handle), 0);
+    u64 status = 9;
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(2000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(word(host + 1024), 0x5555u);
+    EXPECT_EQ(word(host + 1028), 0x6666u);
+  });
+}
+
+// Where a buffer goes on a board whose VRAM is not all visible to the CPU:
+// within the move budget it takes its preferred domain, unless it needs CPU
+// access and the visible budget is spent; past the budget it takes the
+// domains it allows.  (Preferred VRAM and allowed GTT tell the two apart.)
+TEST_F(Submit, a_buffer_takes_its_preferred_domain_within_the_move_budgets) {
+  as_program([&] {
+    zeduve_device* a = adev();
+    const u32 ctx = new_ctx();
+    zeduve_bo* code = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    u64 code_bus = 0;
+    u8* host = placed(code, &code_bus);
+    ASSERT_NE(host, nullptr);
+    write_ib(host, code_bus + 1024, 0x7777);
+    const drm_zeduve_cs_chunk_ib one = ib(code_bus, 20);
+    struct {
+      const char* name;
+      bool cpu_access;
+      s64 budget_us;
+      u32 mem_type;
+    } cases[] = {
+        {"within_budget", false, 200000, TTM_PL_VRAM},
+        {"cpu_access_without_visible_budget", true, 200000, TTM_PL_TT},
+        {"past_budget", false, -200000, TTM_PL_TT},   // an APU's budget is not raised by free VRAM
+    };
+    const u32 log2 = a->mm_stats_log2_max_mbps;
+    const u64 saved_vis = a->visible_vram_size;
+    for (const auto& k : cases) {
+      zeduve_bo* target = nullptr;
+      const u32 target_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &target);
+      target->preferred_domains = ZEDUVE_GEM_DOMAIN_VRAM;
+      target->allowed_domains = ZEDUVE_GEM_DOMAIN_GTT;
+      if (k.cpu_access) target->flags |= ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED;
+      drm_zeduve_bo_list_entry entries[] = {{code_h, 3}, {target_h, 3}};
+      drm_zeduve_bo_list list{};
+      list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
+      list.in.bo_number = 2;
+      list.in.bo_info_size = 8;
+      list.in.bo_info_ptr = addr(place(entries));
+      ASSERT_EQ(req(st::kBoList, &list), 0);
+      // The visible part holds what it holds now and no more: no visible
+      // budget is added, and the visible budget is none.
+      a->visible_vram_size = zeduve_vram_mgr_vis_usage(&a->mman.vram_mgr);
+      ASSERT_LT(a->visible_vram_size, a->real_vram_size);
+      a->mm_stats_log2_max_mbps = 3;
+      a->mm_stats.accum_us = k.budget_us;
+      a->mm_stats.accum_us_vis = 0;
+      const u32 saved_flags = a->flags;
+      if (k.budget_us < 0) a->flags |= ZEDUVE_IS_APU;
+      a->mm_stats.last_update_us = ktime_get_ns() / 1000;
+      auto c = chunks();
+      c.add(ZEDUVE_CHUNK_ID_IB, &one);
+      u64 seq = 0;
+      const int r = cs(ctx, c, &seq, list.out.list_handle);
+      a->flags = saved_flags;
+      a->visible_vram_size = saved_vis;
+      a->mm_stats_log2_max_mbps = log2;
+      a->mm_stats = {};
+      ASSERT_EQ(r, 0) << k.name;
+      EXPECT_EQ(target->tbo.resource->mem_type, k.mem_type) << k.name;
+      u64 status = 9;
+      EXPECT_EQ(wait_cs(ctx, seq, in_ms(2000), &status), 0);
+      EXPECT_EQ(status, 0u) << k.name;
+    }
+    EXPECT_EQ(word(host + 1024), 0x7777u);
+  });
+}
+
+namespace {
+
+// A ring that checks command streams: its parser sees a copy of each IB
+// and counts what it saw.
+struct ParseSeen {
+  int calls = 0;
+  u32 first_word = 0;
+  u32 length_dw = 0;
+};
+ParseSeen parse_seen;
+int record_parse(zeduve_cs_parser*, zeduve_job*, zeduve_ib* ib) {
+  ++parse_seen.calls;
+  parse_seen.first_word = ib->ptr[0];
+  parse_seen.length_dw = ib->length_dw;
+  return -EINVAL;   // what it refuses, the request refuses
+}
+
+}  // namespace
+
+// On a ring that checks command streams, each IB of the request is found
+// through the program's VM mapping, copied into the kernel's own IB and
+// handed to the ring's parser before the job is queued; a refusal of the
+// parser refuses the request, and nothing reaches the engine.  Other
+// chunks are not IBs and reach no parser.
+TEST_F(Submit, a_checking_ring_parses_a_kernel_copy_of_each_ib) {
+  as_program([&] {
+    zeduve_device* a = adev();
+    const u32 ctx = new_ctx();
+    zeduve_bo *code = nullptr, *target = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    const u32 target_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &target);
+    u64 code_bus = 0, target_bus = 0;
+    code->flags |= ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS;   // the IB's buffer stays where it is placed now
+    u8* host = placed(code, &code_bus);
+    u8* out = placed(target, &target_bus);
+    ASSERT_NE(host, nullptr);
+    ASSERT_NE(out, nullptr);
+    // The IB, written through the CPU's view of the buffer.
+    void* cpu = nullptr;
+    ASSERT_EQ(ttm_bo_reserve(&code->tbo, false, false, nullptr), 0);
+    ASSERT_EQ(zeduve_bo_kmap(code, &cpu), 0);
+    write_ib(static_cast<u8*>(cpu) + 128, target_bus + 16, 0x8888);
+    zeduve_bo_kunmap(code);
+    ttm_bo_unreserve(&code->tbo);
+    // The IB at VA 1 MB + 128 through the program's mapping of the code buffer.
+    auto* fpriv = static_cast<zeduve_fpriv*>(file->driver_priv);
+    zeduve_bo_va* bo_va = zeduve_vm_bo_find(&fpriv->vm, code);
+    ASSERT_NE(bo_va, nullptr);
+    constexpr u64 kVa = 1ull << 20;
+    // The board's stand-in memory controller gives the VM no address space
+    // of its own: it lends one for the mapping (no page table is written).
+    const u64 saved_max_pfn = a->vm_manager.max_pfn;
+    if (!saved_max_pfn) a->vm_manager.max_pfn = 1u << 20;
+    ASSERT_EQ(ttm_bo_reserve(&code->tbo, false, false, nullptr), 0);
+    const int mapped = zeduve_vm_bo_map(a, bo_va, kVa, 0, 4096, ZEDUVE_PTE_READABLE | ZEDUVE_PTE_EXECUTABLE);
+    ttm_bo_unreserve(&code->tbo);
+    a->vm_manager.max_pfn = saved_max_pfn;
+    ASSERT_EQ(mapped, 0);
+
+    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}, {target_h, 3}};
+    drm_zeduve_bo_list list{};
+    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
+    list.in.bo_number = 2;
+    list.in.bo_info_size = 8;
+    list.in.bo_info_ptr = addr(place(entries));
+    ASSERT_EQ(req(st::kBoList, &list), 0);
+
+    static zeduve_ring_funcs checking;
+    const zeduve_ring_funcs* saved = rings[0].ring.funcs;
+    checking = *saved;
+    checking.parse_cs = record_parse;
+    rings[0].ring.funcs = &checking;
+    parse_seen = {};
+    dma_fence* gate = st::make_gate();   // a chunk before the IB that is no IB
+    const drm_zeduve_cs_chunk_sem in{syncobj(gate)};
+    dma_fence_signal(gate);
+    dma_fence_put(gate);
+    const drm_zeduve_cs_chunk_ib one = ib(kVa + 128, 20);
+    auto c = chunks();
+    c.add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &in).add(ZEDUVE_CHUNK_ID_IB, &one);
+    u64 seq = 0;
+    const int r = cs(ctx, c, &seq, list.out.list_handle);
+    rings[0].ring.funcs = saved;
+    EXPECT_EQ(r, -EINVAL);
+    EXPECT_EQ(parse_seen.calls, 1);
+    EXPECT_EQ(parse_seen.first_word, te::header(te::OP_FENCE, 4)) << "the parser sees the IB's words";
+    EXPECT_EQ(parse_seen.length_dw, 5u);
+    EXPECT_EQ(rings[0].engine->ibs_run(), 0u);
+    EXPECT_EQ(word(out + 16), 0xA5A5A5A5u) << "nothing ran";
+  });
+}
+
 // Malformed requests are refused before any work is queued, and a record
 // that runs off the program's memory is refused without a byte read past
 // the mapped page.

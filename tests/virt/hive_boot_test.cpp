@@ -27,6 +27,7 @@
 #include "sim/fixtures/smc_firmware.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/mp1_model.h"
+#include "sim/gpu/micro/mp1_smu9.h"
 #include "sim/gpu/micro/psp_model.h"
 #include "sim/gpu/xgmi_hive.h"
 #include "sim/machine.h"
@@ -361,10 +362,29 @@ TEST(HiveBoot, a_baco_hive_reset_enters_and_leaves_baco_then_resets_the_mmhub_er
       devs[i]->mmhub.ras_funcs = &counting[i];
       devs[i]->asic_reset_res = -1;
     }
+    size_t traced[2];
+    for (int i = 0; i < 2; ++i) traced[i] = m.gpu[i]->mp1()->trace().size();
     for (zeduve_device* d : devs) (void)queue_work(system_unbound_wq, &d->xgmi_reset_work);
     for (zeduve_device* d : devs) flush_work(&d->xgmi_reset_work);
     for (int i = 0; i < 2; ++i) {
       EXPECT_EQ(devs[i]->asic_reset_res, 0) << i;
+      // The power manager's own BACO path ran on each chip's firmware: RAS
+      // is off on these boards, so the thermal block's BACO bit was set and
+      // BACO entered with argument 0; the status then read "in", so BACO
+      // was left again, and it reads "out" at the end.
+      auto* fw = dynamic_cast<sim::Smu9Firmware*>(m.gpu[i]->mp1()->firmware());
+      ASSERT_NE(fw, nullptr);
+      EXPECT_EQ(fw->baco_entries, std::vector<u32>{0}) << i;
+      EXPECT_NE(m.gpu[i]->regs().peek(4 * (m.gpu[i]->profile().base(THM_HWIP, 0, 0) + 0x81)) & (1u << 31), 0u) << i;
+      EXPECT_EQ(fw->baco_exits, 1u) << i;
+      const u32 cntl = 4 * (m.gpu[i]->profile().base(NBIF_HWIP, 0, sim::Smu9Firmware::kBacoCntlSegment) +
+                            sim::Smu9Firmware::kBacoCntl);
+      EXPECT_EQ(m.gpu[i]->regs().peek(cntl) & sim::Smu9Firmware::kBacoStatusBit, 0u) << i;
+      std::vector<std::string> baco_msgs;
+      const auto& trace = m.gpu[i]->mp1()->trace();
+      for (size_t k = traced[i]; k < trace.size(); ++k)
+        if (trace[k].name.find("Baco") != std::string::npos) baco_msgs.push_back(trace[k].name);
+      EXPECT_EQ(baco_msgs, (std::vector<std::string>{"EnterBaco", "ExitBaco"})) << i;
       devs[i]->mmhub.ras_funcs = saved_mmhub[i];
       devs[i]->pp_funcs = saved_pm[i];
       devs[i]->asic_funcs = saved_asic[i];

@@ -12,6 +12,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mailbox.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_virt.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/timer.h"
@@ -126,5 +127,47 @@ TEST(VfBoot, virtual_function_comes_up_from_power_on_through_the_host) {
     vf.write_pf2vf(kVfArea, m);
     msleep(700);
     EXPECT_EQ(zeduve_virt_vf_mode(a), 2);
+  });
+}
+
+// A recovery of the virtual function goes through the host: it asks the
+// host to reset the GPU, then re-initialises the common, memory-controller,
+// security-processor and interrupt blocks first, in list order, and every
+// other block afterwards in the late order (SMC first, then display,
+// graphics, copy engines, codecs).
+TEST(VfBoot, a_recovery_reinitialises_the_early_blocks_first_then_the_late_ones) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0, .vbios = vf_vbios()}};
+  sim::SriovVfBoard vf(*b.gpu, sim::SriovHostModel::Gen::Ai, b.gpu->profile().base(NBIO_HWIP, 0, 2));
+  vf.write_pf2vf(kVfArea, Pf2vf{});
+  vf.write_pf2vf(0, Pf2vf{});
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const size_t from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_device_gpu_recover(a, nullptr), 0) << b.machine->board();
+    std::vector<std::string> early, late;
+    const auto lines = b.machine->board_lines();
+    for (size_t i = from; i < lines.size(); ++i) {
+      const std::string& l = lines[i];
+      if (l.find("RE-INIT-early: ") != std::string::npos) early.push_back(l.substr(l.find("RE-INIT-early: ") + 15));
+      if (l.find("RE-INIT-late: ") != std::string::npos) late.push_back(l.substr(l.find("RE-INIT-late: ") + 14));
+    }
+    std::vector<std::string> want_early, want_late;
+    for (dov_ip_block_type t : {DOV_IP_BLOCK_TYPE_SMC, DOV_IP_BLOCK_TYPE_DCE, DOV_IP_BLOCK_TYPE_GFX,
+                                DOV_IP_BLOCK_TYPE_SDMA, DOV_IP_BLOCK_TYPE_UVD, DOV_IP_BLOCK_TYPE_VCE,
+                                DOV_IP_BLOCK_TYPE_VCN})
+      for (int i = 0; i < a->num_ip_blocks; ++i)
+        if (a->ip_blocks[i].status.valid && a->ip_blocks[i].version->type == t)
+          want_late.push_back(std::string(a->ip_blocks[i].version->funcs->name) + " succeeded");
+    for (int i = 0; i < a->num_ip_blocks; ++i) {
+      const dov_ip_block_type t = a->ip_blocks[i].version->type;
+      if (a->ip_blocks[i].status.valid && (t == DOV_IP_BLOCK_TYPE_COMMON || t == DOV_IP_BLOCK_TYPE_GMC ||
+                                           t == DOV_IP_BLOCK_TYPE_PSP || t == DOV_IP_BLOCK_TYPE_IH))
+        want_early.push_back(std::string(a->ip_blocks[i].version->funcs->name) + " succeeded");
+    }
+    ASSERT_EQ(want_early.size(), 4u);
+    EXPECT_GE(want_late.size(), 3u);
+    EXPECT_EQ(early, want_early) << b.machine->board();
+    EXPECT_EQ(late, want_late) << b.machine->board();
   });
 }

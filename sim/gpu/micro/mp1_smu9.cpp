@@ -99,6 +99,8 @@ constexpr Named kZeda20Messages[] = {
     Z20(ReleaseI2CBus), Z20(SetMinLinkDpmByIndex), Z20(SetFclkGfxClkRatio), Z20(GetPptLimit), Z20(SetXgmiMode),
     Z20(RunAfllBtc), Z20(PrepareMp1ForReset), Z20(PrepareMp1ForShutdown), Z20(SetMGpuFanBoostLimitRpm),
     Z20(GetAVFSVoltageByDpm), Z20(DFCstateControl),
+    {Smu9Firmware::kMsgEnterBaco, "EnterBaco"}, {Smu9Firmware::kMsgExitBaco, "ExitBaco"},
+    {Smu9Firmware::kMsgBacoFlushDf, "BacoWorkaroundFlushDf"},
 };
 #undef Z12
 #undef Z20
@@ -302,7 +304,21 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
     case ZEDA20_MSG_GetPptLimit: *reply = mp1.ppt_limit; break;
     case ZEDA20_MSG_GetAVFSVoltageByDpm: *reply = Mp1Model::kVoltageBase + (arg & 0xFFFF); break;
     case ZEDA20_MSG_DFCstateControl: mp1.df_cstate = arg; break;
-    default: break;
+    default:
+      if (chip_ == Chip::Zeda20 && (msg == kMsgEnterBaco || msg == kMsgExitBaco)) {
+        const uint32_t at = 4 * (mp1.gpu().profile().base(orv::NBIF_HWIP, 0, kBacoCntlSegment) + kBacoCntl);
+        const uint32_t v = mp1.gpu().regs().peek(at);
+        if (msg == kMsgEnterBaco) {
+          baco_entries.push_back(arg);
+          mp1.gpu().regs().poke(at, v | kBacoStatusBit);
+        } else {
+          ++baco_exits;
+          mp1.gpu().regs().poke(at, v & ~kBacoStatusBit);
+        }
+      } else if (chip_ == Chip::Zeda20 && msg == kMsgBacoFlushDf) {
+        ++baco_df_flushes;
+      }
+      break;
   }
   return true;
 }

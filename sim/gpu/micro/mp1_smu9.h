@@ -65,6 +65,14 @@ class Smu9Firmware : public Mp1Firmware {
   uint32_t fan_target = 0;               // SetFanTemperatureTarget
   uint32_t unloads = 0;                  // PrepareMp1ForUnload / ForShutdown / ForReset
   uint32_t gfxoff_allowed = 0;           // AllowGfxOff minus DisallowGfxOff
+  // BACO (Zeda20): EnterBaco puts the chip in BACO and sets the status bit
+  // of the NBIF BACO control register (segment 2, 0x10B, bit 8); ExitBaco
+  // clears it.  The argument of each entry, and the count of data-fabric
+  // flushes asked before BACO.
+  static constexpr uint32_t kMsgEnterBaco = 0x25, kMsgExitBaco = 0x58, kMsgBacoFlushDf = 0x60;
+  static constexpr uint32_t kBacoCntl = 0x10B, kBacoCntlSegment = 2, kBacoStatusBit = 1u << 8;
+  std::vector<uint32_t> baco_entries;    // EnterBaco arguments, in order
+  uint32_t baco_exits = 0, baco_df_flushes = 0;
   // The sensors: temperatures (degrees), package power (W), activity (%),
   // fan (RPM) and the GFX clock (MHz).
   uint32_t hotspot = 62, hbm = 58, package_power = 95, gfx_activity = 15, fan_rpm = 1650, gfxclk = 1200;

@@ -276,6 +276,13 @@ void find_real_culprit(zeduve_device* adev, zeduve_reset_context* ctx, int* atte
     spin_lock(&sched->job_list_lock);
     list_del_init(&s_job->list);
     spin_unlock(&sched->job_list_lock);
+    // The timed-out job is held by the scheduler's time-out handler, which
+    // would put it back on the pending list after the recovery: it is freed
+    // there instead.
+    if (ctx->job && s_job == &ctx->job->base) {
+      sched->free_guilty = true;
+      return;
+    }
     sched->ops->free_job(s_job);
   });
 }

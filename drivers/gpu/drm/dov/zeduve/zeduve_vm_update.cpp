@@ -304,7 +304,13 @@ dma_fence* zeduve_vm_last_update(zeduve_vm* vm) { return vm ? vm->last_update : 
 int zeduve_vm_bo_update(zeduve_device* adev, zeduve_bo_va* bo_va, bool clear, bool* table_freed) {
   zeduve_bo* bo = bo_va->base.bo;
   zeduve_vm* vm = bo_va->base.vm;
-  if (!vm->root.bo) return 0;   // a VM without page tables maps nothing
+  if (!vm->root.bo) {
+    // A VM without page tables maps nothing, so the entry is up to date:
+    // left on the moved or invalidated list, the walk over those lists
+    // would find it again for ever.
+    zeduve_vm_bo_done(&bo_va->base);
+    return 0;
+  }
   ttm_resource* mem = nullptr;
   const dma_addr_t* pages_addr = nullptr;
   dma_resv* resv;
