@@ -170,6 +170,10 @@ struct drm_gpu_scheduler {
   drm_sched_atomic _score;
   bool ready;
   bool free_guilty;
+  // Set by drm_sched_stop when it takes the time-out handler's job back into
+  // the pending list: the job is then the list's again (the thread may free
+  // it as soon as it is started again), not the handler's to put back.
+  bool guilty_relinked;
 };
 
 struct drm_sched_entity {

@@ -242,19 +242,15 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
 INSTANTIATE_TEST_SUITE_P(boards, MoveHang, ::testing::ValuesIn(cases()), case_name);
 
 // Recovery that ends the hang: the reset starts the copy engine again and
-// the stuck move runs.  The CIK board is left out (a disabled suite of its
-// own): there the scheduler thread then faults in its clean-up of the copy
-// ring's pending jobs (drm_sched_get_cleanup_job reads a job that is gone),
-// still to be mended.
-std::vector<Case> recovering_cases(bool cik) {
+// the stuck move runs; the time-out handler must leave the timed-out job,
+// which the reset took back and the scheduler frees once it finished, alone.
+std::vector<Case> recovering_cases() {
   std::vector<Case> out;
   for (const Board& b : kGenerations)
-    if ((b.device == 0x6649) == cik)
-      for (Kind k : {Kind::set_placement, Kind::cpu_map_moving, Kind::open_file}) out.push_back({b, k, true, true});
+    for (Kind k : {Kind::set_placement, Kind::cpu_map_moving, Kind::open_file}) out.push_back({b, k, true, true});
   return out;
 }
-INSTANTIATE_TEST_SUITE_P(reset_ends_hang, MoveHang, ::testing::ValuesIn(recovering_cases(false)), case_name);
-INSTANTIATE_TEST_SUITE_P(DISABLED_reset_ends_hang, MoveHang, ::testing::ValuesIn(recovering_cases(true)), case_name);
+INSTANTIATE_TEST_SUITE_P(reset_ends_hang, MoveHang, ::testing::ValuesIn(recovering_cases()), case_name);
 
 }  // namespace move_hang
 }  // namespace programs

@@ -136,20 +136,23 @@ void drm_sched_job_timedout(work_struct* work) {
   if (job) {
     // Unlinked so that the thread's cleanup cannot free it meanwhile.
     list_del_init(&job->list);
+    sched->guilty_relinked = false;
     spin_unlock(&sched->job_list_lock);
     status = sched->ops->timedout_job(job);
     if (sched->free_guilty) {
       sched->ops->free_job(job);
       sched->free_guilty = false;
-    } else {
+    } else if (!sched->guilty_relinked) {
       // A backend that neither stopped the scheduler (which puts the job
       // back) nor had it freed leaves the job unlinked: it goes back to the
       // head of the pending list, so that it is freed once it finishes
-      // instead of being lost.
+      // instead of being lost.  A job the stop took back is not touched: once
+      // the scheduler was started again its thread may have freed it already.
       spin_lock(&sched->job_list_lock);
-      if (list_empty(&job->list)) list_add(&job->list, &sched->pending_list);
+      list_add(&job->list, &sched->pending_list);
       spin_unlock(&sched->job_list_lock);
     }
+    sched->guilty_relinked = false;
   } else {
     spin_unlock(&sched->job_list_lock);
   }
@@ -284,6 +287,7 @@ int drm_sched_init(drm_gpu_scheduler* sched, const drm_sched_backend_ops* ops, u
   drm_sched_atomic_set(&sched->_score, 0);
   sched->job_id_count = 0;
   sched->free_guilty = false;
+  sched->guilty_relinked = false;
   sched->ready = false;
 
   task_record* thread = kthread_create(drm_sched_main, sched, -1, "%s", name);
@@ -368,7 +372,10 @@ void drm_sched_resume_timeout(drm_gpu_scheduler* sched, unsigned long remaining)
 
 void drm_sched_stop(drm_gpu_scheduler* sched, drm_sched_job* bad) {
   if (sched->thread) kthread_park(sched->thread);
-  if (bad && bad->sched == sched) list_add(&bad->list, &sched->pending_list);
+  if (bad && bad->sched == sched) {
+    list_add(&bad->list, &sched->pending_list);
+    sched->guilty_relinked = true;
+  }
 
   for (list_head* pos = sched->pending_list.prev, *prev; pos != &sched->pending_list; pos = prev) {
     prev = pos->prev;
