@@ -341,3 +341,92 @@ TEST(Xgmi, compute_interface_hops_and_bandwidth) {
     }
   });
 }
+
+// The error-count reset clears each chip's status registers and nothing
+// else: on Derareriz only the first list of eight XGMI registers (the
+// second list keeps its value), and no register past a chip's list.
+TEST(Xgmi, error_count_reset_clears_the_chips_status_registers_only) {
+  struct Case {
+    u32 chip;
+    std::vector<u32> cleared;
+    std::vector<u32> kept;
+  };
+  const std::vector<Case> cases = {
+      {CHIP_ZEDA20, {0x11AF0210, 0x11BF0210, 0x11CF0210, 0x11DF0210}, {0x11FF0210, 0x11EF0210}},
+      {CHIP_VOVUDARU,
+       {0x11AF0210, 0x11BF0210, 0x11FF0210, 0x120F0210, 0x121F0210, 0x122F0210, 0x11CF0210, 0x11DF0210},
+       {0x123F0210, 0x11EF0210}},
+      {CHIP_DERARERIZ,
+       {0x11A01210, 0x11B01210, 0x11C01210, 0x11D01210, 0x11E01210, 0x11F01210, 0x12001210, 0x12101210,
+        0x12200210, 0x12300210},
+       {0x11A0020C, 0x11B0020C, 0x11C0020C, 0x11D0020C, 0x11E0020C, 0x11F0020C, 0x1200020C, 0x1210020C,
+        0x12201210}},
+  };
+  zt::Board b{zt::BoardConfig{.device = 0x66A0}};
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    const u32 chip = a->asic_type;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.chip);
+      for (u32 reg : c.cleared) b.gpu->pcie().poke(reg, 0x21);
+      for (u32 reg : c.kept) b.gpu->pcie().poke(reg, 0x21);
+      a->asic_type = c.chip;
+      zeduve_xgmi_reset_ras_error_count(a);
+      for (u32 reg : c.cleared) EXPECT_EQ(b.gpu->pcie().peek(reg), 0u) << std::hex << reg;
+      for (u32 reg : c.kept) EXPECT_EQ(b.gpu->pcie().peek(reg), 0x21u) << std::hex << reg;
+      for (u32 reg : c.kept) b.gpu->pcie().poke(reg, 0);
+    }
+    a->asic_type = chip;
+  });
+}
+
+// A device whose list holds no security-processor block joins without the
+// XGMI application (hive 16, node id 16 + its index), even when the board's
+// processor would answer; a hive already at its device limit refuses one
+// more and keeps its list.
+TEST(Xgmi, join_without_a_psp_block_and_a_full_hive_refuses_more) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0}};
+  b.run([&] {
+    zeduve_device* booted = zt::Board::adev();
+    sim::PspModel& m = *b.gpu->psp();
+    zeduve_device* d = member(1);
+    bool psp_left_out = false;
+    for (int i = 0; i < booted->num_ip_blocks; i++) {
+      if (booted->ip_blocks[i].version->type == DOV_IP_BLOCK_TYPE_PSP) {
+        psp_left_out = true;
+        continue;
+      }
+      d->ip_blocks[d->num_ip_blocks++] = booted->ip_blocks[i];
+    }
+    ASSERT_TRUE(psp_left_out) << "the board lists a security processor";
+    ASSERT_GT(d->num_ip_blocks, 0);
+    m.clear_trace();
+    ASSERT_EQ(zeduve_xgmi_add_device(d), 0);
+    EXPECT_TRUE(ta_cmds(m).empty());
+    EXPECT_EQ(d->gmc.xgmi.hive_id, 16u);
+    EXPECT_EQ(d->gmc.xgmi.node_id, 17u);
+    zeduve_hive_info* hive = d->gmc.xgmi.hive;
+    ASSERT_NE(hive, nullptr);
+    EXPECT_EQ(hive->number_devices, 1);
+
+    // The hive is full: the next device is refused and not listed.
+    hive->number_devices = ZEDUVE_MAX_HIVE_DEVICES;
+    zeduve_device* more = member(0);
+    const size_t from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_xgmi_add_device(more), -22);
+    EXPECT_EQ(pt::lines_since(b, from, "zeduve: XGMI: "),
+              std::vector<std::string>{"zeduve: XGMI: Failed to add node 0, hive 0x10 ret: -22"});
+    EXPECT_EQ(more->gmc.xgmi.hive, nullptr);
+    EXPECT_EQ(hive->number_devices, ZEDUVE_MAX_HIVE_DEVICES);
+    std::vector<zeduve_device*> listed;
+    for_each_hive_device(hive, [&](zeduve_device* x) { listed.push_back(x); });
+    EXPECT_EQ(listed, std::vector<zeduve_device*>{d});
+    hive->number_devices = 1;
+    EXPECT_EQ(zeduve_xgmi_remove_device(d), 0);
+    for (zeduve_device* x : {d, more}) {
+      x->gmc.xgmi.supported = false;
+      psp_ta_state_release(&x->psp);
+      st::drop(x);
+    }
+  });
+}
