@@ -274,3 +274,58 @@ TEST(RasCore, the_bad_page_list_of_a_context_without_one_reads_empty) {
     orv::zeduve_ras_enable_override = -1;
   });
 }
+
+// Feature control on a record whose video BIOS set RAS up: the disable and
+// boot-time paths leave each feature bit as the object behind it says.
+// Commands are skipped while the interrupt flag is raised and fail with -22
+// otherwise (no RAS application on this record).
+TEST(RasCore, feature_bits_follow_their_objects_through_disable_and_boot_time_setup) {
+  using namespace orv;
+  zt::Board b;
+  b.run([&] {
+    sim::BoardEeprom e;
+    zeduve_device* a = rt::ras_device(&e);
+    zeduve_ras* con = a->ras;
+    con->flags |= ZEDUVE_RAS_FLAG_INIT_BY_VBIOS;
+    const u32 umc = 1u << ZEDUVE_RAS_BLOCK__UMC, sdma = 1u << ZEDUVE_RAS_BLOCK__SDMA, gfx = 1u << ZEDUVE_RAS_BLOCK__GFX;
+    zeduve_ras_block_if umc_head = {.block = ZEDUVE_RAS_BLOCK__UMC};
+    zeduve_ras_block_if sdma_head = {.block = ZEDUVE_RAS_BLOCK__SDMA};
+    zeduve_ras_block_if gfx_head = {.block = ZEDUVE_RAS_BLOCK__GFX};
+    const size_t from = b.machine->board_lines().size();
+    zeduve_ras_raise_intr_for_test(true);
+
+    // A feature bit without an object: disabling drops nothing and keeps the bit.
+    ASSERT_EQ(con->features, umc);
+    EXPECT_EQ(zeduve_ras_feature_enable(a, &umc_head, false), 0);
+    EXPECT_EQ(con->features, umc);
+    EXPECT_EQ(zeduve_ras_find_obj(a, &umc_head), nullptr);
+    EXPECT_EQ(con->objs[ZEDUVE_RAS_BLOCK__UMC].use, 0);
+
+    // Disabling another block on boot sets its object up and drops it again;
+    // the graphics bit is not touched.
+    con->features |= gfx;
+    EXPECT_EQ(zeduve_ras_feature_enable_on_boot(a, &sdma_head, false), 0);
+    EXPECT_EQ(con->features, umc | gfx);
+    EXPECT_EQ(a->ras_features, con->features);
+    EXPECT_EQ(zeduve_ras_find_obj(a, &sdma_head), nullptr);
+
+    // Enabling on boot with a failing command still sets the object up.
+    zeduve_ras_raise_intr_for_test(false);
+    EXPECT_EQ(zeduve_ras_feature_enable_on_boot(a, &sdma_head, true), 0);
+    EXPECT_EQ(con->features, umc | gfx | sdma);
+    EXPECT_NE(zeduve_ras_find_obj(a, &sdma_head), nullptr);
+
+    // Graphics disabled on boot with a failing command: the object stays set
+    // up, the bit set for the command is cleared again.
+    con->features &= ~gfx;
+    EXPECT_EQ(zeduve_ras_feature_enable_on_boot(a, &gfx_head, false), -22);
+    EXPECT_EQ(con->features, umc | sdma);
+    EXPECT_EQ(a->ras_features, con->features);
+    ras_block_object* g = zeduve_ras_find_obj(a, &gfx_head);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->use, 1);
+    EXPECT_TRUE(pt::lines_since(b, from, "Unbalance").empty());
+    EXPECT_EQ(pt::lines_since(b, from, "RAS INFO"), std::vector<std::string>{"zeduve 0000:01:00.0: zeduve: RAS INFO: sdma setup object"});
+    rt::drop_device(a);
+  });
+}
