@@ -324,6 +324,21 @@ TEST(RasCore, feature_bits_follow_their_objects_through_disable_and_boot_time_se
     ras_block_object* g = zeduve_ras_find_obj(a, &gfx_head);
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->use, 1);
+    // Graphics outside the ability mask: no object change, but the bit is set for
+    // the disable command (sent, and refused here) and cleared afterwards
+    // while the enabled mask is non-zero; with an empty enabled mask it stays.
+    con->features &= ~gfx;
+    a->ras_hw_enabled &= ~gfx;
+    const size_t cmd_from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_ras_feature_enable_on_boot(a, &gfx_head, false), -22);
+    EXPECT_EQ(pt::lines_since(b, cmd_from, "ras disable").size(), 1u) << "the command was sent";
+    EXPECT_EQ(con->features, umc | sdma);
+    EXPECT_EQ(g->use, 1) << "the object is left as it was";
+    const u32 enabled = a->ras_enabled;
+    a->ras_enabled = 0;
+    EXPECT_EQ(zeduve_ras_feature_enable_on_boot(a, &gfx_head, false), -22);
+    EXPECT_EQ(con->features, umc | sdma | gfx);
+    a->ras_enabled = enabled;
     EXPECT_TRUE(pt::lines_since(b, from, "Unbalance").empty());
     EXPECT_EQ(pt::lines_since(b, from, "RAS INFO"), std::vector<std::string>{"zeduve 0000:01:00.0: zeduve: RAS INFO: sdma setup object"});
     rt::drop_device(a);
