@@ -87,6 +87,9 @@ class Mp1Firmware {
                       uint32_t* response) = 0;
   // The printable name of a chip message number, or null.
   virtual const char* name(uint32_t chip_msg) const = 0;
+  // The fields a firmware keeps current in the metrics table it sends
+  // (after the load the table follows by `live_metrics`).
+  virtual void fill_metrics(Mp1Model&, std::vector<uint8_t>*) const {}
 };
 
 class Mp1Model {
