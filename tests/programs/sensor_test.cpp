@@ -67,14 +67,14 @@ struct Chip {
 //
 // What follows: on SI the level its firmware picks (a forced one held);
 // on the SMU 7 chips with clocks in their DPM levels, the SMU 8 and RZ APUs
-// and Zeda 10 and 12 the level the firmware picks among the driver's
+// and Zeda 10, 12 and 20 the level the firmware picks among the driver's
 // tables and limits; the SMU 7 firmware's activity (its power sample is
 // taken half a second later), Zeda 10's activity and power, Zeda 12's and
 // 20's metrics tables' load, power and temperatures (Zeda 12's die
 // temperature from its thermal block), the SMU 11 and 13 metrics tables'
 // clock, load and power, the SMU 11 and 13 APUs' clock, load and
-// temperatures, and the SMU 10 APU's clock.  Zeda 20's forced levels are
-// not followed yet (its driver's forced minimum does not reach the model).
+// temperatures, and the SMU 10 APU's clock. Zeda 20's forced levels
+// show in the metrics table it sends after them.
 // Zeda 10's driver forces its top memory level through the SoC clock's
 // minimum, which the model does not follow; the Deduzuv boards' levels
 // carry PLL settings, not clocks.
@@ -98,7 +98,7 @@ const Chip kChips[] = {
     {"zorov_694c", 0x694C, kAllButNb, 0},
     {"soc15_6860", 0x6860, kAllButNb, kTemp | kClock | kLoad | kPower | kForced | kListed},
     {"zeda12_69a0", 0x69A0, bits({1, 2, 3, 4, 5, 8, 9}), kSmu11 | kForced | kListed},
-    {"zeda20_66a0", 0x66A0, kAllButNb, kSmu11},
+    {"zeda20_66a0", 0x66A0, kAllButNb, kSmu11 | kForced | kListed},
     {"apu_15dd", 0x15DD, bits({1, 2, 3, 8, 9}), kTemp | kClock},
     {"vazezi_15e7", 0x15E7, kAll, kSmu11Apu},
     {"nv_7310", 0x7310, kAllButNb, kSmu11},
@@ -239,6 +239,7 @@ TEST_P(Sensors, answer_the_power_interface_and_follow_the_load_and_a_forced_leve
   // own, "low" holds a working GPU's clocks at the idle ones, and "auto"
   // gives the choice back to the firmware.
   ASSERT_EQ(force_level(b, "high"), 4) << b.machine->board();
+  b.machine->run_for_ms(20);   // past a metrics table the driver keeps for a jiffy or two
   const std::vector<Reading> high = read_all(b);
   ASSERT_EQ(force_level(b, "low"), 3) << b.machine->board();
   work(b);
