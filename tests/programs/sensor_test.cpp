@@ -41,7 +41,9 @@ enum Follows : uint32_t {
   kForced = 16,       // the graphics clock holds a level forced through the power attribute
   kForcedMclk = 32,   // the memory clock too
   kListed = 64,       // a forced clock is one of the levels "pp_dpm_sclk" / "pp_dpm_mclk" list
+  kNoWatts = 128,     // the power reads 0 W: the driver scales the table's watts as milliwatts
 };
+constexpr uint32_t kSmu11Apu = kTemp | kClock | kLoad | kNoWatts;
 constexpr uint32_t kSiLive = kTemp | kClock;
 constexpr uint32_t kSiForced = kSiLive | kForced | kForcedMclk;
 constexpr uint32_t kSmu7 = kTemp | kClock | kLoad | kForced | kForcedMclk | kListed;
@@ -65,10 +67,14 @@ struct Chip {
 //
 // What follows: on SI the level its firmware picks (a forced one held);
 // on the SMU 7 chips with clocks in their DPM levels, the SMU 8 and RZ APUs
-// and Zeda 10 and 12 the level the firmware picks among the driver's
+// and Zeda 10, 12 and 20 the level the firmware picks among the driver's
 // tables and limits; the SMU 7 firmware's activity (its power sample is
-// taken half a second later), Zeda 10's activity and power, the SMU 11 and
-// 13 metrics tables' clock, load and power, and the SMU 10 APU's clock.
+// taken half a second later), Zeda 10's activity and power, Zeda 12's and
+// 20's metrics tables' load, power and temperatures (Zeda 12's die
+// temperature from its thermal block), the SMU 11 and 13 metrics tables'
+// clock, load and power, the SMU 11 and 13 APUs' clock, load and
+// temperatures, and the SMU 10 APU's clock. Zeda 20's forced levels
+// show in the metrics table it sends after them.
 // Zeda 10's driver forces its top memory level through the SoC clock's
 // minimum, which the model does not follow; the Deduzuv boards' levels
 // carry PLL settings, not clocks.
@@ -91,19 +97,19 @@ const Chip kChips[] = {
     {"deduzuv12_6980", 0x6980, kAllButNb, 0},
     {"zorov_694c", 0x694C, kAllButNb, 0},
     {"soc15_6860", 0x6860, kAllButNb, kTemp | kClock | kLoad | kPower | kForced | kListed},
-    {"zeda12_69a0", 0x69A0, bits({1, 2, 3, 4, 5, 8, 9}), kForced | kListed},
-    {"zeda20_66a0", 0x66A0, kAllButNb, 0},
+    {"zeda12_69a0", 0x69A0, bits({1, 2, 3, 4, 5, 8, 9}), kSmu11 | kForced | kListed},
+    {"zeda20_66a0", 0x66A0, kAllButNb, kSmu11 | kForced | kListed},
     {"apu_15dd", 0x15DD, bits({1, 2, 3, 8, 9}), kTemp | kClock},
-    {"vazezi_15e7", 0x15E7, kAll, 0},
+    {"vazezi_15e7", 0x15E7, kAll, kSmu11Apu},
     {"nv_7310", 0x7310, kAllButNb, kSmu11},
     {"ziza14_7340", 0x7340, kAllButNb, kSmu11},
     {"ziza12_7360", 0x7360, kAllButNb, kSmu11},
     {"dcn30_73bf", 0x73BF, kAllButNb, kSmu11},
     {"dara_zudivevo_73c0", 0x73C0, kAllButNb, kSmu11},
-    {"verozud_163f", 0x163F, kAll, 0},
+    {"verozud_163f", 0x163F, kAll, kSmu11Apu},
     {"redizav_uzuvivez_73e0", 0x73E0, kAllButNb, kSmu11},
     {"doriv_urov_7420", 0x7420, kAllButNb, kSmu11},
-    {"vezudo_duro_164d", 0x164D, kAll, 0},
+    {"vezudo_duro_164d", 0x164D, kAll, kSmu11Apu},
 };
 std::string chip_name(const ::testing::TestParamInfo<Chip>& i) { return i.param.name; }
 
@@ -226,13 +232,14 @@ TEST_P(Sensors, answer_the_power_interface_and_follow_the_load_and_a_forced_leve
   }
   if (c.follows & kPower) EXPECT_GT(busy[5].query_value, idle[5].query_value);
   // A powered GPU draws power, at rest too.
-  if ((c.follows & kTemp) && idle[5].query == 0) EXPECT_GT(idle[5].query_value, 0u);
+  if ((c.follows & kTemp) && !(c.follows & kNoWatts) && idle[5].query == 0) EXPECT_GT(idle[5].query_value, 0u);
   if (!(c.follows & kForced)) return;
 
   // "high" holds an idle GPU's clocks at those the working GPU runs on its
   // own, "low" holds a working GPU's clocks at the idle ones, and "auto"
   // gives the choice back to the firmware.
   ASSERT_EQ(force_level(b, "high"), 4) << b.machine->board();
+  b.machine->run_for_ms(20);   // past a metrics table the driver keeps for a jiffy or two
   const std::vector<Reading> high = read_all(b);
   ASSERT_EQ(force_level(b, "low"), 3) << b.machine->board();
   work(b);

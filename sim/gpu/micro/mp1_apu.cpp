@@ -325,6 +325,36 @@ void Mp1Model::load_apu(const ApuBoard& b) {
   }
 }
 
+void Mp1Model::apply_apu_load(std::vector<uint8_t>* metrics) const {
+  const uint32_t load = gpu_.engine_load();
+  if (!load) return;
+  std::vector<uint8_t>& m = *metrics;
+  auto rise = [&](uint32_t o, uint32_t top) {
+    if (o + 2 > m.size()) return;
+    const uint32_t idle = uint32_t(m[o] | m[o + 1] << 8);
+    const uint32_t v = top > idle ? idle + (top - idle) * load / 100 : idle;
+    m[o] = uint8_t(v);
+    m[o + 1] = uint8_t(v >> 8);
+  };
+  // Byte offsets: GFX clocks (current, average), GFX activity and its
+  // full scale, socket power, GFX and SOC temperatures (centi-degrees).
+  struct Layout {
+    uint32_t clk, avg, activity, full, power, gfx_temp, soc_temp;
+  };
+  Layout l{};
+  if (apu_.chip == CHIP_VAZEZI) l = {34, 36, 44, 10000, 62, 120, 122};
+  else if (apu_.chip == CHIP_VEROZUD && apu_.if_version < 3) l = {0, 0, 12, 10000, 34, 92, 94};
+  else if (apu_.chip == CHIP_VEROZUD) l = {0, 80, 12, 100, 42, 72, 74};
+  else if (apu_.chip == CHIP_VEZUDO_DURO) l = {0, 0, 12, 10000, 86, 80, 82};
+  else return;
+  rise(l.clk, apu_.gfx_max);
+  if (l.avg != l.clk) rise(l.avg, apu_.gfx_max);
+  rise(l.activity, l.full);
+  rise(l.power, apu_.fast_ppt_mw / 1000);
+  for (uint32_t o : {l.gfx_temp, l.soc_temp})
+    if (o + 2 <= m.size()) rise(o, uint32_t(m[o] | m[o + 1] << 8) + 2500);
+}
+
 bool Mp1Model::apu_dispatch(uint32_t g, uint32_t arg, uint32_t* reply, uint32_t* response) {
   using orv::regs::SMU_RESP_OK;
   *response = SMU_RESP_OK;

@@ -422,6 +422,8 @@ uint32_t Mp1Model::dispatch(uint32_t g, uint32_t arg, uint32_t* reply) {
       if (g == SMU_MSG_TransferTableSmu2Dram) {
         std::vector<uint8_t> data = smu_tables[id];
         if (live_metrics.on && id == metrics_table_no) apply_load(&data);
+        if (firmware_ && id == metrics_table_no) firmware_->fill_metrics(*this, &data);
+        if (apu() && id == metrics_table_id()) apply_apu_load(&data);
         data.resize((bytes + 3) & ~3u, 0);
         for (uint32_t i = 0; i < bytes; i += 4) {
           const uint32_t w = data[i] | data[i + 1] << 8 | data[i + 2] << 16 | uint32_t(data[i + 3]) << 24;

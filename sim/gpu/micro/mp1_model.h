@@ -87,6 +87,9 @@ class Mp1Firmware {
                       uint32_t* response) = 0;
   // The printable name of a chip message number, or null.
   virtual const char* name(uint32_t chip_msg) const = 0;
+  // The fields a firmware keeps current in the metrics table it sends
+  // (after the load the table follows by `live_metrics`).
+  virtual void fill_metrics(Mp1Model&, std::vector<uint8_t>*) const {}
 };
 
 class Mp1Model {
@@ -300,6 +303,12 @@ class Mp1Model {
   Mp1Firmware* firmware() const { return firmware_.get(); }
   Gpu& gpu() { return gpu_; }
   void apply_load(std::vector<uint8_t>* metrics) const;   // live_metrics
+  // An APU's metrics table as it sends it: while the graphics engine works
+  // the current and average GFX clock rise towards the top of its range,
+  // the GFX activity towards 100 %, the socket power towards the fast
+  // power limit and the GFX and SOC temperatures by up to 25 degrees,
+  // from the script's idle fields (in the chip's units).
+  void apply_apu_load(std::vector<uint8_t>* metrics) const;
 
   // --- The SMU10 script (Daded) ------------------------------------------------
   // Its GFX clock range and fabric clock (MHz), the limits the driver set

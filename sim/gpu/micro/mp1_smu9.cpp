@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeda20_hwmgr.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_mp1.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_thm_z10.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_thm_z12.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/micro/mp1_model.h"
 
@@ -238,6 +239,17 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
     }
     return true;
   }
+  if (!thermal_hooked) {
+    thermal_hooked = true;
+    Gpu& gpu = mp1.gpu();
+    const uint32_t status = chip_ == Chip::Zeda20 ? orv::regs::thm_z20_mmCG_MULT_THERMAL_STATUS
+                                                  : orv::regs::thm_z12_mmCG_MULT_THERMAL_STATUS;
+    if (const uint32_t thm = gpu.profile().base(orv::THM_HWIP, 0, 0))
+      gpu.regs().on_read(4 * (thm + status), [&gpu](uint32_t, uint32_t stored) {
+        return (stored & ~orv::regs::THM_CTF_TEMP_MASK) |
+               ((gpu.temperature_mdeg() / 1000) << orv::regs::THM_CTF_TEMP_SHIFT & orv::regs::THM_CTF_TEMP_MASK);
+      });
+  }
   const uint32_t clock = arg >> 16, mhz = arg & 0xFFFF;
   const auto t = levels.find(clock);
   const bool has = t != levels.end() && !t->second.mhz.empty();
@@ -323,6 +335,40 @@ bool Smu9Firmware::answer(Mp1Model& mp1, uint32_t msg, uint32_t generic, uint32_
   return true;
 }
 
+void Smu9Firmware::fill_metrics(Mp1Model& mp1, std::vector<uint8_t>* metrics) const {
+  if (chip_ == Chip::Zeda10) return;
+  std::vector<uint8_t>& m = *metrics;
+  const uint32_t load = mp1.gpu().engine_load();
+  auto put = [&](uint32_t o, uint32_t v) {
+    if (o + 2 > m.size()) return;
+    m[o] = uint8_t(v);
+    m[o + 1] = uint8_t(v >> 8);
+  };
+  auto rise = [&](uint32_t o, uint32_t top) {
+    if (o + 2 > m.size()) return;
+    const uint32_t idle = uint32_t(m[o] | m[o + 1] << 8);
+    put(o, top > idle ? idle + (top - idle) * load / 100 : idle);
+  };
+  // Current clocks by clock id, then the averages (GFX; Zeda 12 also SoC
+  // and memory).
+  for (const auto& [id, l] : levels)
+    if (!l.mhz.empty() && id <= PPCLK_FCLK) put(2 * id, current(id, load));
+  const bool z20 = chip_ == Chip::Zeda20;
+  put(z20 ? 0x16 : 0x14, current(PPCLK_GFXCLK, load));
+  if (!z20) {
+    put(0x16, current(PPCLK_SOCCLK, load));
+    put(0x18, current(PPCLK_UCLK, load));
+  }
+  rise(z20 ? 0x1c : 0x1a, 100);   // GFX activity
+  rise(z20 ? 0x1e : 0x1c, 100);   // memory activity
+  rise(z20 ? 0x24 : 0x22, mp1.ppt_limit);   // power (current; Zeda 20 also the average)
+  if (z20) rise(0x3e, mp1.ppt_limit);
+  for (uint32_t i = 0; i < 5; i++) {   // temperatures
+    const uint32_t o = (z20 ? 0x26 : 0x24) + 2 * i;
+    if (o + 2 <= m.size() && (m[o] | m[o + 1])) rise(o, uint32_t(m[o] | m[o + 1] << 8) + 25);
+  }
+}
+
 void load_smu9_board(Mp1Model& mp1, Smu9Firmware::Chip chip) {
   using C = Smu9Firmware::Chip;
   auto fw = std::make_unique<Smu9Firmware>(chip);
@@ -350,12 +396,18 @@ void load_smu9_board(Mp1Model& mp1, Smu9Firmware::Chip chip) {
     l[PPCLK_PIXCLK] = {{600, 720, 800, 847}, 847};
     l[PPCLK_PHYCLK] = {{810}, 810};
     if (z20) l[PPCLK_FCLK] = {{1100, 1200}, 1200};
-    // The metrics table: current clocks, activity, power and temperatures
-    // in the firmware's 16-bit fields.
+    // The metrics table's idle fields in the firmware's 16-bit words (the
+    // clocks the firmware writes as it sends it): activity (%), power (W)
+    // and temperatures (degrees: edge, hotspot, memory, two regulators).
     mp1.metrics_table_no = 6;
     mp1.smu_tables[6].assign(z20 ? 96 : 88, 0);
-    const uint16_t words[] = {1200, 900, 945, 600, 600, 15, 95, 55, 62, 58};
-    for (uint32_t i = 0; i < 10; i++) mp1.set_metrics16(2 * i, words[i]);
+    const uint32_t activity = z20 ? 0x1c : 0x1a, temps = z20 ? 0x26 : 0x24;
+    mp1.set_metrics16(activity, 3);
+    mp1.set_metrics16(activity + 2, 2);
+    mp1.set_metrics16(z20 ? 0x24 : 0x22, 35);
+    if (z20) mp1.set_metrics16(0x3e, 35);
+    const uint16_t degrees[] = {45, 52, 48, 42, 44};
+    for (uint32_t i = 0; i < 5; i++) mp1.set_metrics16(temps + 2 * i, degrees[i]);
   }
   mp1.set_firmware(std::move(fw));
 }

@@ -81,7 +81,12 @@ class Smu9Firmware : public Mp1Firmware {
   // temperature rise with its load, and the thermal block's status register
   // reads the die temperature that follows it (installed at the first
   // message the running firmware answers).
+  // Zeda 12 and 20 send their sensors in the metrics table: the clocks'
+  // current levels (`current`), the average GFX clock, the activity, the
+  // power (up to the power limit) and the temperatures (up to 25 degrees
+  // more) follow the load from the board's idle fields.
   bool thermal_hooked = false;
+  void fill_metrics(Mp1Model& mp1, std::vector<uint8_t>* metrics) const override;
   uint32_t serial_top = 0x11223344, serial_bottom = 0x55667788;
 
  private:
