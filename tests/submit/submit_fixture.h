@@ -137,6 +137,20 @@ class Submit : public ::testing::Test {
     drm_gem_object_put(obj);
     return h;
   }
+  // A buffer list of the given GEM handles, each at priority 3, created
+  // through the request; its answer.
+  int bo_list_of(std::initializer_list<u32> handles, drm_zeduve_bo_list* list) {
+    std::vector<drm_zeduve_bo_list_entry> entries;
+    for (u32 h : handles) entries.push_back({h, 3});
+    *list = {};
+    list->in.operation = ZEDUVE_BO_LIST_OP_CREATE;
+    list->in.bo_number = u32(entries.size());
+    list->in.bo_info_size = 8;
+    void* at = board.machine->user_alloc(u32(entries.size() * sizeof entries[0]));
+    std::memcpy(at, entries.data(), entries.size() * sizeof entries[0]);
+    list->in.bo_info_ptr = addr(at);
+    return req(kBoList, list);
+  }
   // Places a buffer in GTT now and gives its bus address and host view.
   u8* placed(zeduve_bo* bo, u64* bus) {
     EXPECT_EQ(ttm_bo_reserve(&bo->tbo, false, false, nullptr), 0);

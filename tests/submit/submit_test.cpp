@@ -44,13 +44,8 @@ TEST_F(Submit, a_command_stream_runs_after_its_dependencies_and_signals_its_sync
     write_ib(host, code_bus + 1024, 0x1111);
     write_ib(host + 64, code_bus + 1028, 0x2222);
 
-    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}};
     drm_zeduve_bo_list list{};
-    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
-    list.in.bo_number = 1;
-    list.in.bo_info_size = 8;
-    list.in.bo_info_ptr = addr(place(entries));
-    ASSERT_EQ(req(st::kBoList, &list), 0);
+    ASSERT_EQ(bo_list_of({code_h}, &list), 0);
     ASSERT_NE(list.out.list_handle, 0u);
 
     dma_fence* gate = st::make_gate();
@@ -585,13 +580,8 @@ TEST_F(Submit, a_buffer_that_finds_its_preferred_domain_full_takes_an_allowed_on
     full.alloc = +[](ttm_resource_manager*, ttm_buffer_object*, const ttm_place*, ttm_resource**) { return -ENOSPC; };
     vram->func = &full;
 
-    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}, {target_h, 3}};
     drm_zeduve_bo_list list{};
-    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
-    list.in.bo_number = 2;
-    list.in.bo_info_size = 8;
-    list.in.bo_info_ptr = addr(place(entries));
-    ASSERT_EQ(req(st::kBoList, &list), 0);
+    ASSERT_EQ(bo_list_of({code_h, target_h}, &list), 0);
     const drm_zeduve_cs_chunk_ib ibs[] = {ib(code_bus, 20)};
     auto c = chunks();
     c.add(ZEDUVE_CHUNK_ID_IB, &ibs[0]);
@@ -631,13 +621,8 @@ TEST_F(SubmitTwoRings, a_scheduled_dependency_waits_for_the_ring_a_plain_one_for
     u8* host = placed(code, &code_bus);
     ASSERT_NE(host, nullptr);
     write_ib(host, code_bus + 1024, 0x4444);
-    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}};
     drm_zeduve_bo_list list{};
-    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
-    list.in.bo_number = 1;
-    list.in.bo_info_size = 8;
-    list.in.bo_info_ptr = addr(place(entries));
-    ASSERT_EQ(req(st::kBoList, &list), 0);
+    ASSERT_EQ(bo_list_of({code_h}, &list), 0);
     const drm_zeduve_cs_chunk_ib one = ib(code_bus, 20);
     auto queued = [&](rt::TestRing& r) { return u64(r.ring.fence_drv.sync_seq); };   // jobs that reached it
 
@@ -687,13 +672,8 @@ TEST_F(Submit, preemption_marks_are_limited_only_with_preemption_on) {
     ASSERT_NE(host, nullptr);
     write_ib(host, code_bus + 1024, 0x5555);
     write_ib(host + 64, code_bus + 1028, 0x6666);
-    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}};
     drm_zeduve_bo_list list{};
-    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
-    list.in.bo_number = 1;
-    list.in.bo_info_size = 8;
-    list.in.bo_info_ptr = addr(place(entries));
-    ASSERT_EQ(req(st::kBoList, &list), 0);
+    ASSERT_EQ(bo_list_of({code_h}, &list), 0);
     drm_zeduve_cs_chunk_ib ibs[] = {ib(code_bus, 20), ib(code_bus + 64, 20)};
     for (auto& i : ibs) i.flags = ZEDUVE_IB_FLAG_PREEMPT;
     auto c = chunks();
@@ -749,13 +729,8 @@ TEST_F(Submit, a_buffer_takes_its_preferred_domain_within_the_move_budgets) {
       target->preferred_domains = ZEDUVE_GEM_DOMAIN_VRAM;
       target->allowed_domains = ZEDUVE_GEM_DOMAIN_GTT;
       if (k.cpu_access) target->flags |= ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED;
-      drm_zeduve_bo_list_entry entries[] = {{code_h, 3}, {target_h, 3}};
       drm_zeduve_bo_list list{};
-      list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
-      list.in.bo_number = 2;
-      list.in.bo_info_size = 8;
-      list.in.bo_info_ptr = addr(place(entries));
-      ASSERT_EQ(req(st::kBoList, &list), 0);
+      ASSERT_EQ(bo_list_of({code_h, target_h}, &list), 0);
       // The visible part holds what it holds now and no more: no visible
       // budget is added, and the visible budget is none.
       a->visible_vram_size = zeduve_vram_mgr_vis_usage(&a->mman.vram_mgr);
@@ -843,13 +818,8 @@ TEST_F(Submit, a_checking_ring_parses_a_kernel_copy_of_each_ib) {
     a->vm_manager.max_pfn = saved_max_pfn;
     ASSERT_EQ(mapped, 0);
 
-    drm_zeduve_bo_list_entry entries[] = {{code_h, 3}, {target_h, 3}};
     drm_zeduve_bo_list list{};
-    list.in.operation = ZEDUVE_BO_LIST_OP_CREATE;
-    list.in.bo_number = 2;
-    list.in.bo_info_size = 8;
-    list.in.bo_info_ptr = addr(place(entries));
-    ASSERT_EQ(req(st::kBoList, &list), 0);
+    ASSERT_EQ(bo_list_of({code_h, target_h}, &list), 0);
 
     static zeduve_ring_funcs checking;
     const zeduve_ring_funcs* saved = rings[0].ring.funcs;
