@@ -329,7 +329,8 @@ double round_ns(Rig& rig, int n, bool uhd, bool fast, int reps, bool* ok) {
 void best_ns(Rig& rig, int n, bool uhd, double* fast, double* full, bool* ok_fast, bool* ok_full) {
   *fast = *full = 1e30;
   *ok_fast = *ok_full = true;
-  for (int round = 0; round < 40; ++round) {
+  const int rounds = bench::scaled(40);
+  for (int round = 0; round < rounds; ++round) {
     const double f = round_ns(rig, n, uhd, true, 16, ok_fast);
     const double g = round_ns(rig, n, uhd, false, 16, ok_full);
     if (f < *fast) *fast = f;

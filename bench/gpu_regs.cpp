@@ -27,14 +27,15 @@
 #include "sim/fixtures/rom.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/gpu_info.h"
+#include "bench/bench_status.h"
 #include "sim/machine.h"
 
 namespace {
 
-constexpr int kAccesses = 1'000'000;
+const int kAccesses = bench::scaled(1'000'000);
 // Each cycle starts and ends the device's kernel threads; the RAM pages and
 // heap blocks a cycle does not give back are reported (none is expected).
-constexpr int kBringUps = 200;
+const int kBringUps = bench::scaled(200);
 
 double ns_since(std::chrono::steady_clock::time_point start, int n) {
   return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / n;
