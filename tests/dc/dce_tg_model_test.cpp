@@ -145,4 +145,19 @@ TEST(DceTgModel, no_reset_without_a_group_master) {
   EXPECT_FALSE(b.occurred());
 }
 
+// A pixel PLL switched off stops the CRTCs it clocked, even with its clock
+// value left in place: the monitors show nothing.
+TEST(DceTgModel, a_pll_switched_off_clocks_no_crtc) {
+  TwoCrtcs b;
+  sim::DceScanout::Timing t;
+  ASSERT_TRUE(b.gpu->dce_scanout()->timing(0, &t));
+  const uint32_t cntl = 4 * r::bios_ppll_reg(0, r::BIOS_PPLL_CNTL);
+  b.regs().poke(cntl, b.regs().peek(cntl) & ~r::BIOS_PPLL_CNTL_ENABLE);
+  ASSERT_NE(b.regs().peek(4 * r::bios_ppll_reg(0, r::BIOS_PPLL_CLOCK)), 0u);
+  for (int crtc : {0, 1}) {
+    EXPECT_FALSE(b.gpu->dce_scanout()->timing(crtc, &t)) << crtc;
+    EXPECT_FALSE(b.gpu->dce_scanout()->render(crtc).lit()) << crtc;
+  }
+}
+
 }  // namespace dce_tg_model

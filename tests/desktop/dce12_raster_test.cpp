@@ -3,7 +3,10 @@
 // count in the high half) and the V-blank status bit, read one pixel
 // before and at the start of the vertical blank (the first line past the
 // active lines); and a flip (a write of the primary surface address) taken
-// at the next V-blank only: counted once, its vector raised once.
+// at the next V-blank only: counted once, its vector raised once; a new
+// horizontal total retiming the word, and a pulled monitor going dark.
+#include <algorithm>
+
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
@@ -109,6 +112,62 @@ TEST(Dce12Raster, a_flip_is_taken_once_at_the_next_vblank) {
     EXPECT_EQ(frames, 1u) << "only the flip asked for a V-blank";
     EXPECT_EQ(vectors, 1u);
   }
+}
+
+// A new horizontal total with the same active lines and pixel clock (the
+// driver's change between two rates of one resolution) retimes the
+// generator: the horizontal count runs up to the new total.
+TEST(Dce12Raster, a_new_horizontal_total_retimes_the_position_word) {
+  Rig rig;
+  legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
+  spec.soc15 = true;
+  rig.boot(spec, nullptr);
+  sim::Dce12Model* model = rig.gpu->dce12();
+  ASSERT_NE(model, nullptr);
+  const int crtc = model->first_active().crtc;
+  ASSERT_GE(crtc, 0);
+  sim::Dce12Model::Timing before;
+  ASSERT_TRUE(model->timing(crtc, &before));
+  const uint32_t off = d12::CRTC_OFFSETS[crtc];
+  const uint32_t h_total = 4 * (d12::mmCRTC0_CRTC_H_TOTAL + off);
+  const uint32_t wider = before.h_total + 200;
+  rig.gpu->regs().mmio_write(h_total, 4, wider - 1);
+  sim::Dce12Model::Timing after;
+  ASSERT_TRUE(model->timing(crtc, &after));
+  ASSERT_EQ(after.h_total, wider);
+  ASSERT_EQ(after.v_active, before.v_active);
+  ASSERT_EQ(after.clock_khz, before.clock_khz);
+  // Sample the word every 20 ns over two lines of the new timing.
+  sim::Kernel* k = sim::g_kernel;
+  ASSERT_NE(k, nullptr);
+  const uint64_t line_ns = uint64_t(wider) * 1000000u / after.clock_khz + 1;
+  uint32_t widest = 0;
+  for (uint64_t at = 20; at < 2 * line_ns; at += 20)
+    k->add_timer(k->now + at, [&] {
+      const uint32_t pos = uint32_t(rig.gpu->regs().mmio_read(4 * (d12::mmCRTC0_CRTC_STATUS_POSITION + off), 4));
+      widest = std::max(widest, (pos >> 16) & 0x1FFF);
+    });
+  rig.machine->run_for_ms(1);
+  EXPECT_GE(widest, wider - 2) << "the count runs to the new total";
+  EXPECT_LT(widest, wider);
+}
+
+// A monitor pulled from the transmitter's hot-plug pin shows nothing, even
+// before the driver hears of it.
+TEST(Dce12Raster, a_monitor_pulled_from_its_hot_plug_pin_goes_dark) {
+  Rig rig;
+  legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
+  spec.soc15 = true;
+  rig.boot(spec, nullptr);
+  sim::Dce12Model* model = rig.gpu->dce12();
+  ASSERT_NE(model, nullptr);
+  const sim::ScanoutPicture lit = model->first_active();
+  ASSERT_TRUE(lit.lit()) << lit.dark;
+  ASSERT_GE(lit.pin, 0);
+  rig.gpu->set_hpd(lit.pin, false);
+  const sim::ScanoutPicture pulled = model->render(lit.crtc);
+  EXPECT_FALSE(pulled.lit());
+  EXPECT_EQ(pulled.dark, "no sink on the transmitter's hot-plug pin");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <set>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_common.h"
@@ -11,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "runtime/os/cpu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "sim/gpu/display/dce12_irq_model.h"
 #include "sim/gpu/display/dce12_model.h"
@@ -370,4 +372,44 @@ TEST(GpuModel, a_dce12_gpu_without_a_kernel_times_no_vblank) {
     EXPECT_EQ(gpu.dce12_events()->flips(crtc), 0u) << crtc;
   }
   EXPECT_EQ(gpu.dce12_events()->vectors(), 0u);
+}
+
+// The DCE 12 GSL reset trigger with three generators running 1920x1080
+// out of step: CRTC 0 alone, CRTC 1 the group-0 master, CRTC 2 its
+// follower.  The follower is reset in step with its group's master, not
+// with the first generator that happens to run.
+TEST(GpuModel, a_dce12_follower_is_reset_in_step_with_its_group_master) {
+  sim::MachineConfig c;
+  auto g = sim::make_gpu(0x6860);
+  c.pci.push_back(g);
+  orvtest::Machine m(c);
+  sim::Dce12Model* model = g->dce12();
+  ASSERT_NE(model, nullptr);
+  namespace d12 = orv::regs::dce12;
+  namespace d8 = orv::regs::dce8;
+  auto at = [](uint32_t reg, int crtc) { return 4 * (reg + d12::CRTC_OFFSETS[crtc]); };
+  for (int crtc = 0; crtc < 3; ++crtc) {
+    model->set_crtc_timing(crtc, 1920, 280, 88, 1080, 45, 4);
+    model->set_pixel_clock_khz(crtc, 148500);
+    model->set_crtc_enabled(crtc, true);
+    m.run_for_ms(crtc == 0 ? 5 : 4);   // CRTC 1 starts 5 ms after CRTC 0, CRTC 2 4 ms later
+  }
+  sim::RegisterFile& regs = g->regs();
+  regs.poke(at(d12::mmDCP0_DCP_GSL_CONTROL, 1), d8::DCP_GSL0_EN | d12::DCP_GSL_MASTER_EN);
+  regs.poke(at(d12::mmDCP0_DCP_GSL_CONTROL, 2), d8::DCP_GSL0_EN);
+  regs.poke(at(d12::mmCRTC0_CRTC_TRIGB_CNTL, 2), d8::CRTC_TRIG_SOURCE_GSL0 | 1u << 12);
+  const uint32_t force = at(d12::mmCRTC0_CRTC_FORCE_COUNT_NOW_CNTL, 2);
+  regs.mmio_write(force, 4, 2 | d8::CRTC_FORCE_COUNT_NOW_CLEAR);
+  m.run_for_ms(40);
+  ASSERT_NE(regs.mmio_read(force, 4) & d8::CRTC_FORCE_COUNT_NOW_OCCURRED, 0u);
+  const auto alone = model->raster(0), master = model->raster(1), follower = model->raster(2);
+  // Raster positions in pixels from the frame's start, compared around the
+  // frame (one pixel either way for the rounding of time).
+  constexpr int64_t kFrame = 2200 * 1125;
+  auto apart = [&](const sim::Dce12Model::Raster& a, const sim::Dce12Model::Raster& b) {
+    const int64_t d = ((int64_t(a.line) * 2200 + a.pixel) - (int64_t(b.line) * 2200 + b.pixel) + kFrame) % kFrame;
+    return std::min(d, kFrame - d);
+  };
+  EXPECT_LE(apart(follower, master), 2) << follower.line << ":" << follower.pixel << " " << master.line << ":" << master.pixel;
+  EXPECT_GT(apart(follower, alone), 2200) << "CRTC 0 is in no group";
 }
