@@ -341,7 +341,8 @@ int zeduve_ctx_wait_prev_fence(zeduve_ctx* ctx, drm_sched_entity* entity) {
   for (;;) {
     const u32 seen = ring ? __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) : 0;
     r = dma_fence_wait_timeout(other, true, ring ? ring->sched.timeout : MAX_SCHEDULE_TIMEOUT);
-    if (r != 0) break;
+    // A fence of no ring of ours is waited for as it is.
+    if (r != 0 || !ring) break;
     if (__atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) == seen) {
       r = -ETIMEDOUT;
       break;
