@@ -10,6 +10,7 @@
 #include "sim/fixtures/display_boards.h"
 #include "sim/gpu/display/dc_aux_i2c_model.h"
 #include "sim/gpu/display/dce_irq_model.h"
+#include "sim/gpu/display/dce11_fbc_model.h"
 #include "sim/gpu/display/dce_dmcu_model.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "sim/gpu/display/dce_scanout.h"
@@ -740,6 +741,9 @@ void Gpu::add_dce8() {
     dce_dmcu_ = std::make_unique<DceDmcuModel>(regs_);
     dce_dmcu_->set_state(orv::regs::dce11_dmcu::DMCU_RUNNING);
   }
+  // Only the DCE 11.0 engine (the CZ APUs) has the frame-buffer compressor.
+  if (profile_.chip == orv::CHIP_ZOZEDEZ || profile_.chip == orv::CHIP_RERADO)
+    dce11_fbc_ = std::make_unique<Dce11FbcModel>(regs_);
   // The cursor the picture shows is what the CRTC's cursor registers say:
   // enable bit, address, size (minus one in each half), the position the
   // engine draws from and how far into the image it starts reading.

@@ -132,6 +132,7 @@ class DceIrqModel;
 class IhWriter;
 class Dcn20IrqModel;
 class DceDmcuModel;
+class Dce11FbcModel;
 class SmuDisplayMailbox;
 class DmubModel;
 class Dcn30SmuMailbox;
@@ -451,6 +452,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // DCN 2.0 one elsewhere.
   uint32_t dcn_seg2() const;
   DceDmcuModel* dmcu();
+  // The frame-buffer compressor of the DCE 11.0 engine (Zozedez, Rerado);
+  // null elsewhere.
+  Dce11FbcModel* dce11_fbc() { return dce11_fbc_.get(); }
   // The SMU's display mailbox the DCN 1.0 and 2.1 clock managers use.
   SmuDisplayMailbox* smu_display_mailbox();
   // The display microcontroller of Vazezi and the DCN 3.x boards; null
@@ -642,6 +646,7 @@ class Gpu : public PciFunction, private MmioHandler {
   // The display microcontroller of the CIK and VI chips' DCE engines, which
   // takes a panel's PSR and backlight (ABM) commands.
   std::unique_ptr<DceDmcuModel> dce_dmcu_;
+  std::unique_ptr<Dce11FbcModel> dce11_fbc_;
   std::unique_ptr<PspModel> psp_;
   std::unique_ptr<SiCikSoc> si_cik_;
   std::unique_ptr<ViSocModel> vi_soc_;

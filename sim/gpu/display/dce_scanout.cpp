@@ -1,5 +1,6 @@
 #include "sim/gpu/display/dce_scanout.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr uint32_t kLutBypass = 0x100;
 constexpr uint32_t kSwapRedBlue = 0x220;
+constexpr uint32_t kArray1dTiledThin = 2;   // the graphics control's array mode of a 1D-tiled surface
 // Encoder codes the CRTC-source table routes a CRTC to.
 constexpr int kDigSourceIds[7] = {3, 9, 10, 11, 12, 13, 14};
 constexpr int kDac1Source = 0, kDac2Source = 4;
@@ -469,9 +471,20 @@ namespace {
 // wrong picture).
 void viewport_line(Gpu& gpu, const DceSurface& s, uint32_t depth, uint32_t format, uint32_t bpp, uint32_t sy,
                    uint32_t cols, std::vector<uint8_t>& bytes, std::vector<uint32_t>& out) {
-  const uint64_t at = s.address + (uint64_t(s.vy + sy) * s.pitch + s.vx) * bpp;
   bytes.assign(size_t(cols) * bpp, 0);
-  gpu.gpu_read(at, bytes.data(), uint64_t(cols) * bpp);
+  if (field(s.control, 20, 4) == kArray1dTiledThin) {
+    // Eight pixels of a tile's line lie together: read them run by run.
+    const uint32_t y = s.vy + sy;
+    for (uint32_t x = 0; x < cols;) {
+      const uint32_t px = s.vx + x;
+      const uint32_t run = std::min(8 - px % 8, cols - x);
+      gpu.gpu_read(s.address + dce_tiled_offset(px, y, s.pitch, bpp), &bytes[size_t(x) * bpp], uint64_t(run) * bpp);
+      x += run;
+    }
+  } else {
+    const uint64_t at = s.address + (uint64_t(s.vy + sy) * s.pitch + s.vx) * bpp;
+    gpu.gpu_read(at, bytes.data(), uint64_t(cols) * bpp);
+  }
   out.resize(cols);
   // A pixel's colour depends on its bytes alone (the table stays as it is
   // while the picture is made): a run of equal pixels is converted once.
@@ -526,8 +539,12 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t wx, uint
 
 void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
   const uint32_t depth = field(s.control, 0, 2), format = field(s.control, 8, 3), array_mode = field(s.control, 20, 4);
-  if (array_mode != 0) {
+  if (array_mode != 0 && array_mode != kArray1dTiledThin) {
     pic.dark = "tiled surfaces are not rendered";
+    return;
+  }
+  if (array_mode == kArray1dTiledThin && s.pitch % 8) {
+    pic.dark = "tiled surface pitch is not a whole number of tiles";
     return;
   }
   if (depth == 3) {

@@ -190,7 +190,11 @@ class DceScanout {
 // 12): the control word (depth bits 0-1, format bits 8-10, array mode bits
 // 20-23), the swap control, the address, the pitch in pixels and the
 // viewport; the prescale when it is on (DCE 12); the gamma table unless it
-// is bypassed.
+// is bypassed.  Array mode 0 is linear (line after line, pitch pixels
+// apart); array mode 2 (1D tiled thin) is read as the model's tiling:
+// 8 x 8 pixel tiles, each stored as its eight lines of eight pixels one
+// after the other (64 pixels), the tiles in rows of pitch / 8 tiles (see
+// dce_tiled_offset).  Other array modes are not rendered.
 struct DceSurface {
   uint32_t control = 0, swap = 0, pitch = 0;
   uint64_t address = 0;
@@ -217,6 +221,13 @@ struct DceSurface {
   uint32_t h_ratio = 1u << 24, v_ratio = 1u << 24;
   uint32_t h_init = 0, v_init = 0;
 };
+// The model's 1D-tiled (array mode 2) layout: the byte offset of pixel
+// (x, y) of a surface `pitch` pixels wide (a multiple of 8) with `bpp`
+// bytes per pixel.  Tests draw into tiled buffers with it.
+inline uint64_t dce_tiled_offset(uint32_t x, uint32_t y, uint32_t pitch, uint32_t bpp) {
+  const uint64_t tile = uint64_t(y / 8) * (pitch / 8) + x / 8;
+  return (tile * 64 + (y % 8) * 8 + x % 8) * bpp;
+}
 // Renders the surface into a picture whose width and height are set (the
 // CRTC's active size); a surface the renderer cannot read leaves the
 // picture dark with the reason.
