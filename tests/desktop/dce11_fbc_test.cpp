@@ -160,6 +160,14 @@ class Dce11Fbc : public flip_rig::FlipDesktop {
     memcpy(u, &sc, sizeof sc);
     return drm_ioctl_entry(file, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, NR_SETCRTC, sizeof sc), user_ptr<void>(u));
   }
+  // On a program thread: SETCRTC switching `on` off.
+  long crtc_off(drm_crtc* on) {
+    drm_mode_crtc sc = {};
+    sc.crtc_id = on->base.id;
+    auto* u = static_cast<drm_mode_crtc*>(machine->user_alloc(sizeof sc));
+    memcpy(u, &sc, sizeof sc);
+    return drm_ioctl_entry(file, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, NR_SETCRTC, sizeof sc), user_ptr<void>(u));
+  }
   // A CRTC other than the panel's, for the HDMI monitor.
   drm_crtc* other_crtc() {
     drm_crtc* c;
@@ -259,6 +267,48 @@ TEST_F(Dce11Fbc, a_second_stream_beside_the_panel_turns_compression_off) {
   ASSERT_EQ(lit_crtcs(), 2);
   expect_panel_shows(3);
   EXPECT_FALSE(gpu->dce11_fbc()->enabled());
+  EXPECT_TRUE(lines_with(kWaitExceeded).empty()) << machine->board();
+}
+
+// The compressor follows the panel to the pipe it runs on: with the HDMI
+// monitor taking the first pipe before the panel comes back, the panel
+// runs on the second.  Once the HDMI stream goes, the panel is alone again,
+// but the commit that removes the stream decides on compression with the
+// state it leaves (two streams): compression stays off until the panel's
+// next plane update, which compresses it from its own pipe.
+TEST_F(Dce11Fbc, compression_follows_the_panel_to_its_pipe_and_waits_for_its_next_update_after_a_stream_goes) {
+  boot_board(true);
+  u32 tiled = 0, again = 0, other = 0;
+  drm_crtc* second = nullptr;
+  machine->run_program([&] {
+    open_panel();
+    second = other_crtc();
+    ASSERT_NE(second, nullptr);
+    tiled = make_fb(kTiled1d, 6);
+    again = make_fb(kTiled1d, 7);
+    other = make_fb(0, 8);
+    ASSERT_EQ(crtc_off(crtc), 0);
+    ASSERT_EQ(set_crtc(second, other, hdmi), 0);
+    ASSERT_EQ(set_crtc(crtc, tiled, panel), 0);
+  });
+  machine->run_for_ms(100);
+  ASSERT_EQ(lit_crtcs(), 2);
+  const int pipe = panel_picture().crtc;
+  ASSERT_EQ(pipe, 1) << "the HDMI stream took the first pipe";
+  expect_panel_shows(6);
+  EXPECT_FALSE(gpu->dce11_fbc()->enabled());
+
+  machine->run_program([&] { ASSERT_EQ(crtc_off(second), 0); });
+  machine->run_for_ms(100);
+  ASSERT_EQ(lit_crtcs(), 1);
+  expect_panel_shows(6);
+  EXPECT_FALSE(gpu->dce11_fbc()->enabled()) << "decided on the outgoing state";
+
+  machine->run_program([&] { ASSERT_EQ(set_crtc(crtc, again, panel), 0); });
+  machine->run_for_ms(100);
+  expect_panel_shows(7);
+  expect_compressing_the_panel();
+  EXPECT_EQ(gpu->dce11_fbc()->source_pipe(), 1u);
   EXPECT_TRUE(lines_with(kWaitExceeded).empty()) << machine->board();
 }
 
