@@ -199,8 +199,9 @@ class Dce11Fbc : public flip_rig::FlipDesktop {
     uint64_t buffer = 0;
     machine->run_kernel([&] { buffer = adev()->dm.compressor.gpu_addr; });
     EXPECT_NE(buffer, 0u);
-    EXPECT_EQ(fbc.compressed_address(pipe), buffer);
-    EXPECT_EQ(fbc.compressed_pitch(pipe), 2048u / 8);
+    ASSERT_LT(pipe, 3);
+    EXPECT_EQ(fbc.compressed_address(unsigned(pipe)), buffer);
+    EXPECT_EQ(fbc.compressed_pitch(unsigned(pipe)), 2048u / 8);
   }
 
   int saved_dc_ = -1;

@@ -24,15 +24,13 @@ uint32_t Dce11FbcModel::source_pipe() const {
   return (regs_.peek(4 * d::mmFBC_CNTL) & d::FBC_SRC_SEL_MASK) >> d::FBC_SRC_SEL__SHIFT;
 }
 
-uint64_t Dce11FbcModel::compressed_address(int pipe) const {
-  if (pipe < 0 || pipe >= 3) return 0;
+uint64_t Dce11FbcModel::compressed_address(unsigned pipe) const {
   const uint32_t o = d::CRTC_OFFSETS[pipe];
   return uint64_t(regs_.peek(4 * (d::mmGRPH_COMPRESS_SURFACE_ADDRESS_HIGH + o))) << 32 |
          regs_.peek(4 * (d::mmGRPH_COMPRESS_SURFACE_ADDRESS + o));
 }
 
-uint32_t Dce11FbcModel::compressed_pitch(int pipe) const {
-  if (pipe < 0 || pipe >= 3) return 0;
+uint32_t Dce11FbcModel::compressed_pitch(unsigned pipe) const {
   return (regs_.peek(4 * (d::mmGRPH_COMPRESS_PITCH + d::CRTC_OFFSETS[pipe])) & d::GRPH_COMPRESS_PITCH_MASK) >>
          d::GRPH_COMPRESS_PITCH__SHIFT;
 }

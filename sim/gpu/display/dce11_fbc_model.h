@@ -23,11 +23,11 @@ class Dce11FbcModel {
   bool enabled() const;
   // The pipe the control selects as the compression source.
   uint32_t source_pipe() const;
-  // The compressed surface a pipe's display plane was given: the 64-bit
-  // GPU address and the pitch field (bits 6-16, in units of the
-  // compressed line, as programmed).
-  uint64_t compressed_address(int pipe) const;
-  uint32_t compressed_pitch(int pipe) const;
+  // The compressed surface a pipe's display plane (0 to 2, the pipes with
+  // a compressor path) was given: the 64-bit GPU address and the pitch
+  // field (bits 6-16, as programmed).
+  uint64_t compressed_address(unsigned pipe) const;
+  uint32_t compressed_pitch(unsigned pipe) const;
 
   // A compressor that never confirms a state change (the status keeps its
   // last value): the driver's bounded wait runs out.
