@@ -8,8 +8,10 @@
 // panel's pipe with the compressed surface in the display manager's
 // compression buffer, confirmed by the hardware at once (no wait runs out).
 // Where compression does not apply it stays off: the linear desktop, a
-// linear framebuffer set after the tiled one, and a second stream (the HDMI
-// monitor lit beside the panel).
+// linear framebuffer set after the tiled one, a second stream (the HDMI
+// monitor lit beside the panel), and a board without the feature asked
+// for.  The compressor runs from whichever pipe the panel is on, and a
+// compressor that never confirms a change makes the driver say so.
 #include <cstring>
 #include <vector>
 
