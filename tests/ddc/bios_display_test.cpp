@@ -525,6 +525,26 @@ TEST_F(BiosDisplay, dac_load_detection_reads_what_the_table_left_in_scratch_0) {
   EXPECT_NE(log.find("detect returned false \n"), std::string::npos) << log;
 }
 
+// A parameter block shorter than its table's layout: the table reads zeros
+// past its end and writes nothing there.  The transmitter enable of PHY 2
+// on 4 lanes is cut before its DIG byte (8), the storage just past the
+// block holding 0xFF for a read beyond its end to take; the PLL adjustment
+// gets an empty block.
+TEST_F(BiosDisplay, a_block_shorter_than_its_table_is_read_and_written_within_its_end) {
+  boot();
+  Bytes ps(9, 0xFF);
+  ps.resize(8);
+  ps[2] = 2, ps[3] = 1, ps[4] = 4, ps[5] = ps[6] = ps[7] = 0;
+  ASSERT_TRUE(bd().run(76, ps, {}, nullptr));
+  const sim::BiosDisplay::Transmitter& t = bd().uniphy[2];
+  EXPECT_TRUE(t.enabled);
+  EXPECT_EQ(t.lanes, 4u);
+  EXPECT_EQ(t.dig_mask, 0u);
+  Bytes none;
+  EXPECT_TRUE(bd().run(17, none, {}, nullptr));
+  EXPECT_TRUE(none.empty());
+}
+
 TEST_F(BiosDisplay, bios_scratch_registers_follow_connection_per_device) {
   boot();
   namespace r = orv::regs;
