@@ -510,3 +510,36 @@ const LockupCase kLockupCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(zeda10, LockupTimeout, ::testing::ValuesIn(kLockupCases),
                          [](const ::testing::TestParamInfo<LockupCase>& i) { return std::string(i.param.name); });
+
+// Which chips the Display Core drives, for each value of the "dc" setting:
+// the first SI and CIK chips only when asked for (above 0), the chips it
+// was built for unless refused (0), and the chips without a Display Core
+// block (and types past the last chip) never.
+TEST(DisplayCoreChoice, by_chip_type_and_the_dc_setting) {
+  enum Kind { OnRequest, UnlessRefused, Never };
+  auto kind = [](uint32_t chip) {
+    using namespace orv;
+    switch (chip) {
+      case CHIP_VEZIZU: case CHIP_ROVAZAZI: case CHIP_VODEZ: case CHIP_RIZOV:
+      case CHIP_ZUVADIV: case CHIP_RAZOZO: case CHIP_VAVUZI: case CHIP_ZODUDEV:
+        return OnRequest;
+      case CHIP_DAZEVO: case CHIP_RUZOR: case CHIP_VOVUDARU: case CHIP_DERARERIZ: case CHIP_VUDAZI_ROZEV:
+        return Never;
+      default:
+        return chip < CHIP_LAST ? UnlessRefused : Never;
+    }
+  };
+  orvtest::Machine m{sim::MachineConfig{}};
+  m.run_kernel([&] {
+    const int saved = orv::zeduve_dc;
+    for (int dc : {-1, 0, 1, 2}) {
+      orv::zeduve_dc = dc;
+      for (uint32_t chip = 0; chip <= orv::CHIP_LAST + 1; ++chip) {
+        const Kind k = kind(chip);
+        const bool want = k == OnRequest ? dc > 0 : k == UnlessRefused ? dc != 0 : false;
+        EXPECT_EQ(orv::zeduve_device_asic_has_dc_support(chip), want) << "chip " << chip << " dc " << dc;
+      }
+    }
+    orv::zeduve_dc = saved;
+  });
+}
