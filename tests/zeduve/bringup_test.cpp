@@ -473,16 +473,21 @@ struct LockupCase {
   const char* name;
   const char* setting;
   long gfx, compute, sdma, video;  // ticks; -1: no limit
+  bool passed_through = false;     // the GPU is passed through to a guest
 };
+void PrintTo(const LockupCase& c, std::ostream* os) { *os << c.name; }
 class LockupTimeout : public ::testing::TestWithParam<LockupCase> {};
 
 // "lockup_timeout": up to four values in ms, 0 keeping the default and a
-// negative value meaning no limit; a single value sets every kind but compute.
+// negative value meaning no limit; a single value sets every kind but compute,
+// and compute too when the GPU is passed through to a guest.
 TEST_P(LockupTimeout, sets_the_job_timeouts) {
   const LockupCase& c = GetParam();
   const char* saved = orv::zeduve_lockup_timeout;
   orv::zeduve_lockup_timeout = c.setting;
-  Board b;
+  BoardConfig bc;
+  bc.hypervisor = c.passed_through;
+  Board b(bc);
   b.run();
   orv::zeduve_lockup_timeout = saved;
   const orv::zeduve_device* adev = Board::adev();
@@ -492,6 +497,7 @@ TEST_P(LockupTimeout, sets_the_job_timeouts) {
     return;
   }
   ASSERT_NE(adev, nullptr) << b.machine->board();
+  EXPECT_EQ(orv::zeduve_passthrough(adev), c.passed_through);
   auto ticks = [](long t) { return t < 0 ? orv::MAX_SCHEDULE_TIMEOUT : t; };
   EXPECT_EQ(adev->gfx_timeout, ticks(c.gfx));
   EXPECT_EQ(adev->compute_timeout, ticks(c.compute));
@@ -502,6 +508,8 @@ TEST_P(LockupTimeout, sets_the_job_timeouts) {
 const LockupCase kLockupCases[] = {
     {"unset", "", 1000, 6000, 1000, 1000},
     {"one_value", "500", 50, 6000, 50, 50},
+    {"one_value_passed_through", "500", 50, 50, 50, 50, true},
+    {"two_values_passed_through", "500,200", 50, 20, 1000, 1000, true},
     {"four_values", "100,200,300,400", 10, 20, 30, 40},
     {"zero_keeps_the_default", "0,200", 1000, 20, 1000, 1000},
     {"negative_is_no_limit", "-1", -1, 6000, -1, -1},

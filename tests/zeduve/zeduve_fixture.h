@@ -110,6 +110,9 @@ struct BoardConfig {
   // written while it was a stand-in expect (their SMU rigs drive the SMU
   // managers themselves).
   bool live_pm = false;
+  // The machine is a guest whose processor reports a hypervisor: a GPU that
+  // is not a virtual function is then passed through.
+  bool hypervisor = false;
 };
 
 class Board {
@@ -127,6 +130,7 @@ class Board {
     gpu = std::make_shared<sim::Gpu>(g);
     sim::MachineConfig c;
     c.memory_mb = bc.memory_mb;
+    c.cpu_hypervisor = bc.hypervisor;
     c.pci.push_back(gpu);
     machine = std::make_unique<orvtest::Machine>(c);
     if (bc.gpu_info) {
