@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "include/kernel/sched.h"
 #include "tests/zeduve/zeduve_fixture.h"
 #include "tests/support/test_blocks.h"
@@ -550,4 +551,71 @@ TEST(DisplayCoreChoice, by_chip_type_and_the_dc_setting) {
     }
     orv::zeduve_dc = saved;
   });
+}
+
+// "force_asic_type" names the chip type when it lies in 0 to 35; any other
+// value (the built-in -1, or the first type past the last chip) leaves the
+// type the PCI id gave.  The chosen type is the one device init announces.
+TEST(BringUpZeda10, forced_chip_type_is_taken_only_inside_the_chip_range) {
+  struct Row {
+    int force;
+    const char* chip;
+  };
+  const int saved = orv::zeduve_force_asic_type;
+  for (const Row& r : {Row{-1, "ZEDA10"}, Row{int(orv::CHIP_LAST), "ZEDA10"}, Row{int(orv::CHIP_ZEDA12), "ZEDA12"}}) {
+    orv::zeduve_force_asic_type = r.force;
+    Board b;
+    b.run();
+    orv::zeduve_force_asic_type = saved;
+    EXPECT_EQ(b.lines_with(std::string("[drm] initializing kernel modesetting (") + r.chip + " 0x1002:0x687F").size(), 1u)
+        << r.force << "\n" << b.machine->board();
+    if (r.force != int(orv::CHIP_ZEDA12)) EXPECT_EQ(b.lines_with("[drm] Initialized zeduve").size(), 1u) << r.force;
+  }
+}
+
+// The APU sub-flags each APU part's device id gives: DADED 0x15DD and
+// 0x15D8 are told apart (0x1, 0x4: the power code's GFXOFF firmware rule and
+// the SoC's skipped reset are for the first only), VAZEZI 0x1636 and 0x164C
+// from its other ids (0x8, 0x10), VUDAZI_ROZEV 0x13FE (0x40).
+TEST(BringUp, apu_sub_flags_by_device_id) {
+  struct Row {
+    uint16_t device;
+    uint32_t flags;
+  };
+  for (const Row& r : {Row{0x15DD, 0x1}, Row{0x15D8, 0x4}, Row{0x1636, 0x8}, Row{0x164C, 0x8}, Row{0x15E7, 0x10}}) {
+    BoardConfig bc;
+    bc.device = r.device;
+    Board b(bc);
+    b.run([&] {
+      const orv::zeduve_device* adev = Board::adev();
+      ASSERT_NE(adev, nullptr) << std::hex << r.device << "\n" << b.machine->board();
+      EXPECT_EQ(adev->apu_flags, r.flags) << std::hex << r.device;
+    });
+  }
+}
+
+// A block the mask switched off stays down through a suspend and a resume:
+// the resume phases bring back only the valid blocks that are down, so the
+// masked memory controller (and the copy engines that go with it) get no
+// resume and are not marked up.
+TEST(BringUpZeda10, suspend_and_resume_leave_the_masked_blocks_down) {
+  Board b;
+  orv::zeduve_ip_block_mask = ~(0x2u | 0x20u);
+  b.run([&] {
+    orv::zeduve_ip_block_mask = ~0u;
+    orv::zeduve_device* adev = Board::adev();
+    ASSERT_NE(adev, nullptr) << b.machine->board();
+    const size_t from = rec.calls.size();
+    EXPECT_EQ(orv::zeduve_device_suspend(orv::adev_to_drm(adev), false), 0);
+    EXPECT_EQ(orv::zeduve_device_resume(orv::adev_to_drm(adev), false), 0) << b.machine->board();
+    std::set<int> resumed;
+    for (size_t i = from; i < rec.calls.size(); ++i)
+      if (rec.calls[i].hook == orv::ZEDUVE_HOOK_RESUME) resumed.insert(rec.calls[i].index);
+    for (int i = 0; i < adev->num_ip_blocks; ++i) {
+      const bool masked = i == 1 || i == 5;
+      EXPECT_EQ(adev->ip_blocks[i].status.hw, !masked && adev->ip_blocks[i].status.valid) << i;
+      if (masked) EXPECT_EQ(resumed.count(i), 0u) << i;
+    }
+  });
+  orv::zeduve_ip_block_mask = ~0u;
 }
