@@ -38,6 +38,7 @@ struct Case {
   const char* want;        // the fetch line, or the error
   bool vram_planted = false;   // a valid image in VRAM although not posted
   bool vav_spoiled = false;    // the board's image has the last character of " 761295520" wrong
+  uint32_t memsize_reading = 0;   // the memory size the SoC reports; 0: what the board's state gives
 };
 
 const Case kCases[] = {
@@ -88,6 +89,7 @@ std::vector<std::string> boot(const Case& c, std::shared_ptr<sim::Gpu>* out = nu
   gpu->set_address(1, 0, 0);
   gpu->set_strict(true);
   if (c.vram_planted) gpu->vram_file().write(0, gpu->vbios().data(), gpu->vbios().size());
+  if (c.memsize_reading) gpu->set_memsize_reading(c.memsize_reading);
   sim::MachineConfig mc;
   mc.pci.push_back(gpu);
   mc.vbios_shadow = sim::fixtures::faulted_vbios(gpu->vbios(), c.src.shadow);
@@ -173,4 +175,26 @@ TEST(Posting, posted_board_is_not_posted_again) {
   for (const std::string& l : lines)
     if (l.find("ERROR") != std::string::npos)
       EXPECT_TRUE(l.find("atom") == std::string::npos && l.find("BIOS") == std::string::npos) << l;
+}
+
+// An SI chip's post decision is its configured memory size, whatever the
+// video BIOS scratch register says: a board that came up with the scratch
+// register's "initialised" bit but reads an all-ones memory size is posted,
+// and one whose scratch register lacks the bit but reads a memory size is
+// not.  Both ends of the SI range (VEZIZU, DAZEVO).
+TEST(Posting, si_boards_post_by_their_memory_size_not_the_scratch_register) {
+  struct Row {
+    uint16_t device;
+    int posted;
+    uint32_t memsize;
+    bool post;
+  };
+  for (const Row& r : {Row{0x6798, 1, 0xFFFFFFFFu, true}, Row{0x6660, 1, 0xFFFFFFFFu, true},
+                       Row{0x6798, 0, 64, false}, Row{0x6660, 0, 64, false}}) {
+    Case c = {"", r.device, r.posted, {}, ""};
+    c.memsize_reading = r.memsize;
+    const std::vector<std::string> lines = boot(c);
+    EXPECT_EQ(count_with(lines, "[drm] GPU posting now..."), r.post ? 1u : 0u)
+        << std::hex << r.device << " posted " << r.posted << " memsize " << r.memsize;
+  }
 }

@@ -171,3 +171,32 @@ TEST(VfBoot, a_recovery_reinitialises_the_early_blocks_first_then_the_late_ones)
     EXPECT_EQ(late, want_late) << b.machine->board();
   });
 }
+
+// The settings a virtual function takes differently from bare metal: a
+// single "lockup_timeout" value sets the compute time-out too (bare metal
+// keeps compute at its default, LockupTimeout.one_value), and of the power
+// feature mask only bit 0x8000 is cleared (0x4000 as well only on
+// ROROZE_ZARUZOR, not this chip).
+TEST(VfBoot, virtual_function_settings_one_lockup_value_for_every_kind_and_the_feature_mask) {
+  const char* saved_lockup = orv::zeduve_lockup_timeout;
+  const u32 saved_mask = orv::zeduve_pp_feature_mask;
+  orv::zeduve_lockup_timeout = "500";
+  orv::zeduve_pp_feature_mask = 0xffffffffu;
+  zt::Board b{zt::BoardConfig{.device = 0x66A0, .vbios = vf_vbios()}};
+  sim::SriovVfBoard vf(*b.gpu, sim::SriovHostModel::Gen::Ai, b.gpu->profile().base(NBIO_HWIP, 0, 2));
+  vf.write_pf2vf(kVfArea, Pf2vf{});
+  vf.write_pf2vf(0, Pf2vf{});
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    EXPECT_TRUE(zeduve_sriov_vf(a));
+    EXPECT_FALSE(zeduve_passthrough(a));
+    EXPECT_EQ(a->gfx_timeout, 50);
+    EXPECT_EQ(a->compute_timeout, 50);
+    EXPECT_EQ(a->sdma_timeout, 50);
+    EXPECT_EQ(a->video_timeout, 50);
+    EXPECT_EQ(a->pm.pp_feature, 0xffff7fffu);
+  });
+  orv::zeduve_lockup_timeout = saved_lockup;
+  orv::zeduve_pp_feature_mask = saved_mask;
+}

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "include/kernel/sched.h"
 #include "tests/zeduve/zeduve_fixture.h"
 #include "tests/support/test_blocks.h"
@@ -473,16 +474,21 @@ struct LockupCase {
   const char* name;
   const char* setting;
   long gfx, compute, sdma, video;  // ticks; -1: no limit
+  bool passed_through = false;     // the GPU is passed through to a guest
 };
+void PrintTo(const LockupCase& c, std::ostream* os) { *os << c.name; }
 class LockupTimeout : public ::testing::TestWithParam<LockupCase> {};
 
 // "lockup_timeout": up to four values in ms, 0 keeping the default and a
-// negative value meaning no limit; a single value sets every kind but compute.
+// negative value meaning no limit; a single value sets every kind but compute,
+// and compute too when the GPU is passed through to a guest.
 TEST_P(LockupTimeout, sets_the_job_timeouts) {
   const LockupCase& c = GetParam();
   const char* saved = orv::zeduve_lockup_timeout;
   orv::zeduve_lockup_timeout = c.setting;
-  Board b;
+  BoardConfig bc;
+  bc.hypervisor = c.passed_through;
+  Board b(bc);
   b.run();
   orv::zeduve_lockup_timeout = saved;
   const orv::zeduve_device* adev = Board::adev();
@@ -492,6 +498,7 @@ TEST_P(LockupTimeout, sets_the_job_timeouts) {
     return;
   }
   ASSERT_NE(adev, nullptr) << b.machine->board();
+  EXPECT_EQ(orv::zeduve_passthrough(adev), c.passed_through);
   auto ticks = [](long t) { return t < 0 ? orv::MAX_SCHEDULE_TIMEOUT : t; };
   EXPECT_EQ(adev->gfx_timeout, ticks(c.gfx));
   EXPECT_EQ(adev->compute_timeout, ticks(c.compute));
@@ -502,6 +509,8 @@ TEST_P(LockupTimeout, sets_the_job_timeouts) {
 const LockupCase kLockupCases[] = {
     {"unset", "", 1000, 6000, 1000, 1000},
     {"one_value", "500", 50, 6000, 50, 50},
+    {"one_value_passed_through", "500", 50, 50, 50, 50, true},
+    {"two_values_passed_through", "500,200", 50, 20, 1000, 1000, true},
     {"four_values", "100,200,300,400", 10, 20, 30, 40},
     {"zero_keeps_the_default", "0,200", 1000, 20, 1000, 1000},
     {"negative_is_no_limit", "-1", -1, 6000, -1, -1},
@@ -510,3 +519,103 @@ const LockupCase kLockupCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(zeda10, LockupTimeout, ::testing::ValuesIn(kLockupCases),
                          [](const ::testing::TestParamInfo<LockupCase>& i) { return std::string(i.param.name); });
+
+// Which chips the Display Core drives, for each value of the "dc" setting:
+// the first SI and CIK chips only when asked for (above 0), the chips it
+// was built for unless refused (0), and the chips without a Display Core
+// block (and types past the last chip) never.
+TEST(DisplayCoreChoice, by_chip_type_and_the_dc_setting) {
+  enum Kind { OnRequest, UnlessRefused, Never };
+  auto kind = [](uint32_t chip) {
+    using namespace orv;
+    switch (chip) {
+      case CHIP_VEZIZU: case CHIP_ROVAZAZI: case CHIP_VODEZ: case CHIP_RIZOV:
+      case CHIP_ZUVADIV: case CHIP_RAZOZO: case CHIP_VAVUZI: case CHIP_ZODUDEV:
+        return OnRequest;
+      case CHIP_DAZEVO: case CHIP_RUZOR: case CHIP_VOVUDARU: case CHIP_DERARERIZ: case CHIP_VUDAZI_ROZEV:
+        return Never;
+      default:
+        return chip < CHIP_LAST ? UnlessRefused : Never;
+    }
+  };
+  orvtest::Machine m{sim::MachineConfig{}};
+  m.run_kernel([&] {
+    const int saved = orv::zeduve_dc;
+    for (int dc : {-1, 0, 1, 2}) {
+      orv::zeduve_dc = dc;
+      for (uint32_t chip = 0; chip <= orv::CHIP_LAST + 1; ++chip) {
+        const Kind k = kind(chip);
+        const bool want = k == OnRequest ? dc > 0 : k == UnlessRefused ? dc != 0 : false;
+        EXPECT_EQ(orv::zeduve_device_asic_has_dc_support(chip), want) << "chip " << chip << " dc " << dc;
+      }
+    }
+    orv::zeduve_dc = saved;
+  });
+}
+
+// "force_asic_type" names the chip type when it lies in 0 to 35; any other
+// value (the built-in -1, or the first type past the last chip) leaves the
+// type the PCI id gave.  The chosen type is the one device init announces.
+TEST(BringUpZeda10, forced_chip_type_is_taken_only_inside_the_chip_range) {
+  struct Row {
+    int force;
+    const char* chip;
+  };
+  const int saved = orv::zeduve_force_asic_type;
+  for (const Row& r : {Row{-1, "ZEDA10"}, Row{int(orv::CHIP_LAST), "ZEDA10"}, Row{int(orv::CHIP_ZEDA12), "ZEDA12"}}) {
+    orv::zeduve_force_asic_type = r.force;
+    Board b;
+    b.run();
+    orv::zeduve_force_asic_type = saved;
+    EXPECT_EQ(b.lines_with(std::string("[drm] initializing kernel modesetting (") + r.chip + " 0x1002:0x687F").size(), 1u)
+        << r.force << "\n" << b.machine->board();
+    if (r.force != int(orv::CHIP_ZEDA12)) EXPECT_EQ(b.lines_with("[drm] Initialized zeduve").size(), 1u) << r.force;
+  }
+}
+
+// The APU sub-flags each APU part's device id gives: DADED 0x15DD and
+// 0x15D8 are told apart (0x1, 0x4: the power code's GFXOFF firmware rule and
+// the SoC's skipped reset are for the first only), VAZEZI 0x1636 and 0x164C
+// from its other ids (0x8, 0x10), VUDAZI_ROZEV 0x13FE (0x40).
+TEST(BringUp, apu_sub_flags_by_device_id) {
+  struct Row {
+    uint16_t device;
+    uint32_t flags;
+  };
+  for (const Row& r : {Row{0x15DD, 0x1}, Row{0x15D8, 0x4}, Row{0x1636, 0x8}, Row{0x164C, 0x8}, Row{0x15E7, 0x10}}) {
+    BoardConfig bc;
+    bc.device = r.device;
+    Board b(bc);
+    b.run([&] {
+      const orv::zeduve_device* adev = Board::adev();
+      ASSERT_NE(adev, nullptr) << std::hex << r.device << "\n" << b.machine->board();
+      EXPECT_EQ(adev->apu_flags, r.flags) << std::hex << r.device;
+    });
+  }
+}
+
+// A block the mask switched off stays down through a suspend and a resume:
+// the resume phases bring back only the valid blocks that are down, so the
+// masked memory controller (and the copy engines that go with it) get no
+// resume and are not marked up.
+TEST(BringUpZeda10, suspend_and_resume_leave_the_masked_blocks_down) {
+  Board b;
+  orv::zeduve_ip_block_mask = ~(0x2u | 0x20u);
+  b.run([&] {
+    orv::zeduve_ip_block_mask = ~0u;
+    orv::zeduve_device* adev = Board::adev();
+    ASSERT_NE(adev, nullptr) << b.machine->board();
+    const size_t from = rec.calls.size();
+    EXPECT_EQ(orv::zeduve_device_suspend(orv::adev_to_drm(adev), false), 0);
+    EXPECT_EQ(orv::zeduve_device_resume(orv::adev_to_drm(adev), false), 0) << b.machine->board();
+    std::set<int> resumed;
+    for (size_t i = from; i < rec.calls.size(); ++i)
+      if (rec.calls[i].hook == orv::ZEDUVE_HOOK_RESUME) resumed.insert(rec.calls[i].index);
+    for (int i = 0; i < adev->num_ip_blocks; ++i) {
+      const bool masked = i == 1 || i == 5;
+      EXPECT_EQ(adev->ip_blocks[i].status.hw, !masked && adev->ip_blocks[i].status.valid) << i;
+      if (masked) EXPECT_EQ(resumed.count(i), 0u) << i;
+    }
+  });
+  orv::zeduve_ip_block_mask = ~0u;
+}

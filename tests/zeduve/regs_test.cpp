@@ -196,6 +196,35 @@ TEST(Regs, doorbells_bounds_and_the_64bit_store) {
   });
 }
 
+// The doorbells device init allows: the BAR's doorbells or the highest
+// index the chip assigns + 1, whichever is smaller, and 1024 more on these
+// chips.  ZEDA10 assigns up to 510, so a BAR of 512 doorbells is one more
+// than the assignment and is cut to 511; one of 256 is cut by its own size.
+// A doorbell past the count is refused with the line, the BAR untouched.
+TEST(Regs, doorbell_count_is_the_smaller_of_the_bar_and_the_assignment) {
+  struct Row {
+    uint32_t bar_bytes, doorbells;
+  };
+  for (const Row& r : {Row{1024, 256 + 1024}, Row{2048, 511 + 1024}, Row{4096, 511 + 1024}}) {
+    BoardConfig bc;
+    bc.doorbell_bytes = r.bar_bytes;
+    Board b(bc);
+    b.run([&] {
+      zeduve_device* adev = Board::adev();
+      ASSERT_NE(adev, nullptr) << b.machine->board();
+      ASSERT_EQ(adev->doorbell_index.max_assignment, 510u);
+      EXPECT_EQ(adev->doorbell.size, r.bar_bytes);
+      EXPECT_EQ(adev->doorbell.num_doorbells, r.doorbells) << r.bar_bytes;
+      const uint64_t before = b.gpu->doorbells().accesses();
+      orv::zeduve_device_write_doorbell(adev, r.doorbells, 9);
+      EXPECT_EQ(b.gpu->doorbells().accesses(), before);
+      char want[64];
+      ::snprintf(want, sizeof(want), "writing beyond doorbell aperture: 0x%08x!", r.doorbells);
+      EXPECT_EQ(b.lines_with(want).size(), 1u) << b.machine->board();
+    });
+  }
+}
+
 TEST(Regs, pci_configuration_reset_reaches_the_chip) {
   on_zeda10([](Board& b, zeduve_device* adev) {
     b.gpu->regs().poke(0x100, 5);

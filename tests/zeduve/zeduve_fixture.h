@@ -96,6 +96,7 @@ struct BoardConfig {
   std::string vbios;
   uint64_t vram_bar = 64ull << 20;  // the VRAM window (BAR 0)
   uint64_t vram_total = 0;          // all VRAM; 0: the chip profile's
+  uint32_t doorbell_bytes = 0;      // the doorbell BAR (BAR 2); 0: the chip profile's
   // The SOC15 boards' copy engines run their own hooks; false keeps them a
   // test block, as the tests written before them expect (page tables then
   // stay CPU-written, the device's first rings are the tests' own).
@@ -109,6 +110,9 @@ struct BoardConfig {
   // written while it was a stand-in expect (their SMU rigs drive the SMU
   // managers themselves).
   bool live_pm = false;
+  // The machine is a guest whose processor reports a hypervisor: a GPU that
+  // is not a virtual function is then passed through.
+  bool hypervisor = false;
 };
 
 class Board {
@@ -119,12 +123,14 @@ class Board {
     g.revision = bc.revision;
     g.vram_bytes = bc.vram_bar;
     g.vram_total = bc.vram_total;
+    g.doorbell_bytes = bc.doorbell_bytes;
     // The board carries its synthetic video BIOS; without one it has none.
     if (!bc.rom) g.synthetic_vbios = false;
     g.vbios = bc.vbios;
     gpu = std::make_shared<sim::Gpu>(g);
     sim::MachineConfig c;
     c.memory_mb = bc.memory_mb;
+    c.cpu_hypervisor = bc.hypervisor;
     c.pci.push_back(gpu);
     machine = std::make_unique<orvtest::Machine>(c);
     if (bc.gpu_info) {
