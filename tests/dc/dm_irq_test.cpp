@@ -340,6 +340,38 @@ TEST_F(DmIrqBoard, counter_and_scanout_position_bound_the_crtc_index) {
   });
 }
 
+// Around a GPU reset the flip and vblank interrupts of a state's streams are
+// switched off and on again: every stream whose OTG has a CRTC and whose
+// status holds a plane, the first OTG included; a stream without planes and
+// one on an OTG no CRTC drives are left alone.  The vblank switching shows
+// in the count the control work keeps.
+TEST_F(DmIrqBoard, managing_a_states_interrupts_switches_every_stream_with_planes) {
+  with_dm([&](zeduve_device* adev) {
+    for (int i = 0; i < 4; ++i) adev->mode_info.crtcs[i]->otg_inst = i;
+    zeduve_display_manager& dm = adev->dm;
+    dc_state* state = dc_create_state(dm.dc);
+    ASSERT_NE(state, nullptr);
+    struct Stream {
+      int otg, planes;
+    };
+    const Stream streams[] = {{0, 1}, {1, 0}, {2, 2}, {5, 1}};   // OTG 5: no CRTC
+    for (const Stream& s : streams) {
+      dc_stream_status& st = state->stream_status[state->stream_count++];
+      st.primary_otg_inst = s.otg;
+      st.plane_count = s.planes;
+    }
+    manage_dm_interrupts(adev, state, true);
+    flush_workqueue(dm.vblank_control_workqueue);
+    EXPECT_EQ(dm.active_vblank_irq_count, 2);   // OTG 0 and OTG 2
+    manage_dm_interrupts(adev, state, false);
+    flush_workqueue(dm.vblank_control_workqueue);
+    EXPECT_EQ(dm.active_vblank_irq_count, 0);
+    state->stream_count = 0;
+    for (dc_stream_status& st : state->stream_status) st = dc_stream_status{};
+    dc_release_state(state);
+  });
+}
+
 TEST_F(DmIrqBoard, a_second_bring_up_adds_its_sources_again) {
   board.run([&] {
     zeduve_device* adev = zt::Board::adev();
