@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
 #include "include/drm/drm_crtc.h"
 #include "include/kernel/workqueue.h"
@@ -337,6 +338,102 @@ TEST_F(DmIrqBoard, counter_and_scanout_position_bound_the_crtc_index) {
     const size_t from = mark();
     (void)dm_vblank_get_counter(adev, 1);
     EXPECT_TRUE(has_line(lines_since(from), "dc_stream_state is NULL for crtc '1'!"));
+  });
+}
+
+// Around a GPU reset the flip and vblank interrupts of a state's streams are
+// switched off and on again: every stream whose OTG has a CRTC and whose
+// status holds a plane, the first OTG included; a stream without planes and
+// one on an OTG no CRTC drives are left alone.  The vblank switching shows
+// in the count the control work keeps.
+TEST_F(DmIrqBoard, managing_a_states_interrupts_switches_every_stream_with_planes) {
+  with_dm([&](zeduve_device* adev) {
+    for (int i = 0; i < 4; ++i) adev->mode_info.crtcs[i]->otg_inst = i;
+    zeduve_display_manager& dm = adev->dm;
+    dc_state* state = dc_create_state(dm.dc);
+    ASSERT_NE(state, nullptr);
+    struct Stream {
+      int otg, planes;
+    };
+    const Stream streams[] = {{0, 1}, {1, 0}, {2, 2}, {5, 1}};   // OTG 5: no CRTC
+    for (const Stream& s : streams) {
+      dc_stream_status& st = state->stream_status[state->stream_count++];
+      st.primary_otg_inst = s.otg;
+      st.plane_count = s.planes;
+    }
+    manage_dm_interrupts(adev, state, true);
+    flush_workqueue(dm.vblank_control_workqueue);
+    EXPECT_EQ(dm.active_vblank_irq_count, 2);   // OTG 0 and OTG 2
+    manage_dm_interrupts(adev, state, false);
+    flush_workqueue(dm.vblank_control_workqueue);
+    EXPECT_EQ(dm.active_vblank_irq_count, 0);
+    state->stream_count = 0;
+    for (dc_stream_status& st : state->stream_status) st = dc_stream_status{};
+    dc_release_state(state);
+  });
+}
+
+// With a variable refresh (the CRTC state's ZuveDaza state active-variable
+// or active-fixed) the vblank is handled at VUPDATE, after the front porch:
+// enabling the vblank switches VUPDATE on too, and only then.
+TEST_F(DmIrqBoard, enabling_vblank_switches_vupdate_on_exactly_with_vrr_active) {
+  with_dm([&](zeduve_device* adev) {
+    for (int i = 0; i < 4; ++i) adev->mode_info.crtcs[i]->otg_inst = i;
+    zeduve_display_manager& dm = adev->dm;
+    drm_crtc* crtc = &adev->mode_info.crtcs[0]->base;
+    ASSERT_NE(crtc->state, nullptr);
+    mod_vrr_state& vrr = to_dm_crtc_state(crtc->state)->zuvedaza_config.state;
+    const mod_vrr_state saved = vrr;
+    const u32 debug = drm_debug_mask;
+    drm_debug_mask |= DRM_UT_VBL;
+    struct Case {
+      mod_vrr_state state;
+      bool vupdate;
+    };
+    for (const Case c : {Case{VRR_STATE_INACTIVE, false}, Case{VRR_STATE_ACTIVE_VARIABLE, true},
+                         Case{VRR_STATE_ACTIVE_FIXED, true}, Case{VRR_STATE_DISABLED, false}}) {
+      vrr = c.state;
+      const size_t from = mark();
+      EXPECT_EQ(dm_enable_vblank(crtc), 0) << c.state;
+      EXPECT_EQ(has_line(lines_since(from), "crtc 0 - vupdate irq enabling: r=0"), c.vupdate) << c.state;
+      dm_disable_vblank(crtc);
+      flush_workqueue(dm.vblank_control_workqueue);
+    }
+    vrr = saved;
+    drm_debug_mask = debug;
+    EXPECT_EQ(dm.active_vblank_irq_count, 0);
+  });
+}
+
+// The DMUB outbox interrupt, with DMUB notifications on: the notifications
+// read from the Display Core go to the callback of their type; a source
+// other than the outbox's is refused with an error and reads none.  (This
+// board has no DMUB service, so each read gives one notification of type 0.)
+int outbox_notices = 0;
+void count_notice(zeduve_device*, dmub_notification*) { ++outbox_notices; }
+
+TEST_F(DmIrqBoard, the_outbox_interrupt_hands_notifications_to_their_callbacks_and_refuses_other_sources) {
+  with_dm([&](zeduve_device* adev) {
+    zeduve_display_manager& dm = adev->dm;
+    ASSERT_EQ(dm.dmub_notify, nullptr);
+    dmub_notification slot = {};
+    dm.dmub_notify = &slot;
+    dm.dc->debug.enable_dmub_aux_for_legacy_ddc = true;
+    ASSERT_TRUE(register_dmub_notify_callback(adev, 0, count_notice, false));
+    outbox_notices = 0;
+    common_irq_params outbox = {adev, DC_IRQ_SOURCE_DMCUB_OUTBOX, 0};
+    size_t from = mark();
+    dm_dmub_outbox1_low_irq(&outbox);
+    EXPECT_EQ(outbox_notices, 1);
+    EXPECT_FALSE(has_line(lines_since(from), "DM: Failed to receive correct outbox IRQ !"));
+    common_irq_params trace = {adev, DC_IRQ_SOURCE_DMCUB_OUTBOX0, 0};
+    from = mark();
+    dm_dmub_outbox1_low_irq(&trace);
+    EXPECT_EQ(outbox_notices, 1);
+    EXPECT_TRUE(has_line(lines_since(from), "DM: Failed to receive correct outbox IRQ !"));
+    dm.dmub_callback[0] = nullptr;
+    dm.dc->debug.enable_dmub_aux_for_legacy_ddc = false;
+    dm.dmub_notify = nullptr;
   });
 }
 

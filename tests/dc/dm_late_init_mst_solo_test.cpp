@@ -3,6 +3,8 @@
 // is switched to MST and both monitors behind it get connectors; a hub that
 // refuses is driven as a single-stream sink; a single-stream link is left
 // alone.
+// The hub's monitors then read their DSC capabilities through the channel
+// the hub's kind calls for.
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst_glue.h"
 #include "include/drm/drm_dp_mst_helper.h"
 #include "include/kernel/timer.h"
@@ -120,6 +122,81 @@ TEST_F(DmLateInitMst, late_init_starts_mst_on_the_hubs_detection_left_for_it) {
     EXPECT_EQ(type_after, c.type_after) << c.name;
     EXPECT_EQ(mst_connectors.size(), c.mst_connectors) << c.name;
     if (c.mst_connectors) EXPECT_EQ(mst_connectors, (std::vector<std::string>{"DP-2", "DP-3"})) << c.name;
+  }
+}
+
+// The DSC channel of a hub's monitor: the port's own channel when the
+// topology has one; on a Zoravis hub without it (the port straight off the
+// root branch, DPCD revision 1.2 or 1.4, two sinks or more) the master's
+// own AUX channel; on a cascaded Zoravis hub the manager's channel in any
+// case.  Here the ports have no channel of their own, and the hub's DPCD
+// (read through the master's channel) offers DSC: a monitor gets the DSC
+// decoder capabilities exactly when one of the Zoravis rules names that
+// channel.
+TEST_F(DmLateInitMst, a_hubs_monitors_read_dsc_caps_through_the_channel_the_hub_calls_for) {
+  dmstart::knobs.links = {SIGNAL_TYPE_HDMI_TYPE_A, SIGNAL_TYPE_DISPLAY_PORT};
+  constexpr u32 kZoravis = 0x90CC24;
+  struct Case {
+    const char* name;
+    u32 branch_id;
+    u8 dpcd_rev, sink_count;
+    u8 name4, vendor2;   // branch device name byte 4, vendor byte 2 at DPCD 0x50E
+    bool dsc, cascaded;
+  };
+  const Case cases[] = {
+      {"zoravis_1_2", kZoravis, 0x12, 2, 0x00, 0x00, true, false},
+      {"zoravis_1_4", kZoravis, 0x14, 2, 0x00, 0x00, true, false},
+      {"zoravis_1_3", kZoravis, 0x13, 2, 0x00, 0x00, false, false},
+      {"zoravis_one_sink", kZoravis, 0x12, 1, 0x00, 0x00, false, false},
+      {"other_branch", 0x001CF8, 0x12, 2, 0x50, 0x5A, false, false},
+      {"cascaded", kZoravis, 0x13, 1, 0x53, 0x5A, true, true},
+      {"not_cascaded_vendor", kZoravis, 0x13, 1, 0x53, 0x5B, false, false},
+      {"not_cascaded_name", kZoravis, 0x13, 1, 0x43, 0x5A, false, false},
+  };
+  for (const Case& c : cases) {
+    BootHub hub;
+    hub.sink.clock = [this] { return board.machine->now_ns(); };
+    hub.sink.load(0x060, {0x01});                 // DSC decoder, all other fields their first codes
+    hub.sink.load(0x50C, {0x00, 0x00, c.vendor2, 0x00});
+    const size_t from = mark();
+    std::vector<bool> dsc;
+    board.run([&] {
+      zeduve_device* adev = zt::Board::adev();
+      ASSERT_EQ(dm_init(adev), 0);
+      zeduve_dm_connector* dp = nullptr;
+      for (zeduve_dm_connector* a : connectors(adev))
+        if (a->base.connector_type == DRM_MODE_CONNECTOR_DisplayPort) dp = a;
+      ASSERT_NE(dp, nullptr);
+      dp->dp->dm_dp_aux.aux.transfer = BootHub::transfer;
+      dp->dp->mst_mgr.cbs = &kBoardCbs;
+      // What detection read from the hub.
+      dc_link* link = dp->dc_link;
+      link->type = dc_connection_mst_branch;
+      link->dpcd_caps.dpcd_rev = c.dpcd_rev;
+      link->dpcd_caps.branch_dev_id = c.branch_id;
+      link->dpcd_caps.branch_dev_name[4] = c.name4;
+      link->dpcd_caps.sink_count = c.sink_count;
+      ASSERT_EQ(dm_late_init(adev), 0);
+      msleep(200);   // the manager's probe runs on its work queue
+      drm_connector_list_iter iter;
+      drm_connector* conn;
+      drm_connector_list_iter_begin(adev_to_drm(adev), &iter);
+      drm_for_each_connector_iter(conn, &iter) {
+        if (conn->funcs != &dm_dp_mst_connector_funcs) continue;
+        zeduve_dm_connector* a = to_zeduve_dm_connector(conn);
+        EXPECT_GT(dm_mst_connector_get_modes(conn), 0) << c.name;
+        dsc.push_back(a->dc_sink && a->dc_sink->dsc_caps.dsc_dec_caps.is_dsc_supported);
+      }
+      drm_connector_list_iter_end(&iter);
+      drm_dp_mst_topology_mgr& mgr = dp->dp->mst_mgr;
+      if (mgr.mst_state) (void)drm_dp_mst_set_mst_mode(&mgr, false);
+      flush_work(&mgr.work);
+      zeduve_dm_fini(adev);
+      destroy_objects(adev);
+      adev->mode_info.num_crtc = 6;
+    });
+    EXPECT_EQ(dsc, std::vector<bool>(2, c.dsc)) << c.name;
+    EXPECT_EQ(has_line(lines_since(from), "Zoravis Cascaded MST hub"), c.cascaded) << c.name;
   }
 }
 

@@ -136,7 +136,11 @@ TEST_F(DmStartObjects, modifier_lists_per_family) {
       f.num_rb_per_se = 2;
       f.num_pkrs = 4;
       int err = 1;
+      // Every list fits the first room of 128 entries: it takes no more
+      // than that one block from the allocator.
+      const uint64_t allocations = board.machine->allocations();
       u64* mods = dm_plane_modifiers(adev, c.type, &err);
+      EXPECT_LE(board.machine->allocations() - allocations, 1u) << c.name;
       EXPECT_EQ(err, 0) << c.name;
       if (c.count < 0) {
         EXPECT_EQ(mods, nullptr) << c.name;
@@ -360,6 +364,13 @@ TEST_F(DmStartObjects, connector_state_defaults_and_the_edp_panels_depth_and_abm
       EXPECT_EQ(c->state->max_bpc, edp ? 16 : 8) << i;
       EXPECT_EQ(c->state->max_requested_bpc, edp ? 16 : 8) << i;
       EXPECT_EQ(int(s->abm_level), edp ? 3 : 0) << i;
+      // The "abm level" property needs an eDP panel and a DMCU or DMUB to act
+      // on it; this Display Core has neither, so no connector offers it.
+      ASSERT_NE(adev->mode_info.abm_level_property, nullptr);
+      bool abm_attached = false;
+      for (int p = 0; p < c->base.properties->count; ++p)
+        abm_attached |= c->base.properties->properties[p] == adev->mode_info.abm_level_property;
+      EXPECT_FALSE(abm_attached) << i;
       EXPECT_EQ(s->scaling, 0) << i;
       const bool polled = types[i] == DRM_MODE_CONNECTOR_HDMIA || types[i] == DRM_MODE_CONNECTOR_DisplayPort ||
                           types[i] == DRM_MODE_CONNECTOR_DVID;

@@ -6,6 +6,7 @@
 // set up after the mode set and, once the screen stays still, made active
 // in the microcontroller; and a brightness set on the display manager's
 // backlight device reaches the microcontroller as its backlight level.
+// Only the panel's connector offers the "abm level" property.
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_link.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_psr.h"
@@ -106,6 +107,39 @@ TEST_P(ApuPanels, brightness_set_on_the_backlight_device_reaches_the_microcontro
     EXPECT_GT(sets, 0u);
   }
   EXPECT_EQ(count("REG_WAIT timeout"), 0u) << machine->board();
+}
+
+// The "abm level" property is offered where the microcontroller can act on
+// it: on the panel's connector, and on no other connector of the board.
+TEST_P(ApuPanels, only_the_panels_connector_offers_the_abm_level_property) {
+  boot_panel(false);
+  int panels = 0, others = 0, offered_elsewhere = 0;
+  bool panel_offers = true;
+  machine->run_kernel([&] {
+    orv::zeduve_device* adev = booted_adev();
+    ASSERT_NE(adev, nullptr);
+    orv::drm_property* abm = adev->mode_info.abm_level_property;
+    ASSERT_NE(abm, nullptr);
+    orv::drm_connector_list_iter iter;
+    orv::drm_connector* c;
+    orv::drm_connector_list_iter_begin(orv::adev_to_drm(adev), &iter);
+    drm_for_each_connector_iter(c, &iter) {
+      bool offered = false;
+      for (int i = 0; i < c->base.properties->count; ++i) offered |= c->base.properties->properties[i] == abm;
+      if (c->connector_type == orv::DRM_MODE_CONNECTOR_eDP) {
+        ++panels;
+        panel_offers &= offered;
+      } else {
+        ++others;
+        offered_elsewhere += offered;
+      }
+    }
+    orv::drm_connector_list_iter_end(&iter);
+  });
+  EXPECT_EQ(panels, 1);
+  EXPECT_GT(others, 0);
+  EXPECT_TRUE(panel_offers);
+  EXPECT_EQ(offered_elsewhere, 0);
 }
 
 const Row kPanels[] = {
