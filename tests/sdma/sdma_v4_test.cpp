@@ -244,6 +244,60 @@ TEST(SdmaV4, a_missing_second_file_leaves_the_block_out) {
   EXPECT_EQ(b.lines_with("early_init of IP block <sdma_v4_0>").size(), 0u);
 }
 
+// A start-up that fails after the copy engines' early init loaded their two
+// images and before their software init ran gives the images back with all
+// else it took.  The block mask leaves on only what the failure needs
+// beside the copy engines, so no other block is left with an early init
+// and no software init: the common block's hardware init fails (the mask
+// leaves the common block and the copy engines), or the copy engines' own
+// software init fails with the power manager and display masked off.  A
+// second such probe (the first warmed the allocator's caches) leaves the
+// OS's pages and blocks as they were.
+TEST(SdmaV4, a_start_up_failing_before_software_init_gives_the_early_images_back) {
+  struct Case {
+    const char* what;
+    u32 mask;
+    int fail_index;
+    zeduve_stub_hook fail_hook;
+  };
+  const Case cases[] = {
+      {"common hardware init", 1u << 0 | 1u << 5, 0, ZEDUVE_HOOK_HW_INIT},
+      {"copy engines' software init", 0x3fu, 5, ZEDUVE_HOOK_SW_INIT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b(s4::live());
+    zt::rec.fail_index = c.fail_index;
+    zt::rec.fail_hook = c.fail_hook;
+    zt::rec.fail_err = -5;
+    struct Mask {
+      explicit Mask(u32 m) { zeduve_ip_block_mask = m; }
+      ~Mask() { zeduve_ip_block_mask = ~0u; }
+    } mask(c.mask);
+    // The OS's blocks and pages the programs hold, less what the runtime
+    // keeps for good (its object classes' blocks and pages, its page records).
+    auto lost = [&] {
+      const auto h = b.machine->held_memory();
+      return std::pair<long, long>(long(h.blocks) - long(slab_class_blocks()),
+                                   long(h.pages) - long(slab_class_pages()) - long(page_record_pages()));
+    };
+    b.run();
+    EXPECT_EQ(Board::adev(), nullptr);
+    EXPECT_EQ(b.lines_with("orvdrm: zeduve probe of 0000:01:00.0 failed: -5").size(), 1u) << b.machine->board();
+    EXPECT_EQ(b.lines_with("zeduve: Fatal error during GPU init").size(), 1u);
+    EXPECT_EQ(b.lines_with("Failed to load sdma firmware!").size(), 0u);
+    EXPECT_EQ(b.lines_with("disabled ip block: 5").size(), 0u);
+
+    const auto lost_before = lost();
+    b.run([&] {
+      pci_dev* p = Board::pdev();
+      EXPECT_EQ(zeduve_pci_probe(p, pci_match_id(zeduve_pci_ids, p)), -5);
+      (void)devres_release_all(&p->dev);
+    });
+    EXPECT_EQ(lost(), lost_before) << "(OS blocks, RAM pages) held after the second probe, and before it";
+  }
+}
+
 // Clock gating: medium-grain on every instance's overrides, light sleep on
 // instance 0 only; get reports both; a gating request without the flags
 // turns them off.
