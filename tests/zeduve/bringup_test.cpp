@@ -270,6 +270,22 @@ TEST(BringUpZeda10, block_mask_without_gmc_creates_no_write_back_buffer) {
   EXPECT_EQ(Board::adev()->vram_scratch_bo, nullptr);
 }
 
+// The block mask switching off the SoC common block leaves the chip without
+// its functions: the probe fails with -22 and one line saying why, on every
+// family, with nothing left bound.
+TEST_P(BringUp, a_block_mask_without_the_common_block_fails_the_probe) {
+  BoardConfig bc;
+  bc.device = GetParam().device;
+  Board b(bc);
+  orv::zeduve_ip_block_mask = ~0x1u;
+  b.run();
+  orv::zeduve_ip_block_mask = ~0u;
+  EXPECT_EQ(Board::adev(), nullptr);
+  EXPECT_EQ(b.lines_with("disabled ip block: 0 <").size(), 1u) << b.machine->board();
+  EXPECT_EQ(b.lines_with("the SoC common block is switched off: the GPU cannot be brought up").size(), 1u);
+  EXPECT_EQ(b.lines_with("orvdrm: zeduve probe of 0000:01:00.0 failed: -22").size(), 1u);
+}
+
 // Without a video BIOS and without the GPU information file the probe fails
 // with the Part's errors and nothing stays bound.
 TEST(BringUpZeda10, missing_video_bios_fails_with_minus_22) {

@@ -373,6 +373,13 @@ int ip_early_init(zeduve_device* adev) {
       b.status.valid = true;
     }
     if (b.version->type == DOV_IP_BLOCK_TYPE_COMMON) {
+      // The common block's early init gives the chip's functions, which the
+      // video BIOS fetch and every later step call: with that block switched
+      // off (the block mask) the GPU cannot be brought up.
+      if (!adev->asic_funcs) {
+        DRM_ERROR("the SoC common block is switched off: the GPU cannot be brought up\n");
+        return -EINVAL;
+      }
       if (adev->gpu_info_fw) {
         release_firmware(adev->gpu_info_fw);
         adev->gpu_info_fw = nullptr;
