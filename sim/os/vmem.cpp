@@ -727,7 +727,16 @@ uint32_t Kernel::user_alloc(Process* p, uint32_t bytes) {
     }
     b.owned.push_back(f);
   }
-  for (uint32_t i = 0; i < pages; ++i) map_range(start + i * kPage, b.owned[i], 1, 7, p->pd);
+  // Runs of consecutive frames (the allocator hands them out in order, so
+  // mostly the whole block) are entered with one host mapping each, as
+  // mapping them page by page would leave them; a run stays short enough to
+  // be entered populated.
+  for (uint32_t i = 0; i < pages;) {
+    uint32_t n = 1;
+    while (i + n < pages && n < kPopulateMaxPages && b.owned[i + n] == b.owned[i] + n * kPage) ++n;
+    map_range(start + i * kPage, b.owned[i], n, 7, p->pd);
+    i += n;
+  }
   unpoison(start, uint32_t(pages) * kPage);
   user_blocks[start] = std::move(b);
   p->blocks.insert(start);

@@ -43,6 +43,16 @@ uint32_t word(uint32_t i, uint32_t k, uint32_t pass) {
   return x ^ (x >> 15);
 }
 
+// The first of the n words at p that is not want(k), or n.  The loops
+// below assert on that word alone, with the message a per-word assertion
+// gives: an assertion per word of every buffer was most of their time.
+template <typename Want>
+uint32_t first_other(const uint32_t* p, uint32_t n, Want want) {
+  for (uint32_t k = 0; k < n; ++k)
+    if (p[k] != want(k)) return k;
+  return n;
+}
+
 struct Usage {
   uint64_t vram = 0, gtt = 0;
 };
@@ -150,10 +160,10 @@ TEST_P(Moves, vram_filled_past_its_size_evicts_and_brings_back_every_byte) {
     // The program goes on writing each buffer where it is now.
     for (uint32_t i = 0; i < n; ++i) {
       ASSERT_EQ(g.map_cpu(&bufs[i]), 0);
-      for (uint32_t k = 0; k < kBuf / 4; ++k) {
-        ASSERT_EQ(bufs[i].cpu[k], word(i, k, 0)) << "buffer " << i << " word " << k;
-        bufs[i].cpu[k] = word(i, k, 1);
-      }
+      const auto want = [i](uint32_t k) { return word(i, k, 0); };
+      if (const uint32_t k = first_other(bufs[i].cpu, kBuf / 4, want); k < kBuf / 4)
+        ASSERT_EQ(bufs[i].cpu[k], want(k)) << "buffer " << i << " word " << k;
+      for (uint32_t k = 0; k < kBuf / 4; ++k) bufs[i].cpu[k] = word(i, k, 1);
       ASSERT_EQ(g.unmap_cpu(&bufs[i]), 0);
     }
     // Its GPU work names each buffer in turn: the driver brings it back to
@@ -173,10 +183,9 @@ TEST_P(Moves, vram_filled_past_its_size_evicts_and_brings_back_every_byte) {
     }
     for (uint32_t i = 0; i < n; ++i) {
       ASSERT_EQ(g.map_cpu(&bufs[i]), 0);
-      for (uint32_t k = 0; k < kBuf / 4; ++k) {
-        const uint32_t want = k == i % (kBuf / 4) ? 0xC0DE0000 | i : word(i, k, 1);
-        ASSERT_EQ(bufs[i].cpu[k], want) << "buffer " << i << " word " << k;
-      }
+      const auto want = [i](uint32_t k) { return k == i % (kBuf / 4) ? 0xC0DE0000 | i : word(i, k, 1); };
+      if (const uint32_t k = first_other(bufs[i].cpu, kBuf / 4, want); k < kBuf / 4)
+        ASSERT_EQ(bufs[i].cpu[k], want(k)) << "buffer " << i << " word " << k;
       ASSERT_EQ(g.unmap_cpu(&bufs[i]), 0);
     }
     const Usage u = usage(g);
@@ -239,12 +248,14 @@ TEST_P(Moves, a_mapping_across_page_directories_reaches_exactly_its_pages) {
       EXPECT_TRUE(faulted_at(kVa + at)) << std::hex << at;
     }
     ASSERT_EQ(g.map_cpu(&data), 0);
-    for (uint32_t k = 0; k < kSpan / 4; ++k) {
-      uint32_t want = word(7, k, 0);
+    const auto want = [&pages](uint32_t k) {
+      uint32_t w = word(7, k, 0);
       for (const uint64_t at : pages)
-        if (k == (at + 8) / 4) want = 0xABC00000 | uint32_t(at >> 12);
-      ASSERT_EQ(data.cpu[k], want) << "word " << k;
-    }
+        if (k == (at + 8) / 4) w = 0xABC00000 | uint32_t(at >> 12);
+      return w;
+    };
+    if (const uint32_t k = first_other(data.cpu, uint32_t(kSpan / 4), want); k < kSpan / 4)
+      ASSERT_EQ(data.cpu[k], want(k)) << "word " << k;
     ASSERT_EQ(g.unmap_cpu(&data), 0);
     ASSERT_EQ(g.ctx_free(ctx), 0);
     EXPECT_EQ(g.release(), 0);

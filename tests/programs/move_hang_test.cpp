@@ -31,7 +31,11 @@ using sim::fixtures::write_value_ib;
 constexpr uint32_t kPage = 4096;
 constexpr uint32_t kBuf = 1u << 20;
 constexpr uint64_t kIbVa = 0x400000, kDataVa = 0x10000000;
-constexpr uint64_t kVram = 64ull << 20;
+// The board's VRAM: small, since the fill's cost is its size and the hang
+// needs only buffers on the move, but large enough that the fill overflows
+// what the driver leaves usable (the test checks that it does).  32 MB but
+// on the SOC15 board, whose firmware reservations leave 2 MB of 32 MB.
+uint64_t vram_of(uint16_t device) { return device == 0x687F ? 64ull << 20 : 32ull << 20; }
 
 enum class Kind { set_placement, cpu_map_moving, open_file };
 const char* kind_name(Kind k) {
@@ -100,7 +104,7 @@ class MoveHang : public ::testing::TestWithParam<Case> {};
 TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
   const Case& c = GetParam();
   ProgramBoard b;
-  b.vram_total = b.vram_window = kVram;
+  b.vram_total = b.vram_window = vram_of(c.board.device);
   b.boot(c.board.device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   orv::zeduve_device* adev = b.adev();
@@ -140,12 +144,19 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
     orv::drm_zeduve_memory_info mi{};
     ASSERT_EQ(g.info(orv::ZEDUVE_INFO_MEMORY, &mi, sizeof mi), 0);
     const uint32_t n = uint32_t(mi.vram.usable_heap_size / kBuf * 3 / 2);
+    uint64_t gtt0 = 0, gtt = 0;
+    ASSERT_EQ(g.info_u64(orv::ZEDUVE_INFO_GTT_USAGE, &gtt0), 0);
     std::vector<ProgramBuffer> bufs(n);
     for (uint32_t i = 0; i < n; ++i) {
       ASSERT_EQ(g.create(kBuf, orv::ZEDUVE_GEM_DOMAIN_VRAM, &bufs[i]), 0) << i;
       bufs[i].cpu[0] = i;
       ASSERT_EQ(g.unmap_cpu(&bufs[i]), 0);
     }
+    // The buffers overflowed VRAM: what did not fit went to GTT.
+    ASSERT_EQ(g.info_u64(orv::ZEDUVE_INFO_GTT_USAGE, &gtt), 0);
+    ASSERT_GT(uint64_t(n) * kBuf, mi.vram.usable_heap_size);
+    ASSERT_GE(gtt - gtt0, uint64_t(n) * kBuf - mi.vram.usable_heap_size)
+        << n << " buffers of " << kBuf << " bytes, " << mi.vram.usable_heap_size << " bytes of VRAM usable";
     ProgramBuffer ib;
     uint32_t ctx = 0;
     ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);

@@ -635,6 +635,33 @@ TEST(MapAhead, a_page_held_before_a_run_maps_ahead_over_it_shows_its_first_frame
 // Fresh pages hold junk, whatever the frame went through before: the first
 // time it is handed out, the second, and later ones, through the model's
 // view of RAM and through a kernel mapping alike.
+// A program's block is entered a run of consecutive frames at a time: on
+// frames that lie apart (every other of a row given back first) each page
+// still shows its own frame, the one its translation names.
+TEST(Memory, a_user_block_on_frames_that_lie_apart_shows_each_page_at_its_own_frame) {
+  orvtest::Machine m;
+  uint32_t row[16];
+  for (uint32_t& f : row) ASSERT_NE(f = AllocPage(), 0u);
+  for (int i = 1; i < 16; i += 2) FreePage(row[i]);
+  m.run_program([&] {
+    constexpr uint32_t kPages = 8;
+    auto* p = static_cast<volatile uint32_t*>(UserAlloc(kPages * 4096));
+    ASSERT_NE(p, nullptr);
+    uint32_t apart = 0;
+    for (uint32_t k = 0; k < kPages; ++k) {
+      p[k * 1024 + 5] = 0xB10C0000 | k;
+      const uint32_t frame = GetPgAddr(const_cast<uint32_t*>(p) + k * 1024) & ~0xFFFu;
+      ASSERT_NE(frame, 0u) << "page " << k;
+      ASSERT_LT(frame, orv::layout::kLinearMapSize);
+      if (k && frame != (GetPgAddr(const_cast<uint32_t*>(p) + (k - 1) * 1024) & ~0xFFFu) + 4096) ++apart;
+      EXPECT_EQ(*word(orv::os::os_ptr(kKernelBase + frame), 20), 0xB10C0000 | k) << "page " << k;
+    }
+    // The block did get frames that lie apart.
+    EXPECT_GT(apart, 0u);
+  });
+  for (int i = 0; i < 16; i += 2) FreePage(row[i]);
+}
+
 TEST(Memory, fresh_pages_hold_junk_each_time_they_are_handed_out) {
   sim::MachineConfig c;
   c.memory_mb = 44;  // a size no other test uses, so the RAM file is new
