@@ -9,9 +9,11 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/kernel/poll_bound.h"
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/sched.h"
 #include "sim/fixtures/board_matrix.h"
+#include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -115,6 +117,43 @@ TEST_P(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program
   EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_RESET, 0u);
   EXPECT_EQ(count(b, " timeout, signaled seq="), 1u) << b.machine->board();
   EXPECT_EQ(resets(b), 1u) << b.machine->board();
+  std::string why;
+  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
+  expect_same_picture(b, before);
+}
+
+// The timed polls that waited out their bound since the driver was loaded,
+// each as "name*times".
+std::vector<std::string> bounded() {
+  const char* who[orv::kPollBoundNames];
+  uint32_t times[orv::kPollBoundNames];
+  const uint32_t n = orv::poll_bound_names(who, times, orv::kPollBoundNames);
+  std::vector<std::string> out;
+  for (uint32_t i = 0; i < n; ++i) out.push_back(std::string(who[i]) + "*" + std::to_string(times[i]));
+  return out;
+}
+
+// A VI board's recovery: the reset brings the SMC back as power-on does,
+// so restarting the power manager sends its firmware-load messages without
+// any wait running out its bound, and the board comes back.
+TEST(RecoveryVi, the_reset_smc_answers_the_power_managers_first_messages_at_once) {
+  ProgramBoard b;
+  b.boot(0x6920);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  const std::vector<std::string> at_boot = bounded();
+  orv::zeduve_gpu_recovery = -1;
+  const sim::ScanoutPicture before = picture(b);
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  const uint32_t loads = b.gpu->smu7_smc() ? uint32_t(b.gpu->smu7_smc()->count_of(0x254)) : 0;
+  hang(b, 20000, &r, &done, &flags);
+  EXPECT_EQ(r, -125);
+  EXPECT_EQ(resets(b), 1u) << b.machine->board();
+  EXPECT_EQ(count(b, "zeduve: PCI CONFIG reset"), 1u) << b.machine->board();
+  EXPECT_EQ(bounded(), at_boot) << b.machine->board();
+  ASSERT_NE(b.gpu->smu7_smc(), nullptr);
+  EXPECT_EQ(b.gpu->smu7_smc()->count_of(0x254), loads + 1) << "the firmware load is asked for again";
   std::string why;
   EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
   expect_same_picture(b, before);

@@ -126,8 +126,10 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
   // (the CIK boards' is switched by the driver before it is read).
   if (c.tagged_image && !c.ci && !(gpu_.regs().peek(4 * r::smu7_mmMC_ARB_CG) & 0xFF))
     gpu_.regs().poke(4 * r::smu7_mmMC_ARB_CG, kArbSetF0);
-  // The response register holds the answer to the last message.
-  gpu_.regs().poke(4 * r::smu7_mmSMC_RESP_0, 1);
+  // The response register holds the answer to the last message; out of
+  // power on and out of a reset of the chip it reads 1, the SMC ready for
+  // a message (a start sequence waits on it before its first message).
+  gpu_.regs().set_reset(4 * r::smu7_mmSMC_RESP_0, 1);
   gpu_.regs().on_write(4 * r::smu7_mmSMC_MESSAGE_0, [this, g](uint32_t, uint32_t v, uint32_t) {
     if (g->smu7_answering() == this) message(uint16_t(v & 0xFFFF));
   });

@@ -13,7 +13,8 @@
 // chip's firmware flags word is set.  Stopped, the counter reads what the
 // test set (0 out of power on).
 //
-// Messages answer 1 unless the test sets another answer (0: never).  The
+// The response register reads 1 from power on and again after a reset of
+// the chip.  Messages answer 1 unless the test sets another answer (0: never).  The
 // TOC and work-buffer address messages record their halves; the load
 // message (0x254) reads the 344-byte table of contents from GPU memory and
 // sets, in the load-status word the test names, the bit of every entry
