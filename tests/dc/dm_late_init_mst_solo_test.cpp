@@ -191,6 +191,9 @@ TEST_F(DmLateInitMst, a_hubs_monitors_read_dsc_caps_through_the_channel_the_hub_
       drm_dp_mst_topology_mgr& mgr = dp->dp->mst_mgr;
       if (mgr.mst_state) (void)drm_dp_mst_set_mst_mode(&mgr, false);
       flush_work(&mgr.work);
+      // The monitors' connectors hold remote sinks of the link: they go
+      // (on the manager's destroy queue) before the Display Core does.
+      flush_work(&mgr.delayed_destroy_work);
       zeduve_dm_fini(adev);
       destroy_objects(adev);
       adev->mode_info.num_crtc = 6;
