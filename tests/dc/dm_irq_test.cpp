@@ -415,6 +415,19 @@ TEST_F(DmIrqBoard, the_enable_counts_follow_the_vblank_and_vupdate_switching) {
     zeduve_display_manager& dm = adev->dm;
     drm_crtc* crtc = &adev->mode_info.crtcs[1]->base;
     ASSERT_NE(crtc->state, nullptr);
+    // This board's bring-up leaves the interrupt registry out: the two
+    // sources go in at free ids of the legacy client, as the IH sources of
+    // a running device are.
+    const bool installed = adev->irq.installed;
+    adev->irq.installed = true;
+    std::vector<std::pair<zeduve_irq_src*, u32>> added;   // with the type count it had
+    for (zeduve_irq_src* src : {&adev->crtc_irq, &adev->vupdate_irq}) {
+      if (src->enabled_types) continue;
+      added.push_back({src, src->num_types});
+      src->num_types = static_cast<u32>(adev->mode_info.num_crtc);
+      for (u32 id = ZEDUVE_MAX_IRQ_SRC_ID; !src->enabled_types && id-- > 0;)
+        (void)zeduve_irq_add(adev, ZEDUVE_IRQ_CLIENTID_LEGACY, id, src);
+    }
     ASSERT_TRUE(adev->crtc_irq.enabled_types && adev->vupdate_irq.enabled_types);
     mod_vrr_state& vrr = to_dm_crtc_state(crtc->state)->zuvedaza_config.state;
     const mod_vrr_state saved = vrr;
@@ -436,6 +449,11 @@ TEST_F(DmIrqBoard, the_enable_counts_follow_the_vblank_and_vupdate_switching) {
     flush_workqueue(dm.vblank_control_workqueue);
     vrr = saved;
     dm.active_vblank_irq_count = 0;
+    for (auto [src, types] : added) {
+      zeduve_irq_remove(adev, src);
+      src->num_types = types;
+    }
+    adev->irq.installed = installed;
   });
 }
 
