@@ -517,6 +517,40 @@ TEST_F(DmCommitTail, the_vupdate_interrupt_is_named_by_the_crtcs_otg) {
   });
 }
 
+// The VUPDATE source's enable count follows the switch (1 with variable
+// refresh on, 0 off), so a GPU reset's replay of the counts keeps it.
+TEST_F(DmCommitTail, the_vupdate_switch_of_a_vrr_transition_sets_the_enable_count) {
+  with_dm([&](zeduve_device* adev) {
+    zeduve_crtc* acrtc = adev->mode_info.crtcs[0];
+    acrtc->otg_inst = 0;
+    fk.dc_irq_ok = true;
+    zeduve_irq_src* src = &adev->vupdate_irq;
+    ASSERT_NE(src->funcs, nullptr);
+    const bool installed = adev->irq.installed;
+    const u32 types = src->num_types;
+    const bool add = !src->enabled_types;
+    adev->irq.installed = true;
+    if (add) {
+      src->num_types = static_cast<u32>(adev->mode_info.num_crtc);
+      for (u32 id = ZEDUVE_MAX_IRQ_SRC_ID; !src->enabled_types && id-- > 0;)
+        (void)zeduve_irq_add(adev, ZEDUVE_IRQ_CLIENTID_LEGACY, id, src);
+    }
+    ASSERT_NE(src->enabled_types, nullptr);
+    dm_crtc_state off{}, on{};
+    off.base.crtc = on.base.crtc = &acrtc->base;
+    on.zuvedaza_config.state = VRR_STATE_ACTIVE_VARIABLE;
+    zeduve_dm_handle_vrr_transition(&off, &on);
+    EXPECT_EQ(src->enabled_types[0], 1);
+    zeduve_dm_handle_vrr_transition(&on, &off);
+    EXPECT_EQ(src->enabled_types[0], 0);
+    if (add) {
+      zeduve_irq_remove(adev, src);
+      src->num_types = types;
+    }
+    adev->irq.installed = installed;
+  });
+}
+
 TEST_F(DmCommitTail, the_pre_os_framebuffer_is_freed_unless_kept) {
   for (const bool keep : {false, true}) {
     SCOPED_TRACE(keep);

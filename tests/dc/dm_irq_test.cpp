@@ -405,6 +405,58 @@ TEST_F(DmIrqBoard, enabling_vblank_switches_vupdate_on_exactly_with_vrr_active) 
   });
 }
 
+// The display manager switches a CRTC's vblank and VUPDATE sources in the
+// Display Core itself; each source's enable count follows that switching
+// (1 while on, 0 while off, never more, never a put below 0), so the
+// registry's replay after a GPU reset leaves them as they were switched.
+TEST_F(DmIrqBoard, the_enable_counts_follow_the_vblank_and_vupdate_switching) {
+  with_dm([&](zeduve_device* adev) {
+    for (int i = 0; i < 4; ++i) adev->mode_info.crtcs[i]->otg_inst = i;
+    zeduve_display_manager& dm = adev->dm;
+    drm_crtc* crtc = &adev->mode_info.crtcs[1]->base;
+    ASSERT_NE(crtc->state, nullptr);
+    // This board's bring-up leaves the interrupt registry out: the two
+    // sources go in at free ids of the legacy client, as the IH sources of
+    // a running device are.
+    const bool installed = adev->irq.installed;
+    adev->irq.installed = true;
+    std::vector<std::pair<zeduve_irq_src*, u32>> added;   // with the type count it had
+    for (zeduve_irq_src* src : {&adev->crtc_irq, &adev->vupdate_irq}) {
+      if (src->enabled_types) continue;
+      added.push_back({src, src->num_types});
+      src->num_types = static_cast<u32>(adev->mode_info.num_crtc);
+      for (u32 id = ZEDUVE_MAX_IRQ_SRC_ID; !src->enabled_types && id-- > 0;)
+        (void)zeduve_irq_add(adev, ZEDUVE_IRQ_CLIENTID_LEGACY, id, src);
+    }
+    ASSERT_TRUE(adev->crtc_irq.enabled_types && adev->vupdate_irq.enabled_types);
+    mod_vrr_state& vrr = to_dm_crtc_state(crtc->state)->zuvedaza_config.state;
+    const mod_vrr_state saved = vrr;
+    vrr = VRR_STATE_ACTIVE_VARIABLE;
+    const auto counts = [&] {
+      return std::pair<int, int>(adev->crtc_irq.enabled_types[1], adev->vupdate_irq.enabled_types[1]);
+    };
+    const size_t from = mark();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(dm_enable_vblank(crtc), 0);
+      EXPECT_EQ(counts(), std::pair(1, 1)) << i;
+    }
+    EXPECT_EQ(adev->crtc_irq.enabled_types[0], 0);   // only the CRTC switched
+    for (int i = 0; i < 2; ++i) {
+      dm_disable_vblank(crtc);
+      EXPECT_EQ(counts(), std::pair(0, 0)) << i;
+    }
+    EXPECT_FALSE(has_line(lines_since(from), "put without a get"));
+    flush_workqueue(dm.vblank_control_workqueue);
+    vrr = saved;
+    dm.active_vblank_irq_count = 0;
+    for (auto [src, types] : added) {
+      zeduve_irq_remove(adev, src);
+      src->num_types = types;
+    }
+    adev->irq.installed = installed;
+  });
+}
+
 // The DMUB outbox interrupt, with DMUB notifications on: the notifications
 // read from the Display Core go to the callback of their type; a source
 // other than the outbox's is refused with an error and reads none.  (This

@@ -22,6 +22,7 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_caps.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_check.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_psr.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_irq.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_stream.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_timing.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -106,6 +107,7 @@ int dm_set_vupdate_irq(zeduve_device* adev, zeduve_crtc* acrtc, bool enable) {
   const int rc = has_otg && dc_interrupt_set(adev->dm.dc, src, enable) ? 0 : -EBUSY;
   DRM_DEBUG_VBL("crtc %d - vupdate irq %sabling: r=%d\n", acrtc->crtc_id, enable ? "en" : "dis", rc);
   WARN_ON(rc != 0);
+  if (rc == 0) dm_irq_note_switched(adev, &adev->vupdate_irq, acrtc, enable);
   return rc;
 }
 

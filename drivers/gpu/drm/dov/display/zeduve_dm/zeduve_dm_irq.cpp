@@ -688,6 +688,14 @@ void dm_dmub_outbox1_low_irq(void* interrupt_params) {
 
 // --- Vblank ---
 
+void dm_irq_note_switched(zeduve_device* adev, zeduve_irq_src* src, const zeduve_crtc* acrtc, bool on) {
+  if (acrtc->crtc_id < 0) return;
+  const u32 type = static_cast<u32>(acrtc->crtc_id);
+  if (zeduve_irq_enabled(adev, src, type) == on) return;
+  if (on) (void)zeduve_irq_get(adev, src, type);
+  else (void)zeduve_irq_put(adev, src, type);
+}
+
 int dm_enable_vblank(drm_crtc* crtc) {
   zeduve_crtc* acrtc = to_zeduve_crtc(crtc);
   zeduve_device* adev = drm_to_adev(crtc->dev);
@@ -699,8 +707,10 @@ int dm_enable_vblank(drm_crtc* crtc) {
     const bool ok = dc_interrupt_set(dm->dc, static_cast<dc_irq_source>(IRQ_TYPE_VUPDATE + otg), true);
     DRM_DEBUG_VBL("crtc %d - vupdate irq %sabling: r=%d\n", acrtc->crtc_id, "en", ok ? 0 : -EBUSY);
     if (!ok) return -EBUSY;
+    dm_irq_note_switched(adev, &adev->vupdate_irq, acrtc, true);
   }
   if (!dc_interrupt_set(dm->dc, static_cast<dc_irq_source>(IRQ_TYPE_VBLANK + otg), true)) return -EBUSY;
+  dm_irq_note_switched(adev, &adev->crtc_irq, acrtc, true);
   if (adev->in_gpu_reset || !dm->vblank_control_workqueue) return 0;
 
   auto* work = static_cast<vblank_control_work*>(kzalloc(sizeof(vblank_control_work), GFP_ATOMIC));
@@ -724,7 +734,9 @@ void dm_disable_vblank(drm_crtc* crtc) {
   const bool ok = dc_interrupt_set(dm->dc, static_cast<dc_irq_source>(IRQ_TYPE_VUPDATE + otg), false);
   DRM_DEBUG_VBL("crtc %d - vupdate irq %sabling: r=%d\n", acrtc->crtc_id, "dis", ok ? 0 : -EBUSY);
   if (!ok) return;
+  dm_irq_note_switched(adev, &adev->vupdate_irq, acrtc, false);
   if (!dc_interrupt_set(dm->dc, static_cast<dc_irq_source>(IRQ_TYPE_VBLANK + otg), false)) return;
+  dm_irq_note_switched(adev, &adev->crtc_irq, acrtc, false);
   if (adev->in_gpu_reset || !dm->vblank_control_workqueue) return;
 
   auto* work = static_cast<vblank_control_work*>(kzalloc(sizeof(vblank_control_work), GFP_ATOMIC));

@@ -105,6 +105,11 @@ void dm_dmub_outbox1_low_irq(void* interrupt_params);
 zeduve_crtc* get_crtc_by_otg_inst(zeduve_device* adev, int otg_inst);
 
 // --- Vblank ---
+// The display manager switches a CRTC's vblank and v-update sources in the
+// Display Core itself; this keeps the source's enable count (0 or 1) in
+// step with that, so re-applying the counts after a GPU reset leaves the
+// source as it was last switched.
+void dm_irq_note_switched(zeduve_device* adev, zeduve_irq_src* src, const zeduve_crtc* acrtc, bool on);
 int dm_enable_vblank(drm_crtc* crtc);
 void dm_disable_vblank(drm_crtc* crtc);
 void vblank_control_worker(work_struct* work);
