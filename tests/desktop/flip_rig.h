@@ -22,6 +22,7 @@
 #include "include/kernel/sched.h"
 #include "include/uapi/drm_mode.h"
 #include "tests/desktop/legacy_picture.h"
+#include "tests/support/drm_events.h"
 
 namespace flip_rig {
 
@@ -80,18 +81,7 @@ class FlipDesktop : public legacy_picture::LegacyDesktop {
     return drm_ioctl_entry(file, drm_ioc(DRM_IOC_IN | DRM_IOC_OUT, NR_PAGE_FLIP, sizeof pf), user_ptr<void>(u));
   }
 
-  std::vector<drm_event_vblank> read_events() {
-    std::vector<drm_event_vblank> out;
-    auto* buf = static_cast<u8*>(machine->user_alloc(4096));
-    file->nonblock = true;
-    const long n = drm_read(file, user_ptr<void>(buf), 4096);
-    for (long at = 0; at + 32 <= n; at += 32) {
-      drm_event_vblank e;
-      memcpy(&e, buf + at, sizeof e);
-      out.push_back(e);
-    }
-    return out;
-  }
+  std::vector<drm_event_vblank> read_events() { return orvtest::read_vblank_events(file, machine->user_alloc(4096)); }
 
   int crtc_index() const { return static_cast<int>(to_zeduve_crtc(crtc)->crtc_id); }
 

@@ -13,6 +13,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx7.h"
 #include "include/kernel/poll_bound.h"
 #include "sim/gpu/engines/gc_v6_v7_model.h"
+#include "tests/support/poll_bounds.h"
 #include "tests/cik_si/cik_si_fixture.h"
 
 namespace {
@@ -21,14 +22,7 @@ using orv::zeduve_device;
 namespace g6 = orv::regs::gfx6;
 namespace g7 = orv::regs::gfx7;
 
-std::vector<std::string> bounded() {
-  const char* who[orv::kPollBoundNames];
-  uint32_t times[orv::kPollBoundNames];
-  const uint32_t n = orv::poll_bound_names(who, times, orv::kPollBoundNames);
-  std::vector<std::string> out;
-  for (uint32_t i = 0; i < n; ++i) out.push_back(std::string(who[i]) + "*" + std::to_string(times[i]));
-  return out;
-}
+std::vector<std::string> bounded() { return orvtest::polls_at_bound(); }
 
 struct Case {
   const char* name;

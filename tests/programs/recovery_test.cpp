@@ -14,6 +14,8 @@
 #include "include/kernel/sched.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
+#include "tests/support/poll_bounds.h"
+#include "tests/programs/hang_job.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -21,36 +23,6 @@ namespace {
 
 using sim::fixtures::ProgramBuffer;
 using sim::fixtures::ProgramGpu;
-
-constexpr uint64_t kHangVa = 0x400000;
-
-// A program whose IB's first word is no packet: the engine stops on it and
-// the submission never finishes.  Waits `wait_ms` for it; the wait's answer
-// goes to *r and whether it finished to *done; the context's state flags
-// to *flags; the line the time-out names the program by goes to *process
-// when given.
-void hang(ProgramBoard& b, uint64_t wait_ms, int* r, bool* done, uint64_t* flags, std::string* process = nullptr) {
-  b.machine->run_program([&] {
-    if (process) {
-      char name[16] = {};
-      orv::get_task_comm(name, sizeof name, orv::current_task());
-      *process = "Process information: process  pid 0 thread " + std::string(name) + " pid " +
-                 std::to_string(orv::task_pid_nr(orv::current_task()));
-    }
-    ProgramGpu g(*b.machine);
-    ProgramBuffer ib;
-    uint32_t ctx = 0;
-    ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
-    ASSERT_EQ(g.map_va(ib.handle, kHangVa, 4096), 0);
-    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-    ib.cpu[0] = 0x0000FFFF;
-    for (int i = 1; i < 8; ++i) ib.cpu[i] = 0xFFFF1000;
-    uint64_t seq = 0;
-    ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kHangVa, 32, &seq, {ib.handle}), 0);
-    *r = g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, wait_ms, done);
-    EXPECT_EQ(g.ctx_state(ctx, flags), 0);
-  });
-}
 
 sim::ScanoutPicture picture(ProgramBoard& b) { return sim::fixtures::scanout_picture(*b.gpu); }
 // The monitor shows what it showed before, pixel for pixel.
@@ -122,16 +94,7 @@ TEST_P(RecoveryOn, the_gpu_is_reset_the_guilty_context_told_and_the_next_program
   expect_same_picture(b, before);
 }
 
-// The timed polls that waited out their bound since the driver was loaded,
-// each as "name*times".
-std::vector<std::string> bounded() {
-  const char* who[orv::kPollBoundNames];
-  uint32_t times[orv::kPollBoundNames];
-  const uint32_t n = orv::poll_bound_names(who, times, orv::kPollBoundNames);
-  std::vector<std::string> out;
-  for (uint32_t i = 0; i < n; ++i) out.push_back(std::string(who[i]) + "*" + std::to_string(times[i]));
-  return out;
-}
+std::vector<std::string> bounded() { return orvtest::polls_at_bound(); }
 
 // A VI board's recovery: the reset brings the SMC back as power-on does,
 // so restarting the power manager sends its firmware-load messages without

@@ -23,7 +23,9 @@
 #include "include/kernel/timer.h"
 #include "include/uapi/drm_mode.h"
 #include "sim/fixtures/board_matrix.h"
+#include "tests/programs/hang_job.h"
 #include "tests/programs/program_board.h"
+#include "tests/support/drm_events.h"
 
 namespace programs::recovery_vblank {
 namespace {
@@ -33,26 +35,15 @@ using sim::fixtures::ProgramBuffer;
 using sim::fixtures::ProgramGpu;
 
 constexpr u32 NR_WAIT_VBLANK = 0x3a, NR_PAGE_FLIP = 0xb0;
-constexpr uint64_t kHangVa = 0x400000;
-
-// A program's submission that never finishes (its IB's first word is no
-// packet); the wait for it ends when the recovery cancels it.
+// A program's submission that never finishes; the wait for it ends when
+// the recovery cancels it.
 void hang_and_recover(ProgramBoard& b) {
-  b.machine->run_program([&] {
-    ProgramGpu g(*b.machine);
-    ProgramBuffer ib;
-    uint32_t ctx = 0;
-    ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
-    ASSERT_EQ(g.map_va(ib.handle, kHangVa, 4096), 0);
-    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-    ib.cpu[0] = 0x0000FFFF;
-    for (int i = 1; i < 8; ++i) ib.cpu[i] = 0xFFFF1000;
-    uint64_t seq = 0;
-    ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kHangVa, 32, &seq, {ib.handle}), 0);
-    bool done = true;
-    EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 20000, &done), -125);
-    EXPECT_FALSE(done);
-  });
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 20000, &r, &done, &flags);
+  EXPECT_EQ(r, -125);
+  EXPECT_FALSE(done);
 }
 
 // A program with the primary node open (master), the CRTC the desktop
@@ -129,18 +120,7 @@ struct DisplayProgram {
     pf.user_data = data;
     return request(DRM_IOC_IN | DRM_IOC_OUT, NR_PAGE_FLIP, &pf);
   }
-  std::vector<drm_event_vblank> read_events() {
-    std::vector<drm_event_vblank> out;
-    auto* buf = static_cast<u8*>(b.machine->user_alloc(4096));
-    file->nonblock = true;
-    const long n = drm_read(file, user_ptr<void>(buf), 4096);
-    for (long at = 0; at + 32 <= n; at += 32) {
-      drm_event_vblank e;
-      memcpy(&e, buf + at, sizeof e);
-      out.push_back(e);
-    }
-    return out;
-  }
+  std::vector<drm_event_vblank> read_events() { return orvtest::read_vblank_events(file, b.machine->user_alloc(4096)); }
   // Waits up to `ms` of virtual time for an event of `type`.
   bool event_within(u32 type, int ms, std::vector<drm_event_vblank>* got) {
     const s64 end = ktime_get_ns() + s64(ms) * 1000000;

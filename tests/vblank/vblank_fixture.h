@@ -17,6 +17,7 @@
 #include "include/kernel/interrupt.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/workqueue.h"
+#include "tests/support/drm_events.h"
 #include "tests/atomic/helper_fixture.h"
 
 namespace vbltest {
@@ -278,18 +279,7 @@ class VblankTest : public kmstest::KmsTest {
   }
 
   // Reads whole events from the file.
-  std::vector<drm_event_vblank> read_events() {
-    std::vector<drm_event_vblank> out;
-    auto* buf = user<u8>(4096);
-    file->nonblock = true;
-    const long n = drm_read(file, user_ptr<void>(buf), 4096);
-    for (long at = 0; at + 32 <= n; at += 32) {
-      drm_event_vblank e;
-      memcpy(&e, buf + at, sizeof e);
-      out.push_back(e);
-    }
-    return out;
-  }
+  std::vector<drm_event_vblank> read_events() { return orvtest::read_vblank_events(file, user<u8>(4096)); }
   template <typename Rec>
   long req(u32 nr, Rec* rec) {
     return request(file, nr, rec);
