@@ -51,7 +51,33 @@ void short_pulse(drm_dp_mst_topology_mgr* mgr) {
 }
 constexpr drm_dp_mst_topology_cbs kBoardCbs = {.add_connector = dm_mst_add_connector, .poll_hpd_irq = short_pulse};
 
-using DmLateInitMst = dmstart::DmStartBoard;
+class DmLateInitMst : public dmstart::DmStartBoard {
+ protected:
+  // The board's DisplayPort connector, its AUX channel answered by the hub
+  // and its manager's short pulses handled as the board's; none when the
+  // board has no such connector.
+  static zeduve_dm_connector* hub_connector(zeduve_device* adev) {
+    zeduve_dm_connector* dp = nullptr;
+    for (zeduve_dm_connector* a : connectors(adev))
+      if (a->base.connector_type == DRM_MODE_CONNECTOR_DisplayPort) dp = a;
+    if (!dp) return nullptr;
+    dp->dp->dm_dp_aux.aux.transfer = BootHub::transfer;
+    dp->dp->mst_mgr.cbs = &kBoardCbs;
+    return dp;
+  }
+  // Stops the topology, then takes the display manager down: the hub
+  // monitors' connectors hold remote sinks of the link, so they go (on the
+  // manager's destroy queue) before the Display Core does.
+  static void stop_hub(zeduve_device* adev, zeduve_dm_connector* dp) {
+    drm_dp_mst_topology_mgr& mgr = dp->dp->mst_mgr;
+    if (mgr.mst_state) (void)drm_dp_mst_set_mst_mode(&mgr, false);
+    flush_work(&mgr.work);
+    flush_work(&mgr.delayed_destroy_work);
+    zeduve_dm_fini(adev);
+    destroy_objects(adev);
+    adev->mode_info.num_crtc = 6;
+  }
+};
 
 TEST_F(DmLateInitMst, late_init_starts_mst_on_the_hubs_detection_left_for_it) {
   dmstart::knobs.links = {SIGNAL_TYPE_HDMI_TYPE_A, SIGNAL_TYPE_DISPLAY_PORT};
@@ -82,13 +108,9 @@ TEST_F(DmLateInitMst, late_init_starts_mst_on_the_hubs_detection_left_for_it) {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_EQ(dm_init(adev), 0);
-      zeduve_dm_connector* dp = nullptr;
-      for (zeduve_dm_connector* a : connectors(adev))
-        if (a->base.connector_type == DRM_MODE_CONNECTOR_DisplayPort) dp = a;
+      zeduve_dm_connector* dp = hub_connector(adev);
       ASSERT_NE(dp, nullptr);
       ASSERT_TRUE(dp->mst_mgr_initialized);
-      dp->dp->dm_dp_aux.aux.transfer = BootHub::transfer;
-      dp->dp->mst_mgr.cbs = &kBoardCbs;
       if (c.mst_link) {
         // What detection read from the hub before it deferred the start.
         dp->dc_link->type = dc_connection_mst_branch;
@@ -108,11 +130,7 @@ TEST_F(DmLateInitMst, late_init_starts_mst_on_the_hubs_detection_left_for_it) {
           mst_connectors.push_back(conn->name);
       }
       drm_connector_list_iter_end(&iter);
-      if (mgr.mst_state) (void)drm_dp_mst_set_mst_mode(&mgr, false);
-      flush_work(&mgr.work);
-      zeduve_dm_fini(adev);
-      destroy_objects(adev);
-      adev->mode_info.num_crtc = 6;
+      stop_hub(adev, dp);
     });
     const std::vector<std::string> lines = lines_since(from);
     EXPECT_EQ(has_line(lines, "DM_MST: starting TM on aconnector: "), c.mst_link) << c.name;
@@ -163,12 +181,8 @@ TEST_F(DmLateInitMst, a_hubs_monitors_read_dsc_caps_through_the_channel_the_hub_
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();
       ASSERT_EQ(dm_init(adev), 0);
-      zeduve_dm_connector* dp = nullptr;
-      for (zeduve_dm_connector* a : connectors(adev))
-        if (a->base.connector_type == DRM_MODE_CONNECTOR_DisplayPort) dp = a;
+      zeduve_dm_connector* dp = hub_connector(adev);
       ASSERT_NE(dp, nullptr);
-      dp->dp->dm_dp_aux.aux.transfer = BootHub::transfer;
-      dp->dp->mst_mgr.cbs = &kBoardCbs;
       // What detection read from the hub.
       dc_link* link = dp->dc_link;
       link->type = dc_connection_mst_branch;
@@ -188,15 +202,7 @@ TEST_F(DmLateInitMst, a_hubs_monitors_read_dsc_caps_through_the_channel_the_hub_
         dsc.push_back(a->dc_sink && a->dc_sink->dsc_caps.dsc_dec_caps.is_dsc_supported);
       }
       drm_connector_list_iter_end(&iter);
-      drm_dp_mst_topology_mgr& mgr = dp->dp->mst_mgr;
-      if (mgr.mst_state) (void)drm_dp_mst_set_mst_mode(&mgr, false);
-      flush_work(&mgr.work);
-      // The monitors' connectors hold remote sinks of the link: they go
-      // (on the manager's destroy queue) before the Display Core does.
-      flush_work(&mgr.delayed_destroy_work);
-      zeduve_dm_fini(adev);
-      destroy_objects(adev);
-      adev->mode_info.num_crtc = 6;
+      stop_hub(adev, dp);
     });
     EXPECT_EQ(dsc, std::vector<bool>(2, c.dsc)) << c.name;
     EXPECT_EQ(has_line(lines_since(from), "Zoravis Cascaded MST hub"), c.cascaded) << c.name;

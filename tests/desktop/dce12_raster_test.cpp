@@ -25,6 +25,13 @@ struct Rig : legacy_picture::LegacyDesktop {
   using LegacyDesktop::gpu;
   using LegacyDesktop::lines_with;
   using LegacyDesktop::machine;
+  // Boots the Zeda 10 board with its desktop on HDMI through the DCE 12
+  // engine.
+  void boot_zeda10() {
+    legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
+    spec.soc15 = true;
+    boot(spec, nullptr);
+  }
 };
 
 struct Read {
@@ -33,9 +40,7 @@ struct Read {
 
 TEST(Dce12Raster, the_position_word_and_vblank_bit_at_the_start_of_the_vertical_blank) {
   Rig rig;
-  legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
-  spec.soc15 = true;
-  rig.boot(spec, nullptr);
+  rig.boot_zeda10();
   ASSERT_EQ(rig.lines_with("[drm] orv: desktop 1920x1080@60 on HDMI-A-1, pitch 7680").size(), 1u)
       << rig.machine->board();
   sim::Dce12Model* model = rig.gpu->dce12();
@@ -71,9 +76,7 @@ TEST(Dce12Raster, the_position_word_and_vblank_bit_at_the_start_of_the_vertical_
 
 TEST(Dce12Raster, a_flip_is_taken_once_at_the_next_vblank) {
   Rig rig;
-  legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
-  spec.soc15 = true;
-  rig.boot(spec, nullptr);
+  rig.boot_zeda10();
   sim::Dce12Model* model = rig.gpu->dce12();
   sim::Dce12IrqModel* events = rig.gpu->dce12_events();
   ASSERT_NE(model, nullptr);
@@ -119,9 +122,7 @@ TEST(Dce12Raster, a_flip_is_taken_once_at_the_next_vblank) {
 // generator: the horizontal count runs up to the new total.
 TEST(Dce12Raster, a_new_horizontal_total_retimes_the_position_word) {
   Rig rig;
-  legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
-  spec.soc15 = true;
-  rig.boot(spec, nullptr);
+  rig.boot_zeda10();
   sim::Dce12Model* model = rig.gpu->dce12();
   ASSERT_NE(model, nullptr);
   const int crtc = model->first_active().crtc;
@@ -156,9 +157,7 @@ TEST(Dce12Raster, a_new_horizontal_total_retimes_the_position_word) {
 // before the driver hears of it.
 TEST(Dce12Raster, a_monitor_pulled_from_its_hot_plug_pin_goes_dark) {
   Rig rig;
-  legacy_picture::BoardSpec spec{0x6860, false, "HDMI-A-1"};
-  spec.soc15 = true;
-  rig.boot(spec, nullptr);
+  rig.boot_zeda10();
   sim::Dce12Model* model = rig.gpu->dce12();
   ASSERT_NE(model, nullptr);
   const sim::ScanoutPicture lit = model->first_active();
