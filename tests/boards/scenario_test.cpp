@@ -502,8 +502,9 @@ TEST_P(HubReceiver, holds_the_ddc_clock_low_as_a_monitors_receiver_does) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, HubReceiver,
                          ::testing::Values("VEZIZU_6780_dc_DP", "ZEDA10_6860_dc_DP", "DADED_15DD_dc_DP",
-                                           "ZIZA10_7310_dc_DP", "VAZEZI_15E7_dc_DP", "VEROZUD_163F_dc_DP",
-                                           "DARA_ZUDIVEVO_73C0_dc_DP", "DORIV_UROV_7420_dc_DP",
+                                           "ZIZA10_7310_dc_DP", "VAZEZI_15E7_dc_DP", "ZIZA12_7360_dc_DP",
+                                           "VEROZUD_163F_dc_DP", "DARA_ZUDIVEVO_73C0_dc_DP",
+                                           "REDIZAV_UZUVIVEZ_73E0_dc_DP", "DORIV_UROV_7420_dc_DP",
                                            "VEZUDO_DURO_164D_dc_DP"));
 
 INSTANTIATE_TEST_SUITE_P(Boards, HubPortCycles, ::testing::Values("ZIZA10_7310_dc_DP", "ZEDA10_6860_dc_DP"));
