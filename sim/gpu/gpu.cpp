@@ -859,6 +859,10 @@ DpMstBranch* Gpu::attach_mst_hub(size_t line, int hpd_pin) {
   if (line >= 6) return nullptr;
   DpSink* rx = dcn_display() ? dp_receiver(line) : attach_dp_receiver(line, false);
   if (!rx) return nullptr;
+  // The hub's receiver is a native DP one: it holds the DDC clock wire low
+  // as every native receiver does (attach_dp_receiver does it on the DCE
+  // boards), which tells it from a DP++ adaptor.
+  ddc_[line]->bus.stuck_scl = true;
   mst_hubs_[line] = std::make_unique<DpMstBranch>(rx);
   mst_hubs_[line]->on_attention = [this, hpd_pin] { hpd_short_pulse(hpd_pin); };
   return mst_hubs_[line].get();

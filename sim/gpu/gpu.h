@@ -411,8 +411,9 @@ class Gpu : public PciFunction, private MmioHandler {
   // set_hpd.
   void hot_plug(int pin, bool plugged);
   // An MST hub on the DP receiver of a DDC line, owned by the GPU: its
-  // attention requests are short pulses on the given pin.  Null when the
-  // line has no DP receiver.
+  // attention requests are short pulses on the given pin; the receiver
+  // holds the line's DDC clock low, as a native DP receiver does.  Null
+  // when the line has no DP receiver.
   DpMstBranch* attach_mst_hub(size_t line, int hpd_pin);
   DpMstBranch* mst_hub(size_t line) { return line < 6 ? mst_hubs_[line].get() : nullptr; }
   // A DP 1.2 receiver for the monitor on a hub's port (its DPCD, which the

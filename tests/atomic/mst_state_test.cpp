@@ -297,5 +297,32 @@ TEST_F(MstState, a_dsc_port_pulls_its_crtc_into_the_transaction) {
   });
 }
 
+// A hub pulled while a stream ran on it: the committed state keeps the
+// port's allocation with its slots, and every later transaction releases
+// it.  Neither a released allocation nor one whose port has left the
+// topology (its connector gone with it) may fail the transaction, or the
+// release is never committed and no mode set succeeds again.
+TEST_F(MstState, released_and_departed_allocations_do_not_fail_the_dsc_pass) {
+  with_hub([&] {
+    // Released in this transaction, on a port without a connector.
+    drm_atomic_state* s = begin();
+    ASSERT_GT(drm_dp_mst_atomic_find_vcpi_slots(s, &mgr, port(4), 40, 0), 0);
+    EXPECT_EQ(drm_dp_mst_add_affected_dsc_crtcs(s, &mgr), -EINVAL) << "a live stream without a connector";
+    ASSERT_EQ(drm_dp_mst_atomic_release_vcpi_slots(s, &mgr, port(4)), 0);
+    EXPECT_EQ(drm_dp_mst_add_affected_dsc_crtcs(s, &mgr), 0);
+    end(s);
+
+    // Still holding slots, on a port of a hub that is gone.
+    s = begin();
+    drm_dp_mst_port* gone = port(3);
+    ASSERT_GT(drm_dp_mst_atomic_find_vcpi_slots(s, &mgr, gone, 532, 0), 0);
+    (void)drm_dp_mst_set_mst_mode(&mgr, false);
+    flush_workqueue(mgr.delayed_destroy_wq);
+    EXPECT_EQ(mgr.mst_primary, nullptr);
+    EXPECT_EQ(drm_dp_mst_add_affected_dsc_crtcs(s, &mgr), 0);
+    end(s);
+  });
+}
+
 }  // namespace
 }  // namespace helpertest

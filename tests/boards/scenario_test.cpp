@@ -112,7 +112,11 @@ TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
                          {"5:swap:HDMI-A-1=fhd", true},  {"5:swap:HDMI-A-1", false},   {"9:mode:1280x1024@60", true},
                          {"9:mode:1280x1024", true},     {"9:mode:1280", false},       {"x:plug:DP-1", false},
                          {"100:plug:DP-1=vga", false},   {"100:jump:DP-1", false},     {"100", false},
-                         {"100:unplug:DP-1=fhd", false}, {"100:plug:=fhd", false}};
+                         {"100:unplug:DP-1=fhd", false}, {"100:plug:=fhd", false},
+                         {"300:plug:DP-1=hub:fhd,sxga", true}, {"300:plug:DP-1=hub:fhd,sxga,fhd", true},
+                         {"300:plug:DP-1.2=hub:fhd", false},    {"300:plug:HDMI-A-1=hub:fhd", false},
+                         {"300:plug:DP-1=hub:", false},         {"300:plug:DP-1=hub:fhd,vga", false},
+                         {"300:plug:DP-1=hub:fhd,fhd,fhd,fhd,fhd", false}};
   for (const Case& c : events) {
     fx::ScenarioEvent e;
     std::string why;
@@ -126,6 +130,17 @@ TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
   EXPECT_EQ(e.width, 1280u);
   EXPECT_EQ(e.height, 1024u);
   EXPECT_EQ(e.refresh, 60u);
+  // A hub plugged after start-up: the connector, its monitors in port
+  // order, and the same text back.
+  ASSERT_TRUE(fx::parse_event("300:plug:DP-2=hub:sxga,fhd", &e, &why)) << why;
+  EXPECT_EQ(e.kind, fx::ScenarioEvent::Kind::Plug);
+  EXPECT_EQ(e.connector, "DP-2");
+  EXPECT_EQ(e.port, 0);
+  EXPECT_EQ(e.hub, (std::vector<sim::MonitorModel>{sim::MonitorModel::Sxga, sim::MonitorModel::Fixture}));
+  EXPECT_EQ(fx::event_text(e), "300:plug:DP-2=hub:sxga,fhd");
+  // A plain plug after it carries no hub.
+  ASSERT_TRUE(fx::parse_event("400:plug:DP-2=fhd", &e, &why));
+  EXPECT_TRUE(e.hub.empty());
   fx::ScenarioPlug p;
   ASSERT_TRUE(fx::parse_plug("DVI-I-1=sxga", &p, &why));
   EXPECT_EQ(p.connector, "DVI-I-1");
@@ -456,6 +471,41 @@ TEST_P(HubPortCycles, ten_hub_port_cycles_leave_no_memory_or_connector_behind) {
   EXPECT_EQ(last.blocks, first.blocks) << GetParam();
   EXPECT_EQ(class_pages1, class_pages0);
 }
+
+// A hub's receiver is a native DisplayPort one: on every board, plugged
+// before start-up or after it, it holds the DDC clock line low as a
+// monitor's native receiver does, so the driver's detection never takes it
+// for a DP++ adaptor.
+class HubReceiver : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HubReceiver, holds_the_ddc_clock_low_as_a_monitors_receiver_does) {
+  fx::MatrixBoot b;
+  sim::BoardConnector c;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b) && sim::find_board_connector(b.chip, b.connector, &c)) << GetParam();
+  ASSERT_GE(c.ddc_line, 0);
+  sim::GpuConfig config;
+  config.device_id = b.device;
+  const size_t line = size_t(c.ddc_line);
+  sim::Gpu monitor_gpu(config);
+  ASSERT_FALSE(monitor_gpu.ddc(line).bus.stuck_scl);
+  ASSERT_EQ(sim::plug_monitor(monitor_gpu, b.connector, sim::MonitorModel::Fixture), b.connector);
+  EXPECT_TRUE(monitor_gpu.ddc(line).bus.stuck_scl) << "a monitor's receiver";
+  sim::Gpu hub_gpu(config);
+  ASSERT_FALSE(hub_gpu.ddc(line).bus.stuck_scl);
+  ASSERT_EQ(sim::plug_hub(hub_gpu, b.connector, {sim::MonitorModel::Fixture, sim::MonitorModel::Sxga}), b.connector);
+  EXPECT_TRUE(hub_gpu.ddc(line).bus.stuck_scl) << "a hub's receiver";
+  // Pulled and plugged again, as a scenario's events do.
+  ASSERT_TRUE(sim::unplug_monitor(hub_gpu, b.connector));
+  ASSERT_EQ(sim::plug_hub(hub_gpu, b.connector, {sim::MonitorModel::Sxga}), b.connector);
+  EXPECT_TRUE(hub_gpu.ddc(line).bus.stuck_scl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, HubReceiver,
+                         ::testing::Values("VEZIZU_6780_dc_DP", "ZEDA10_6860_dc_DP", "DADED_15DD_dc_DP",
+                                           "ZIZA10_7310_dc_DP", "VAZEZI_15E7_dc_DP", "ZIZA12_7360_dc_DP",
+                                           "VEROZUD_163F_dc_DP", "DARA_ZUDIVEVO_73C0_dc_DP",
+                                           "REDIZAV_UZUVIVEZ_73E0_dc_DP", "DORIV_UROV_7420_dc_DP",
+                                           "VEZUDO_DURO_164D_dc_DP"));
 
 INSTANTIATE_TEST_SUITE_P(Boards, HubPortCycles, ::testing::Values("ZIZA10_7310_dc_DP", "ZEDA10_6860_dc_DP"));
 

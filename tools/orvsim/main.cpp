@@ -60,7 +60,8 @@
 // fixture monitor, or "sxga", a 1280x1024 one; "CONNECTOR=hub:MONITOR,..."
 // puts an MST hub with those monitors on a DisplayPort connector; the
 // first --plug is the row's own connector), --at plays an event at virtual milliseconds after
-// the entry returned: "MS:plug:CONNECTOR[=MONITOR]", "MS:unplug:CONNECTOR",
+// the entry returned: "MS:plug:CONNECTOR[=MONITOR]", "MS:plug:CONNECTOR=hub:MONITOR,..."
+// (a hub plugged then), "MS:unplug:CONNECTOR" (a monitor, or a whole hub, pulled),
 // "MS:swap:CONNECTOR=MONITOR" (the cable out for 100 ms) or
 // "MS:mode:WxH[@HZ]" (a program's "DISPLAY" code 2); "DP-1.2" names port 2
 // of the hub on DP-1.  The run prints its
@@ -147,8 +148,9 @@ struct options {
                "       orvsim --list-boards | --list-chips\n"
                "       orvsim [the first form's options] --sensors   (the sensor query after start-up and after GPU work)\n"
                "       orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=fhd|sxga|=hub:MONITOR,...]...\n"
-               "              [--at MS:plug:CONNECTOR[=MONITOR] | MS:unplug:CONNECTOR | MS:swap:CONNECTOR=MONITOR\n"
-               "                    | MS:mode:WxH[@HZ]]... [--ms N] [--pngs DIR]\n"
+               "              [--at MS:plug:CONNECTOR[=MONITOR] | MS:plug:CONNECTOR=hub:MONITOR,...\n"
+               "                    | MS:unplug:CONNECTOR | MS:swap:CONNECTOR=MONITOR | MS:mode:WxH[@HZ]]...\n"
+               "              [--ms N] [--pngs DIR]\n"
                "              (MONITOR fhd: 1920x1080, sxga: 1280x1024; hub:M,M[,M] puts an MST hub on a DP\n"
                "               connector, CONNECTOR.N names port N of it; --pngs writes DIR/CONNECTOR.png)\n"
                "       orvsim --scenario NAME [--pngs DIR] | --list-scenarios\n");
@@ -363,6 +365,7 @@ int run_scenario(const options& o) {
       if (!found) usage(("this board has no connector " + e.connector).c_str());
       bool hub = false;
       for (const fx::ScenarioPlug& p : s.plugs) hub |= p.connector == e.connector && !p.hub.empty();
+      for (const fx::ScenarioEvent& h : s.events) hub |= h.connector == e.connector && !h.hub.empty();
       if (e.port && !hub) usage(("no hub on " + e.connector + " for port " + std::to_string(e.port)).c_str());
     }
   }

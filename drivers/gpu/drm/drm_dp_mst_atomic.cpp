@@ -347,6 +347,15 @@ int drm_dp_mst_add_affected_dsc_crtcs(drm_atomic_state* state, drm_dp_mst_topolo
   if (IS_ERR(st)) return static_cast<int>(PTR_ERR(st));
   drm_dp_vcpi_allocation* v;
   list_for_each_entry(v, &st->vcpis, next) {
+    // A released allocation (its port reference already dropped) and one
+    // whose port has left the topology (a hub pulled: its connectors are
+    // gone) drive no CRTC; answering -EINVAL for them would fail every
+    // later transaction on the manager, including the one that commits
+    // the release.
+    if (!v->vcpi) continue;
+    drm_dp_mst_port* in_tree = drm_dp_mst_topology_get_port_validated(mgr, v->port);
+    if (!in_tree) continue;
+    drm_dp_mst_topology_put_port(in_tree);
     drm_connector* connector = v->port->connector;
     if (!connector) return -EINVAL;
     drm_connector_state* conn_state = drm_atomic_get_connector_state(state, connector);
