@@ -14,7 +14,8 @@
 # side by side too; their lines go to OUT/scenarios.tsv and are held to
 # tests/boards/scenarios.tsv (--no-scenarios skips them).
 # Exits 1 when a boot crashed or hung (a dark display is a result, not a
-# failure), 2 on bad usage.
+# failure) or when a scenario row differs from its line of the table, 2 on
+# bad usage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/boards
@@ -26,7 +27,7 @@ while [ $# -gt 0 ]; do
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
     --no-scenarios) scenarios=0; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "boards: unknown option $1" >&2; exit 2 ;;
     *) names+=("$1"); shift ;;
   esac
@@ -63,6 +64,7 @@ xargs -P "$jobs" -I{} sh -c '
     timeout 300 "$1" --scenario "$2" --report >"$3/scenarios/$2.line" 2>"$3/scenarios/$2.err"
     echo $? >"$3/scenarios/$2.status"' _ "$sim" {} "$out" <"$out/scenarios/names"
 hung=0
+differ=0
 : >"$out/scenarios.tsv"
 while read -r n; do
   [ "$(cat "$out/scenarios/$n.status")" = 0 ] || { echo "scenario $n: exit $(cat "$out/scenarios/$n.status")"; hung=1; }
@@ -73,6 +75,8 @@ if diff <(grep -v '^#' tests/boards/scenarios.tsv) "$out/scenarios.tsv" >"$out/s
   echo "scenario rows: $(wc -l <"$out/scenarios.tsv") as tests/boards/scenarios.tsv says"
 else
   echo "scenario rows differ from tests/boards/scenarios.tsv (see $out/scenarios.diff)"
+  differ=1
 fi
 [ "$hung" = 0 ] || exit 1
+[ "$differ" = 0 ] || exit 1
 exit $matrix

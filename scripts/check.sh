@@ -79,6 +79,7 @@ status=0
 echo "=== fuzz targets ==="
 passed=0
 failed=0
+skipped_all=0
 fuzz_result="fuzz targets: passed"
 # fuzz.sh records its own build and run phases.
 if ! scripts/fuzz.sh; then
@@ -166,10 +167,13 @@ for p in $presets; do
     fi
   fi
   if grep -qE 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log"; then
-    read -r good bad groups < <(python3 scripts/test-counts.py "$log" "build/$p/test-results")
-    echo "preset $p: $good tests passed, $bad failed, in $groups processes"
+    counts=$(python3 scripts/test-counts.py "$log" "build/$p/test-results")
+    read -r good bad groups skipped <<<"$(head -n 1 <<<"$counts")"
+    echo "preset $p: $good tests passed, $bad failed, $skipped skipped, in $groups processes"
+    tail -n +2 <<<"$counts" | sed "s/^/preset $p: /"
     passed=$((passed + good))
     failed=$((failed + bad))
+    skipped_all=$((skipped_all + skipped))
   else
     status=1
   fi
@@ -216,5 +220,5 @@ fi
 phase_table
 echo "=== all presets ==="
 echo "$fuzz_result"
-echo "checks: $passed passed, $failed failed"
+echo "checks: $passed passed, $failed failed, $skipped_all skipped"
 exit $status

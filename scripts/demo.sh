@@ -8,5 +8,5 @@ export CCACHE_BASEDIR="$PWD"
 # Another checkout's objects of the same sources are hits (see docs/decisions/build-and-ci.md).
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 cmake --preset host >/dev/null
-cmake --build --preset host -j "$(nproc)" --target orvsim
+cmake --build --preset host -j "${ORV_JOBS:-$(nproc)}" --target orvsim
 exec build/host/orvsim "$@"

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs when any is missing.
 set -euo pipefail
 need=()
-for p in g++ g++-multilib cmake ninja-build ccache qemu-user googletest binutils python3 clang libclang-rt-14-dev qemu-system-x86 mold python3-pil fonts-dejavu-core; do
+for p in g++ g++-multilib cmake ninja-build ccache qemu-user googletest binutils python3 clang libclang-rt-14-dev qemu-system-x86 mold python3-pil fonts-dejavu-core zlib1g-dev libcli11-dev; do
   dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
 done
 if [ ${#need[@]} -gt 0 ]; then

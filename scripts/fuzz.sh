@@ -173,6 +173,8 @@ build_libs() {
   wait
 }
 rm -f "$out"/*.result "$out"/*.report
+# The builds print nothing until they end: say what is coming.
+echo "fuzz: building the fuzz targets (the driver and the model with the sanitizers; some four minutes on two processors)"
 if ! phase "fuzz build: library targets" build_libs; then
   for target in "${lib_targets[@]}"; do echo "build failed" >"$out/$target.result"; done
 fi

@@ -9,6 +9,10 @@ test run on starts.  Each group is one CTest test named after its first and last
 test; it writes GoogleTest's JSON report into the results
 folder, from which scripts/test-counts.py counts the tests themselves.
 
+Every group carries two labels: its binary's name, and its kind (KINDS
+below: "matrix", "scenario", "program", "model" or "unit"), so that
+`ctest -L scenario` runs one kind.  A group never spans two kinds.
+
 usage: gtest-groups.py EXE CTEST_FILE RESULTS_DIR GROUP_SIZE TIMEOUT [EMULATOR...]
 TIMEOUT is one test's bound in seconds; a group's is that times its number of
 tests, at most four times.  A group of one test gets no bound of its own: it
@@ -46,7 +50,7 @@ def report_name(title):
     """The JSON report of the group named TITLE (scripts/test-counts.py reads
     it): the title's letters, cut to fit a file name, and a hash of the whole."""
     plain = "".join(c if c.isalnum() or c in "._-" else "_" for c in title)[:160]
-    return f"{plain}.{hashlib.sha1(title.encode()).hexdigest()[:12]}.json"
+    return f"{plain}.{hashlib.sha1(title.encode()).hexdigest()[:12]}.xml"
 
 
 def quote(text):
@@ -55,6 +59,19 @@ def quote(text):
 
 
 MAX_GROUPS = 48
+
+# The kind of a test, by its binary and, in the board tests, by its suite:
+# the boot matrix's rows, the boards' stories after start-up (scenario and
+# panel rows), programs on live boards, the machine model's own tests, and
+# everything else (the driver's code on a rig or a booted board below the
+# service).
+KINDS = {"test_programs": "program", "test_gpu_model": "model", "test_sim": "model"}
+
+
+def kind_of(target, suite):
+    if target == "test_boards":
+        return "matrix" if "BoardMatrix" in suite else "scenario"
+    return KINDS.get(target, "unit")
 
 
 def main():
@@ -69,7 +86,7 @@ def main():
     # The binary's tests in their order, cut into groups of SIZE; a group
     # may span suites, so a binary of many small suites still starts few
     # processes.
-    names = [f"{suite}.{t}" for suite, tests in list_tests(cmd) for t in tests
+    names = [(f"{suite}.{t}", kind_of(target, suite)) for suite, tests in list_tests(cmd) for t in tests
              if not t.startswith("DISABLED_") and not suite.split("/")[-1].startswith("DISABLED_")]
     # A binary of very many tests (the Display Core's, some 2,400) starts
     # slowly, most of all under the emulator, which translates its large
@@ -77,17 +94,21 @@ def main():
     # it runs in at most MAX_GROUPS processes, in larger groups.
     if size > 1:
         size = max(size, -(-len(names) // MAX_GROUPS))
-    for start in range(0, len(names), size):
-        chunk = names[start:start + size]
+    chunks = []
+    for name, kind in names:
+        if not chunks or len(chunks[-1][1]) == size or chunks[-1][0] != kind:
+            chunks.append((kind, []))
+        chunks[-1][1].append(name)
+    for kind, chunk in chunks:
         title = chunk[0] if len(chunk) == 1 else f"{chunk[0]}..{chunk[-1]}"
         report = os.path.join(results, report_name(title))
         args = " ".join(quote(a) for a in cmd + [f"--gtest_filter={':'.join(chunk)}",
-                                                f"--gtest_output=json:{report}"])
+                                                f"--gtest_output=xml:{report}"])
         lines.append(f"add_test({quote(title)} {args})")
         # Each test keeps its own bound, up to four of them for a group.  A
         # test alone in its process takes the bound ctest is given
         # (--timeout), so a caller can shorten it.
-        props = f"LABELS {target} WORKING_DIRECTORY {quote(os.path.dirname(exe))}"
+        props = f"LABELS {quote(target + ';' + kind)} WORKING_DIRECTORY {quote(os.path.dirname(exe))}"
         if len(chunk) > 1:
             props = f"TIMEOUT {int(timeout) * min(len(chunk), 4)} {props}"
         lines.append(f"set_tests_properties({quote(title)} PROPERTIES {props})")

@@ -3,17 +3,18 @@
 
 usage: test-counts.py CTEST_LOG RESULTS_DIR
 Reads each finished CTest test from the log.  A group (scripts/gtest-groups.py)
-counts its GoogleTest tests from the JSON report it wrote: a test that failed
-counts failed, every other one (skipped ones too) passed.  A group that failed
-with no failing test in its report (a crash, a time-out, a leak reported at
-exit, no report at all) counts one failure more, and so does a group that
-ran no test.  A plain CTest test counts
-one.  Prints "PASSED FAILED GROUPS".
+counts its GoogleTest tests from the XML report it wrote: a test that failed
+counts failed, a skipped one skipped, every other one passed.  A group that
+failed with no failing test in its report (a crash, a time-out, a leak
+reported at exit, no report at all) counts one failure more, and so does a
+group that ran no test.  A plain CTest test counts one.  Prints
+"PASSED FAILED GROUPS SKIPPED" on its first line, then one line
+"skipped: TEST: REASON" for each skipped test.
 """
-import json
 import os
 import re
 import sys
+import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from importlib import import_module
@@ -24,17 +25,24 @@ LINE = re.compile(r"^\s*\d+/\d+ Test\s+#\d+: (.+?) \.+\s*(\*{3})?(\S+)")
 
 
 def report_counts(path):
-    with open(path) as fh:
-        data = json.load(fh)
+    """Tests run, failed, and the skipped ones as (name, reason)."""
+    root = ET.parse(path).getroot()
     tests = failed = 0
-    for suite in data.get("testsuites", []):
-        for case in suite.get("testsuite", []):
-            if case.get("status") == "NOTRUN":
+    skipped = []
+    for suite in root.iter("testsuite"):
+        for case in suite.iter("testcase"):
+            if case.get("status") == "notrun":
                 continue
             tests += 1
-            if case.get("failures"):
+            if case.find("failure") is not None:
                 failed += 1
-    return tests, failed
+            elif case.get("result") == "skipped":
+                skip = case.find("skipped")
+                reason = skip.get("message", "") if skip is not None else ""
+                # The message is "FILE:LINE" and the reason on the next line.
+                reason = reason.split("\n", 1)[-1].strip() or "no reason given"
+                skipped.append((f"{suite.get('name')}.{case.get('name')}", reason))
+    return tests, failed, skipped
 
 
 def main():
@@ -42,6 +50,7 @@ def main():
         raise SystemExit(__doc__)
     log, results = sys.argv[1:]
     passed = failed = groups = 0
+    skipped = []
     with open(log, errors="replace") as fh:
         for line in fh:
             m = LINE.match(line)
@@ -52,19 +61,22 @@ def main():
             path = os.path.join(results, report_name(title))
             if os.path.exists(path):
                 try:
-                    tests, bad = report_counts(path)
-                except (OSError, ValueError):
-                    tests, bad = 0, 0
+                    tests, bad, skips = report_counts(path)
+                except (OSError, ET.ParseError):
+                    tests, bad, skips = 0, 0, []
                     ok = False
-                passed += tests - bad
+                passed += tests - bad - len(skips)
                 failed += bad
+                skipped += skips
                 if (not ok and bad == 0) or tests == 0:
                     failed += 1
             elif ok:
                 passed += 1
             else:
                 failed += 1
-    print(passed, failed, groups)
+    print(passed, failed, groups, len(skipped))
+    for name, reason in skipped:
+        print(f"skipped: {name}: {reason}")
 
 
 if __name__ == "__main__":

@@ -1,11 +1,16 @@
-// The scanout's PNG files: each chunk's CRC, the zlib stream of stored
-// blocks and its Adler-32 checked against plain bit-by-bit and
-// byte-by-byte sums, on pictures whose raw image is one byte, fills several
+// The scanout's PNG files: each chunk's CRC checked against a plain
+// bit-by-bit sum; the zlib stream (where the build has zlib, a compressed
+// one, inflated here and smaller than the raw image for a picture of flat
+// colour; else stored blocks and their Adler-32 checked against a plain
+// byte-by-byte sum), on pictures whose raw image is one byte, fills several
 // blocks and ends a byte into the last, and whose bytes are all 0xFF (the
 // sums' largest values); reading the file back gives the picture, and a
 // file with a changed byte or a line filter other than none is refused.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#if ORV_HAVE_ZLIB
+#include <zlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +30,7 @@ uint32_t png_test_crc(const uint8_t* p, size_t n) {
   return ~c;
 }
 
+#if !ORV_HAVE_ZLIB
 uint32_t png_test_adler(const std::vector<uint8_t>& d) {
   uint32_t a = 1, b = 0;
   for (uint8_t x : d) {
@@ -33,6 +39,7 @@ uint32_t png_test_adler(const std::vector<uint8_t>& d) {
   }
   return b << 16 | a;
 }
+#endif
 
 uint32_t png_test_be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
@@ -97,8 +104,6 @@ TEST_P(PngFile, chunks_stream_and_sums_are_well_formed_and_read_back) {
   EXPECT_EQ(at, f.size());
   EXPECT_EQ(types, (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 
-  // The stream: a zlib header, stored blocks of at most 65,535 bytes (the
-  // last one marked), the Adler-32 of the raw image.
   std::vector<uint8_t> raw;
   for (uint32_t y = 0; y < t.height; ++y) {
     raw.push_back(0);
@@ -109,6 +114,20 @@ TEST_P(PngFile, chunks_stream_and_sums_are_well_formed_and_read_back) {
       raw.push_back(uint8_t(v));
     }
   }
+#if ORV_HAVE_ZLIB
+  // The stream: any zlib stream that inflates to the raw image (its own
+  // Adler-32 checked by the inflate); flat colour compresses.
+  {
+    std::vector<uint8_t> data(raw.size() + 1);
+    uLongf got = uLongf(data.size());
+    ASSERT_EQ(uncompress(data.data(), &got, z.data(), uLong(z.size())), Z_OK);
+    data.resize(got);
+    EXPECT_TRUE(data == raw);
+    if (t.white && raw.size() > 1000) EXPECT_LT(z.size() * 10, raw.size());
+  }
+#else
+  // The stream: a zlib header, stored blocks of at most 65,535 bytes (the
+  // last one marked), the Adler-32 of the raw image.
   ASSERT_GE(z.size(), 2u + 5 + 4);
   EXPECT_EQ(z[0], 0x78);
   EXPECT_EQ(z[1], 0x01);
@@ -133,6 +152,7 @@ TEST_P(PngFile, chunks_stream_and_sums_are_well_formed_and_read_back) {
   EXPECT_TRUE(data == raw);
   ASSERT_EQ(zi + 4, z.size());
   EXPECT_EQ(png_test_be32(&z[zi]), png_test_adler(raw));
+#endif
 
   // Read back: the picture without its top byte.
   uint32_t w = 0, h = 0;
@@ -155,7 +175,25 @@ TEST_P(PngFile, chunks_stream_and_sums_are_well_formed_and_read_back) {
   EXPECT_FALSE(sim::read_png(path, &w, &h, &back));
   // So does a line with another filter than none, its CRC made good.
   bad = f;
+#if ORV_HAVE_ZLIB
+  {
+    // The same picture with the first line's filter 1, compressed anew.
+    std::vector<uint8_t> filtered = raw;
+    filtered[0] = 1;
+    std::vector<uint8_t> packed(compressBound(uLong(filtered.size())));
+    uLongf n = uLongf(packed.size());
+    ASSERT_EQ(compress2(packed.data(), &n, filtered.data(), uLong(filtered.size()), 6), Z_OK);
+    packed.resize(n);
+    bad.resize(8 + 25);
+    for (int i = 0; i < 4; ++i) bad.push_back(uint8_t(n >> (24 - 8 * i)));
+    bad.insert(bad.end(), {'I', 'D', 'A', 'T'});
+    bad.insert(bad.end(), packed.begin(), packed.end());
+    bad.insert(bad.end(), 4, 0);
+    bad.insert(bad.end(), f.end() - 12, f.end());
+  }
+#else
   bad[8 + 25 + 8 + 7] = 1;
+#endif
   const uint32_t idat = png_test_be32(&bad[8 + 25]);
   const uint32_t crc = png_test_crc(&bad[8 + 25 + 4], idat + 4);
   for (int i = 0; i < 4; ++i) bad[8 + 25 + 8 + idat + i] = uint8_t(crc >> (24 - 8 * i));

@@ -12,6 +12,10 @@
 #include "sim/gpu/gpu.h"
 #include "sim/os/kernel.h"
 
+#if ORV_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
 namespace sim {
 
 namespace d = orv::regs::dce8;
@@ -754,6 +758,7 @@ ORV_PLAIN_SUM uint32_t crc32_of(const uint8_t* data, size_t n, uint32_t crc = 0)
   return ~crc;
 }
 
+#if !ORV_HAVE_ZLIB
 ORV_PLAIN_SUM uint32_t adler32_of(const uint8_t* data, size_t n) {
   constexpr uint32_t kMod = 65521, kRun = 5552;   // the longest run whose sums fit 32 bits
   uint32_t a = 1, b = 0;
@@ -770,6 +775,7 @@ ORV_PLAIN_SUM uint32_t adler32_of(const uint8_t* data, size_t n) {
   }
   return b << 16 | a;
 }
+#endif
 
 // The rows of a w x h picture as the raw image's rows (filter type 0, then
 // R, G, B of each pixel), and back; the caller sized both buffers for the
@@ -813,12 +819,17 @@ uint8_t* chunk(uint8_t* out, const char* type, uint32_t len) {
 bool write_png(const ScanoutPicture& pic, const std::string& path) {
   if (!pic.lit() || !pic.width || !pic.height) return false;
   if (pic.pixels.size() < size_t(pic.width) * pic.height) return false;
-  // The raw image (each row starts with filter type 0) goes in a zlib stream
-  // of stored blocks of at most 65,535 bytes.
+  // The raw image (each row starts with filter type 0) goes in a zlib
+  // stream: compressed where the build has zlib, else of stored blocks of
+  // at most 65,535 bytes (z_bytes is then exact; compressed, it bounds the
+  // stream and the chunk is cut to what deflate wrote).
   const size_t row_bytes = 1 + 3 * size_t(pic.width);
   const size_t raw_bytes = size_t(pic.height) * row_bytes;
   const size_t blocks = (raw_bytes + 65534) / 65535;
-  const size_t z_bytes = 2 + 5 * blocks + raw_bytes + 4;
+  size_t z_bytes = 2 + 5 * blocks + raw_bytes + 4;
+#if ORV_HAVE_ZLIB
+  z_bytes = std::max<size_t>(z_bytes, compressBound(uLong(raw_bytes)));
+#endif
   if (z_bytes > 0xFFFFFFFFu) return false;
   static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   // The file's buffer stays with the thread for its next picture: a
@@ -847,6 +858,15 @@ bool write_png(const ScanoutPicture& pic, const std::string& path) {
   raw_buffer.resize(raw_bytes);
   uint8_t* raw = raw_buffer.data();
   pack_rows(pic.pixels.data(), raw, pic.width, pic.height);
+#if ORV_HAVE_ZLIB
+  // Level 6, zlib's default: a desktop picture of flat colours and
+  // gradients shrinks to a few kilobytes in a few milliseconds.
+  uLongf packed = uLongf(z_bytes);
+  if (compress2(z, &packed, raw, uLong(raw_bytes), 6) != Z_OK) return false;
+  o = chunk(o, "IDAT", uint32_t(packed));
+  o = chunk(o, "IEND", 0);
+  png.resize(size_t(o - png.data()));
+#else
   const uint32_t adler = adler32_of(raw, raw_bytes);
   z[0] = 0x78;
   z[1] = 0x01;
@@ -865,6 +885,7 @@ bool write_png(const ScanoutPicture& pic, const std::string& path) {
   put_be32(w, adler);
   o = chunk(o, "IDAT", uint32_t(z_bytes));
   o = chunk(o, "IEND", 0);
+#endif
 
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -928,11 +949,23 @@ bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::v
     }
     at += 12 + len;
   }
+  const uint64_t row_bytes = 1 + 3 * uint64_t(w);
+#if ORV_HAVE_ZLIB
+  // Any zlib stream, inflated into the raw image, which must come out
+  // whole; a picture past 256 MB of raw image is refused before anything is
+  // made of it.
+  if (!z || !w || !h || h * row_bytes > (uint64_t(256) << 20)) return false;
+  const size_t raw_size = static_cast<size_t>(h * row_bytes);
+  thread_local std::vector<uint8_t> raw_buffer;
+  raw_buffer.resize(raw_size);
+  uint8_t* raw = raw_buffer.data();
+  uLongf got = uLongf(raw_size);
+  if (uncompress(raw, &got, z, uLong(z_size)) != Z_OK || got != raw_size) return false;
+#else
   // Stored deflate blocks only, each copied where its bytes go in the raw
   // image, which must come out whole.
   // Stored blocks hold no more than the stream: a size that says more is
   // refused before anything is made of it.
-  const uint64_t row_bytes = 1 + 3 * uint64_t(w);
   if (row_bytes > z_size || h > z_size / row_bytes) return false;
   // The blocks' data is copied into a buffer of the raw image (kept with
   // the thread; a copy between two buffers is a memcpy, see write_png).
@@ -954,6 +987,7 @@ bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::v
     if (head & 1) break;
   }
   if (got != raw_size) return false;
+#endif
   // A caller that reads picture after picture into one vector keeps its
   // pages (every pixel is written below).
   if (pixels->capacity() >= size_t(w) * h)

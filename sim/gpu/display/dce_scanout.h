@@ -244,11 +244,13 @@ struct DceCursorRegs {
 };
 CursorState read_dce_cursor(const RegisterFile& regs, const DceCursorRegs& at);
 
-// The picture as an 8-bit RGB PNG (uncompressed deflate blocks); false
-// when the file cannot be written or the picture is dark.
+// The picture as an 8-bit RGB PNG (compressed where the build has zlib,
+// else of stored deflate blocks); false when the file cannot be written
+// (errno says why) or the picture is dark.
 bool write_png(const ScanoutPicture& picture, const std::string& path);
-// Reads back a PNG of the kind write_png makes (8-bit RGB, filter 0, stored
-// deflate blocks) into 0x00RRGGBB pixels; false for anything else.
+// Reads back a PNG of the kind write_png makes (8-bit RGB, filter 0; any
+// deflate stream where the build has zlib, else stored blocks only) into
+// 0x00RRGGBB pixels; false for anything else.
 bool read_png(const std::string& path, uint32_t* width, uint32_t* height, std::vector<uint32_t>* pixels);
 
 }  // namespace sim
