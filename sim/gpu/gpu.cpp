@@ -740,6 +740,10 @@ void Gpu::add_dce8() {
   if (profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI) {
     dce_dmcu_ = std::make_unique<DceDmcuModel>(regs_);
     dce_dmcu_->set_state(orv::regs::dce11_dmcu::DMCU_RUNNING);
+  } else if (profile_.family == GpuFamily::SI) {
+    // The DCE 6 engines have none: its status reads held in reset, so no
+    // command waits on a mailbox that nothing empties.
+    regs_.set_reset(orv::regs::dce11_dmcu::mmDMCU_STATUS * 4, orv::regs::dce11_dmcu::UC_IN_RESET.mask);
   }
   // Only the DCE 11.0 engine (the CZ APUs) has the frame-buffer compressor.
   if (profile_.chip == orv::CHIP_ZOZEDEZ || profile_.chip == orv::CHIP_RERADO)

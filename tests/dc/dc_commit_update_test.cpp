@@ -931,6 +931,49 @@ TEST_F(DcUpdate, FastFlipsUseTripleBufferingAndGslFromTheFlipMode) {
   }
 }
 
+// A medium or full update of one stream clears the triple-buffer request
+// that another stream's plane kept from its last fast flip (the front ends
+// of every pipe are programmed with it, and warned about when set); a fast
+// update of this stream leaves it.
+TEST_F(DcUpdate, AFrontEndUpdateClearsTheTripleBufferRequestOfEveryShownPlane) {
+  struct Case {
+    const char* name;
+    int kind;   // 0 fast, 1 medium, 2 full
+    bool other_keeps;
+  };
+  const Case cases[] = {{"fast", 0, true}, {"medium", 1, false}, {"full", 2, false}};
+  for (const Case& c : cases) {
+    machine.run_program([&] {
+      stream = make_stream();
+      dc_stream_state* other = make_stream();
+      planes[0] = make_plane(1920, 1080);
+      planes[1] = make_plane(1920, 1080);
+      make_current(state_of({stream, other}, {{stream, planes[0]}, {other, planes[1]}}));
+      dc.hwss.program_triplebuffer = dccommit::r_triplebuffer;
+      dc.debug.enable_tri_buf = true;
+      planes[1]->triplebuffer_flips = true;
+      calls().clear();
+      const dc_flip_addrs flip = {};
+      dc_scaling_info s = scaling_of(planes[0]);
+      if (c.kind == 1) s.dst_rect.x = 4;
+      if (c.kind == 2) s.src_rect.width = 2560;
+      dc_surface_update u{.surface = planes[0]};
+      if (c.kind == 0)
+        u.flip_addr = &flip;
+      else
+        u.scaling_info = &s;
+      ASSERT_TRUE(dc_update_planes_and_stream(&dc, &u, 1, stream, nullptr)) << c.name;
+      EXPECT_EQ(planes[1]->triplebuffer_flips, c.other_keeps) << c.name;
+      EXPECT_EQ(planes[0]->triplebuffer_flips, c.kind == 0) << c.name;
+      dc.hwss.program_triplebuffer = nullptr;
+      dc.debug.enable_tri_buf = false;
+      make_current(dc_create_state(&dc));
+      dc_stream_release(other);
+      release();
+    });
+  }
+}
+
 // With the check asked for, every pipe with a stream has its hub compare the
 // programmed request, deadline and QoS registers with the computed ones.
 TEST_F(DcUpdate, FrontEndProgrammingIsCheckedAgainstTheComputedRegisters) {

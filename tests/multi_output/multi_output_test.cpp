@@ -9,7 +9,9 @@
 // frames, not a bound waited out.  A "DISPLAY" mode set afterwards puts the
 // desktop back on one output and switches the others off.  None of it may
 // log a time-out (flip_done, commit wait, the GSL reset trigger, a VBLANK
-// that cannot be armed) or a vblank handled without a stream.
+// that cannot be armed), a vblank handled without a stream or a warning (a
+// fast flip of one output leaves its plane asking for triple buffering
+// when the next output's full update programs every front end).
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -98,7 +100,8 @@ std::vector<sim::ScanoutPicture> pictures(sim::Gpu& gpu) {
 }
 
 bool timeout_line(const std::string& l) {
-  for (const char* t : {"timed out", "Timeout", "Failed to get VBLANK", "dc_stream_state is NULL", "REG_WAIT timeout"})
+  for (const char* t :
+       {"timed out", "Timeout", "Failed to get VBLANK", "dc_stream_state is NULL", "REG_WAIT timeout", "WARNING"})
     if (l.find(t) != std::string::npos) return true;
   return false;
 }
@@ -214,7 +217,7 @@ TEST_P(MultiOutput, every_monitor_shows_the_desktop_without_a_timeout) {
   machine->run_for_ms(100);
   EXPECT_EQ(set, 0);
   expect_every_monitor_shows_the_desktop(1);
-  EXPECT_EQ(timeouts_since(before), std::vector<std::string>{});
+  EXPECT_EQ(timeouts_since(before), std::vector<std::string>{}) << machine->board();
   // The frames the commit's steps wait for, never a bound waited out: per
   // output at most four frames at 60 Hz (a DisplayPort link's training,
   // the frame a new timing generator runs before its pipes are programmed,

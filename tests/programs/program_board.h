@@ -49,6 +49,7 @@ struct ProgramBoard {
   std::unique_ptr<orvtest::Machine> machine;
   uint64_t vram_total = 0;   // the board's VRAM; 0: the chip's
   uint64_t vram_window = 0;  // its CPU window (BAR 0); 0: the chip's
+  std::vector<std::string> monitors;   // connectors with a monitor; empty: the board's first
 
   void boot(uint16_t device, const char* cmdline = nullptr) {
     sim::GpuConfig g;
@@ -57,7 +58,8 @@ struct ProgramBoard {
     g.vram_bytes = vram_window;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
-    (void)sim::plug_monitor(*gpu, "");
+    if (monitors.empty()) (void)sim::plug_monitor(*gpu, "");
+    for (const std::string& c : monitors) EXPECT_EQ(sim::plug_monitor(*gpu, c), c) << "no connector " << c;
     sim::MachineConfig c;
     if (gpu->si_cik() && !gpu->profile().apu) c.pci.push_back(gpu->si_cik()->make_bridge());
     c.pci.push_back(gpu);

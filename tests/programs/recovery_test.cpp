@@ -12,7 +12,12 @@
 #include "include/kernel/poll_bound.h"
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/sched.h"
+#include "include/drm/drm_client.h"
+#include "include/drm/drm_framebuffer.h"
+#include "include/kernel/mutex.h"
+#include "orvgfx/desktop_state.h"
 #include "sim/fixtures/board_matrix.h"
+#include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/support/poll_bounds.h"
 #include "tests/programs/hang_job.h"
@@ -121,6 +126,102 @@ TEST(RecoveryVi, the_reset_smc_answers_the_power_managers_first_messages_at_once
   EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
   expect_same_picture(b, before);
 }
+
+// Two monitors lit through the Display Core when a program's job hangs,
+// twice, recovery switched on: each reset suspends and resumes every block,
+// the display's too, with both monitors lit; none of it may warn, wait out
+// a bound or fail a block, and both monitors show the desktop afterwards.
+struct TwoMonitors {
+  const char* name;
+  uint16_t device;
+  int dc;   // the "dc" setting the board boots with
+};
+void PrintTo(const TwoMonitors& t, std::ostream* os) { *os << t.name; }
+
+class RecoveryTwoMonitors : public ::testing::TestWithParam<TwoMonitors> {
+ protected:
+  void TearDown() override {
+    orv::zeduve_dc = -1;
+    orv::zeduve_gpu_recovery = -1;
+  }
+};
+
+// Monitors showing the kernel's framebuffer pixel for pixel.
+size_t monitors_showing_the_desktop(ProgramBoard& b, std::string* why) {
+  uint32_t kw = 0, kh = 0;
+  const std::vector<uint32_t> kernel = b.machine->screen_pixels(&kw, &kh);
+  size_t n = 0;
+  sim::DceScanout* s = b.gpu->dce_scanout();
+  if (!s) return 0;
+  for (int c = 0; c < 6; ++c) {
+    const sim::ScanoutPicture p = s->render(c);
+    if (!p.lit()) continue;
+    bool same = p.width == kw && p.height == kh && p.pixels.size() == kernel.size();
+    for (size_t i = 0; same && i < kernel.size(); ++i) same = (p.pixels[i] & 0xFFFFFF) == (kernel[i] & 0xFFFFFF);
+    *why += "CRTC " + std::to_string(c) + (same ? " shows the desktop; " : " shows another picture; ");
+    n += same;
+  }
+  return n;
+}
+
+bool complaint(const std::string& l) {
+  for (const char* t : {"WARNING", "REG_WAIT timeout", "timed out", " failed "})
+    if (l.find(t) != std::string::npos) return true;
+  return false;
+}
+
+TEST_P(RecoveryTwoMonitors, the_reset_neither_warns_nor_times_out_and_both_monitors_show_the_desktop) {
+  ProgramBoard b;
+  orv::zeduve_dc = GetParam().dc;
+  b.monitors = {"HDMI-A-1", "DP-1"};
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  // The in-kernel client lights both monitors with the desktop.
+  int committed = -1;
+  b.machine->run_kernel([&] {
+    orv::drm_client_dev* client = &orv::desktop.client;
+    if (orv::drm_client_modeset_probe(client, 0, 0)) return;
+    orv::mutex_lock(&client->modeset_mutex);
+    orv::drm_mode_set* set;
+    drm_client_for_each_modeset(set, client) {
+      if (!set->mode) continue;
+      set->fb = orv::desktop.buffer->fb;
+      set->x = set->y = 0;
+    }
+    orv::mutex_unlock(&client->modeset_mutex);
+    committed = orv::drm_client_modeset_commit(client);
+  });
+  b.machine->run_for_ms(100);
+  ASSERT_EQ(committed, 0);
+  std::string why;
+  ASSERT_EQ(monitors_showing_the_desktop(b, &why), 2u) << why;
+  const size_t first = b.machine->board_lines().size();
+  orv::zeduve_gpu_recovery = 1;
+  // Two hangs: the second reset suspends what the first one's resume left.
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    int r = 0;
+    bool done = true;
+    uint64_t flags = 0;
+    hang(b, 20000, &r, &done, &flags);
+    EXPECT_EQ(r, -125);
+  }
+  EXPECT_EQ(resets(b), 2u) << b.machine->board();
+  b.machine->run_for_ms(100);
+  std::vector<std::string> complaints;
+  const std::vector<std::string> lines = b.machine->board_lines();
+  for (size_t i = first; i < lines.size(); ++i)
+    if (complaint(lines[i])) complaints.push_back(lines[i]);
+  EXPECT_EQ(complaints, std::vector<std::string>{}) << b.machine->board();
+  why.clear();
+  EXPECT_EQ(monitors_showing_the_desktop(b, &why), 2u) << why;
+}
+
+// An SI board through the Display Core (its DCE 6 engine has no display
+// microcontroller) and a VI board whose resume switches no memory arbiter set.
+const TwoMonitors kTwoMonitors[] = {{"vezizu_dc", 0x6780, 1}, {"zorov", 0x694C, -1}};
+INSTANTIATE_TEST_SUITE_P(boards, RecoveryTwoMonitors, ::testing::ValuesIn(kTwoMonitors),
+                         [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
 
 // The boards whose chips recover with the automatic setting (not SI).
 const Board kRecovering[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vivur", 0x6920}, {"zeda10", 0x6860}};

@@ -123,9 +123,11 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
   Gpu* g = &gpu_;
   smc.poke(r::smu7_ixRCU_UC_EVENTS, r::RCU_UC_EVENTS__BOOT_SEQ_DONE);
   // The video BIOS left a VI board's memory controller on arbiter set F0
-  // (the CIK boards' is switched by the driver before it is read).
+  // (the CIK boards' is switched by the driver before it is read), and a
+  // reset of the chip brings it back there: a resume that switches no set
+  // (Zorov's) finds F0 again, as its next suspend expects.
   if (c.tagged_image && !c.ci && !(gpu_.regs().peek(4 * r::smu7_mmMC_ARB_CG) & 0xFF))
-    gpu_.regs().poke(4 * r::smu7_mmMC_ARB_CG, kArbSetF0);
+    gpu_.regs().set_reset(4 * r::smu7_mmMC_ARB_CG, kArbSetF0);
   // The response register holds the answer to the last message; out of
   // power on and out of a reset of the chip it reads 1, the SMC ready for
   // a message (a start sequence waits on it before its first message).
