@@ -47,19 +47,26 @@ struct EngineCase {
   const char* boot;
   const char* engine;   // as the report names it
 };
+void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.boot; }
 
 // One board per engine (the DCN 3 engines on both link kinds: their DP
 // streams run from the DCCG's DP DTO, their HDMI streams from a PLL), and
 // the legacy display block's own scanout.
 const EngineCase kEngines[] = {
-    {"VEZIZU_6780_legacy_HDMI", "DCE 6.0"},   {"VEZIZU_6780_dc_DP", "DCE 6.0"},
-    {"ZUVADIV_6640_dc_HDMI", "DCE 8.0"},      {"VIVUR_6920_dc_HDMI", "DCE 10.0"},
-    {"DEDUZUV12_6980_dc_DP", "DCE 11.2"},     {"ZEDA10_6860_dc_HDMI", "DCE 12.0"},
-    {"ZIZA10_7310_dc_DP", "DCN 2.0"},         {"VAZEZI_15E7_dc_HDMI", "DCN 2.1"},
-    {"ROROZE_ZARUZOR_73A0_dc_DP", "DCN 3.0"}, {"ROROZE_ZARUZOR_73A0_dc_HDMI", "DCN 3.0"},
-    {"VEROZUD_163F_dc_DP", "DCN 3.01"},       {"VEROZUD_163F_dc_HDMI", "DCN 3.01"},
-    {"VEZUDO_DURO_164D_dc_DP", "DCN 3.1"},    {"VEZUDO_DURO_164D_dc_HDMI", "DCN 3.1"},
-    {"DARA_ZUDIVEVO_73C0_dc_DP", "?"},
+    {"VEZIZU_6780_legacy_HDMI", "DCE 6.0"},     {"VEZIZU_6780_dc_DP", "DCE 6.0"},
+    {"RIZOV_6600_dc_DP", "DCE 6.4"},            {"ZUVADIV_6640_dc_HDMI", "DCE 8.0"},
+    {"RAZOZO_1304_dc_DP", "DCE 8.1"},           {"VAVUZI_9830_dc_HDMI", "DCE 8.3"},
+    {"VIVUR_6920_dc_HDMI", "DCE 10.0"},         {"RERADO_98E4_dc_DP", "DCE 11.0"},
+    {"DEDUZUV12_6980_dc_DP", "DCE 11.2"},       {"ZOROV_694C_dc_DP", "DCE 11.22"},
+    {"ZEDA10_6860_dc_HDMI", "DCE 12.0"},        {"ZEDA20_66A0_dc_DP", "DCE 12.1"},
+    {"DADED_15DD_dc_DP", "DCN 1.0"},            {"DADED_15DD_dc_HDMI", "DCN 1.0"},
+    {"ZIZA10_7310_dc_DP", "DCN 2.0"},           {"VAZEZI_15E7_dc_HDMI", "DCN 2.1"},
+    {"ROROZE_ZARUZOR_73A0_dc_DP", "DCN 3.0"},   {"ROROZE_ZARUZOR_73A0_dc_HDMI", "DCN 3.0"},
+    {"DARA_ZUDIVEVO_73C0_dc_DP", "DCN 3.0"},    {"VEROZUD_163F_dc_DP", "DCN 3.01"},
+    {"VEROZUD_163F_dc_HDMI", "DCN 3.01"},       {"REDIZAV_UZUVIVEZ_73E0_dc_DP", "DCN 3.02"},
+    {"REDIZAV_UZUVIVEZ_73E0_dc_HDMI", "DCN 3.02"}, {"DORIV_UROV_7420_dc_DP", "DCN 3.03"},
+    {"DORIV_UROV_7420_dc_HDMI", "DCN 3.03"},    {"VEZUDO_DURO_164D_dc_DP", "DCN 3.1"},
+    {"VEZUDO_DURO_164D_dc_HDMI", "DCN 3.1"},
 };
 
 // The modes after the desktop's 1920x1080 (the fixture monitor offers
@@ -118,7 +125,7 @@ TEST_P(FrameRate, each_mode_flips_at_its_programmed_timing_and_clock) {
   };
   const fx::BootOutcome o = fx::boot_board(b, options);
   ASSERT_EQ(fx::display_verdict(o), "lit") << o.board;
-  if (std::string(c.engine) != "?") EXPECT_EQ(o.engine, c.engine);
+  EXPECT_EQ(o.engine, c.engine);
   EXPECT_EQ(wrong, std::vector<std::string>{}) << o.board;
 }
 
