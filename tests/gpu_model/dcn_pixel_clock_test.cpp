@@ -88,6 +88,20 @@ TEST(DcnPixelClock, the_raster_runs_at_the_clock_the_dccg_selects) {
   EXPECT_NEAR(r.period_ns(), want_ns(108000), 2);
 }
 
+// 3840x2160@60 (4400 x 2250) on the DP DTO at 594 MHz: 60 Hz, not the
+// 148.5 MHz PLL's 15 Hz.
+TEST(DcnPixelClock, a_2160p_dp_stream_flips_at_60_hz) {
+  Rig r;
+  r.otg(d::OTG_OTG_H_TOTAL, 4399);
+  r.otg(d::OTG_OTG_V_TOTAL, 2249);
+  r.otg(d::OTG_OTG_H_BLANK_START_END, (4224u << d::OTG_H_BLANK_START_END__OTG_H_BLANK_START__SHIFT) |
+                                          (384u << d::OTG_H_BLANK_START_END__OTG_H_BLANK_END__SHIFT));
+  r.otg(d::OTG_OTG_V_BLANK_START_END, (2242u << d::OTG_V_BLANK_START_END__OTG_V_BLANK_START__SHIFT) |
+                                          (82u << d::OTG_V_BLANK_START_END__OTG_V_BLANK_END__SHIFT));
+  r.dto(594000, 600000);
+  EXPECT_NEAR(r.period_ns(), 1e9 / 60, 2);
+}
+
 TEST(DcnPixelClock, a_clock_change_keeps_the_rasters_place) {
   Rig r;
   r.machine->run_for_ms(7);
