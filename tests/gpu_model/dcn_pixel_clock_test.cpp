@@ -102,6 +102,21 @@ TEST(DcnPixelClock, a_2160p_dp_stream_flips_at_60_hz) {
   EXPECT_NEAR(r.period_ns(), 1e9 / 60, 2);
 }
 
+// Two pixels per cycle (the horizontal timing divider): the 2160p stream
+// on a DTO at half its pixel clock still flips at 60 Hz.
+TEST(DcnPixelClock, a_raster_of_two_pixels_per_cycle_counts_both) {
+  Rig r;
+  r.otg(d::OTG_OTG_H_TOTAL, 4399);
+  r.otg(d::OTG_OTG_V_TOTAL, 2249);
+  r.otg(d::OTG_OTG_H_BLANK_START_END, (4224u << d::OTG_H_BLANK_START_END__OTG_H_BLANK_START__SHIFT) |
+                                          (384u << d::OTG_H_BLANK_START_END__OTG_H_BLANK_END__SHIFT));
+  r.otg(d::OTG_OTG_V_BLANK_START_END, (2242u << d::OTG_V_BLANK_START_END__OTG_V_BLANK_START__SHIFT) |
+                                          (82u << d::OTG_V_BLANK_START_END__OTG_V_BLANK_END__SHIFT));
+  r.dto(297000, 600000);
+  r.otg(d::OTG_OTG_H_TIMING_CNTL, d::OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_BY2_MASK);
+  EXPECT_NEAR(r.period_ns(), 1e9 / 60, 2);
+}
+
 TEST(DcnPixelClock, a_clock_change_keeps_the_rasters_place) {
   Rig r;
   r.machine->run_for_ms(7);

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/register_file.h"
 #include "sim/machine.h"
@@ -74,10 +75,20 @@ uint32_t Dcn20Model::pixel_clock_khz(int inst) const {
   return clock_khz_[inst];
 }
 
+// The OTG's clock carries one, two or four pixels per cycle (two pixels
+// per container, ODM combine): its raster counts that many per cycle.
+uint32_t Dcn20Model::pixel_rate_khz(int inst) const {
+  const uint32_t div = peek_otg(inst, OTG_OTG_H_TIMING_CNTL);
+  const uint32_t mode = field(div, orv::regs::dcn30::OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_MODE__SHIFT,
+                              orv::regs::dcn30::OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_MODE_MASK);
+  const uint32_t per_cycle = (div & OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_BY2_MASK) ? 2 : mode == 3 ? 4 : mode == 1 ? 2 : 1;
+  return pixel_clock_khz(inst) * per_cycle;
+}
+
 // A running raster keeps its place when its clock changes: the pixels
 // counted so far stay counted and the count goes on at the new rate.
 void Dcn20Model::retime(int inst) {
-  const uint32_t khz = pixel_clock_khz(inst);
+  const uint32_t khz = pixel_rate_khz(inst);
   if (khz == run_khz_[inst]) return;
   if (started_[inst]) {
     base_pixels_[inst] = pixels(inst);
@@ -156,7 +167,7 @@ void Dcn20Model::otg_control_written(int inst) {
   if (run) {
     start_ns_[inst] = now();
     base_pixels_[inst] = 0;
-    run_khz_[inst] = pixel_clock_khz(inst);
+    run_khz_[inst] = pixel_rate_khz(inst);
   }
   changed(inst);
 }
@@ -202,11 +213,12 @@ void Dcn20Model::install_otg(int i) {
   regs_.on_write(otg_byte(i, OTG_OTG_CONTROL), started);
   regs_.on_write(otg_byte(i, OTG_OTG_CLOCK_CONTROL), started);
   regs_.on_write(otg_byte(i, OTG_OPTC_INPUT_CLOCK_CONTROL), started);
-  // The DCCG's clock selection and DP DTO of this OTG.
+  // The DCCG's clock selection and DP DTO of this OTG, and its pixels per cycle.
   auto clock = [this, i](uint32_t, uint32_t, uint32_t) { retime(i); };
   regs_.on_write(4 * dccg_reg(seg2_, DCCG_OTG0_PIXEL_RATE_CNTL + uint32_t(i)), clock);
   regs_.on_write(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_phase(uint32_t(i))), clock);
   regs_.on_write(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_modulo(uint32_t(i))), clock);
+  regs_.on_write(otg_byte(i, OTG_OTG_H_TIMING_CNTL), clock);
   regs_.on_read(otg_byte(i, OTG_OTG_CONTROL), [this, i](uint32_t, uint32_t v) {
     return with(v, OTG_CONTROL__OTG_CURRENT_MASTER_EN_STATE_MASK, otg_running(i));
   });

@@ -11,8 +11,9 @@
 //   time at the OTG's pixel clock: the DCCG's DP DTO (the DP reference x
 //   phase / modulo) while the OTG's pixel-rate control enables it and the
 //   engine's DTOs are modelled, else the PLL clock the video BIOS's
-//   pixel-clock table gave it (148.5 MHz before any); a clock change
-//   keeps the raster's place;
+//   pixel-clock table gave it (148.5 MHz before any), times the pixels per
+//   cycle of its horizontal timing divider; a clock change keeps the
+//   raster's place;
 // - clock-on bits follow their enables, the busy bit is set while the OTG
 //   runs, the update-lock status follows the lock, the current blank state
 //   follows blank data enable, the current master-enable state the OTG;
@@ -163,9 +164,11 @@ class Dcn20Model {
   uint64_t pixels(int inst) const;
   uint64_t pixels_at(int inst, uint64_t t) const;
   uint64_t ns_at_pixel(int inst, uint64_t p) const;
-  // The clock the OTG's registers select (kHz), and the raster moved onto
-  // it when it changed.
+  // The clock the OTG's registers select (kHz), the pixels it carries per
+  // second (the clock times the pixels per cycle of its horizontal timing
+  // divider), and the raster moved onto that rate when it changed.
   uint32_t pixel_clock_khz(int inst) const;
+  uint32_t pixel_rate_khz(int inst) const;
   void retime(int inst);
   void otg_control_written(int inst);
   void lock_written(int inst, uint32_t value, uint32_t old);
