@@ -9,10 +9,11 @@ import sys
 import textwrap
 
 FIELDS = ["boot", "chip", "device", "family", "engine", "path", "connector", "power manager",
-          "disabled", "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs",
-           "submission", "display", "plain", "polls at bound", "moves"]
+          "disabled", "rings", "errors", "desktop", "picture", "frame rate", "boot ms", "mode-set ms",
+          "wait time-outs", "submission", "display", "plain", "polls at bound", "moves"]
 SHOWN = ["chip", "device", "family", "engine", "path", "connector", "power manager", "disabled",
-         "rings", "errors", "desktop", "picture", "boot ms", "mode-set ms", "wait time-outs", "polls at bound",
+         "rings", "errors", "desktop", "picture", "frame rate", "boot ms", "mode-set ms", "wait time-outs",
+         "polls at bound",
          "submission", "display", "moves"]
 
 

@@ -41,6 +41,14 @@ void Machine::run_for_ms(uint64_t ms) {
   k.run(g);
 }
 
+void Machine::run_for_ns(uint64_t ns) {
+  Kernel& k = *impl_;
+  if (k.current_thread()) fatal("run_for_ns is for the test, not for OS threads");
+  Kernel::Goal g;
+  g.limit = k.now + ns;
+  k.run(g);
+}
+
 uint64_t Machine::now_ns() const { return impl_->now; }
 uint32_t Machine::ticks() const { return uint32_t(impl_->now / kNsPerTick); }
 

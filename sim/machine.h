@@ -106,6 +106,7 @@ class Machine {
 
   // --- Time ---------------------------------------------------------------
   void run_for_ms(uint64_t ms);         // lets virtual time pass while driver threads run
+  void run_for_ns(uint64_t ns);         // the same, to the nanosecond
   uint64_t now_ns() const;              // virtual time since power-on
   uint32_t ticks() const;               // GetTimerTicks
 

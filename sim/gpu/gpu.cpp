@@ -559,7 +559,9 @@ void Gpu::add_dcn_display(uint32_t ddc1_mask, uint32_t hpd1_status) {
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
   bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };
-  bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dcn20_model().set_pixel_clock_khz(crtc, khz); };
+  bios_display_->crtc_clock = [this](int crtc, uint32_t khz, uint8_t pll) {
+    dcn20_model().bios_pixel_clock(crtc, khz, pll != BiosDisplay::kPllDpDto);
+  };
   // A plugged sink holds the sense and the delayed sense of its pin's
   // status register.
   for (int pin = 0; pin < 6; ++pin) {
@@ -668,7 +670,7 @@ void Gpu::add_dce12_display() {
   dce12_events_ = std::make_unique<Dce12IrqModel>(*this, *dce12_);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
-  bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dce12_->set_pixel_clock_khz(crtc, khz); };
+  bios_display_->crtc_clock = [this](int crtc, uint32_t khz, uint8_t) { dce12_->set_pixel_clock_khz(crtc, khz); };
   bios_display_->crtc_enable = [this](int crtc, bool on) { dce12_->set_crtc_enabled(crtc, on); };
   bios_display_->crtc_timing = [this](int crtc, const BiosDisplay::CrtcTiming& t) {
     dce12_->set_crtc_timing(crtc, t.h_active, t.h_blank, t.h_sync_offset, t.v_active, t.v_blank, t.v_sync_offset);

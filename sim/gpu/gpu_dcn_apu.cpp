@@ -97,7 +97,9 @@ void Gpu::add_dcn_apu_display() {
   }
   bios_display_->firmware_tables = true;
   bios_display_->dig_back_end = [this](int dig, bool on, int hpd) { dcn20_model().set_dig_be_enabled(dig, on, hpd); };
-  bios_display_->crtc_clock = [this](int crtc, uint32_t khz) { dcn20_model().set_pixel_clock_khz(crtc, khz); };
+  bios_display_->crtc_clock = [this](int crtc, uint32_t khz, uint8_t pll) {
+    dcn20_model().bios_pixel_clock(crtc, khz, pll != BiosDisplay::kPllDpDto);
+  };
   // A plugged sink (or the powered eDP panel) holds the sense and the
   // delayed sense of its pin's status register.
   for (int pin = 0; pin < 6; ++pin) {

@@ -4,7 +4,8 @@
 // what tests/boards/expected.tsv says it shows today: the desktop with the
 // kernel's framebuffer on the monitor pixel for pixel ("lit"), or dark for
 // the reason the table names; and a program's GPU submission on it ends as
-// the row's third column says, and where that submission's GFX part
+// the row's third column says, its monitor runs at the frame rate of the
+// fourth, and where that submission's GFX part
 // completes, a buffer of the program's moves out of VRAM and back.  A boot
 // that falls back fails; so does a boot that does better than its row says (the row's reason is then to be
 // deleted), and a boot or a row without the other.  A boot whose log holds
@@ -40,8 +41,9 @@ namespace fx = sim::fixtures;
 struct Expected {
   std::string display;      // "lit" or "dark: REASON"
   std::string submission;   // "done", "fails: ...", "none: ...", "gfx done; no DMA ring"
+  std::string frame_rate;   // the lit monitor's frame rate, "60.0 Hz"; "-" when it shows nothing
   // The driver's timed polls that wait out their bound in this boot, as
-  // the report line names them ("NAME" or "NAME*N"); an optional fourth
+  // the report line names them ("NAME" or "NAME*N"); an optional fifth
   // column, "-" or absent for none.
   std::vector<std::string> polls_at_bound;
   int line = 0;
@@ -60,18 +62,19 @@ const std::map<std::string, Expected>& table(std::vector<std::string>* problems 
       std::vector<std::string> f;
       std::stringstream s(text);
       for (std::string x; std::getline(s, x, '\t');) f.push_back(x);
-      if (f.size() < 3 || f.size() > 4 || (f[1] != "lit" && f[1].rfind("dark: ", 0) != 0) || f[1] == "dark: ") {
-        found.push_back("line " + std::to_string(n) + ": want BOOT<tab>lit|dark: REASON<tab>SUBMISSION[<tab>POLLS]: " + text);
+      if (f.size() < 4 || f.size() > 5 || (f[1] != "lit" && f[1].rfind("dark: ", 0) != 0) || f[1] == "dark: ") {
+        found.push_back("line " + std::to_string(n) +
+                        ": want BOOT<tab>lit|dark: REASON<tab>SUBMISSION<tab>FRAME RATE[<tab>POLLS]: " + text);
         continue;
       }
       std::vector<std::string> polls;
-      if (f.size() == 4 && f[3] != "-")
-        for (std::stringstream p(f[3]); !p.eof();) {
+      if (f.size() == 5 && f[4] != "-")
+        for (std::stringstream p(f[4]); !p.eof();) {
           std::string x;
           std::getline(p, x, ',');
           polls.push_back(x);
         }
-      if (!m.emplace(f[0], Expected{f[1], f[2], polls, n}).second)
+      if (!m.emplace(f[0], Expected{f[1], f[2], f[3], polls, n}).second)
         found.push_back("line " + std::to_string(n) + ": " + f[0] + " listed twice");
     }
     return m;
@@ -154,6 +157,8 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
     EXPECT_TRUE(reason->fits(fx::board_facts(b))) << at << name << ": the board's facts do not give \"" << reason->text
                                                  << "\" (" << reason->giver << ")";
   }
+  // The frame rate the monitor runs at, measured on the engine's raster.
+  EXPECT_EQ(o.frame_rate, row->second.frame_rate) << at << name << " frame rate: " << fx::report_line(o);
   // A program's GPU submission.
   EXPECT_EQ(o.submission, row->second.submission) << at << name << " submission:\n" << o.board;
   // Its buffer moved out to GTT and back on every board whose GFX ring takes
@@ -168,7 +173,7 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
   // No timed poll of the driver waits out its bound but those the row
   // names (each one the boot then spends in full, logged or not).
   EXPECT_EQ(o.polls_at_bound, row->second.polls_at_bound)
-      << at << name << ": the polls that waited out their bound differ from the row's fourth column";
+      << at << name << ": the polls that waited out their bound differ from the row's fifth column";
 }
 
 std::string param_name(const ::testing::TestParamInfo<fx::MatrixBoot>& i) { return fx::boot_name(i.param); }

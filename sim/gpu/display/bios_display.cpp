@@ -283,7 +283,7 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
       if (crtc >= 6) return false;
       pixel_clock_khz[crtc] = get32(ps, 0) / 10;
       pixel_pll[crtc] = pixel_clock_khz[crtc] ? get8(ps, 4) : -1;
-      if (crtc_clock && pixel_clock_khz[crtc]) crtc_clock(crtc, pixel_clock_khz[crtc]);
+      if (crtc_clock && pixel_clock_khz[crtc]) crtc_clock(crtc, pixel_clock_khz[crtc], get8(ps, 4));
       return true;
     }
     case 49: {   // CRTC timing 1.3: active and blank widths, sync offsets and widths, misc, CRTC at 20

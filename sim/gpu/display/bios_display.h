@@ -77,8 +77,10 @@ class BiosDisplay {
   // hot-plug pin the enable gives it (-1: none given).
   std::function<void(int dig, bool on, int hpd)> dig_back_end;
   // The pixel clock (kHz) the pixel-clock table gave a CRTC, for the engine
-  // whose raster runs at it.
-  std::function<void(int crtc, uint32_t khz)> crtc_clock;
+  // whose raster runs at it, with the PLL id the table named (the firmware
+  // tables' DP DTO is kPllDpDto, their other ids PLLs).
+  static constexpr uint8_t kPllDpDto = 11;
+  std::function<void(int crtc, uint32_t khz, uint8_t pll)> crtc_clock;
   // The CRTC the enable-CRTC table starts or stops, and the timing the
   // CRTC-timing table gives a CRTC (the DCE 12 boards).
   std::function<void(int crtc, bool on)> crtc_enable;

@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/register_file.h"
 #include "sim/machine.h"
@@ -29,6 +30,7 @@ constexpr uint32_t kPstateAllowBit = 1u << 30;
 
 Dcn20Model::Dcn20Model(RegisterFile& regs, uint32_t seg2) : regs_(regs), seg2_(seg2) {
   for (uint32_t& c : clock_khz_) c = kDefaultPixelClockKhz;
+  for (uint32_t& c : run_khz_) c = kDefaultPixelClockKhz;
   for (int i = 0; i < int(OTG_COUNT); ++i) install_otg(i);
   for (int i = 0; i < int(HUBP_COUNT); ++i) install_hubp(i);
   install_hub();
@@ -49,12 +51,66 @@ uint32_t Dcn20Model::peek_otg(int inst, uint32_t rel) const { return regs_.peek(
 
 void Dcn20Model::set_pixel_clock_khz(int otg, uint32_t khz) {
   if (otg < 0 || otg >= int(OTG_COUNT)) return;
-  // The raster keeps its place: frames counted so far stay counted.
-  if (started_[otg]) {
-    frames_before_[otg] = raster(otg).frame;
-    start_ns_[otg] = now();
-  }
   clock_khz_[otg] = khz;
+  retime(otg);
+}
+
+void Dcn20Model::bios_pixel_clock(int otg, uint32_t khz, bool pll) {
+  if (otg < 0 || otg >= int(OTG_COUNT)) return;
+  // The firmware puts the OTG on the PLL it programmed: the DCCG's DP DTO
+  // no longer clocks it.
+  if (pll) {
+    const uint32_t at = 4 * dccg_reg(seg2_, DCCG_OTG0_PIXEL_RATE_CNTL + uint32_t(otg));
+    regs_.poke(at, regs_.peek(at) & ~orv::regs::dcn20_hwseq::DP_DTO_ENABLE.mask);
+  }
+  set_pixel_clock_khz(otg, khz);
+}
+
+uint32_t Dcn20Model::pixel_clock_khz(int inst) const {
+  const uint32_t rate = regs_.peek(4 * dccg_reg(seg2_, DCCG_OTG0_PIXEL_RATE_CNTL + uint32_t(inst)));
+  const uint32_t phase = regs_.peek(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_phase(uint32_t(inst))));
+  const uint32_t modulo = regs_.peek(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_modulo(uint32_t(inst))));
+  if (dp_ref_khz_ && (rate & orv::regs::dcn20_hwseq::DP_DTO_ENABLE.mask) && modulo && phase <= modulo)
+    return uint32_t(uint64_t(dp_ref_khz_) * phase / modulo);
+  return clock_khz_[inst];
+}
+
+// The OTG's clock carries one, two or four pixels per cycle (two pixels
+// per container, ODM combine): its raster counts that many per cycle.
+uint32_t Dcn20Model::pixel_rate_khz(int inst) const {
+  const uint32_t div = peek_otg(inst, OTG_OTG_H_TIMING_CNTL);
+  const uint32_t mode = field(div, orv::regs::dcn30::OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_MODE__SHIFT,
+                              orv::regs::dcn30::OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_MODE_MASK);
+  const uint32_t per_cycle = (div & OTG_H_TIMING_CNTL__OTG_H_TIMING_DIV_BY2_MASK) ? 2 : mode == 3 ? 4 : mode == 1 ? 2 : 1;
+  return pixel_clock_khz(inst) * per_cycle;
+}
+
+// A running raster keeps its place when its clock changes: the pixels
+// counted so far stay counted and the count goes on at the new rate.
+void Dcn20Model::retime(int inst) {
+  const uint32_t khz = pixel_rate_khz(inst);
+  if (khz == run_khz_[inst]) return;
+  if (started_[inst]) {
+    base_pixels_[inst] = pixels(inst);
+    start_ns_[inst] = now();
+  }
+  run_khz_[inst] = khz;
+  changed(inst);
+}
+
+uint64_t Dcn20Model::ns_at_pixel(int inst, uint64_t p) const {
+  const uint64_t khz = run_khz_[inst];
+  if (khz == 0) return UINT64_MAX;
+  const uint64_t d = p > base_pixels_[inst] ? p - base_pixels_[inst] : 0;
+  // Rounded up, so that pixels() has reached p by then.
+  return start_ns_[inst] + d / khz * 1000000u + (d % khz * 1000000u + khz - 1) / khz;
+}
+
+uint64_t Dcn20Model::pixels_at(int inst, uint64_t t) const {
+  const uint64_t elapsed = t > start_ns_[inst] ? t - start_ns_[inst] : 0;
+  const uint64_t khz = run_khz_[inst];
+  // elapsed ns x kHz / 10^6 without passing 64 bits.
+  return base_pixels_[inst] + elapsed / 1000000u * khz + elapsed % 1000000u * khz / 1000000u;
 }
 
 bool Dcn20Model::otg_running(int inst) const {
@@ -65,13 +121,7 @@ bool Dcn20Model::otg_running(int inst) const {
          (in & OPTC_INPUT_CLOCK_CONTROL__OPTC_INPUT_CLK_EN_MASK);
 }
 
-uint64_t Dcn20Model::pixels(int inst) const {
-  if (!started_[inst]) return 0;
-  const uint64_t elapsed = now() - start_ns_[inst];
-  const uint64_t khz = clock_khz_[inst];
-  // elapsed ns x kHz / 10^6 without passing 64 bits.
-  return elapsed / 1000000u * khz + elapsed % 1000000u * khz / 1000000u;
-}
+uint64_t Dcn20Model::pixels(int inst) const { return started_[inst] ? pixels_at(inst, now()) : 0; }
 
 Dcn20Model::Raster Dcn20Model::raster(int inst) const {
   Raster r;
@@ -105,12 +155,7 @@ Dcn20Model::OtgState Dcn20Model::otg(int inst) const {
   s.h_active = s.h_blank_start - s.h_blank_end;
   s.v_active = s.v_blank_start - s.v_blank_end;
   s.blanked = peek_otg(inst, OTG_OTG_BLANK_CONTROL) & OTG_BLANK_CONTROL__OTG_BLANK_DATA_EN_MASK;
-  s.pixel_clock_khz = clock_khz_[inst];
-  const uint32_t rate = regs_.peek(4 * dccg_reg(seg2_, DCCG_OTG0_PIXEL_RATE_CNTL + uint32_t(inst)));
-  const uint32_t phase = regs_.peek(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_phase(uint32_t(inst))));
-  const uint32_t modulo = regs_.peek(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_modulo(uint32_t(inst))));
-  if (dp_ref_khz_ && (rate & orv::regs::dcn20_hwseq::DP_DTO_ENABLE.mask) && modulo && phase <= modulo)
-    s.pixel_clock_khz = uint32_t(uint64_t(dp_ref_khz_) * phase / modulo);
+  s.pixel_clock_khz = pixel_clock_khz(inst);
   return s;
 }
 
@@ -119,24 +164,24 @@ void Dcn20Model::otg_control_written(int inst) {
   if (run == started_[inst]) return;
   if (started_[inst]) frames_before_[inst] = raster(inst).frame;
   started_[inst] = run;
-  if (run) start_ns_[inst] = now();
+  if (run) {
+    start_ns_[inst] = now();
+    base_pixels_[inst] = 0;
+    run_khz_[inst] = pixel_rate_khz(inst);
+  }
   changed(inst);
 }
 
 uint64_t Dcn20Model::ns_to_vblank(int inst) const {
-  if (inst < 0 || inst >= int(OTG_COUNT) || !started_[inst] || clock_khz_[inst] == 0) return 0;
+  if (inst < 0 || inst >= int(OTG_COUNT) || !started_[inst] || run_khz_[inst] == 0) return 0;
   const OtgState t = otg(inst);
   if (t.h_total == 0 || t.v_total == 0 || t.v_blank_start >= t.v_total) return 0;
   const uint64_t frame = uint64_t(t.h_total) * t.v_total, vbs = uint64_t(t.v_blank_start) * t.h_total;
   const uint64_t p = pixels(inst);
   // The first vertical blank start after the current pixel.
   const uint64_t next = p < vbs ? vbs : vbs + ((p - vbs) / frame + 1) * frame;
-  // The time at which pixels() reaches `next`, rounded up so that the
-  // raster is inside the blank by then.
-  const uint64_t khz = clock_khz_[inst];
-  const uint64_t at = next / khz * 1000000u + (next % khz * 1000000u + khz - 1) / khz;
-  const uint64_t elapsed = now() - start_ns_[inst];
-  return at > elapsed ? at - elapsed : 1;
+  const uint64_t at = ns_at_pixel(inst, next), t_now = now();
+  return at > t_now ? at - t_now : 1;
 }
 
 int Dcn20Model::hubp_otg(int h) const {
@@ -168,6 +213,12 @@ void Dcn20Model::install_otg(int i) {
   regs_.on_write(otg_byte(i, OTG_OTG_CONTROL), started);
   regs_.on_write(otg_byte(i, OTG_OTG_CLOCK_CONTROL), started);
   regs_.on_write(otg_byte(i, OTG_OPTC_INPUT_CLOCK_CONTROL), started);
+  // The DCCG's clock selection and DP DTO of this OTG, and its pixels per cycle.
+  auto clock = [this, i](uint32_t, uint32_t, uint32_t) { retime(i); };
+  regs_.on_write(4 * dccg_reg(seg2_, DCCG_OTG0_PIXEL_RATE_CNTL + uint32_t(i)), clock);
+  regs_.on_write(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_phase(uint32_t(i))), clock);
+  regs_.on_write(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_modulo(uint32_t(i))), clock);
+  regs_.on_write(otg_byte(i, OTG_OTG_H_TIMING_CNTL), clock);
   regs_.on_read(otg_byte(i, OTG_OTG_CONTROL), [this, i](uint32_t, uint32_t v) {
     return with(v, OTG_CONTROL__OTG_CURRENT_MASTER_EN_STATE_MASK, otg_running(i));
   });
@@ -250,18 +301,16 @@ bool Dcn20Model::reset_occurred(int inst) {
   if (source != kSourceOtgVsync || !edge || master == inst || master >= int(OTG_COUNT) || !started_[master])
     return false;
   const OtgState t = otg(master);
-  const uint64_t khz = clock_khz_[master];
-  if (t.h_total == 0 || t.v_total == 0 || khz == 0) return false;
+  if (t.h_total == 0 || t.v_total == 0 || run_khz_[master] == 0) return false;
   // The master's first frame start after the trigger was armed.
   const uint64_t frame = uint64_t(t.h_total) * t.v_total;
-  const uint64_t armed = reset_armed_at_[inst] > start_ns_[master] ? reset_armed_at_[inst] - start_ns_[master] : 0;
-  const uint64_t p = armed / 1000000u * khz + armed % 1000000u * khz / 1000000u;
-  const uint64_t next = (p / frame + 1) * frame;
-  const uint64_t at = start_ns_[master] + next / khz * 1000000u + (next % khz * 1000000u + khz - 1) / khz;
+  const uint64_t p = pixels_at(master, reset_armed_at_[inst]);
+  const uint64_t at = ns_at_pixel(master, (p / frame + 1) * frame);
   if (now() < at) return false;
   // The follower's frame restarts with the master's.
   frames_before_[inst] = raster(inst).frame;
   start_ns_[inst] = at;
+  base_pixels_[inst] = 0;
   reset_occurred_[inst] = true;
   changed(inst);
   return true;

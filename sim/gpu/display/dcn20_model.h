@@ -8,8 +8,12 @@
 // - an OTG runs while its OTG and input clocks are on and its master
 //   enable is set; its raster (status position, vertical blank and active
 //   bits, frame counter, nominal line, stereo eye) then moves with virtual
-//   time at the OTG's pixel clock (set_pixel_clock_khz; 148.5 MHz unless
-//   told otherwise, the clock source being another block's);
+//   time at the OTG's pixel clock: the DCCG's DP DTO (the DP reference x
+//   phase / modulo) while the OTG's pixel-rate control enables it and the
+//   engine's DTOs are modelled, else the PLL clock the video BIOS's
+//   pixel-clock table gave it (148.5 MHz before any), times the pixels per
+//   cycle of its horizontal timing divider; a clock change keeps the
+//   raster's place;
 // - clock-on bits follow their enables, the busy bit is set while the OTG
 //   runs, the update-lock status follows the lock, the current blank state
 //   follows blank data enable, the current master-enable state the OTG;
@@ -56,11 +60,15 @@ class Dcn20Model {
   // owned by the GPU).
   static Dcn20Model& attach(Gpu& gpu);
 
+  // The clock the OTG runs at when its DP DTO does not clock it.
   void set_pixel_clock_khz(int otg, uint32_t khz);
+  // The video BIOS's pixel-clock table for the OTG: the clock, and whether
+  // it programmed a PLL (which it then routes to the OTG, clearing the
+  // OTG's DP DTO enable) or the DP DTO.
+  void bios_pixel_clock(int otg, uint32_t khz, bool pll);
   // The DP reference clock the DCCG's DP DTOs divide (0: the chip's DTOs
   // are not modelled).  While OTG k's DTO is enabled in its pixel-rate
-  // control, the OTG's pixel clock (OtgState) is reference x phase /
-  // modulo; the raster keeps the clock set above.
+  // control, the OTG runs at reference x phase / modulo.
   void set_dp_ref_khz(uint32_t khz) { dp_ref_khz_ = khz; }
 
   // For the display interrupts: virtual ns from now to the next vertical
@@ -70,6 +78,8 @@ class Dcn20Model {
   // give an OTG's next vertical blank something to do: a surface address
   // written, an OTG started or stopped, an update lock released.
   uint64_t ns_to_vblank(int otg) const;
+  // The OTG's frame counter (frames started since it first ran).
+  uint64_t frame_count(int otg) const { return otg >= 0 && otg < 6 ? raster(otg).frame : 0; }
   int hubp_otg(int hubp) const;
   bool flip_pending(int hubp);
   void on_change(std::function<void(int otg)> hook) { changed_ = std::move(hook); }
@@ -149,8 +159,17 @@ class Dcn20Model {
   uint32_t peek_otg(int inst, uint32_t rel) const;
   bool otg_running(int inst) const;
   Raster raster(int inst) const;
-  // Position in pixels since the OTG started (0 when stopped).
+  // Position in pixels since the OTG started (0 when stopped), at a
+  // virtual time, and the virtual time at which it reaches p.
   uint64_t pixels(int inst) const;
+  uint64_t pixels_at(int inst, uint64_t t) const;
+  uint64_t ns_at_pixel(int inst, uint64_t p) const;
+  // The clock the OTG's registers select (kHz), the pixels it carries per
+  // second (the clock times the pixels per cycle of its horizontal timing
+  // divider), and the raster moved onto that rate when it changed.
+  uint32_t pixel_clock_khz(int inst) const;
+  uint32_t pixel_rate_khz(int inst) const;
+  void retime(int inst);
   void otg_control_written(int inst);
   void lock_written(int inst, uint32_t value, uint32_t old);
   void force_count_written(int inst, uint32_t value);
@@ -168,7 +187,10 @@ class Dcn20Model {
   uint32_t clock_khz_[6];
   uint32_t dp_ref_khz_ = 0;
   bool started_[6] = {};
+  // The raster runs at run_khz_ from start_ns_ on, base_pixels_ then.
+  uint32_t run_khz_[6];
   uint64_t start_ns_[6] = {};
+  uint64_t base_pixels_[6] = {};
   uint64_t frames_before_[6] = {};
   bool otg_underflow_[6] = {};
   // The reset trigger of each OTG: armed since this time, and whether the
