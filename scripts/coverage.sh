@@ -15,7 +15,8 @@
 #               test_edid), each whole; without them every test of ctest runs
 #   --out DIR   where the report goes (default build/coverage/report):
 #               never-run.tsv, summary.txt, tests.profdata
-# Test failures are reported and do not stop the report.
+# Test failures are reported and do not stop the report.  The build takes
+# about 4 GB; remove build/coverage when done.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=5
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
   case $1 in
     --jobs) jobs=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
-    -h|--help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "coverage.sh: unknown option $1" >&2; exit 2 ;;
     *) programs+=("$1"); shift ;;
   esac
