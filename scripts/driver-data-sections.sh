@@ -5,7 +5,8 @@
 # load-time image when a machine goes (sim/os/driver_image.cpp).
 # Fails when the library holds writable data in any other section, which
 # would survive from one machine to the next unseen (the fuzzer's coverage
-# counters are the fuzzer's, not the driver's, and stay).
+# counters and the source-based coverage counters and records of
+# scripts/coverage.sh are the measurement's, not the driver's, and stay).
 # Usage: driver-data-sections.sh OBJCOPY READELF LIBRARY
 set -eu
 objcopy=$1
@@ -15,7 +16,7 @@ lib=$3
 bad=$("$readelf" -S -W "$lib" | awk '
   /^ *\[ *[0-9]+\]/ {
     sub(/^ *\[ *[0-9]+\] */, "")
-    if ($7 ~ /W/ && $1 !~ /^(orv_driver_data|orv_driver_bss|\.init_array.*|\.fini_array.*|__sancov_.*)$/) print $1
+    if ($7 ~ /W/ && $1 !~ /^(orv_driver_data|orv_driver_bss|\.init_array.*|\.fini_array.*|__sancov_.*|__llvm_prf_.*)$/) print $1
   }' | sort -u)
 if [ -n "$bad" ]; then
   echo "driver-data-sections: $lib has writable data the machine model cannot reset between machines:" >&2

@@ -593,12 +593,19 @@ TEST_F(DcObjectCreate, twelve_links_fill_the_table) {
 }
 
 
-bool arm_ok(timing_generator*, u8) { return true; }
+// What the last arm asked for.
+timing_generator* armed_tg = nullptr;
+int armed_width = -1;
+bool arm_ok(timing_generator* tg, u8 width) {
+  armed_tg = tg;
+  armed_width = width;
+  return true;
+}
 
 // The Display Core arms a DCE V-blank through the timing generator of the
 // pipe in its current state: a pipe without one, or whose generator has no
 // way to arm it, refuses the enable with its message; one that arms lets it
-// through.
+// through, armed two lines wide.
 TEST_F(DcObjectCreate, a_vblank_enable_arms_the_pipes_timing_generator_or_fails) {
   dc* d = create();
   ASSERT_NE(d, nullptr);
@@ -631,6 +638,10 @@ TEST_F(DcObjectCreate, a_vblank_enable_arms_the_pipes_timing_generator_or_fails)
     const std::string board = on_board([&] { r = dal_irq_service_set(svc, DC_IRQ_SOURCE_VBLANK2, true); });
     EXPECT_EQ(r, c.result) << c.name;
     EXPECT_EQ(board.find("Failed to get VBLANK!\n") != std::string::npos, !c.result) << c.name << board;
+    if (c.result) {
+      EXPECT_EQ(armed_tg, &tg);
+      EXPECT_EQ(armed_width, 2);
+    }
   }
   d->current_state->res_ctx.pipe_ctx[1].stream_res.tg = nullptr;
   machine.run_program([&] { dal_irq_service_destroy(&svc); });

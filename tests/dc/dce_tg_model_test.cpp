@@ -2,7 +2,8 @@
 // generator's blank waits poll: a running CRTC's in-vertical-blank bit
 // follows the raster; a stopped one reads what was stored.  Two CRTCs run
 // from one shared pixel PLL, and the GSL reset trigger: a follower is reset
-// at its master's next vertical sync, and says so until cleared.
+// at its master's next vertical sync, and says so until cleared.  The
+// position word counts lines from the vertical sync.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "sim/os/kernel.h"
 #include "tests/support/test_machine.h"
 
 namespace dce_tg_model {
@@ -87,11 +89,11 @@ struct TwoCrtcs {
     }
   }
   uint32_t at(uint32_t reg, uint32_t crtc) const { return 4 * (reg + d::CRTC_OFFSETS[crtc]); }
-  // CRTC 1 follows GSL group 0 (CRTC 0 its master when `master`) with its
-  // reset trigger armed.
-  void arm(bool master) {
-    regs().poke(at(d::mmDCP_GSL_CONTROL, 0), d::DCP_GSL0_EN | (master ? d::DCP_GSL_MASTER_EN : 0));
-    regs().poke(at(d::mmDCP_GSL_CONTROL, 1), d::DCP_GSL0_EN);
+  // CRTC 1 follows GSL group 0 (CRTC `master` its master: 0, 1 itself, or
+  // -1 none) with its reset trigger armed.
+  void arm(int master) {
+    regs().poke(at(d::mmDCP_GSL_CONTROL, 0), d::DCP_GSL0_EN | (master == 0 ? d::DCP_GSL_MASTER_EN : 0));
+    regs().poke(at(d::mmDCP_GSL_CONTROL, 1), d::DCP_GSL0_EN | (master == 1 ? d::DCP_GSL_MASTER_EN : 0));
     regs().poke(at(d::mmCRTC_TRIGB_CNTL, 1), d::CRTC_TRIG_SOURCE_GSL0 | 1u << 12);
     regs().mmio_write(at(d::mmCRTC_FORCE_COUNT_NOW_CNTL, 1), 4, 2 | d::CRTC_FORCE_COUNT_NOW_CLEAR);
   }
@@ -117,7 +119,7 @@ TEST(DceTgModel, crtcs_sharing_a_pll_both_run) {
 TEST(DceTgModel, a_follower_is_reset_at_its_masters_next_vertical_sync) {
   TwoCrtcs b;
   EXPECT_NE(b.gpu->dce_scanout()->raster(1).line, b.gpu->dce_scanout()->raster(0).line);
-  b.arm(true);
+  b.arm(0);
   const uint64_t armed = b.machine->now_ns();
   EXPECT_FALSE(b.occurred());
   uint64_t seen = 0;
@@ -138,11 +140,43 @@ TEST(DceTgModel, a_follower_is_reset_at_its_masters_next_vertical_sync) {
   EXPECT_FALSE(b.occurred());
 }
 
-TEST(DceTgModel, no_reset_without_a_group_master) {
+// A follower is reset only by another running CRTC that is the group's
+// master: none, or the follower itself as master, resets nothing.
+TEST(DceTgModel, no_reset_without_another_group_master) {
+  for (int master : {-1, 1}) {
+    TwoCrtcs b;
+    b.arm(master);
+    b.machine->run_for_ms(60);
+    EXPECT_FALSE(b.occurred()) << master;
+  }
+}
+
+// The position word the timing generator's scan-out position reads: lines
+// from the vertical sync, so the last active line reads one line before the
+// blank start (the total less the front porch) and the blank's first line
+// reads the blank start.
+TEST(DceTgModel, the_position_word_counts_lines_from_the_vertical_sync) {
   TwoCrtcs b;
-  b.arm(false);
-  b.machine->run_for_ms(60);
-  EXPECT_FALSE(b.occurred());
+  sim::DceScanout* model = b.gpu->dce_scanout();
+  sim::DceScanout::Timing t;
+  ASSERT_TRUE(model->timing(0, &t));
+  ASSERT_EQ(t.v_total, 806u);
+  ASSERT_EQ(t.v_active, 768u);
+  ASSERT_GT(t.v_front, 0u);
+  const uint32_t position = b.at(d::mmCRTC_STATUS_POSITION, 0);
+  uint32_t before = 0, at = 0;
+  // The blank starts within a nanosecond of `ahead` from now; 16 ns (one
+  // pixel at 65 MHz) earlier the last active line is on.
+  const uint64_t ahead = model->ns_to_vblank(0);
+  ASSERT_GT(ahead, 16u);
+  sim::Kernel* k = sim::g_kernel;
+  ASSERT_NE(k, nullptr);
+  k->add_timer(k->now + ahead - 16, [&] { before = uint32_t(b.regs().mmio_read(position, 4)); });
+  k->add_timer(k->now + ahead, [&] { at = uint32_t(b.regs().mmio_read(position, 4)); });
+  b.machine->run_for_ms(ahead / 1000000 + 2);
+  EXPECT_EQ(before & 0x1FFF, t.v_total - t.v_front - 1) << std::hex << before;
+  EXPECT_EQ(at & 0x1FFF, t.v_total - t.v_front) << std::hex << at;
+  EXPECT_EQ((at >> 16) & 0x1FFF, 0u) << std::hex << at;
 }
 
 // A pixel PLL switched off stops the CRTCs it clocked, even with its clock

@@ -232,6 +232,45 @@ TEST_F(GpioTranslate, hot_plug_pins_of_the_model_board_bios_translate) {
   }
 }
 
+// Each hot-plug pin's factory record names its own line's status and
+// filter registers (line n at the line stride from line 1): the status the
+// link reads and acknowledges is the pin's, not a neighbour's.
+TEST_F(GpioTranslate, each_hot_plug_pin_names_its_own_lines_registers) {
+  namespace d6 = regs::dce60_gpio;
+  struct Case {
+    dce_version version;
+    u32 status1, filter1;  // filter1 0: the DCE 6 filter table
+    u32 stride, pins;
+  };
+  const Case cases[] = {
+      {DCE_VERSION_6_0, d6::mmDC_HPD1_INT_STATUS, 0, 3, 6},
+      {DCE_VERSION_8_0, d6::mmDC_HPD1_INT_STATUS, 0, 3, 6},
+      {DCE_VERSION_11_0, regs::dce110_gpio::mmDC_HPD1_INT_STATUS, regs::dce110_gpio::mmDC_HPD1_TOGGLE_FILT_CNTL, 8, 6},
+      {DCE_VERSION_12_0, regs::dce120_gpio::mmDC_HPD1_INT_STATUS, regs::dce120_gpio::mmDC_HPD1_TOGGLE_FILT_CNTL, 8, 6},
+      {DCN_VERSION_1_0, regs::dcn10_gpio::mmDC_HPD1_INT_STATUS, regs::dcn10_gpio::mmDC_HPD1_TOGGLE_FILT_CNTL, 8, 6},
+      {DCN_VERSION_2_0, regs::dcn20_gpio::mmDC_HPD1_INT_STATUS, regs::dcn20_gpio::mmDC_HPD1_TOGGLE_FILT_CNTL, 8, 6},
+      {DCN_VERSION_2_1, regs::dcn20_gpio::mmDC_HPD1_INT_STATUS, regs::dcn20_gpio::mmDC_HPD1_TOGGLE_FILT_CNTL, 8, 5},
+      {DCN_VERSION_3_0, regs::dcn20_gpio::mmDC_HPD1_INT_STATUS, regs::dcn20_gpio::mmDC_HPD1_TOGGLE_FILT_CNTL, 8, 6},
+      {DCN_VERSION_3_1, regs::dcn20_gpio::mmDC_HPD1_INT_STATUS, regs::dcn20_gpio::mmDC_HPD1_TOGGLE_FILT_CNTL, 8, 6},
+  };
+  for (const Case& c : cases) {
+    gpio_service* s = make(c.version);
+    ASSERT_NE(s, nullptr) << c.version;
+    machine.run_program([&] {
+      for (u32 en = 0; en < c.pins; ++en) {
+        hw_hpd hpd{};
+        hpd.base.base.id = GPIO_ID_HPD;
+        s->factory.funcs->define_hpd_registers(&hpd.base.base, en);
+        ASSERT_EQ(hpd.regs, &hpd.regs_store) << c.version << " pin " << en;
+        EXPECT_EQ(hpd.regs->dc_hpd_int_status, c.status1 + c.stride * en) << c.version << " pin " << en;
+        const u32 filter = c.filter1 ? c.filter1 + c.stride * en : d6::mmDC_HPD_TOGGLE_FILT_CNTL[en];
+        EXPECT_EQ(hpd.regs->dc_hpd_toggle_filt_cntl, filter) << c.version << " pin " << en;
+      }
+    });
+    drop(s);
+  }
+}
+
 TEST_F(GpioTranslate, fpga_emulation_has_no_translation_and_makes_no_pins) {
   gpio_service* s = make(DCN_VERSION_2_0, DCE_ENV_FPGA_MAXIMUS);
   ASSERT_NE(s, nullptr);

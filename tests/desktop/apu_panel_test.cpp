@@ -209,6 +209,9 @@ TEST_F(ApuPanelPsr, psr_is_set_up_after_the_mode_set_and_made_active_once_the_sc
     });
     EXPECT_TRUE(read);
     EXPECT_NE(state, 0u) << "the Display Core reads PSR inactive";
+    // The microcontroller's firmware reports its first active state (raw
+    // 0x10), state 1 in the Display Core's numbering.
+    if (p.dmcub) EXPECT_EQ(state, 1u);
     EXPECT_TRUE(lines_with("REG_WAIT timeout").empty()) << machine->board();
   }
 }

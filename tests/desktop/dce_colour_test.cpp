@@ -208,6 +208,25 @@ TEST_P(DceColour, gamma_ramp_colours_every_pixel_and_taking_it_back_gives_the_fr
   else
     ASSERT_TRUE(legacy_load(crtc, [](int, uint32_t i) { return i * 257; }));
   EXPECT_EQ(differences(picture(), kernel), "");
+  // The DCE 6 to 11 scan-out does not apply the prescale (the booted
+  // desktop's is the identity).
+  if (!r.soc15) return;
+
+  // A prescale of its own for each channel (scale bits 16-31, 0x2000 = 1;
+  // no bias): each 8-bit component c shows as round(c / 256 x scale /
+  // 0x2000 x 1023), the 10-bit value cut to 8 bits.
+  const uint32_t scales[3] = {0x1000, 0x2020, 0x0C00};
+  const uint32_t regs12[3] = {d12::mmDCP0_PRESCALE_VALUES_GRPH_R, d12::mmDCP0_PRESCALE_VALUES_GRPH_G,
+                              d12::mmDCP0_PRESCALE_VALUES_GRPH_B};
+  for (int ch = 0; ch < 3; ++ch) gpu->regs().poke(4 * (regs12[ch] + d12::CRTC_OFFSETS[crtc]), scales[ch] << 16);
+  std::vector<uint32_t> scaled(kernel.size());
+  for (size_t i = 0; i < kernel.size(); ++i)
+    for (int ch = 0; ch < 3; ++ch) {
+      const uint64_t c = kernel[i] >> (16 - 8 * ch) & 0xFF;
+      const uint64_t v = (c * scales[ch] * 1023 + (1u << 20)) >> 21;
+      scaled[i] |= uint32_t(v >> 2) << (16 - 8 * ch);
+    }
+  EXPECT_EQ(differences(picture(), scaled), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, DceColour, ::testing::ValuesIn(kRows),

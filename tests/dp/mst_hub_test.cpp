@@ -10,6 +10,8 @@
 #include "include/drm/drm_edid.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
+#include "include/kernel/timer.h"
+#include "include/kernel/workqueue.h"
 #include "sim/display/dp_mst_branch.h"
 #include "sim/fixtures/edid.h"
 
@@ -347,6 +349,64 @@ TEST_F(MstHub, payload_allocation_failures) {
   });
   EXPECT_EQ(ret, -EINVAL);
   EXPECT_EQ(hub2.payloads.size(), 0u);
+}
+
+// The hand-over's wait for a discovery: a manager whose probe holds its
+// lock is waited for until the probe ends or the bound runs out, also a
+// manager set up after sixteen others came and went (a destroyed manager
+// gives its place up).
+struct ProbeHolder {
+  static inline drm_dp_mst_topology_mgr* mgr = nullptr;
+  static inline int hold_ms = 0;
+  static void run(work_struct*) {
+    mutex_lock(&mgr->probe_lock);
+    msleep(hold_ms);
+    mutex_unlock(&mgr->probe_lock);
+  }
+};
+
+TEST_F(MstHub, discovery_wait_follows_the_probe_up_to_its_bound) {
+  struct Case {
+    int hold_ms, timeout_ms;
+    bool ended;
+    int waited_ms;  // the wait's length, to within 20 ms
+  };
+  const Case cases[] = {{0, 5000, true, 0}, {3000, 5000, true, 3000}, {4900, 5000, true, 4900},
+                        {6000, 5000, false, 5000}, {300, 100, false, 100}};
+  drm_dp_mst_topology_mgr late = {};
+  machine.run_program([&] {
+    for (int i = 0; i < 16; ++i) {
+      drm_dp_mst_topology_mgr gone = {};
+      ASSERT_EQ(drm_dp_mst_topology_mgr_init(&gone, &drm, &aux, 16, 4, 4, 540000, 7), 0);
+      drm_dp_mst_topology_mgr_destroy(&gone);
+    }
+    ASSERT_EQ(drm_dp_mst_topology_mgr_init(&late, &drm, &aux, 16, 4, 4, 540000, 7), 0);
+  });
+  for (const Case& c : cases) {
+    bool ended = false;
+    u64 start = 0, end = 0;
+    on_board([&] {
+      late.mst_state = true;
+      work_struct w;
+      INIT_WORK(&w, ProbeHolder::run);
+      ProbeHolder::mgr = &late;
+      ProbeHolder::hold_ms = c.hold_ms;
+      if (c.hold_ms) {
+        schedule_work(&w);
+        msleep(1);  // the probe has taken its lock
+      }
+      start = machine.now_ns();
+      ended = drm_dp_mst_wait_for_discovery(&drm, c.timeout_ms);
+      end = machine.now_ns();
+      if (c.hold_ms) flush_work(&w);
+      late.mst_state = false;
+    });
+    const int waited = static_cast<int>((end - start) / 1000000);
+    EXPECT_EQ(ended, c.ended) << c.hold_ms;
+    EXPECT_GE(waited, c.waited_ms - 20) << c.hold_ms;
+    EXPECT_LE(waited, c.waited_ms + 20) << c.hold_ms;
+  }
+  machine.run_program([&] { drm_dp_mst_topology_mgr_destroy(&late); });
 }
 
 TEST_F(MstHub, act_wait_gives_up_after_three_seconds) {

@@ -413,3 +413,49 @@ TEST(GpuModel, a_dce12_follower_is_reset_in_step_with_its_group_master) {
   EXPECT_LE(apart(follower, master), 2) << follower.line << ":" << follower.pixel << " " << master.line << ":" << master.pixel;
   EXPECT_GT(apart(follower, alone), 2200) << "CRTC 0 is in no group";
 }
+
+// With unequal timings of one frame rate (1920x1080 at 148.5 MHz and
+// 1280x720 at 74.25 MHz, both 60 Hz), the follower is reset at its
+// master's vertical sync and restarts at its own: from then on both are
+// the same time past their syncs (the sync v_front lines after the
+// active lines, which the raster counts from).
+TEST(GpuModel, a_dce12_follower_with_another_timing_keeps_its_sync_on_the_masters) {
+  sim::MachineConfig c;
+  auto g = sim::make_gpu(0x6860);
+  c.pci.push_back(g);
+  orvtest::Machine m(c);
+  sim::Dce12Model* model = g->dce12();
+  ASSERT_NE(model, nullptr);
+  namespace d12 = orv::regs::dce12;
+  namespace d8 = orv::regs::dce8;
+  auto at = [](uint32_t reg, int crtc) { return 4 * (reg + d12::CRTC_OFFSETS[crtc]); };
+  struct Mode {
+    uint32_t h_active, h_blank, h_front, v_active, v_blank, v_front, khz;
+  };
+  const Mode modes[2] = {{1920, 280, 88, 1080, 45, 4, 148500}, {1280, 370, 110, 720, 30, 5, 74250}};
+  for (int crtc = 0; crtc < 2; ++crtc) {
+    const Mode& o = modes[crtc];
+    model->set_crtc_timing(crtc, o.h_active, o.h_blank, o.h_front, o.v_active, o.v_blank, o.v_front);
+    model->set_pixel_clock_khz(crtc, o.khz);
+    model->set_crtc_enabled(crtc, true);
+    m.run_for_ms(crtc == 0 ? 27 : 3);   // the follower's sync then comes after the machine's first frame
+  }
+  sim::RegisterFile& regs = g->regs();
+  regs.poke(at(d12::mmDCP0_DCP_GSL_CONTROL, 0), d8::DCP_GSL0_EN | d12::DCP_GSL_MASTER_EN);
+  regs.poke(at(d12::mmDCP0_DCP_GSL_CONTROL, 1), d8::DCP_GSL0_EN);
+  regs.poke(at(d12::mmCRTC0_CRTC_TRIGB_CNTL, 1), d8::CRTC_TRIG_SOURCE_GSL0 | 1u << 12);
+  const uint32_t force = at(d12::mmCRTC0_CRTC_FORCE_COUNT_NOW_CNTL, 1);
+  regs.mmio_write(force, 4, 2 | d8::CRTC_FORCE_COUNT_NOW_CLEAR);
+  m.run_for_ms(40);
+  ASSERT_NE(regs.mmio_read(force, 4) & d8::CRTC_FORCE_COUNT_NOW_OCCURRED, 0u);
+  // Nanoseconds past the CRTC's last vertical sync.
+  auto past_sync = [&](int crtc) {
+    const Mode& o = modes[crtc];
+    const uint64_t ht = o.h_active + o.h_blank, vt = o.v_active + o.v_blank;
+    const sim::Dce12Model::Raster r = model->raster(crtc);
+    const uint64_t pixels = (r.line + vt - (o.v_active + o.v_front)) % vt * ht + r.pixel;
+    return int64_t(pixels * 1000000 / o.khz);
+  };
+  const int64_t master = past_sync(0), follower = past_sync(1);
+  EXPECT_LE(std::abs(master - follower), 30) << master << " ns and " << follower << " ns past the syncs";
+}

@@ -77,9 +77,21 @@ TEST(Gmc10CopyFlush, the_gfx_hub_flush_runs_as_a_copy_engine_job_and_falls_back_
     EXPECT_EQ(hubs.requests(0).back().engine, 17u);
     EXPECT_EQ(hubs.requests(0).back().word, 0xF80001u);
     EXPECT_EQ(ring[0].engine->ibs_run(), ibs);
+
+    // A hung copy engine: the wait ends at the scheduler's time-out with
+    // the error, then the register flush; while that job stays stuck the
+    // next flush takes the registers at once.
+    ring[0].engine->fault().hang = true;
+    before = hubs.requests(0).size();
+    orv::gmc_v10_0_flush_gpu_tlb(a, 0, orv::ZEDUVE_GFXHUB_0, 0);
+    EXPECT_EQ(hubs.requests(0).size(), before + 1);
+    EXPECT_NE(a->gmc.stuck_tlb_flush, nullptr);
+    orv::gmc_v10_0_flush_gpu_tlb(a, 0, orv::ZEDUVE_GFXHUB_0, 0);
+    EXPECT_EQ(hubs.requests(0).size(), before + 2);
     zeduve_ttm_set_buffer_funcs_status(a, false);
     rt::take_rings_down(a, ring, 1);
   });
   EXPECT_EQ(b.lines_with("*ERROR* Error flushing GPU TLB using the SDMA (-2)!").size(), 1u) << b.machine->board();
+  EXPECT_EQ(b.lines_with("*ERROR* Error flushing GPU TLB using the SDMA (-110)!").size(), 1u) << b.machine->board();
   EXPECT_TRUE(b.lines_with("Timeout waiting").empty());
 }

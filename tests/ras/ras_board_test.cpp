@@ -410,6 +410,40 @@ TEST(RasBoard, ras_enabled_boot_retires_an_umc_page_and_reserves_it_after_a_rebo
   ::unlink(path.c_str());
 }
 
+// The bus interface's late init takes its two RAS sources; when the second
+// cannot be taken, the first is given back and the block leaves RAS.
+TEST(RasBoard, bus_interface_late_init_gives_the_first_source_back_when_the_second_fails) {
+  orv::zeduve_ras_enable_override = 1;
+  rb::ServerBoard s;
+  s.board->run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->ras, nullptr);
+    orv::zeduve_irq_src& controller = a->nbio.ras_controller_irq;
+    orv::zeduve_irq_src& athub = a->nbio.ras_err_event_athub_irq;
+    ASSERT_TRUE(orv::zeduve_irq_enabled(a, &controller, 0));
+    ASSERT_EQ(a->ip_blocks[0].version->type, orv::DOV_IP_BLOCK_TYPE_COMMON);
+    EXPECT_EQ(a->ip_blocks[0].version->funcs->hw_fini(a), 0);
+    ASSERT_EQ(controller.enabled_types[0], 0);
+    ASSERT_EQ(athub.enabled_types[0], 0);
+    orv::zeduve_nbio_ras_fini(a);  // out of RAS, to join it again
+    ASSERT_EQ(a->nbio_ras_if, nullptr);
+    ASSERT_EQ(orv::zeduve_nbio_ras_late_init(a), 0);
+    EXPECT_EQ(controller.enabled_types[0], 1);
+    EXPECT_EQ(athub.enabled_types[0], 1);
+    EXPECT_EQ(a->ip_blocks[0].version->funcs->hw_fini(a), 0);
+    orv::zeduve_nbio_ras_fini(a);
+    const unsigned types = athub.num_types;
+    athub.num_types = 0;  // the source cannot be switched
+    EXPECT_EQ(orv::zeduve_nbio_ras_late_init(a), -EINVAL);
+    athub.num_types = types;
+    EXPECT_EQ(controller.enabled_types[0], 0);
+    EXPECT_EQ(athub.enabled_types[0], 0);
+    EXPECT_FALSE(a->ras->features & (1u << orv::ZEDUVE_RAS_BLOCK__PCIE_BIF));
+    EXPECT_EQ(a->nbio_ras_if, nullptr);
+  });
+}
+
 TEST(RasBoard, xgmi_late_init_and_fini_with_physical_nodes) {
   orv::zeduve_ras_enable_override = 1;
   rb::ServerBoard s;

@@ -175,10 +175,13 @@ bool discovery_pending(const drm_device* dev) {
 
 }  // namespace
 
+// The bound is the clock's, not a count of sleeps: a 10 ms sleep on the
+// 100 Hz tick lasts up to two ticks.
 bool drm_dp_mst_wait_for_discovery(drm_device* dev, int timeout_ms) {
-  for (int waited = 0;; waited += 10) {
+  const s64 deadline = ktime_get_ns() + static_cast<s64>(timeout_ms) * 1000000;
+  for (;;) {
     if (!discovery_pending(dev)) return true;
-    if (waited >= timeout_ms) return false;
+    if (ktime_get_ns() >= deadline) return false;
     msleep(10);
   }
 }
