@@ -49,20 +49,23 @@ void drm_sched_entity_wakeup(dma_fence* f, dma_fence_cb* cb) {
 bool drm_sched_entity_add_dependency_cb(drm_sched_entity* entity) {
   drm_gpu_scheduler* sched = entity->rq->sched;
   dma_fence* fence = entity->dependency;
+  // `dependency` is cleared or replaced before the fence it held is
+  // dropped: a submitter reads it (the context's fence-slot wait).
   if (fence->context == entity->fence_context || fence->context == entity->fence_context + 1) {
-    dma_fence_put(entity->dependency);
     entity->dependency = nullptr;
+    dma_fence_put(fence);
     return false;
   }
   drm_sched_fence* s_fence = drm_sched_fence_from_fence(fence);
   if (s_fence && s_fence->sched == sched) {
+    dma_fence* held = fence;
     fence = dma_fence_get(&s_fence->scheduled);
-    dma_fence_put(entity->dependency);
     entity->dependency = fence;
+    dma_fence_put(held);
   }
   if (dma_fence_add_callback(fence, &entity->cb, drm_sched_entity_wakeup) == 0) return true;
-  dma_fence_put(entity->dependency);
   entity->dependency = nullptr;
+  dma_fence_put(fence);
   return false;
 }
 
