@@ -208,6 +208,33 @@ INSTANTIATE_TEST_SUITE_P(
                       PastLive{"nLLf", 0, 49152}),  // the space at the buffer's end
     [](const ::testing::TestParamInfo<PastLive>& i) { return std::string(i.param.fates); });
 
+// A request that sleeps with nothing to wait for (every piece live) wakes
+// when a piece past a live one is freed without a fence, and takes it.
+TEST_F(Sa, a_sleeping_request_wakes_for_space_freed_past_a_live_piece) {
+  board.run([&] {
+    init(64 * 1024);
+    zeduve_sa_bo* p[4];
+    for (auto*& x : p) x = get(16384);
+    Request req{&m};
+    task_record* t = kthread_create(request_16k, &req, -1, "sa_request");
+    ASSERT_FALSE(IS_ERR(t));
+    wake_up_process(t);
+    schedule_timeout_uninterruptible(5);
+    EXPECT_FALSE(req.done) << "the pool is full";
+    zeduve_sa_bo_free(adev(), &p[2], nullptr);
+    schedule_timeout_uninterruptible(5);
+    EXPECT_TRUE(req.done) << "the request sleeps though space is free";
+    zeduve_sa_bo_free(adev(), &p[0], nullptr);   // unblocks a sleeping request
+    schedule_timeout_uninterruptible(5);
+    ASSERT_TRUE(req.done);
+    if (req.sa) EXPECT_EQ(zeduve_sa_bo_offset(req.sa), 32768u);
+    for (int i : {1, 3}) zeduve_sa_bo_free(adev(), &p[i], nullptr);
+    zeduve_sa_bo_free(adev(), &req.sa, nullptr);
+    EXPECT_TRUE(list_empty(&m.olist));
+    done();
+  });
+}
+
 TEST_F(Sa, fini_with_fenced_pieces_clears_anyway) {
   board.run([&] {
     init(64 * 1024);
