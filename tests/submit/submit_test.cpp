@@ -1008,6 +1008,7 @@ namespace {
 struct SlotCase {
   const char* name;
   bool dependency_hung;   // the first ring's engine stalls (else: slow, 4 s a job)
+  bool dependency_gated;  // the dependency waits for a fence of no ring, signalled after 25 s
   bool own_ring_busy;     // the second ring completes a kernel job every second, for 60 s
   int expect;
   u64 min_ms, max_ms;     // how long the submission waited
@@ -1030,6 +1031,12 @@ int own_ring_work(void* data) {
     schedule_timeout_uninterruptible(100);
   }
   w->ended = true;
+  return 0;
+}
+
+int open_gate_later(void* data) {
+  schedule_timeout_uninterruptible(2500);
+  dma_fence_signal(static_cast<dma_fence*>(data));
   return 0;
 }
 
@@ -1056,8 +1063,22 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
     if (c.dependency_hung) rings[0].engine->fault().stall = true;
     else rings[0].engine->latency_ns = 4'000'000'000ull;
     u64 dep_seq = 0;
-    for (int i = 0; i < (c.dependency_hung ? 1 : 5); ++i)
-      ASSERT_EQ(cs(dep_ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &dep_seq, list.out.list_handle), 0);
+    dma_fence* gate = nullptr;
+    if (c.dependency_gated) {
+      // Its first job waits for the gate, so nothing is pending on its ring.
+      rings[0].engine->latency_ns = 100'000;
+      gate = st::make_gate();
+      const drm_zeduve_cs_chunk_sem in{syncobj(gate)};
+      ASSERT_EQ(cs(dep_ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one).add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &in), &dep_seq,
+                   list.out.list_handle),
+                0);
+      task_record* g = kthread_create(open_gate_later, gate, -1, "open_gate");
+      ASSERT_FALSE(IS_ERR(g));
+      wake_up_process(g);
+    } else {
+      for (int i = 0; i < (c.dependency_hung ? 1 : 5); ++i)
+        ASSERT_EQ(cs(dep_ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &dep_seq, list.out.list_handle), 0);
+    }
     // The second context lands on the second ring; its first job waits for
     // the dependency, the rest of its slots fill behind it.
     const drm_zeduve_cs_chunk_dep dep{0, 0, 0, dep_ctx, dep_seq};
@@ -1102,6 +1123,7 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
     EXPECT_EQ(wait_cs(dep_ctx, dep_seq, in_ms(60000), &status), 0);
     EXPECT_EQ(status, 0u);
     drm_sched_entity_destroy(&k);
+    dma_fence_put(gate);
     zeduve_gpu_recovery = recovery;
   });
 }
@@ -1112,7 +1134,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Five jobs of 4 s: none is hung, the last ends after 20 s, while
         // the job's own ring has nothing to do.
-        SlotCase{"slow_dependency", false, false, 0, 15'000, 30'000},
+        SlotCase{"slow_dependency", false, false, false, 0, 15'000, 30'000},
+        // Its ring has nothing pending while the dependency waits for a
+        // fence of no ring: not hung, the wait goes on until the gate.
+        SlotCase{"gated_dependency", false, true, false, 0, 24'000, 30'000},
         // The second ring's work does not stretch the wait: one time-out.
-        SlotCase{"hung_dependency", true, true, -ETIMEDOUT, 10'000, 20'500}),
+        SlotCase{"hung_dependency", true, false, true, -ETIMEDOUT, 10'000, 20'500}),
     [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });
