@@ -143,11 +143,16 @@ struct drm_sched_job {
   int s_priority;
   drm_sched_entity* entity;
   dma_fence_cb cb;
-  // A killed job's next step (its next dependency), run outside the
-  // signalling fence's callback, and the fence its entity was still waiting
-  // for on its behalf (the first killed job's, with a reference).
+  // A killed job's next step, run outside the signalling fence's callback;
+  // the fence its entity was still waiting for on its behalf (the first
+  // killed job's); the scheduled fence of the killed job before it, which
+  // its own scheduled fence follows; and the finished fence its finished
+  // fence follows (the job before it, or the entity's last job that reached
+  // the hardware).  Each holds a reference until the kill takes it.
   work_struct kill_work;
   dma_fence* kill_dependency;
+  dma_fence* kill_scheduled_after;
+  dma_fence* kill_finished_after;
 };
 
 struct drm_gpu_scheduler {

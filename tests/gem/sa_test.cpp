@@ -87,19 +87,24 @@ TEST_F(Sa, signalled_pieces_come_back_at_once_and_the_ring_wraps_behind_them) {
     }
     EXPECT_EQ(last, 6u * 8192);
 
-    // Nothing fits at the end: the allocation waits for the oldest fence
-    // and then wraps to the start.
+    // Nothing fits at the end: the allocation waits for the oldest fence.
+    // Its pieces leave 8 KiB gaps and, with the 8 KiB left at the end,
+    // 16 KiB from 48K on, which the allocation takes without waiting for the
+    // second fence.
     const u64 t0 = board.machine->now_ns();
     board.machine->at_time(t0 + 2'000'000, [&] { engine().kick(); });
     zeduve_sa_bo* w = get(16384);
-
-    EXPECT_EQ(zeduve_sa_bo_offset(w), 0u);
+    EXPECT_EQ(zeduve_sa_bo_offset(w), 6u * 8192);
     EXPECT_GE(board.machine->now_ns(), t0 + 2'000'000) << "it waited for the fence";
-    zeduve_sa_bo_free(adev(), &w, nullptr);
     for (dma_fence* g : fences) {
       EXPECT_TRUE(wait_ok(g));
       dma_fence_put(g);
     }
+    // Its piece ends the buffer: the next one wraps to the start.
+    zeduve_sa_bo* x = get(16384);
+    EXPECT_EQ(zeduve_sa_bo_offset(x), 0u);
+    zeduve_sa_bo_free(adev(), &w, nullptr);
+    zeduve_sa_bo_free(adev(), &x, nullptr);
     done();
   });
 }
@@ -130,6 +135,102 @@ TEST_F(Sa, the_next_allocation_hands_back_signalled_pieces_behind_the_hole) {
     zeduve_sa_bo_free(adev(), &b, nullptr);
     zeduve_sa_bo_free(adev(), &c, nullptr);
     dma_fence_put(f);
+    done();
+  });
+}
+
+// A request behind a piece that is still live (a hung job's IB) goes past
+// it to the space its signalled neighbours leave, though these were handed
+// back before the request looked: a 64 KiB manager of four 16 KiB pieces,
+// each freed without a fence ('n'), kept live ('L') or freed against a
+// fence f ('f'); a 16 KiB piece Q wraps to the start, f signals, and the
+// next 16 KiB request must not sleep for something else to be freed.
+struct PastLive {
+  const char* fates;
+  u32 q, r;   // offsets of Q and of the request after f signalled
+};
+class SaPastLive : public Sa, public ::testing::WithParamInterface<PastLive> {};
+
+struct Request {
+  zeduve_sa_manager* m;
+  zeduve_sa_bo* sa = nullptr;
+  bool done = false;
+};
+int request_16k(void* data) {
+  auto* r = static_cast<Request*>(data);
+  EXPECT_EQ(zeduve_sa_bo_new(r->m, &r->sa, 16384, 256), 0);
+  r->done = true;
+  return 0;
+}
+
+TEST_P(SaPastLive, a_request_finds_the_space_past_a_live_piece) {
+  const PastLive& c = GetParam();
+  board.run([&] {
+    init(64 * 1024);
+    dma_fence* f = make_gate();
+    zeduve_sa_bo* p[4];
+    for (auto*& x : p) x = get(16384);
+    std::vector<zeduve_sa_bo*> live;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(zeduve_sa_bo_offset(p[i]), 16384u * i);
+      if (c.fates[i] == 'n') zeduve_sa_bo_free(adev(), &p[i], nullptr);
+      else if (c.fates[i] == 'f') zeduve_sa_bo_free(adev(), &p[i], f);
+      else live.push_back(p[i]);
+    }
+    zeduve_sa_bo* q = get(16384);
+    EXPECT_EQ(zeduve_sa_bo_offset(q), c.q);
+    dma_fence_signal(f);
+    Request req{&m};
+    task_record* t = kthread_create(request_16k, &req, -1, "sa_request");
+    ASSERT_FALSE(IS_ERR(t));
+    wake_up_process(t);
+    schedule_timeout_uninterruptible(20);
+    EXPECT_TRUE(req.done) << "the request sleeps though space is free";
+    // Unblock a sleeping request so the run ends.
+    for (auto*& x : live) zeduve_sa_bo_free(adev(), &x, nullptr);
+    schedule_timeout_uninterruptible(5);
+    ASSERT_TRUE(req.done);
+    if (req.sa) EXPECT_EQ(zeduve_sa_bo_offset(req.sa), c.r);
+    EXPECT_EQ(kref_read(&f->refcount), 1u) << "the signalled pieces went back";
+    zeduve_sa_bo_free(adev(), &req.sa, nullptr);
+    zeduve_sa_bo_free(adev(), &q, nullptr);
+    EXPECT_TRUE(list_empty(&m.olist));
+    dma_fence_put(f);
+    done();
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    fates, SaPastLive,
+    ::testing::Values(PastLive{"nLff", 0, 32768},   // the hung IB at 16K, two pieces after it on f
+                      PastLive{"nLnf", 0, 32768},   // one piece gone at once, the next on f
+                      PastLive{"nLfL", 0, 32768},   // a piece on f between two live ones
+                      PastLive{"nLLf", 0, 49152}),  // the space at the buffer's end
+    [](const ::testing::TestParamInfo<PastLive>& i) { return std::string(i.param.fates); });
+
+// A request that sleeps with nothing to wait for (every piece live) wakes
+// when a piece past a live one is freed without a fence, and takes it.
+TEST_F(Sa, a_sleeping_request_wakes_for_space_freed_past_a_live_piece) {
+  board.run([&] {
+    init(64 * 1024);
+    zeduve_sa_bo* p[4];
+    for (auto*& x : p) x = get(16384);
+    Request req{&m};
+    task_record* t = kthread_create(request_16k, &req, -1, "sa_request");
+    ASSERT_FALSE(IS_ERR(t));
+    wake_up_process(t);
+    schedule_timeout_uninterruptible(5);
+    EXPECT_FALSE(req.done) << "the pool is full";
+    zeduve_sa_bo_free(adev(), &p[2], nullptr);
+    schedule_timeout_uninterruptible(5);
+    EXPECT_TRUE(req.done) << "the request sleeps though space is free";
+    zeduve_sa_bo_free(adev(), &p[0], nullptr);   // unblocks a sleeping request
+    schedule_timeout_uninterruptible(5);
+    ASSERT_TRUE(req.done);
+    if (req.sa) EXPECT_EQ(zeduve_sa_bo_offset(req.sa), 32768u);
+    for (int i : {1, 3}) zeduve_sa_bo_free(adev(), &p[i], nullptr);
+    zeduve_sa_bo_free(adev(), &req.sa, nullptr);
+    EXPECT_TRUE(list_empty(&m.olist));
     done();
   });
 }

@@ -317,10 +317,10 @@ TEST_F(GpuSched, dependencies_order_jobs) {
   });
 }
 
-// Killing an entity: queued jobs get their scheduled fence at once and their
-// finished fence with -3 after the last job that reached the hardware and
-// the fence the entity still waited for, in queue order; nothing is left
-// allocated.
+// Killing an entity: queued jobs get their scheduled fence once the fence
+// the entity still waited for has signalled, and their finished fence with
+// -3 after the last job that reached the hardware, in queue order; nothing
+// is left allocated.
 TEST_F(GpuSched, killing_an_entity_ends_its_queued_jobs_with_minus_3_and_leaks_nothing) {
   run([&] {
     Sched s;
@@ -354,16 +354,16 @@ TEST_F(GpuSched, killing_an_entity_ends_its_queued_jobs_with_minus_3_and_leaks_n
                   0);
       }
       drm_sched_entity_fini(&e);
-      for (int i = 1; i < 4; ++i) {
-        EXPECT_TRUE(signalled(&drm_sched_fence_from_fence(f[i])->scheduled));
-        EXPECT_FALSE(signalled(f[i])) << "not before job 1 finished";
-      }
+      for (int i = 1; i < 4; ++i) EXPECT_FALSE(signalled(f[i])) << "not before job 1 finished";
       // Job 2's gate, which the entity still waited for, holds the killed
-      // jobs until it signals.
+      // jobs until it signals, the later ones' scheduled fences too.
       EXPECT_TRUE(wait_until([&] { return signalled(f[0]); }));
       EXPECT_FALSE(wait_until([&] { return signalled(f[1]); }, 20)) << "not before job 2's gate";
+      for (int i = 1; i < 4; ++i)
+        EXPECT_FALSE(signalled(&drm_sched_fence_from_fence(f[i])->scheduled)) << "not before job 2's gate";
       dma_fence_signal(gate);
       EXPECT_TRUE(wait_until([&] { return signalled(f[3]); }));
+      for (int i = 1; i < 4; ++i) EXPECT_TRUE(signalled(&drm_sched_fence_from_fence(f[i])->scheduled));
       EXPECT_EQ(order, (std::vector<int>{2, 3, 4}));
       EXPECT_EQ(f[0]->error, 0);
       for (int i = 1; i < 4; ++i) EXPECT_EQ(f[i]->error, -ESRCH);
@@ -417,9 +417,9 @@ TEST_F(GpuSched, a_killed_job_waits_for_its_dependency_without_holding_the_kille
     EXPECT_GE(took, 20u);
     EXPECT_LE(took, 22u);
     drm_sched_entity_fini(&e);
-    EXPECT_TRUE(signalled(&drm_sched_fence_from_fence(f2)->scheduled));
     EXPECT_TRUE(wait_until([&] { return signalled(f1); }));
     EXPECT_FALSE(wait_until([&] { return signalled(f2); }, 50)) << "finished before its dependency";
+    EXPECT_FALSE(signalled(&drm_sched_fence_from_fence(f2)->scheduled)) << "scheduled before its dependency";
     dma_fence_signal(hung);
     EXPECT_TRUE(wait_until([&] { return signalled(f2); }));
     EXPECT_EQ(f2->error, -ESRCH);
@@ -431,6 +431,55 @@ TEST_F(GpuSched, a_killed_job_waits_for_its_dependency_without_holding_the_kille
     drm_sched_fini(&s.sched);
   });
 }
+
+// A job of another entity on the same scheduler that depends on a killed
+// job waits only for that job's scheduled fence: it still starts only once
+// what the killed job waited for has signalled, whether the killed job
+// itself waited for it or the killed job before it did.
+class KilledDependency : public GpuSched, public ::testing::WithParamInterface<int> {};
+
+TEST_P(KilledDependency, a_dependant_on_the_same_scheduler_starts_only_after_the_killed_jobs_dependency) {
+  const int target = GetParam();   // the killed job b1 depends on: 2 (gated) or 3 (behind it)
+  run([&] {
+    Sched s;
+    s.init(1);   // job 1 holds the engine
+    engine.latency_ns = 50'000'000;   // 5 ticks
+    drm_sched_entity a, b;
+    ASSERT_EQ(drm_sched_entity_init(&a, DRM_SCHED_PRIORITY_NORMAL, s.list, 1, nullptr), 0);
+    ASSERT_EQ(drm_sched_entity_init(&b, DRM_SCHED_PRIORITY_NORMAL, s.list, 1, nullptr), 0);
+    dma_fence* gate = outside_fence();
+    dma_fence* f[3] = {};
+    for (int i = 0; i < 3; ++i) {
+      TestJob* j = new_job(&a, i + 1, &f[i]);
+      if (i == 1) j->deps[j->ndeps++] = dma_fence_get(gate);
+      push(j, &a);
+    }
+    ASSERT_TRUE(wait_until([] { return rec.ran.size() == 1; }));
+    TestJob* b1 = new_job(&b, 10);
+    b1->deps[b1->ndeps++] = dma_fence_get(f[target - 1]);
+    push(b1, &b);
+    drm_sched_entity_fini(&a);
+    EXPECT_TRUE(wait_until([&] { return signalled(f[0]); }));
+    schedule_timeout_uninterruptible(20);
+    EXPECT_EQ(rec.ran, (std::vector<int>{1})) << "b1 started before the killed job's gate";
+    EXPECT_FALSE(signalled(&drm_sched_fence_from_fence(f[target - 1])->scheduled));
+    dma_fence_signal(gate);
+    EXPECT_TRUE(wait_until([] { return rec.ran.size() == 2; }));
+    EXPECT_EQ(rec.ran, (std::vector<int>{1, 10}));
+    EXPECT_TRUE(wait_until([] { return rec.freed.size() == 4; }));
+    for (int i = 1; i < 3; ++i) EXPECT_EQ(f[i]->error, -ESRCH);
+    dma_fence_put(gate);
+    for (dma_fence* x : f) dma_fence_put(x);
+    drm_sched_entity_destroy(&b);
+    drm_sched_fini(&s.sched);
+    rcu_barrier();
+    EXPECT_EQ(drm_sched_fence_live(), 0);
+  });
+}
+INSTANTIATE_TEST_SUITE_P(killed, KilledDependency, ::testing::Values(2, 3),
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return i.param == 2 ? std::string("on_the_gated_job") : std::string("on_the_job_behind_it");
+                         });
 
 // Flushing: an idle entity does not wait; a task exiting with the kill
 // signal's code stops the entity, and a later push is refused with the error

@@ -997,3 +997,147 @@ TEST_F(Submit, malformed_submissions_are_refused) {
       ASSERT_EQ(fuzzplaces::kernel_guard[i], u8(0xC5 ^ i)) << i;
   });
 }
+
+namespace {
+
+// A submission whose context's fence slots have wrapped round to a job that
+// waits for a dependency on the first ring (another context's last job
+// there) waits as long as that ring completes work, and ends with -110 once
+// it completes nothing for a whole job time-out, whatever the job's own
+// ring does meanwhile.
+struct SlotCase {
+  const char* name;
+  bool dependency_hung;   // the first ring's engine stalls (else: slow, 4 s a job)
+  bool dependency_gated;  // the dependency waits for a fence of no ring, signalled after 25 s
+  bool own_ring_busy;     // the second ring completes a kernel job every second, for 60 s
+  int expect;
+  u64 min_ms, max_ms;     // how long the submission waited
+};
+class SlotBehindDependency : public SubmitTwoRings, public ::testing::WithParamInterface<SlotCase> {};
+
+struct OwnRingWork {
+  zeduve_device* adev;
+  drm_sched_entity* entity;
+  volatile bool stop = false;
+  volatile bool ended = false;
+  u32 done = 0;
+};
+int own_ring_work(void* data) {
+  auto* w = static_cast<OwnRingWork*>(data);
+  for (int i = 0; i < 60 && !w->stop; ++i) {
+    dma_fence* f = rt::submit(w->adev, w->entity);
+    if (f && dma_fence_wait_timeout(f, false, 50) > 0) ++w->done;
+    dma_fence_put(f);
+    schedule_timeout_uninterruptible(100);
+  }
+  w->ended = true;
+  return 0;
+}
+
+int open_gate_later(void* data) {
+  schedule_timeout_uninterruptible(2500);
+  dma_fence_signal(static_cast<dma_fence*>(data));
+  return 0;
+}
+
+}  // namespace
+
+TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
+  const SlotCase& c = GetParam();
+  as_program([&] {
+    zeduve_device* a = adev();
+    const int recovery = zeduve_gpu_recovery;
+    zeduve_gpu_recovery = 0;
+    zeduve_bo* code = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    u64 code_bus = 0;
+    u8* host = placed(code, &code_bus);
+    ASSERT_NE(host, nullptr);
+    write_ib(host, code_bus + 1024, 0x7777);
+    drm_zeduve_bo_list list{};
+    ASSERT_EQ(bo_list_of({code_h}, &list), 0);
+    const drm_zeduve_cs_chunk_ib one = ib(code_bus, 20);
+
+    // The dependency: the first context's work on the first ring.
+    const u32 dep_ctx = new_ctx(), ctx = new_ctx();
+    if (c.dependency_hung) rings[0].engine->fault().stall = true;
+    else rings[0].engine->latency_ns = 4'000'000'000ull;
+    u64 dep_seq = 0;
+    dma_fence* gate = nullptr;
+    if (c.dependency_gated) {
+      // Its first job waits for the gate, so nothing is pending on its ring.
+      rings[0].engine->latency_ns = 100'000;
+      gate = st::make_gate();
+      const drm_zeduve_cs_chunk_sem in{syncobj(gate)};
+      ASSERT_EQ(cs(dep_ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one).add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &in), &dep_seq,
+                   list.out.list_handle),
+                0);
+      task_record* g = kthread_create(open_gate_later, gate, -1, "open_gate");
+      ASSERT_FALSE(IS_ERR(g));
+      wake_up_process(g);
+    } else {
+      for (int i = 0; i < (c.dependency_hung ? 1 : 5); ++i)
+        ASSERT_EQ(cs(dep_ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &dep_seq, list.out.list_handle), 0);
+    }
+    // The second context lands on the second ring; its first job waits for
+    // the dependency, the rest of its slots fill behind it.
+    const drm_zeduve_cs_chunk_dep dep{0, 0, 0, dep_ctx, dep_seq};
+    u64 seq = 0;
+    ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one).add(ZEDUVE_CHUNK_ID_DEPENDENCIES, &dep), &seq,
+                 list.out.list_handle),
+              0);
+    for (u32 i = 1; i < zeduve_ctx_fence_slots(); ++i)
+      ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &seq, list.out.list_handle), 0) << i;
+    EXPECT_EQ(rings[1].ring.fence_drv.sync_seq, 0u) << "nothing of the second context reached its ring";
+
+    // Meanwhile the second ring completes a kernel job every second, or
+    // nothing.
+    drm_gpu_scheduler* own[1] = {&rings[1].ring.sched};
+    drm_sched_entity k;
+    ASSERT_EQ(drm_sched_entity_init(&k, DRM_SCHED_PRIORITY_KERNEL, own, 1, nullptr), 0);
+    OwnRingWork w{a, &k};
+    if (c.own_ring_busy) {
+      task_record* t = kthread_create(own_ring_work, &w, -1, "own_ring_work");
+      ASSERT_FALSE(IS_ERR(t));
+      wake_up_process(t);
+    } else {
+      w.ended = true;
+    }
+
+    const u64 t0 = ktime_get_ns();
+    const int r = cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &seq, list.out.list_handle);
+    const u64 waited_ms = (ktime_get_ns() - t0) / 1'000'000;
+    EXPECT_EQ(r, c.expect);
+    EXPECT_GE(waited_ms, c.min_ms);
+    EXPECT_LE(waited_ms, c.max_ms);
+    if (c.own_ring_busy) EXPECT_GT(w.done, 0u) << "the second ring completed work meanwhile";
+
+    w.stop = true;
+    ASSERT_TRUE(rt::wait_until([&] { return w.ended; }, 300));
+    rings[0].engine->fault().stall = false;
+    rings[0].engine->latency_ns = 100'000;
+    rings[0].engine->kick();
+    u64 status = 9;
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(60000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(wait_cs(dep_ctx, dep_seq, in_ms(60000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    drm_sched_entity_destroy(&k);
+    dma_fence_put(gate);
+    zeduve_gpu_recovery = recovery;
+  });
+}
+
+// The time-out of the test rings is 10 s.
+INSTANTIATE_TEST_SUITE_P(
+    slots, SlotBehindDependency,
+    ::testing::Values(
+        // Five jobs of 4 s: none is hung, the last ends after 20 s, while
+        // the job's own ring has nothing to do.
+        SlotCase{"slow_dependency", false, false, false, 0, 15'000, 30'000},
+        // Its ring has nothing pending while the dependency waits for a
+        // fence of no ring: not hung, the wait goes on until the gate.
+        SlotCase{"gated_dependency", false, true, false, 0, 24'000, 30'000},
+        // The second ring's work does not stretch the wait: one time-out.
+        SlotCase{"hung_dependency", true, false, true, -ETIMEDOUT, 10'000, 20'500}),
+    [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });

@@ -49,36 +49,47 @@ void drm_sched_entity_wakeup(dma_fence* f, dma_fence_cb* cb) {
 bool drm_sched_entity_add_dependency_cb(drm_sched_entity* entity) {
   drm_gpu_scheduler* sched = entity->rq->sched;
   dma_fence* fence = entity->dependency;
+  // `dependency` is cleared or replaced before the fence it held is
+  // dropped: a submitter reads it (the context's fence-slot wait).
   if (fence->context == entity->fence_context || fence->context == entity->fence_context + 1) {
-    dma_fence_put(entity->dependency);
     entity->dependency = nullptr;
+    dma_fence_put(fence);
     return false;
   }
   drm_sched_fence* s_fence = drm_sched_fence_from_fence(fence);
   if (s_fence && s_fence->sched == sched) {
+    dma_fence* held = fence;
     fence = dma_fence_get(&s_fence->scheduled);
-    dma_fence_put(entity->dependency);
     entity->dependency = fence;
+    dma_fence_put(held);
   }
   if (dma_fence_add_callback(fence, &entity->cb, drm_sched_entity_wakeup) == 0) return true;
-  dma_fence_put(entity->dependency);
   entity->dependency = nullptr;
+  dma_fence_put(fence);
   return false;
 }
 
 // Killing a job never blocks on its fences: a dependency that never
 // signals (the fence of a job hung on a ring nothing resets) would hold the
 // releasing program for ever.  The kill waits for them one after another
-// through fence callbacks instead, so the job's finished fence still
-// signals only once everything it waited for has, and what those fences
-// protect stays until then.  The backend's dependency slot is asked with no
-// entity: the entity may be gone by then, and a job that will never run
-// needs nothing from it (no VMID).
+// through fence callbacks instead, in the order a blocking kill would
+// signal: the job's scheduled fence only once the killed job before it got
+// its own and everything the job waited for has signalled (a job of another
+// entity on this scheduler that depends on it waits only for that fence),
+// then its finished fence after the job before it finished.  What those
+// fences protect stays until then.  The backend's dependency slot is asked
+// with no entity: the entity may be gone by then, and a job that will never
+// run needs nothing from it (no VMID).
 void drm_sched_entity_kill_jobs_cb(dma_fence* f, dma_fence_cb* cb);
 
-// The next fence the killed job waits for: the one its entity held for it,
-// then what the backend still gives.
+// The next fence the killed job's scheduled fence waits for: the killed job
+// before it, the one its entity held for it, then what the backend still
+// gives.
 dma_fence* drm_sched_entity_kill_next(drm_sched_job* job) {
+  if (dma_fence* f = job->kill_scheduled_after) {
+    job->kill_scheduled_after = nullptr;
+    return f;
+  }
   if (dma_fence* f = job->kill_dependency) {
     job->kill_dependency = nullptr;
     return f;
@@ -87,13 +98,24 @@ dma_fence* drm_sched_entity_kill_next(drm_sched_job* job) {
 }
 
 void drm_sched_entity_kill_jobs_step(drm_sched_job* job) {
-  while (dma_fence* f = drm_sched_entity_kill_next(job)) {
-    // The reference goes with the callback, which drops it.
-    if (dma_fence_add_callback(f, &job->finish_cb, drm_sched_entity_kill_jobs_cb) == 0) return;
+  drm_sched_fence* s_fence = job->s_fence;
+  if (!dma_fence_test_flag(&s_fence->scheduled, DMA_FENCE_FLAG_SIGNALED_BIT)) {
+    while (dma_fence* f = drm_sched_entity_kill_next(job)) {
+      // The reference goes with the callback, which drops it.
+      if (dma_fence_add_callback(f, &job->finish_cb, drm_sched_entity_kill_jobs_cb) == 0) return;
+      dma_fence_put(f);
+    }
+    drm_sched_fence_scheduled(s_fence);
+  }
+  if (dma_fence* f = job->kill_finished_after) {
+    job->kill_finished_after = nullptr;
+    const int r = dma_fence_add_callback(f, &job->finish_cb, drm_sched_entity_kill_jobs_cb);
+    if (r == 0) return;
+    if (r != -ENOENT) DRM_ERROR("fence add callback failed (%d)\n", r);
     dma_fence_put(f);
   }
-  drm_sched_fence_finished(job->s_fence);
-  WARN_ON(job->s_fence->parent);
+  drm_sched_fence_finished(s_fence);
+  WARN_ON(s_fence->parent);
   job->sched->ops->free_job(job);
 }
 
@@ -111,33 +133,28 @@ void drm_sched_entity_kill_jobs_cb(dma_fence* f, dma_fence_cb* cb) {
 }
 
 // Killed jobs finish in queue order, the first after the entity's last job
-// that reached the hardware, each later one after the one before it.
-// `held` is the fence the entity was waiting for on its first job's behalf
-// (its reference goes to that job).
+// that reached the hardware, each later one after the one before it; each
+// is scheduled after the one before it and its own dependencies.  `held` is
+// the fence the entity was waiting for on its first job's behalf (its
+// reference goes to that job).
 void drm_sched_entity_kill_jobs(drm_sched_entity* entity, dma_fence* held) {
   drm_sched_job* job;
   dma_fence* prev = entity->last_scheduled ? dma_fence_get(entity->last_scheduled) : nullptr;
+  dma_fence* prev_scheduled = nullptr;
   while ((job = to_drm_sched_job(spsc_queue_pop(&entity->job_queue)))) {
     job->kill_dependency = held;
     held = nullptr;
+    job->kill_scheduled_after = prev_scheduled;
+    job->kill_finished_after = prev;
     drm_sched_fence* s_fence = job->s_fence;
-    drm_sched_fence_scheduled(s_fence);
     if (!WARN_ON(dma_fence_test_flag(&s_fence->finished, DMA_FENCE_FLAG_SIGNALED_BIT)))
       s_fence->finished.error = -ESRCH;
-    dma_fence* next = dma_fence_get(&s_fence->finished);
-    if (!prev) {
-      drm_sched_entity_kill_jobs_step(job);
-    } else {
-      const int r = dma_fence_add_callback(prev, &job->finish_cb, drm_sched_entity_kill_jobs_cb);
-      if (r) {
-        if (r != -ENOENT) DRM_ERROR("fence add callback failed (%d)\n", r);
-        dma_fence_put(prev);
-        drm_sched_entity_kill_jobs_step(job);
-      }
-    }
-    prev = next;
+    prev = dma_fence_get(&s_fence->finished);
+    prev_scheduled = dma_fence_get(&s_fence->scheduled);
+    drm_sched_entity_kill_jobs_step(job);
   }
   dma_fence_put(prev);
+  dma_fence_put(prev_scheduled);
   dma_fence_put(held);
 }
 

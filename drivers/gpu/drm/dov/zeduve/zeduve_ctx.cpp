@@ -319,6 +319,51 @@ dma_fence* zeduve_ctx_get_fence(zeduve_ctx* ctx, drm_sched_entity* entity, u64 s
   return fence;
 }
 
+namespace {
+
+// The ring of ours that completes a fence: a scheduler fence's ring, or the
+// ring of a ring fence of this device; null for any other fence.
+zeduve_ring* ring_of_fence(zeduve_device* adev, dma_fence* f) {
+  if (drm_sched_fence* s = drm_sched_fence_from_fence(f))
+    return s->sched ? container_of(s->sched, zeduve_ring, sched) : nullptr;
+  if (f->ops == &zeduve_fence_ops && f->context >= adev->fence_context &&
+      f->context - adev->fence_context < adev->num_rings)
+    return adev->rings[f->context - adev->fence_context];
+  return nullptr;
+}
+
+// The ring whose progress the job behind the slot's fence waits for: its
+// own once it reached its ring (or while it waits only for room there),
+// else the ring of the fence its entity waits for on its behalf (null when
+// that is no fence of ours).  The fence's job is the oldest of the
+// entity's unfinished ones, so while it is queued it is the entity's next.
+zeduve_ring* holding_ring(zeduve_device* adev, drm_sched_entity* entity, dma_fence* fence) {
+  drm_sched_fence* s_fence = drm_sched_fence_from_fence(fence);
+  if (!s_fence) return ring_of_fence(adev, fence);
+  if (!dma_fence_is_signaled(&s_fence->scheduled)) {
+    dma_fence* dep;
+    {
+      // The scheduler thread and the wake-up callback change the held
+      // dependency only while this processor runs them.
+      irq_masked masked;
+      dep = entity->dependency ? dma_fence_get(entity->dependency) : nullptr;
+    }
+    if (dep) {
+      zeduve_ring* ring = ring_of_fence(adev, dep);
+      dma_fence_put(dep);
+      return ring;
+    }
+  }
+  return s_fence->sched ? container_of(s_fence->sched, zeduve_ring, sched) : nullptr;
+}
+
+bool ring_busy(const zeduve_ring* ring) {
+  return __atomic_load_n(&ring->fence_drv.sync_seq, __ATOMIC_ACQUIRE) !=
+         __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE);
+}
+
+}  // namespace
+
 int zeduve_ctx_wait_prev_fence(zeduve_ctx* ctx, drm_sched_entity* entity) {
   zeduve_ctx_entity* centity = to_ctx_entity(entity);
   unsigned long flags;
@@ -331,19 +376,28 @@ int zeduve_ctx_wait_prev_fence(zeduve_ctx* ctx, drm_sched_entity* entity) {
   // early, and none reaches a program in this system, so a program whose
   // submissions sit behind a job that never finishes (its ring stopped and
   // GPU recovery off, or a move on a stopped copy engine it depends on)
-  // would never see its submission return.  The wait goes on while the
-  // ring completes jobs; a whole job time-out of the ring without one
-  // completed means it is hung, and the submission is refused with
-  // -ETIMEDOUT.  A reset that ends the hung job signals the fence.
+  // would never see its submission return.  The wait follows the ring that
+  // holds the fence's job: its own once the job reached it, else the ring
+  // of the dependency the job still waits for.  It goes on while that ring
+  // completes work or has none; a whole job time-out of it with work
+  // pending and none completed means it is hung, and the submission is
+  // refused with -ETIMEDOUT.  So a slow but healthy dependency on another
+  // ring is waited for, and work of others completing on the job's own ring
+  // does not stretch the wait for a dependency on a hung one.  A reset that
+  // ends the hung job signals the fence.
   drm_sched_fence* s_fence = drm_sched_fence_from_fence(other);
-  zeduve_ring* ring = s_fence && s_fence->sched ? container_of(s_fence->sched, zeduve_ring, sched) : nullptr;
+  zeduve_ring* own = s_fence && s_fence->sched ? container_of(s_fence->sched, zeduve_ring, sched) : nullptr;
+  zeduve_device* adev = ctx->adev;
   long r;
   for (;;) {
+    zeduve_ring* ring = holding_ring(adev, entity, other);
+    zeduve_ring* timer = ring ? ring : own;
     const u32 seen = ring ? __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) : 0;
-    r = dma_fence_wait_timeout(other, true, ring ? ring->sched.timeout : MAX_SCHEDULE_TIMEOUT);
+    r = dma_fence_wait_timeout(other, true, timer ? timer->sched.timeout : MAX_SCHEDULE_TIMEOUT);
     // A fence of no ring of ours is waited for as it is.
-    if (r != 0 || !ring) break;
-    if (__atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) == seen) {
+    if (r != 0 || !timer) break;
+    if (ring && holding_ring(adev, entity, other) == ring &&
+        __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) == seen && ring_busy(ring)) {
       r = -ETIMEDOUT;
       break;
     }

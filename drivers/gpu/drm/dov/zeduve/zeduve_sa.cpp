@@ -9,7 +9,12 @@
 // signalled, wherever it lies: a piece holds a reference to its fence, and
 // through a scheduler's fence the job record behind it, so pieces left
 // behind the hole until the ring came round would keep about a kilobyte of
-// kernel memory each, for as long as the pool is not wrapped.
+// kernel memory each, for as long as the pool is not wrapped.  The space a
+// handed-back piece leaves is still found where the allocator would have
+// stepped to that piece: the search for the next hole also takes the
+// closest free space after the hole that fits the request, so a request
+// behind a piece that is still live (a hung job's IB) goes past it as it
+// did while the signalled pieces were still listed.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/kernel/dma-fence.h"
@@ -87,10 +92,42 @@ bool try_alloc(zeduve_sa_manager* m, zeduve_sa_bo* sa, u32 size, u32 align) {
   return true;
 }
 
+// The closest free space after the hole (past the hole's own, in ring
+// order) that fits the request: the piece it follows, or the list head for
+// the space at the buffer's start.  Null when none fits; `distance` is its
+// start's distance from the hole's start.  Such space is what signalled
+// pieces handed back before the search reached them (or pieces freed
+// without a fence) left.
+list_head* closest_space(zeduve_sa_manager* m, u32 size, u32 align, u64* distance) {
+  const u32 soffset = hole_soffset(m);
+  list_head* best = nullptr;
+  u64 best_off = 2ull * m->size;
+  list_head* pos = &m->olist;
+  do {
+    if (pos != m->hole) {
+      const u32 s = pos == &m->olist ? 0 : list_entry(pos, zeduve_sa_bo, olist)->eoffset;
+      const u32 e = pos->next == &m->olist ? m->size : list_entry(pos->next, zeduve_sa_bo, olist)->soffset;
+      if (e >= s && u64{e - s} >= u64{size} + waste_for(s, align)) {
+        u64 off = s;
+        if (off < soffset) off += m->size;
+        off -= soffset;
+        if (off < best_off) {
+          best_off = off;
+          best = pos;
+        }
+      }
+    }
+    pos = pos->next;
+  } while (pos != &m->olist);
+  *distance = best_off;
+  return best;
+}
+
 // Moves the hole in front of the closest signalled piece of a fence list
-// (reclaiming it), or to the buffer's start at its end.  Notes the first
-// unsignalled fence of each list in `fences`.  False when nothing moved.
-bool next_hole(zeduve_sa_manager* m, dma_fence** fences, u32* tries) {
+// (reclaiming it), or in front of closer free space that fits the request,
+// or to the buffer's start at its end.  Notes the first unsignalled fence
+// of each list in `fences`.  False when nothing moved.
+bool next_hole(zeduve_sa_manager* m, u32 size, u32 align, dma_fence** fences, u32* tries) {
   if (m->hole->next == &m->olist) {
     m->hole = &m->olist;
     return true;
@@ -117,6 +154,12 @@ bool next_hole(zeduve_sa_manager* m, dma_fence** fences, u32* tries) {
       best_bucket = i;
     }
   }
+  u64 space_off;
+  list_head* space = closest_space(m, size, align, &space_off);
+  if (space && (!best_bo || space_off < best)) {
+    m->hole = space;   // the next try places the request there
+    return true;
+  }
   if (!best_bo) return false;
   ++tries[best_bucket];
   m->hole = best_bo->olist.prev;
@@ -130,6 +173,8 @@ bool sa_event(zeduve_sa_manager* m, u32 size, u32 align) {
   bool ready = false;
   for (u32 i = 0; i < kFenceLists && !ready; ++i) ready = !list_empty(&m->flist[i]);
   if (!ready) ready = hole_fits(m, size, align);
+  u64 off;
+  if (!ready) ready = closest_space(m, size, align, &off) != nullptr;
   spin_unlock_irqrestore(&m->wq.lock, flags);
   return ready;
 }
@@ -200,7 +245,7 @@ int zeduve_sa_bo_new(zeduve_sa_manager* m, zeduve_sa_bo** sa_bo, u32 size, u32 a
         *sa_bo = sa;
         return 0;
       }
-    } while (next_hole(m, fences, tries));
+    } while (next_hole(m, size, align, fences, tries));
 
     u32 count = 0;
     for (u32 i = 0; i < kFenceLists; ++i)
