@@ -760,6 +760,7 @@ DpSink* Gpu::attach_dp_receiver(size_t line, bool edp) {
   if (!bios_display_ || line >= ddc_.size() || line >= orv::regs::DDC_LINE_COUNT) return nullptr;
   DpSink& s = bios_display_->sink(uint32_t(line));
   set_up_dp_monitor(s, ddc_[line]->eeprom, edp);
+  s.attached = true;
   // A native DP receiver biases the AUX pair so that the DDC clock wire
   // reads low: no I2C answers on the pins, the EDID is behind the AUX.
   ddc_[line]->bus.stuck_scl = true;
@@ -859,6 +860,7 @@ DpMstBranch* Gpu::attach_mst_hub(size_t line, int hpd_pin) {
   if (line >= 6) return nullptr;
   DpSink* rx = dcn_display() ? dp_receiver(line) : attach_dp_receiver(line, false);
   if (!rx) return nullptr;
+  rx->attached = true;
   mst_hubs_[line] = std::make_unique<DpMstBranch>(rx);
   mst_hubs_[line]->on_attention = [this, hpd_pin] { hpd_short_pulse(hpd_pin); };
   return mst_hubs_[line].get();

@@ -21,6 +21,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
@@ -29,6 +30,8 @@
 #include "sim/display/dp_mst_branch.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
+#include "sim/gpu/display/dce12_model.h"
+#include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -245,6 +248,78 @@ TEST(HotPlugPolarity, a_change_the_polarity_does_not_wait_for_raises_nothing) {
   ASSERT_TRUE(out.lit()) << out.dark;
   EXPECT_EQ(counts, (std::vector<uint32_t>{0, 0, 1}));
 }
+
+// The legacy path's DisplayPort detection with the pin low asks the
+// receiver for its DPCD: a monitor pulled from the connector takes its
+// receiver along, so the read finds nothing and the connector is
+// disconnected.  On every legacy-path board with a DisplayPort connector:
+// the desktop's DP monitor pulled, a monitor plugged on another connector,
+// then a program's mode request (a size other than the desktop's) moves
+// the desktop there, and the DP connector is disconnected and dark.
+std::vector<std::string> legacy_dp_boots() {
+  std::vector<std::string> v;
+  for (const fx::MatrixBoot& b : fx::matrix_boots())
+    if (b.path == fx::BootPath::Legacy && b.kind == "DP") v.push_back(fx::boot_name(b));
+  return v;
+}
+
+class LegacyDpUnplug : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LegacyDpUnplug, the_desktop_moves_to_the_plugged_monitor_and_the_pulled_one_is_disconnected) {
+  fx::Scenario s;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &s.boot));
+  const std::string dp = s.boot.connector;
+  sim::BoardConnector dpc;
+  ASSERT_TRUE(sim::find_board_connector(s.boot.chip, dp, &dpc));
+  // Another connector with a hot-plug pin, a non-DP one where there is.
+  std::string other;
+  for (const sim::BoardConnector& c : sim::board_connectors(s.boot.chip)) {
+    if (!c.digital || c.hpd_pin < 0 || c.name == dp || !c.name.rfind("eDP", 0) || !c.name.rfind("LVDS", 0)) continue;
+    if (other.empty() || (!other.rfind("DP-", 0) && c.name.rfind("DP-", 0))) other = c.name;
+  }
+  ASSERT_FALSE(other.empty()) << GetParam();
+  s.plugs = {{dp, sim::MonitorModel::Fixture}};
+  s.events = {{100, fx::ScenarioEvent::Kind::Unplug, dp},
+              {300, fx::ScenarioEvent::Kind::Plug, other, sim::MonitorModel::Sxga},
+              {700, fx::ScenarioEvent::Kind::Mode, "", sim::MonitorModel::Fixture, 1280, 1024, 60}};
+  int status = -1;
+  std::vector<std::string> lit_on_dp;
+  s.inspect = [&](sim::Machine& m, sim::Gpu& gpu) {
+    m.run_kernel([&] {
+      orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+      while (p && !orv::pci_get_drvdata(p)) p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, p);
+      if (!p) return;
+      orv::drm_connector_list_iter it;
+      orv::drm_connector* c;
+      orv::drm_connector_list_iter_begin(static_cast<orv::drm_device*>(orv::pci_get_drvdata(p)), &it);
+      drm_for_each_connector_iter(c, &it) {
+        if (dp == c->name) status = c->status;
+      }
+      orv::drm_connector_list_iter_end(&it);
+    });
+    for (int crtc = 0; crtc < 6; ++crtc) {
+      sim::ScanoutPicture pic;
+      if (sim::DceScanout* d = gpu.dce_scanout()) pic = d->render(crtc);
+      else if (sim::Dce12Model* d = gpu.dce12()) pic = d->render(crtc);
+      if (pic.lit() && pic.pin == dpc.hpd_pin) lit_on_dp.push_back("CRTC " + std::to_string(crtc));
+    }
+  };
+  const fx::ScenarioOutcome o = fx::run_scenario(s);
+  ASSERT_FALSE(o.boot.hung) << o.boot.board;
+  const std::string replay = " (replay: " + fx::scenario_command(s) + ")";
+  EXPECT_EQ(o.answers, std::vector<int32_t>{0}) << replay;
+  EXPECT_EQ(o.desktop, "1280x1024@60 on " + other) << replay;
+  ASSERT_EQ(o.screens.size(), 1u) << replay;
+  EXPECT_EQ(o.screens[0].connector, other);
+  EXPECT_EQ(o.screens[0].verdict(), "1280x1024 exact") << replay;
+  EXPECT_EQ(status, int(orv::connector_status_disconnected)) << dp << replay;
+  EXPECT_EQ(lit_on_dp, std::vector<std::string>{}) << dp << replay;
+  EXPECT_EQ(o.timeouts, std::vector<std::string>{}) << replay;
+}
+
+std::string boot_param_name(const ::testing::TestParamInfo<std::string>& i) { return i.param; }
+
+INSTANTIATE_TEST_SUITE_P(Boards, LegacyDpUnplug, ::testing::ValuesIn(legacy_dp_boots()), boot_param_name);
 
 // The connectors the driver's device holds.
 int connectors(sim::Machine& m) {
