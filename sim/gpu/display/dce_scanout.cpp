@@ -364,7 +364,10 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
     for (int k = 0; k < 7; ++k) {
       const BiosDisplay::Transmitter& u = bios->uniphy[k];
       const bool own = k == dig && (!u.dig_mask || u.mode == kDpMstMode);
-      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) tx = &u;
+      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) {
+        tx = &u;
+        mst_be = k;
+      }
     }
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
     const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
@@ -374,7 +377,6 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
     if (lvds) port = Gpu::SinkPort::Panel;
     sink = tx->hpd;
     mst = tx->mode == kDpMstMode;
-    mst_be = dig;
     mst_fe = fe;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
