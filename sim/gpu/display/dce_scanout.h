@@ -122,7 +122,8 @@ class DceScanout {
   bool timing(int crtc, Timing* t) const;
   // The timing the CRTC sends its monitor (all zero while it has none).
   WireTiming wire_timing(int crtc) const;
-  // Empty when the whole path of the CRTC is alive, else why it is dark.
+  // Empty when the whole path of the CRTC is alive, else why it is dark
+  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port).
   std::string path_state(int crtc, int* pin = nullptr, int* hub_port = nullptr) const;
 
   ScanoutPicture render(int crtc) const;
