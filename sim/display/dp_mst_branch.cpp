@@ -30,6 +30,31 @@ DpMstBranch::Port* DpMstBranch::port(uint8_t number) {
   return nullptr;
 }
 
+namespace {
+
+// The monitor's port that carries payload `id` in the tree under `b`: the
+// branch whose payload of that id names a port with no branch behind it.
+const DpMstBranch::Port* payload_port(const DpMstBranch* b, uint8_t id, int depth) {
+  if (!b || depth > 15) return nullptr;
+  const auto pl = b->payloads.find(id);
+  for (const DpMstBranch::Port& p : b->ports) {
+    if (p.branch) {
+      if (const DpMstBranch::Port* q = payload_port(p.branch, id, depth + 1)) return q;
+    } else if (pl != b->payloads.end() && pl->second.pbn && pl->second.port == p.number) {
+      return &p;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+const DpMstBranch::Port* DpMstBranch::port_at_slot(uint8_t start) const {
+  for (const auto& [id, slots] : vc_table)
+    if (slots.start == start && slots.count) return payload_port(this, id, 0);
+  return nullptr;
+}
+
 DpMstBranch* DpMstBranch::primary() {
   DpMstBranch* b = this;
   while (b->parent_) b = b->parent_;
@@ -63,6 +88,21 @@ void DpMstBranch::on_write(uint32_t address, uint8_t value) {
   if (address == kPayloadSet + 2) {
     payload_table_writes.push_back(
         {up_->dpcd[kPayloadSet], up_->dpcd[kPayloadSet + 1], up_->dpcd[kPayloadSet + 2]});
+    const uint8_t id = up_->dpcd[kPayloadSet], start = up_->dpcd[kPayloadSet + 1];
+    const uint8_t count = up_->dpcd[kPayloadSet + 2] & 0x3F;
+    if (id == 0 && start == 0 && count == 0x3F) {
+      vc_table.clear();
+    } else if (count == 0) {
+      const auto gone = vc_table.find(id);
+      if (gone != vc_table.end()) {
+        const Slots freed = gone->second;
+        vc_table.erase(gone);
+        for (auto& [other, slots] : vc_table)
+          if (slots.start > freed.start) slots.start = uint8_t(slots.start - freed.count);
+      }
+    } else if (id) {
+      vc_table[id] = Slots{start, count};
+    }
     // A new table entry waits for a new ACT.
     payload_status_ = static_cast<uint8_t>(act_never ? 0x01 : 0x03);
     up_->dpcd[kPayloadStatus] = payload_status_;

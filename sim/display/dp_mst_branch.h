@@ -56,6 +56,18 @@ class DpMstBranch {
 
   std::map<uint8_t, Payload> payloads;  // ALLOCATE_PAYLOAD by VCPI id (PBN 0 frees)
   std::vector<std::vector<uint8_t>> payload_table_writes;  // {id, start, slots} at 0x1C0
+  // The primary's VC payload table as those writes leave it: each id's
+  // first time slot and slot count (removing an entry moves the ones after
+  // it up; id 0 at slot 0 with 0x3F slots clears the table).
+  struct Slots {
+    uint8_t start, count;
+  };
+  std::map<uint8_t, Slots> vc_table;
+  // The port of the monitor that the stream in the time slots from `start`
+  // reaches: the table's id there and the port a payload of that id was
+  // allocated on, here or in a branch behind a port (nullptr: nothing
+  // carries those slots to a monitor).
+  const Port* port_at_slot(uint8_t start) const;
   bool act_never = false;    // ACT-handled bit (0x2C0 bit 1) never sets
   int clear_payload_tables = 0;
   int up_acks = 0;           // notification acknowledgements seen in the up-reply window

@@ -183,7 +183,7 @@ long DpSink::transfer(uint8_t request, uint32_t address, uint8_t* buffer, size_t
   long result = 0;
   uint8_t code = kAck;
   const size_t limit = step.fault == Fault::kShort ? static_cast<size_t>(step.short_len) : 16;
-  if (powered && !powered()) step.fault = Fault::kTimeout;
+  if (!attached || (powered && !powered())) step.fault = Fault::kTimeout;
   switch (step.fault) {
     case Fault::kNativeDefer: code = kNativeDefer; break;
     case Fault::kNativeNack: code = kNativeNack; break;

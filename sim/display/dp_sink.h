@@ -123,6 +123,9 @@ class DpSink {
   // An eDP panel's power: while it says false the receiver is off and
   // every transaction times out (unset: always powered).
   std::function<bool()> powered;
+  // False while the monitor is pulled from its connector: nothing is on
+  // the AUX pair, every transaction times out.
+  bool attached = true;
   // The virtual clock stamped on each transaction.
   std::function<uint64_t()> clock;
 

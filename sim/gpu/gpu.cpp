@@ -766,6 +766,7 @@ DpSink* Gpu::attach_dp_receiver(size_t line, bool edp) {
   if (!bios_display_ || line >= ddc_.size() || line >= orv::regs::DDC_LINE_COUNT) return nullptr;
   DpSink& s = bios_display_->sink(uint32_t(line));
   set_up_dp_monitor(s, ddc_[line]->eeprom, edp);
+  s.attached = true;
   // A native DP receiver biases the AUX pair so that the DDC clock wire
   // reads low: no I2C answers on the pins, the EDID is behind the AUX.
   ddc_[line]->bus.stuck_scl = true;
@@ -821,6 +822,26 @@ std::vector<uint8_t> Gpu::sink_edid(SinkPort port, int n) const {
   return {};
 }
 
+std::string Gpu::mst_stream_verdict(int pin, const uint32_t sat[3], int fe, const WireTiming& sent, int* port) {
+  if (port) *port = 0;
+  const DpMstBranch* hub = nullptr;
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths)
+    if (!hub && p.hpd_pin >= 0 && p.hpd_pin == pin && p.ddc_line >= 0) hub = mst_hub(size_t(p.ddc_line));
+  if (!hub) return "no MST hub on the pin";
+  int start = 1, slots = -1;
+  for (int e = 0; e < 6 && slots < 0; ++e) {
+    const uint32_t half = sat[e / 2] >> (e % 2 ? 16 : 0);
+    const int src = int(half & 0x7), count = int(half >> 8 & 0x3F);
+    if (count && src == fe) slots = start;
+    else start += count;
+  }
+  if (slots < 0) return "no time slots for the stream of DIG " + std::to_string(fe);
+  const DpMstBranch::Port* reached = hub->port_at_slot(uint8_t(slots));
+  if (!reached) return "the hub carries the stream's time slots to no port";
+  if (port) *port = reached->number;
+  return monitor_verdict(reached->edid, sent);
+}
+
 void Gpu::attach_board_panels() {
   constexpr uint16_t kEdpConnector = 0x3114, kLvdsConnector = 0x310E;
   const fixtures::BoardPanel* panel = fixtures::board_panel(profile_.chip);
@@ -869,6 +890,7 @@ DpMstBranch* Gpu::attach_mst_hub(size_t line, int hpd_pin) {
   // as every native receiver does (attach_dp_receiver does it on the DCE
   // boards), which tells it from a DP++ adaptor.
   ddc_[line]->bus.stuck_scl = true;
+  rx->attached = true;
   mst_hubs_[line] = std::make_unique<DpMstBranch>(rx);
   mst_hubs_[line]->on_attention = [this, hpd_pin] { hpd_short_pulse(hpd_pin); };
   return mst_hubs_[line].get();

@@ -18,6 +18,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "sim/display/ddc_pins.h"
+#include "sim/display/monitor.h"
 #include "sim/gpu/display/bios_display.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
@@ -395,6 +396,14 @@ class Gpu : public PciFunction, private MmioHandler {
   // line no EDID.
   enum class SinkPort { Hpd, Panel, Dac };
   std::vector<uint8_t> sink_edid(SinkPort port, int n) const;
+  // The verdict of the monitor an MST stream reaches: the hub on hot-plug
+  // pin `pin` carries the time slots the link encoder's stream allocation
+  // table (its three registers, two entries each: source in bits 0-2 and
+  // 16-18, slot count in bits 8-13 and 24-29; the slots after the MTP
+  // header, in entry order) gives front end `fe` to the port its VC
+  // payload table and payloads name; that port's monitor judges the
+  // timing by its EDID.  *port: the port's number (0: none reached).
+  std::string mst_stream_verdict(int pin, const uint32_t sat[3], int fe, const WireTiming& sent, int* port);
   // The engines without a legacy display block (DCE 12, DCN) keep each
   // pin's interrupt control beside its status (+1) and its enable (+2):
   // while the pin is enabled (DC_HPD_EN) a change in the direction the

@@ -21,6 +21,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
+#include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
@@ -29,6 +30,9 @@
 #include "sim/display/dp_mst_branch.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
+#include "sim/gpu/display/dce12_model.h"
+#include "sim/gpu/display/dce_scanout.h"
+#include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -260,6 +264,164 @@ TEST(HotPlugPolarity, a_change_the_polarity_does_not_wait_for_raises_nothing) {
   ASSERT_TRUE(out.lit()) << out.dark;
   EXPECT_EQ(counts, (std::vector<uint32_t>{0, 0, 1}));
 }
+
+// Every CRTC's (OTG's) picture on the GPU's scanout model.
+std::vector<sim::ScanoutPicture> pictures(sim::Gpu& gpu) {
+  std::vector<sim::ScanoutPicture> v;
+  for (int c = 0; c < 6; ++c) {
+    if (sim::DceScanout* s = gpu.dce_scanout()) v.push_back(s->render(c));
+    else if (sim::Dce12Model* s = gpu.dce12()) v.push_back(s->render(c));
+    else if (sim::Dcn20Scanout* s = gpu.dcn20_scanout()) v.push_back(s->render(c));
+  }
+  return v;
+}
+
+// The legacy path's DisplayPort detection with the pin low asks the
+// receiver for its DPCD: a monitor pulled from the connector takes its
+// receiver along, so the read finds nothing and the connector is
+// disconnected.  On every legacy-path board with a DisplayPort connector:
+// the desktop's DP monitor pulled, a monitor plugged on another connector,
+// then a program's mode request (a size other than the desktop's) moves
+// the desktop there, and the DP connector is disconnected and dark.
+std::vector<std::string> legacy_dp_boots() {
+  std::vector<std::string> v;
+  for (const fx::MatrixBoot& b : fx::matrix_boots())
+    if (b.path == fx::BootPath::Legacy && b.kind == "DP") v.push_back(fx::boot_name(b));
+  return v;
+}
+
+class LegacyDpUnplug : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LegacyDpUnplug, the_desktop_moves_to_the_plugged_monitor_and_the_pulled_one_is_disconnected) {
+  fx::Scenario s;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &s.boot));
+  const std::string dp = s.boot.connector;
+  sim::BoardConnector dpc;
+  ASSERT_TRUE(sim::find_board_connector(s.boot.chip, dp, &dpc));
+  // Another connector with a hot-plug pin, a non-DP one where there is.
+  std::string other;
+  for (const sim::BoardConnector& c : sim::board_connectors(s.boot.chip)) {
+    if (!c.digital || c.hpd_pin < 0 || c.name == dp || !c.name.rfind("eDP", 0) || !c.name.rfind("LVDS", 0)) continue;
+    if (other.empty() || (!other.rfind("DP-", 0) && c.name.rfind("DP-", 0))) other = c.name;
+  }
+  ASSERT_FALSE(other.empty()) << GetParam();
+  s.plugs = {{dp, sim::MonitorModel::Fixture}};
+  s.events = {{100, fx::ScenarioEvent::Kind::Unplug, dp},
+              {300, fx::ScenarioEvent::Kind::Plug, other, sim::MonitorModel::Sxga},
+              {700, fx::ScenarioEvent::Kind::Mode, "", sim::MonitorModel::Fixture, 1280, 1024, 60}};
+  int status = -1;
+  std::vector<std::string> lit_on_dp;
+  s.inspect = [&](sim::Machine& m, sim::Gpu& gpu) {
+    m.run_kernel([&] {
+      orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+      while (p && !orv::pci_get_drvdata(p)) p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, p);
+      if (!p) return;
+      orv::drm_connector_list_iter it;
+      orv::drm_connector* c;
+      orv::drm_connector_list_iter_begin(static_cast<orv::drm_device*>(orv::pci_get_drvdata(p)), &it);
+      drm_for_each_connector_iter(c, &it) {
+        if (dp == c->name) status = c->status;
+      }
+      orv::drm_connector_list_iter_end(&it);
+    });
+    for (const sim::ScanoutPicture& pic : pictures(gpu))
+      if (pic.lit() && pic.pin == dpc.hpd_pin) lit_on_dp.push_back("CRTC " + std::to_string(pic.crtc));
+  };
+  const fx::ScenarioOutcome o = fx::run_scenario(s);
+  ASSERT_FALSE(o.boot.hung) << o.boot.board;
+  const std::string replay = " (replay: " + fx::scenario_command(s) + ")";
+  EXPECT_EQ(o.answers, std::vector<int32_t>{0}) << replay;
+  EXPECT_EQ(o.desktop, "1280x1024@60 on " + other) << replay;
+  ASSERT_EQ(o.screens.size(), 1u) << replay;
+  EXPECT_EQ(o.screens[0].connector, other);
+  EXPECT_EQ(o.screens[0].verdict(), "1280x1024 exact") << replay;
+  EXPECT_EQ(status, int(orv::connector_status_disconnected)) << dp << replay;
+  EXPECT_EQ(lit_on_dp, std::vector<std::string>{}) << dp << replay;
+  EXPECT_EQ(o.timeouts, std::vector<std::string>{}) << replay;
+}
+
+std::string boot_param_name(const ::testing::TestParamInfo<std::string>& i) { return i.param; }
+
+INSTANTIATE_TEST_SUITE_P(Boards, LegacyDpUnplug, ::testing::ValuesIn(legacy_dp_boots()), boot_param_name);
+
+// A stream behind an MST hub reaches the port its time slots are given to,
+// and that port's monitor judges it by its own EDID as a monitor on the
+// connector would: the monitor on port 1 (the desktop's) goes out of range
+// when its EDID offers the desktop's timing with a narrower vertical sync,
+// the other vertical polarity or a pixel clock 1 % off, and shows it when
+// its EDID offers it as sent.  The EDID is the fixture monitor's base block
+// alone (no extension, no established or standard timings), so its first
+// detailed timing is the only 1920x1080 it offers.  On the DCE 8, DCE 12
+// and DCN 2.0 scanouts.
+std::vector<uint8_t> detailed_timing_only(int vsync_delta, uint8_t polarity_flip, int clock_delta) {
+  std::vector<uint8_t> e = sim::monitor_edid(sim::MonitorModel::Fixture, true);
+  e.resize(128);
+  e[126] = 0;
+  e[35] = e[36] = e[37] = 0;
+  for (size_t i = 38; i < 54; ++i) e[i] = 0x01;
+  uint8_t* d = &e[54];
+  const int clock = (d[0] | d[1] << 8) + clock_delta;
+  d[0] = uint8_t(clock), d[1] = uint8_t(clock >> 8);
+  const int vsync = ((d[10] & 0x0F) | (d[11] & 0x03) << 4) + vsync_delta;
+  d[10] = uint8_t((d[10] & 0xF0) | (vsync & 0x0F));
+  d[11] = uint8_t((d[11] & ~0x03) | (vsync >> 4 & 0x03));
+  d[17] ^= polarity_flip;
+  uint8_t sum = 0;
+  for (size_t i = 0; i < 127; ++i) sum = uint8_t(sum + e[i]);
+  e[127] = uint8_t(-sum);
+  return e;
+}
+
+class HubPortJudgement : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HubPortJudgement, each_ports_stream_is_judged_by_that_ports_monitor) {
+  fx::Scenario s;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &s.boot));
+  const std::string dp = s.boot.connector;
+  sim::BoardConnector c;
+  ASSERT_TRUE(sim::find_board_connector(s.boot.chip, dp, &c));
+  s.plugs = {{dp, sim::MonitorModel::Fixture, {sim::MonitorModel::Fixture, sim::MonitorModel::Sxga}}};
+  struct Case {
+    const char* what;
+    int vsync_delta;
+    uint8_t polarity_flip;
+    int clock_delta;   // 10 kHz
+    bool shown;
+  };
+  const Case cases[] = {
+      {"offered as sent", 0, 0, 0, true},
+      {"vertical sync 3 lines narrower", -3, 0, 0, false},
+      {"other vertical sync polarity", 0, 0x04, 0, false},
+      {"pixel clock 1 % higher", 0, 0, 149, false},
+  };
+  std::vector<std::string> seen;
+  s.inspect = [&](sim::Machine&, sim::Gpu& gpu) {
+    sim::DpMstBranch* hub = gpu.mst_hub(size_t(c.ddc_line));
+    ASSERT_NE(hub, nullptr);
+    for (const Case& k : cases) {
+      hub->ports[0].edid = detailed_timing_only(k.vsync_delta, k.polarity_flip, k.clock_delta);
+      std::string verdict = "no stream reaches port 1";
+      for (const sim::ScanoutPicture& p : pictures(gpu))
+        if (p.pin == c.hpd_pin && p.hub_port == 1) verdict = p.lit() ? "shown" : p.dark;
+      seen.push_back(std::string(k.what) + ": " + verdict);
+    }
+    hub->ports[0].edid = sim::monitor_edid(sim::MonitorModel::Fixture, true);
+  };
+  const fx::ScenarioOutcome o = fx::run_scenario(s);
+  ASSERT_FALSE(o.boot.hung) << o.boot.board;
+  ASSERT_EQ(seen.size(), std::size(cases)) << o.boot.board;
+  for (size_t i = 0; i < seen.size(); ++i) {
+    const std::string want = std::string(cases[i].what) + ": " + (cases[i].shown ? "shown" : "out of range: ");
+    EXPECT_EQ(seen[i].substr(0, want.size()), want) << seen[i];
+  }
+  // With the monitor's own EDID back, the row's picture.
+  ASSERT_EQ(o.screens.size(), 2u);
+  EXPECT_EQ(o.screens[0].verdict(), "1920x1080 exact");
+  EXPECT_EQ(o.screens[1].verdict(), "dark: the hub carries no stream to its port");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scanouts, HubPortJudgement,
+                         ::testing::Values("ZUVADIV_6640_dc_DP", "ZEDA10_6860_dc_DP", "ZIZA10_7310_dc_DP"));
 
 // The connectors the driver's device holds.
 int connectors(sim::Machine& m) {

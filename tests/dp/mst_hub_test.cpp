@@ -291,6 +291,11 @@ TEST_F(MstHub, two_streams_get_their_slots_and_close_up_when_the_first_goes) {
   EXPECT_EQ(hub.payloads[1].pbn, 532);
   EXPECT_EQ(hub2.payloads[2].pbn, 800);  // the second-level stream reached its own branch
   EXPECT_EQ(drm_dp_mst_get_vcpi_slots(&mgr, c), 20);
+  // The hub's table carries slot 1 on to the first level's monitor, slot
+  // 15 through the second branch to its own.
+  EXPECT_EQ(hub.port_at_slot(1), &hub.ports[0]);
+  EXPECT_EQ(hub.port_at_slot(15), &hub2.ports[0]);
+  EXPECT_EQ(hub.port_at_slot(2), nullptr);
 
   // The first stream is disabled: its slots go, the second moves to slot 1
   // and, after compaction, to index 0.
@@ -303,6 +308,8 @@ TEST_F(MstHub, two_streams_get_their_slots_and_close_up_when_the_first_goes) {
   });
   EXPECT_EQ(hub.payload_table_writes, (std::vector<Bytes>{{1, 1, 0}}));
   EXPECT_EQ(hub.payloads.count(1), 0u);  // ALLOCATE_PAYLOAD with PBN 0 freed it
+  EXPECT_EQ(hub.port_at_slot(1), &hub2.ports[0]);  // the table closed up
+  EXPECT_EQ(hub.port_at_slot(15), nullptr);
   EXPECT_EQ(mgr.payloads[0].start_slot, 1);
   EXPECT_EQ(mgr.payloads[0].num_slots, 20);
   EXPECT_EQ(mgr.payloads[0].vcpi, 2);

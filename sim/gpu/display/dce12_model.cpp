@@ -280,7 +280,7 @@ int Dce12Model::routed_dig(int crtc, int* fe_out) const {
   return -1;
 }
 
-std::string Dce12Model::path_state(int crtc, int* pin) const {
+std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port) const {
   if (crtc < 0 || crtc >= kCrtcs) return "no such CRTC";
   const std::string name = "CRTC " + std::to_string(crtc);
   const uint32_t off = d12::CRTC_OFFSETS[crtc];
@@ -305,16 +305,22 @@ std::string Dce12Model::path_state(int crtc, int* pin) const {
   if (pin) *pin = tx->hpd;
   if (tx->hpd < 0 || !gpu_.hpd_plugged(tx->hpd)) return "no sink on the transmitter's hot-plug pin";
   if (!(reg(d12::mmDCP0_GRPH_ENABLE + off) & 1)) return "graphics surface off";
-  // An MST link's monitors sit behind a hub, each with its own EDID.
+  // An MST link's monitors sit behind a hub, each with its own EDID: the
+  // stream's time slots name the one that judges it.
   const uint32_t be = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DIG_BE_CNTL));
-  if (((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == kDigModeDpMst) return "";
+  if (((be & le::DIG_MODE.mask) >> le::DIG_MODE.shift) == kDigModeDpMst) {
+    const uint32_t sat[3] = {reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_MSE_SAT0)),
+                             reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_MSE_SAT1)),
+                             reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_MSE_SAT2))};
+    return gpu_.mst_stream_verdict(tx->hpd, sat, fe, wire_timing(crtc), hub_port);
+  }
   return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
 }
 
 ScanoutPicture Dce12Model::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;
-  pic.dark = path_state(crtc, &pic.pin);
+  pic.dark = path_state(crtc, &pic.pin, &pic.hub_port);
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);

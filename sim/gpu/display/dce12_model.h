@@ -67,8 +67,9 @@ class Dce12Model {
   };
   // False while the generator has no timing, enable or clock.
   bool timing(int crtc, Timing* t) const;
-  // Empty when the whole path of the CRTC is alive, else why it is dark.
-  std::string path_state(int crtc, int* pin = nullptr) const;
+  // Empty when the whole path of the CRTC is alive, else why it is dark
+  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port).
+  std::string path_state(int crtc, int* pin = nullptr, int* hub_port = nullptr) const;
   // The DIG back end that carries the CRTC's stream (-1: none), and the
   // front end feeding it.
   int routed_dig(int crtc, int* fe = nullptr) const;

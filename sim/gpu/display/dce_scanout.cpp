@@ -325,7 +325,7 @@ bool DceScanout::register_dp_link_up(int dig) const {
   return (mode == 0 || mode == 5) && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
 }
 
-std::string DceScanout::path_state(int crtc, int* pin) const {
+std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
   if (crtc < 0 || crtc >= 6) return "no such CRTC";
   const uint32_t c = uint32_t(crtc);
   const uint32_t control = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_CONTROL));
@@ -341,6 +341,7 @@ std::string DceScanout::path_state(int crtc, int* pin) const {
   Gpu::SinkPort port = Gpu::SinkPort::Hpd;
   int sink = -1;
   bool mst = false;
+  int mst_be = -1, mst_fe = -1;
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
     port = Gpu::SinkPort::Dac;
@@ -367,7 +368,10 @@ std::string DceScanout::path_state(int crtc, int* pin) const {
     for (int k = 0; k < 7; ++k) {
       const BiosDisplay::Transmitter& u = bios->uniphy[k];
       const bool own = k == dig && (!u.dig_mask || u.mode == kDpMstMode);
-      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) tx = &u;
+      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) {
+        tx = &u;
+        mst_be = k;
+      }
     }
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
     const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
@@ -376,11 +380,22 @@ std::string DceScanout::path_state(int crtc, int* pin) const {
       return "no sink on the transmitter's hot-plug pin";
     if (lvds) port = Gpu::SinkPort::Panel;
     sink = tx->hpd;
-    // An MST link's monitors sit behind a hub, each with its own EDID.
     mst = tx->mode == kDpMstMode;
+    mst_fe = fe;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
-  if (mst) return "";
+  // An MST link's monitors sit behind a hub, each with its own EDID: the
+  // stream's time slots name the one that judges it.
+  if (mst) {
+    namespace le = orv::regs::dce_link_enc;
+    const le::layout l = layout_.generation == 6 ? le::layout::dce6
+                         : layout_.generation == 8 ? le::layout::dce8
+                                                   : le::layout::dce10;
+    const uint32_t sat[3] = {reg(le::dig_reg(l, uint32_t(mst_be), le::DP_MSE_SAT0)),
+                             reg(le::dig_reg(l, uint32_t(mst_be), le::DP_MSE_SAT1)),
+                             reg(le::dig_reg(l, uint32_t(mst_be), le::DP_MSE_SAT2))};
+    return gpu_.mst_stream_verdict(sink, sat, mst_fe, wire_timing(crtc), hub_port);
+  }
   return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
 }
 
@@ -604,7 +619,7 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
 ScanoutPicture DceScanout::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;
-  pic.dark = path_state(crtc, &pic.pin);
+  pic.dark = path_state(crtc, &pic.pin, &pic.hub_port);
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);

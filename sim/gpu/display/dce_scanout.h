@@ -49,6 +49,7 @@ struct ScanoutPicture {
   std::vector<uint32_t> pixels;
   std::string dark;   // why nothing is shown; empty when rendered
   int pin = -1;       // the hot-plug pin of the sink the picture goes to (-1: none known)
+  int hub_port = 0;   // an MST stream: the hub's port whose monitor it reaches (0: none, or no hub)
   bool lit() const { return dark.empty(); }
   uint32_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };
@@ -121,8 +122,9 @@ class DceScanout {
   bool timing(int crtc, Timing* t) const;
   // The timing the CRTC sends its monitor (all zero while it has none).
   WireTiming wire_timing(int crtc) const;
-  // Empty when the whole path of the CRTC is alive, else why it is dark.
-  std::string path_state(int crtc, int* pin = nullptr) const;
+  // Empty when the whole path of the CRTC is alive, else why it is dark
+  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port).
+  std::string path_state(int crtc, int* pin = nullptr, int* hub_port = nullptr) const;
 
   ScanoutPicture render(int crtc) const;
   // The picture of the lowest-numbered CRTC whose path is alive (dark with

@@ -105,7 +105,7 @@ std::vector<Dcn20Scanout::Layer> Dcn20Scanout::tree(int opp) const {
   return out;
 }
 
-std::string Dcn20Scanout::path_state(int otg, int* pin) const {
+std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
   if (otg < 0 || otg >= int(OTG_COUNT)) return "no such OTG";
   const Dcn20Model::OtgState t = model_.otg(otg);
   if (!t.running) return "OTG " + num(otg) + " not running";
@@ -137,9 +137,16 @@ std::string Dcn20Scanout::path_state(int otg, int* pin) const {
   if (pin) *pin = int(hpd);
   if (!gpu_.hpd_plugged(int(hpd))) return "no sink on the hot-plug pin of DIG " + num(be);
   // The monitor on the pin locks to the timing only when its EDID offers
-  // it (an MST branch's monitors each hold their own EDID, behind it).
-  const std::string verdict =
-      b.be_mode == kDigModeDpMst ? "" : monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, int(hpd)), wire_timing(otg));
+  // it; an MST branch's monitors each hold their own EDID, behind it, and
+  // the stream's time slots name the one that judges it.
+  std::string verdict;
+  if (b.be_mode == kDigModeDpMst) {
+    const uint32_t at = DIG_BASE + uint32_t(be) * DIG_STRIDE;
+    const uint32_t sat[3] = {reg(at + DIG_DP_MSE_SAT0), reg(at + DIG_DP_MSE_SAT1), reg(at + DIG_DP_MSE_SAT2)};
+    verdict = gpu_.mst_stream_verdict(int(hpd), sat, fe, wire_timing(otg), hub_port);
+  } else {
+    verdict = monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, int(hpd)), wire_timing(otg));
+  }
 
   // At least one pipe that shows something.
   std::string why;
@@ -335,7 +342,7 @@ void Dcn20Scanout::draw_cursor(ScanoutPicture& pic, int pipe, uint32_t x0, uint3
 ScanoutPicture Dcn20Scanout::render(int otg) const {
   ScanoutPicture pic;
   pic.crtc = otg;
-  pic.dark = path_state(otg, &pic.pin);
+  pic.dark = path_state(otg, &pic.pin, &pic.hub_port);
   if (!pic.lit()) return pic;
   const Dcn20Model::OtgState t = model_.otg(otg);
   pic.width = t.h_active;
