@@ -19,6 +19,7 @@
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_modes.h"
 #include "include/drm/drm_print.h"
+#include "include/drm/drm_property.h"
 #include "include/kernel/dma-resv.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/io.h"
@@ -27,6 +28,7 @@
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
+#include "include/kernel/string.h"
 #include "orvgfx/desktop_state.h"
 #include "orvgfx/startup.h"
 
@@ -169,6 +171,28 @@ void restore_previous(drm_client_buffer* old) {
   printk(KERN_INFO "orv: previous desktop restored: %d\n", r);
 }
 
+// Keeps the output's change count and a copy of the EDID it holds now, as
+// the identity of the monitor the desktop is being set on.  Without memory
+// for the copy the size stays and the data is null: no monitor then counts
+// as the same.
+void note_shown_monitor(drm_connector* output) {
+  drm_device* dev = desktop.dev;
+  mutex_lock(&dev->mode_config.mutex);
+  desktop.shown_epoch = output->epoch_counter;
+  const drm_property_blob* blob = output->edid_blob_ptr;
+  kfree(desktop.shown_edid);
+  desktop.shown_edid_size = blob ? blob->length : 0;
+  desktop.shown_edid = desktop.shown_edid_size ? kmemdup(blob->data, blob->length, GFP_KERNEL) : nullptr;
+  mutex_unlock(&dev->mode_config.mutex);
+}
+
+void forget_shown_monitor() {
+  desktop.shown_epoch = 0;
+  kfree(desktop.shown_edid);
+  desktop.shown_edid = nullptr;
+  desktop.shown_edid_size = 0;
+}
+
 // How long the hand-over waits for the new framebuffer's pending GPU work (5 s).
 constexpr long kFramebufferIdleTicks = 5 * 100;
 
@@ -266,6 +290,7 @@ void desktop_release() {
     desktop.buffer = nullptr;
     hold_connector(&desktop.output, nullptr);
     hold_connector(&desktop.shown_output, nullptr);
+    forget_shown_monitor();
     drm_mode_destroy(desktop.dev, desktop.shown_mode);
     desktop.shown_mode = nullptr;
     desktop.shown_crtc = nullptr;
@@ -492,6 +517,7 @@ int desktop_modeset(int w0, int h0, int r0) {
   desktop.shown_crtc = chosen->crtc;
   mutex_unlock(&client->modeset_mutex);
   hold_connector(&desktop.shown_output, output);
+  note_shown_monitor(output);
 
   printk(KERN_INFO "orv: switching the kernel to the new buffer\n");
   if (desktop.scaling_available) {
@@ -514,6 +540,28 @@ int desktop_modeset(int w0, int h0, int r0) {
   if (old) drm_client_framebuffer_delete(old);
   if (desktop.post_modeset_hook) desktop.post_modeset_hook(dev);
   return 0;
+}
+
+bool desktop_monitor_unchanged() {
+  drm_connector* output = desktop.shown_output;
+  if (!output || output->registration_state != DRM_CONNECTOR_REGISTERED) return false;
+  drm_device* dev = desktop.dev;
+  mutex_lock(&dev->mode_config.mutex);
+  // The probe the desktop mode set starts with, for this connector only:
+  // its status and EDID as the monitor on it tells them now.  A monitor
+  // pulled and plugged back counts as another: the driver may have turned
+  // the path off when it went.  A connector that cannot tell (status
+  // unknown, as the desktop may be set on when none says connected) keeps
+  // its desktop while nothing else changed.
+  (void)output->funcs->fill_modes(output, static_cast<u32>(dev->mode_config.max_width),
+                                  static_cast<u32>(dev->mode_config.max_height));
+  const drm_property_blob* blob = output->edid_blob_ptr;
+  const size_t size = blob ? blob->length : 0;
+  bool same = output->status != connector_status_disconnected && output->epoch_counter == desktop.shown_epoch &&
+              size == desktop.shown_edid_size;
+  if (same && size) same = desktop.shown_edid && !memcmp(blob->data, desktop.shown_edid, size);
+  mutex_unlock(&dev->mode_config.mutex);
+  return same;
 }
 
 int desktop_mode_test(int width, int height, int refresh) {

@@ -55,6 +55,12 @@ struct desktop_state {
   drm_crtc* shown_crtc;
   drm_connector* shown_output;    // a reference is held
   drm_display_mode* shown_mode;
+  // The monitor the desktop was set on: the connector's change count (it
+  // counts every status and EDID change the driver saw) and a copy of the
+  // EDID it held after that mode set's probe (null, size 0: it had none).
+  u64 shown_epoch;
+  void* shown_edid;
+  size_t shown_edid_size;
 
   mutex service_mutex;
   bool ready;
@@ -66,6 +72,12 @@ extern constinit desktop_state desktop;
 // Stores the function called with the DRM device after every successful
 // desktop mode set (null: none).
 void desktop_set_post_modeset_hook(void (*hook)(drm_device* dev));
+
+// Probes the connector the desktop was last set on and tells whether it is
+// still connected to the monitor of that mode set: not disconnected, no
+// status or EDID change seen since, and the same EDID.  Called under the
+// service mutex.
+bool desktop_monitor_unchanged();
 
 // --- desktop scaling ---
 

@@ -105,7 +105,12 @@ int set_mode(const os::service_request* req) {
   if (copy_from_user(&rec, user_buffer(req->input), sizeof(rec))) return -1;
   const int w = static_cast<int>(rec.width), h = static_cast<int>(rec.height), hz = static_cast<int>(rec.refresh);
   if (w < 0 || h < 0 || hz < 0) return -1;
-  if (w == desktop.mode_width && h == desktop.mode_height && (hz == 0 || hz == desktop.mode_refresh)) return 0;
+  // The desktop's mode again: nothing to do while its monitor is the one
+  // it was set on.  Once that monitor is gone or another is on its
+  // connector, the mode set chooses the output and mode afresh, and its
+  // answer is the request's.
+  const bool current = w == desktop.mode_width && h == desktop.mode_height && (hz == 0 || hz == desktop.mode_refresh);
+  if (current && desktop_monitor_unchanged()) return 0;
   return desktop_modeset(w, h, hz) == 0 ? 0 : -1;
 }
 

@@ -1,8 +1,8 @@
 // A simulated machine that starts the driver with a test atomic display in
 // place of a GPU's display engine: two CRTCs with a primary and a cursor
 // plane each, an HDMI connector (index 0) and a second connector of a type
-// the test picks (eDP by default), each reporting the mode list the test
-// gives.  Its state operations, check and commit are the atomic helpers;
+// the test picks (eDP by default), each reporting the mode list (and the
+// EDID, when one is given) the test gives.  Its state operations, check and commit are the atomic helpers;
 // dumb buffers are page-backed kernel memory, so the kernel's framebuffer
 // window maps real pages.  Tests switch faults on: a refused commit, a
 // failing buffer mapping, primary planes that refuse scaling.  The device is
@@ -59,6 +59,7 @@ struct display_setup {
   int second_type = DRM_MODE_CONNECTOR_eDP;
   drm_connector_status status[2] = {connector_status_disconnected, connector_status_disconnected};
   std::vector<test_mode> modes[2];
+  std::vector<u8> edid[2];      // what a probe reads while connected (empty: no EDID)
   bool fail_check = false;      // the mode configuration's check refuses (-22)
   bool fail_vmap = false;       // mapping a buffer into the kernel fails (-12)
   bool refuse_scaling = false;  // primary planes refuse a source of another size (-34)
@@ -111,8 +112,14 @@ inline int fill_modes(drm_connector* connector, u32, u32) {
     list_del(&mode->head);
     drm_mode_destroy(connector->dev, mode);
   }
+  // A status the probe finds changed counts as a change of the connector,
+  // as the probe helpers' detection counts it.
+  if (connector->status != setup->status[i]) connector->epoch_counter++;
   connector->status = setup->status[i];
-  if (connector->status != connector_status_connected) return 0;
+  const bool connected = connector->status != connector_status_disconnected;  // or cannot tell
+  const edid* e = connected && !setup->edid[i].empty() ? reinterpret_cast<const edid*>(setup->edid[i].data()) : nullptr;
+  if (e || connector->edid_blob_ptr) (void)drm_connector_update_edid_property(connector, e);
+  if (!connected) return 0;
   int n = 0;
   for (const test_mode& m : setup->modes[i]) {
     list_add_tail(&make_mode(connector->dev, m)->head, &connector->modes);

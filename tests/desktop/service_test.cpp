@@ -1,6 +1,7 @@
 // The "DISPLAY" service's own codes as programs see them, before and after
 // the hand-over, and desktop mode sets through code 2, the failing ones
 // included.
+#include "sim/fixtures/board_monitor.h"
 #include "tests/desktop/desktop_fixture.h"
 
 namespace desktoptest {
@@ -266,6 +267,97 @@ TEST_F(ServiceTest, failure_after_the_commit_restores_the_previous_framebuffer_a
   EXPECT_EQ(set_mode(1280, 720, 0), 0);
   EXPECT_EQ(fb_record()->width, 1280u);
 }
+
+// Code 2 with the desktop's own mode does nothing only while the desktop's
+// connector is still connected to the monitor its mode was set on (no
+// change of status or EDID seen since, the same EDID).  Otherwise the mode
+// set runs again, chooses the output afresh, and its answer is the
+// request's: a monitor moved to another connector gets the desktop, one
+// that lacks the mode gets -1, and no monitor at all gets -1.
+enum class Change { None, StatusUnknown, OtherMonitor, EdidAppeared, Moved, Pulled, PulledAndBack, MonitorWithoutMode };
+struct MonitorChange {
+  const char* name;
+  Change change;
+  int32_t answer;
+  bool commit;       // the request ran a mode set that committed
+  const char* line;  // what the request printed ("" for nothing)
+};
+
+void PrintTo(const MonitorChange& c, std::ostream* os) { *os << c.name; }
+
+class CurrentModeRequest : public ServiceTest, public ::testing::WithParamInterface<MonitorChange> {};
+
+TEST_P(CurrentModeRequest, is_a_no_op_only_on_the_monitor_it_was_set_on) {
+  const MonitorChange& c = GetParam();
+  const std::vector<u8> fhd = sim::monitor_edid(sim::MonitorModel::Fixture, true);
+  const std::vector<u8> sxga = sim::monitor_edid(sim::MonitorModel::Sxga, true);
+  const std::vector<test_mode> full_hd = {{1920, 1080, 60, true, 0}, {1280, 720, 60, false, 0}};
+  disp_setup.second_type = DRM_MODE_CONNECTOR_DisplayPort;
+  if (c.change != Change::EdidAppeared) disp_setup.edid[0] = fhd;
+  hdmi(full_hd);
+  if (c.change == Change::StatusUnknown) disp_setup.status[0] = connector_status_unknown;
+  ASSERT_NE(boot("-m1920x1080@60"), 0);
+  ASSERT_TRUE(desktop.ready);
+  ASSERT_NE(board().find("[drm] orv: desktop 1920x1080@60 on HDMI-A-1"), std::string::npos) << board();
+
+  switch (c.change) {
+    case Change::None:
+    case Change::StatusUnknown: break;
+    case Change::OtherMonitor: disp_setup.edid[0] = sxga; break;  // it offers 1920x1080 here too
+    case Change::EdidAppeared: disp_setup.edid[0] = fhd; break;   // the desktop's monitor had none
+    case Change::Moved:
+      disp_setup.status[0] = connector_status_disconnected;
+      disp_setup.edid[1] = fhd;
+      second(full_hd);
+      break;
+    case Change::Pulled: disp_setup.status[0] = connector_status_disconnected; break;
+    case Change::PulledAndBack:
+      // The driver saw the monitor go (a probe while it was out), then the
+      // same monitor came back.
+      disp_setup.status[0] = connector_status_disconnected;
+      kernel([&] {
+        mutex_lock(&disp->dev->mode_config.mutex);
+        (void)disp->connector[0].funcs->fill_modes(&disp->connector[0], 8192, 8192);
+        mutex_unlock(&disp->dev->mode_config.mutex);
+      });
+      disp_setup.status[0] = connector_status_connected;
+      break;
+    case Change::MonitorWithoutMode:
+      disp_setup.edid[0] = sxga;
+      disp_setup.modes[0] = {{1280, 1024, 60, true, 0}};
+      break;
+  }
+  const drm_client_buffer* before = desktop.buffer;
+  const int commits = disp_setup.commits;
+  const size_t board_before = board().size();
+  EXPECT_EQ(set_mode(1920, 1080, 60), c.answer);
+  const std::string printed = board().substr(board_before);
+  EXPECT_EQ(disp_setup.commits - commits, c.commit ? 1 : 0) << printed;
+  EXPECT_EQ(desktop.buffer != before, c.commit);
+  if (*c.line) EXPECT_NE(printed.find(c.line), std::string::npos) << printed;
+  else EXPECT_EQ(printed, "");
+  EXPECT_EQ(fb_record()->width, 1920u);
+  // A second request finds the monitor of the mode set just made.
+  if (c.answer == 0) {
+    const int now = disp_setup.commits;
+    EXPECT_EQ(set_mode(1920, 1080, 0), 0);
+    EXPECT_EQ(disp_setup.commits, now);
+  }
+}
+
+constexpr MonitorChange kMonitorChanges[] = {
+    {"unchanged", Change::None, 0, false, ""},
+    {"unchanged_on_a_connector_that_cannot_tell", Change::StatusUnknown, 0, false, ""},
+    {"other_monitor", Change::OtherMonitor, 0, true, "[drm] orv: desktop 1920x1080@60 on HDMI-A-1"},
+    {"monitor_with_an_edid_for_one_without", Change::EdidAppeared, 0, true,
+     "[drm] orv: desktop 1920x1080@60 on HDMI-A-1"},
+    {"moved", Change::Moved, 0, true, "[drm] orv: desktop 1920x1080@60 on DP-1"},
+    {"pulled", Change::Pulled, -1, false, "orv: no connected output"},
+    {"pulled_and_back", Change::PulledAndBack, 0, true, "[drm] orv: desktop 1920x1080@60 on HDMI-A-1"},
+    {"monitor_without_the_mode", Change::MonitorWithoutMode, -1, false, "orv: 1920x1080@60 not offered by HDMI-A-1"},
+};
+INSTANTIATE_TEST_SUITE_P(Changes, CurrentModeRequest, ::testing::ValuesIn(kMonitorChanges),
+                         [](const ::testing::TestParamInfo<MonitorChange>& i) { return std::string(i.param.name); });
 
 TEST(service_codes, drm_requests_are_the_listed_ranges) {
   const u32 drm[] = {20, 25, 33, 44, 46, 59, 100, 159, 178, 179, 180};
