@@ -189,9 +189,11 @@ void kthread_entry() {
   t->owner_pid = t->pid = t->tgid = pid;
   make_event(t);
   snprintf(os::os_ptr<char>(GetCurrSlot()), 12, "@%s-%s", thread_name_prefix, t->short_name);
+  task_record* stale = nullptr;
   {
     irq_masked masked;
     if (slot_valid(slot)) {
+      stale = task_slot_table[slot];
       task_slot_table[slot] = t;
       // The check a first spin_lock of this pid makes, done now: the locks
       // on the thread's own stack find the record without it.
@@ -205,6 +207,11 @@ void kthread_entry() {
     }
     starting_kthread = nullptr;
   }
+  // The slot's earlier thread has ended: the table's reference to its record
+  // goes, as `current_task` drops it (a runtime thread unbinds its own record
+  // at exit, so what is found here is a calling thread's).  Without this each
+  // worker that restarts on a slot a program used would leave that record.
+  if (stale) put_task_record(stale);
   const int result = call_on_stack(kthread_body, t, static_cast<char*>(t->stack) + kThreadStackSize);
   t->exit_code = result;
   t->exited = 1;
