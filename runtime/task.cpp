@@ -124,6 +124,8 @@ void note_stack_owner(u32 slot, u32 pid, task_record* task = nullptr) {
 // ---- task records ----------------------------------------------------------------
 
 constinit task_record* task_slot_table[layout::kSlotCount] = {};
+// Records made and not yet freed (the two static ones aside).
+constinit u32 live_task_records = 0;
 constinit task_record* volatile starting_kthread = nullptr;
 
 bool is_static_record(const task_record* t) { return t == &boot_task_record || t == &irq_task_record; }
@@ -321,6 +323,10 @@ task_record* current_task() {
   }
   t = static_cast<task_record*>(kzalloc(sizeof(task_record), GFP_ATOMIC));
   if (!t) return &boot_task_record;
+  {
+    irq_masked masked;
+    ++live_task_records;
+  }
   strlcpy(t->comm, "orv", sizeof(t->comm));
   t->usage = 1;
   t->owner_pid = t->pid = t->tgid = pid;
@@ -449,6 +455,10 @@ task_record* kthread_create_v(int (*fn)(void*), void* data, const char* namefmt,
     kfree(t);
     return ERR_PTR<task_record>(-EAGAIN);
   }
+  {
+    irq_masked masked;
+    ++live_task_records;
+  }
   while (starting_kthread == t) Delay(1);
   return t;
 }
@@ -533,7 +543,11 @@ void task_record_free(task_record* t) {
   if (!t || is_static_record(t)) return;
   if (t->stack) vfree(t->stack);
   kfree(t);
+  irq_masked masked;
+  --live_task_records;
 }
+
+u32 task_records_live() { return live_task_records; }
 
 // ---- page-fault disabling ------------------------------------------------------------------
 
