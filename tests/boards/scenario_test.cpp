@@ -8,8 +8,9 @@
 // framebuffer, or a monitor driven at a timing its EDID does not offer.
 //
 // Then the hot-plug interrupt of every display generation, and ten plug and
-// unplug cycles (each with a mode request), ten pairs of mode changes and
-// twenty hot-plug storms that must leave no memory and no connector behind.
+// unplug cycles (each with a mode request), ten pairs of mode changes,
+// twenty hot-plug storms and a mode request failed at each of its
+// allocations in turn, which must leave no memory and no connector behind.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -553,6 +554,86 @@ TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
 INSTANTIATE_TEST_SUITE_P(Families, HotPlugStorms,
                          ::testing::Values("VEZIZU_6780_dc_HDMI", "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",
                                            "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI"));
+
+// A desktop mode request with one of its allocations failed, for every
+// allocation the request makes once the allocator's caches are warm (the
+// pages of its 128 KB stack, then what the mode set takes from the OS): it
+// answers -12 when its stack cannot be had, else it fails or gets by, and
+// after the next request (the other mode) and an idle time the machine's
+// pages and blocks, every allocator class and the live jobs are where the
+// same requests without the fault leave them.
+class FaultedModeRequest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FaultedModeRequest, gives_back_what_it_took_at_each_failed_allocation) {
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  struct Step {
+    int64_t index;
+    int32_t answer;
+    Held held;
+  };
+  std::vector<Step> steps;
+  Held base;
+  uint64_t made = 0;
+  row.o.after_boot = [&](sim::Machine& m, sim::Gpu&, fx::BootOutcome&) {
+    // One request, allocation `fault` of it failed (-1: none); the number
+    // of allocations it made.
+    auto request = [&](uint32_t w, uint32_t h, int64_t fault, uint64_t* count) {
+      int32_t answer = -1;
+      m.run_program([&] {
+        auto* set = static_cast<uint32_t*>(m.user_alloc(16));
+        set[0] = w, set[1] = h, set[2] = 32, set[3] = 0;
+        const uint64_t first = m.allocations();
+        if (fault >= 0) m.faults().fail_alloc_at = int64_t(first) + fault;
+        answer = m.call_service("DISPLAY", 2, set, 16, nullptr, 0);
+        m.faults().fail_alloc_at = -1;
+        if (count) *count = m.allocations() - first;
+      });
+      m.run_for_ms(300);
+      return answer;
+    };
+    // Spare workers end, and the task record the last program left in its
+    // slot goes with the next thread there: neither is the request's.
+    auto settle = [&] {
+      m.run_for_ms(3 * orv::kWorkerIdleTicks * 10 + 1000);
+      Held h = held(m);
+      m.run_kernel([&] {
+        const int c = 28 - __builtin_clz(static_cast<uint32_t>(sizeof(orv::task_record) - 1));
+        h.class_free[c] += orv::task_records_live();
+      });
+      return h;
+    };
+    for (int i = 0; i < 2; ++i) {
+      request(kModes[0][0], kModes[0][1], -1, &made);
+      request(kModes[1][0], kModes[1][1], -1, nullptr);
+    }
+    // The same story without a fault, idle time included (the first idle
+    // time of a board may end something for good: the Display Core's own).
+    (void)settle();
+    request(kModes[0][0], kModes[0][1], -1, nullptr);
+    request(kModes[1][0], kModes[1][1], -1, nullptr);
+    base = settle();
+    for (int64_t k = 0; k < int64_t(made); ++k) {
+      Step s{k, request(kModes[0][0], kModes[0][1], k, nullptr), {}};
+      EXPECT_EQ(request(kModes[1][0], kModes[1][1], -1, nullptr), 0) << "after allocation " << k;
+      s.held = settle();
+      steps.push_back(s);
+    }
+  };
+  const fx::BootOutcome out = fx::boot_board(row.b, row.o);
+  ASSERT_TRUE(out.lit()) << out.dark;
+  ASSERT_GT(made, 32u) << "the stack's 32 pages and the mode set's own";
+  ASSERT_EQ(steps.size(), made);
+  for (const Step& s : steps) {
+    if (s.index < 32) EXPECT_EQ(s.answer, -12) << "allocation " << s.index << " is one of the stack's pages";
+    else EXPECT_TRUE(s.answer == 0 || s.answer == -1) << "allocation " << s.index << ": " << s.answer;
+    EXPECT_EQ(s.held, base) << GetParam() << ", allocation " << s.index << " failed (answer " << s.answer << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, FaultedModeRequest,
+                         ::testing::Values("ZUVADIV_6640_dc_HDMI", "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI",
+                                           "ROROZE_ZARUZOR_73A0_dc_HDMI"));
 
 INSTANTIATE_TEST_SUITE_P(Boards, PlugCycles,
                          ::testing::Values("ZUVADIV_6640_legacy_HDMI", "ZUVADIV_6640_dc_HDMI", "ZIZA10_7310_dc_HDMI",
