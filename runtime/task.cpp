@@ -124,6 +124,8 @@ void note_stack_owner(u32 slot, u32 pid, task_record* task = nullptr) {
 // ---- task records ----------------------------------------------------------------
 
 constinit task_record* task_slot_table[layout::kSlotCount] = {};
+// Records made and not yet freed (the two static ones aside).
+constinit u32 live_task_records = 0;
 constinit task_record* volatile starting_kthread = nullptr;
 
 bool is_static_record(const task_record* t) { return t == &boot_task_record || t == &irq_task_record; }
@@ -189,9 +191,11 @@ void kthread_entry() {
   t->owner_pid = t->pid = t->tgid = pid;
   make_event(t);
   snprintf(os::os_ptr<char>(GetCurrSlot()), 12, "@%s-%s", thread_name_prefix, t->short_name);
+  task_record* stale = nullptr;
   {
     irq_masked masked;
     if (slot_valid(slot)) {
+      stale = task_slot_table[slot];
       task_slot_table[slot] = t;
       // The check a first spin_lock of this pid makes, done now: the locks
       // on the thread's own stack find the record without it.
@@ -205,6 +209,11 @@ void kthread_entry() {
     }
     starting_kthread = nullptr;
   }
+  // The slot's earlier thread has ended: the table's reference to its record
+  // goes, as `current_task` drops it (a runtime thread unbinds its own record
+  // at exit, so what is found here is a calling thread's).  Without this each
+  // worker that restarts on a slot a program used would leave that record.
+  if (stale) put_task_record(stale);
   const int result = call_on_stack(kthread_body, t, static_cast<char*>(t->stack) + kThreadStackSize);
   t->exit_code = result;
   t->exited = 1;
@@ -314,6 +323,10 @@ task_record* current_task() {
   }
   t = static_cast<task_record*>(kzalloc(sizeof(task_record), GFP_ATOMIC));
   if (!t) return &boot_task_record;
+  {
+    irq_masked masked;
+    ++live_task_records;
+  }
   strlcpy(t->comm, "orv", sizeof(t->comm));
   t->usage = 1;
   t->owner_pid = t->pid = t->tgid = pid;
@@ -442,6 +455,10 @@ task_record* kthread_create_v(int (*fn)(void*), void* data, const char* namefmt,
     kfree(t);
     return ERR_PTR<task_record>(-EAGAIN);
   }
+  {
+    irq_masked masked;
+    ++live_task_records;
+  }
   while (starting_kthread == t) Delay(1);
   return t;
 }
@@ -526,7 +543,11 @@ void task_record_free(task_record* t) {
   if (!t || is_static_record(t)) return;
   if (t->stack) vfree(t->stack);
   kfree(t);
+  irq_masked masked;
+  --live_task_records;
 }
+
+u32 task_records_live() { return live_task_records; }
 
 // ---- page-fault disabling ------------------------------------------------------------------
 

@@ -71,6 +71,9 @@ inline void put_pid(void*) {}
 char* get_task_comm(char* buf, size_t size, const task_record* task);
 void set_task_comm(task_record* task, const char* name);
 void task_record_free(task_record* task);
+// Task records made and not yet freed (not the two static ones): what a
+// leak test counts.
+u32 task_records_live();
 // Drops one reference; the last frees the record and its stack.
 void put_task_record(task_record* task);
 inline void kthread_raise_priority(task_record*) {}

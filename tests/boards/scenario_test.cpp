@@ -8,8 +8,9 @@
 // framebuffer, or a monitor driven at a timing its EDID does not offer.
 //
 // Then the hot-plug interrupt of every display generation, and ten plug and
-// unplug cycles (each with a mode request) and ten pairs of mode changes
-// that must leave no memory and no connector behind.
+// unplug cycles (each with a mode request), ten pairs of mode changes,
+// twenty hot-plug storms and a mode request failed at each of its
+// allocations in turn, which must leave no memory and no connector behind.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -24,6 +25,7 @@
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/pci.h"
+#include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/workqueue.h"
 #include "runtime/os/orvaleos.h"
@@ -671,9 +673,182 @@ INSTANTIATE_TEST_SUITE_P(Boards, HubReceiver,
 
 INSTANTIATE_TEST_SUITE_P(Boards, HubPortCycles, ::testing::Values("ZIZA10_7310_dc_DP", "ZEDA10_6860_dc_DP"));
 
+// Twenty hot-plug storms in one boot, on a board of each family with two
+// digital connectors: within a tenth of a second the second connector gets
+// a monitor, the desktop's loses its own, the second's is swapped for
+// another model, the desktop's comes back and the second's goes again;
+// then programs ask for two desktop modes in turn (the storm ends in the
+// mode it began with), and the machine idles longer
+// than the work queues' spare workers live, so that each storm starts
+// workers anew on the slots its program used.  From the first storm on the
+// machine's held pages and blocks, the live jobs and the connectors stay
+// where they were; every allocator class from the second on (the NV board's
+// display takes one 1024-byte object more in its second storm and keeps
+// it, once).
+class HotPlugStorms : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  fx::MatrixBoot& b = row.b;
+  std::string other;
+  for (const sim::BoardConnector& c : sim::board_connectors(b.chip))
+    if (c.digital && c.hpd_pin >= 0 && c.ddc_line >= 0 && c.name != b.connector && other.empty()) other = c.name;
+  ASSERT_FALSE(other.empty()) << GetParam() << " has one digital connector";
+  Held after_one, first, last;
+  uint32_t records0 = 0, records1 = 0;
+  int connectors0 = 0, connectors1 = 0;
+  std::vector<int32_t> answers;
+  row.o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    auto storm = [&] {
+      sim::plug_monitor(gpu, other, sim::MonitorModel::Fixture);
+      m.run_for_ms(20);
+      sim::unplug_monitor(gpu, b.connector);
+      m.run_for_ms(20);
+      sim::unplug_monitor(gpu, other);
+      m.run_for_ms(20);
+      sim::plug_monitor(gpu, other, sim::MonitorModel::Sxga);
+      m.run_for_ms(20);
+      sim::plug_monitor(gpu, b.connector, sim::MonitorModel::Fixture);
+      m.run_for_ms(20);
+      sim::unplug_monitor(gpu, other);
+      m.run_for_ms(300);
+      for (const auto& mode : kModes) answers.push_back(request_mode(m, mode[0], mode[1]));
+      m.run_for_ms(3 * orv::kWorkerIdleTicks * 10 + 1000);
+    };
+    // The runtime keeps a save area for each OS slot that entered an FPU
+    // section: programs side by side take one for every slot a storm's
+    // threads can get, before anything is counted.
+    std::vector<uint32_t> warm;
+    int answered = 0;
+    for (int i = 0; i < 12; ++i)
+      warm.push_back(m.spawn_program([&] {
+        auto* v = static_cast<uint32_t*>(m.user_alloc(4));
+        EXPECT_EQ(m.call_service("DISPLAY", 0, nullptr, 0, v, 4), 0);
+        ++answered;
+        while (answered < 12) Delay(1);
+      }));
+    for (uint32_t pid : warm) m.wait_thread(pid);
+    // The task records of ended programs stay bound to their slots until
+    // the slots' next threads (one a slot at most): they are taken out of
+    // their class's count.
+    // (Their number stays within a few of where it was: a worker that
+    // starts on such a slot frees the record it finds there.)
+    auto held_less_records = [&](uint32_t* records) {
+      Held h = held(m);
+      m.run_kernel([&] {
+        const int c = 28 - __builtin_clz(static_cast<uint32_t>(sizeof(orv::task_record) - 1));
+        *records = orv::task_records_live();
+        h.class_free[c] += *records;
+      });
+      return h;
+    };
+    storm();
+    after_one = held_less_records(&records0);
+    storm();
+    first = held_less_records(&records0);
+    connectors0 = connectors(m);
+    for (int i = 2; i < 20; ++i) storm();
+    last = held_less_records(&records1);
+    connectors1 = connectors(m);
+  };
+  const fx::BootOutcome out = fx::boot_board(b, row.o);
+  ASSERT_FALSE(out.hung);
+  EXPECT_EQ(answers, std::vector<int32_t>(40, 0)) << out.board;
+  EXPECT_EQ(last, first) << GetParam();
+  EXPECT_EQ(last.memory, after_one.memory) << GetParam();
+  EXPECT_EQ(last.jobs, after_one.jobs) << GetParam();
+  EXPECT_LE(records1, records0 + 2) << GetParam();
+  EXPECT_GT(connectors0, 0);
+  EXPECT_EQ(connectors1, connectors0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, HotPlugStorms,
+                         ::testing::Values("VEZIZU_6780_dc_HDMI", "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",
+                                           "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI"));
+
+// A desktop mode request with one of its allocations failed, for every
+// allocation the request makes once the allocator's caches are warm (the
+// pages of its 128 KB stack, then what the mode set takes from the OS): it
+// answers -12 when its stack cannot be had, else it fails or gets by, and
+// after the next request (the other mode) and an idle time the machine's
+// pages and blocks, every allocator class and the live jobs are where the
+// same requests without the fault leave them.
+class FaultedModeRequest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FaultedModeRequest, gives_back_what_it_took_at_each_failed_allocation) {
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  struct Step {
+    int64_t index;
+    int32_t answer;
+    Held held;
+  };
+  std::vector<Step> steps;
+  Held base;
+  uint64_t made = 0;
+  row.o.after_boot = [&](sim::Machine& m, sim::Gpu&, fx::BootOutcome&) {
+    // One request, allocation `fault` of it failed (-1: none); the number
+    // of allocations it made.
+    auto request = [&](uint32_t w, uint32_t h, int64_t fault, uint64_t* count) {
+      int32_t answer = -1;
+      m.run_program([&] {
+        auto* set = static_cast<uint32_t*>(m.user_alloc(16));
+        set[0] = w, set[1] = h, set[2] = 32, set[3] = 0;
+        const uint64_t first = m.allocations();
+        if (fault >= 0) m.faults().fail_alloc_at = int64_t(first) + fault;
+        answer = m.call_service("DISPLAY", 2, set, 16, nullptr, 0);
+        m.faults().fail_alloc_at = -1;
+        if (count) *count = m.allocations() - first;
+      });
+      m.run_for_ms(300);
+      return answer;
+    };
+    // Spare workers end, and the task record the last program left in its
+    // slot goes with the next thread there: neither is the request's.
+    auto settle = [&] {
+      m.run_for_ms(3 * orv::kWorkerIdleTicks * 10 + 1000);
+      Held h = held(m);
+      m.run_kernel([&] {
+        const int c = 28 - __builtin_clz(static_cast<uint32_t>(sizeof(orv::task_record) - 1));
+        h.class_free[c] += orv::task_records_live();
+      });
+      return h;
+    };
+    for (int i = 0; i < 2; ++i) {
+      request(kModes[0][0], kModes[0][1], -1, &made);
+      request(kModes[1][0], kModes[1][1], -1, nullptr);
+    }
+    // The same story without a fault, idle time included (the first idle
+    // time of a board may end something for good: the Display Core's own).
+    (void)settle();
+    request(kModes[0][0], kModes[0][1], -1, nullptr);
+    request(kModes[1][0], kModes[1][1], -1, nullptr);
+    base = settle();
+    for (int64_t k = 0; k < int64_t(made); ++k) {
+      Step s{k, request(kModes[0][0], kModes[0][1], k, nullptr), {}};
+      EXPECT_EQ(request(kModes[1][0], kModes[1][1], -1, nullptr), 0) << "after allocation " << k;
+      s.held = settle();
+      steps.push_back(s);
+    }
+  };
+  const fx::BootOutcome out = fx::boot_board(row.b, row.o);
+  ASSERT_TRUE(out.lit()) << out.dark;
+  ASSERT_GT(made, 32u) << "the stack's 32 pages and the mode set's own";
+  ASSERT_EQ(steps.size(), made);
+  for (const Step& s : steps) {
+    if (s.index < 32) EXPECT_EQ(s.answer, -12) << "allocation " << s.index << " is one of the stack's pages";
+    else EXPECT_TRUE(s.answer == 0 || s.answer == -1) << "allocation " << s.index << ": " << s.answer;
+    EXPECT_EQ(s.held, base) << GetParam() << ", allocation " << s.index << " failed (answer " << s.answer << ")";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, FaultedModeRequest,
+                         ::testing::Values("ZUVADIV_6640_dc_HDMI", "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI",
+                                           "ROROZE_ZARUZOR_73A0_dc_HDMI"));
+
 INSTANTIATE_TEST_SUITE_P(Boards, PlugCycles,
                          ::testing::Values("ZUVADIV_6640_legacy_HDMI", "ZUVADIV_6640_dc_HDMI", "ZIZA10_7310_dc_HDMI",
                                            "ZEDA10_6860_dc_HDMI"));
 
 }  // namespace
-

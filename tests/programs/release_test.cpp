@@ -12,6 +12,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/gpu_scheduler.h"
 #include "orvgfx/drm_thread_client.h"
+#include "include/kernel/mm.h"
+#include "include/kernel/slab.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -283,6 +285,77 @@ INSTANTIATE_TEST_SUITE_P(boards, SlotWrap, ::testing::ValuesIn(slot_cases()),
                          [](const ::testing::TestParamInfo<SlotCase>& i) {
                            return std::string(i.param.board.name) + (i.param.recovery ? "_recovery_on" : "_recovery_off");
                          });
+
+}  // namespace release
+}  // namespace programs
+namespace programs {
+namespace release {
+
+// Fifty programs that each end without their release request while their
+// GFX job still runs, each reaped by the next program's request: from the
+// twentieth on the driver holds no more pages, blocks, allocator objects or
+// jobs, but for the records of physical pages it meets for the first time
+// (one page of records for every 4096 / sizeof(page) frames, kept); the
+// only other pages the OS loses are its own kernel page tables (kernel
+// ranges are handed out next-fit, so new addresses keep being mapped until
+// they wrap round, and the OS keeps the tables it made).
+TEST(EndsWithoutRelease, fifty_programs_leave_only_page_records_and_kernel_page_tables_behind) {
+  ProgramBoard b;
+  b.boot(0x7310);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  sim::Machine& m = *b.machine;
+  const std::vector<uint32_t> ib =
+      sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
+  auto program = [&] {
+    const uint32_t pid = m.spawn_program([&] {
+      ProgramGpu g(m);
+      ProgramBuffer buf;
+      uint32_t ctx = 0;
+      ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+      ASSERT_EQ(g.map_va(buf.handle, kIbVa, 4096), 0);
+      ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+      std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), nullptr, {buf.handle}), 0);
+    });
+    m.wait_thread(pid);
+    std::string why;
+    EXPECT_TRUE(sim::fixtures::program_submission_completes(m, &why)) << why;   // reaps it
+    m.run_for_ms(500);
+  };
+  struct Counts {
+    sim::Machine::HeldMemory memory;
+    std::vector<uint32_t> class_pages, class_free;
+    int32_t jobs = 0;
+    uint32_t free_pages = 0, page_tables = 0, page_records = 0;
+  };
+  auto counts = [&] {
+    Counts c;
+    c.memory = m.held_memory();
+    c.class_pages.resize(orv::KMALLOC_CLASSES);
+    c.class_free.resize(orv::KMALLOC_CLASSES);
+    m.run_kernel([&] {
+      orv::kmalloc_class_usage(c.class_pages.data(), c.class_free.data());
+      c.jobs = orv::zeduve_job_live();
+      c.page_records = orv::page_record_pages();
+    });
+    c.free_pages = m.free_pages();
+    c.page_tables = m.page_table_pages();
+    return c;
+  };
+  for (int i = 0; i < 20; ++i) program();
+  const Counts first = counts();
+  for (int i = 20; i < 50; ++i) program();
+  const Counts last = counts();
+  const uint32_t new_records = last.page_records - first.page_records;
+  EXPECT_EQ(last.memory.blocks, first.memory.blocks);
+  EXPECT_EQ(last.memory.pages - new_records, first.memory.pages);
+  EXPECT_EQ(last.class_pages, first.class_pages);
+  EXPECT_EQ(last.class_free, first.class_free);
+  EXPECT_EQ(last.jobs, first.jobs);
+  EXPECT_EQ(first.free_pages - last.free_pages, last.page_tables - first.page_tables + new_records)
+      << "free pages " << first.free_pages << " -> " << last.free_pages << ", page tables " << first.page_tables
+      << " -> " << last.page_tables << ", page records " << first.page_records << " -> " << last.page_records;
+}
 
 }  // namespace release
 }  // namespace programs

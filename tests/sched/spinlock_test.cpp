@@ -145,6 +145,53 @@ TEST_F(Runtime, a_reused_slot_starts_with_depth_zero_and_a_new_task_record) {
   EXPECT_LE(machine.live_events(), events + 2);
 }
 
+// A runtime thread that starts on a slot a program used (a work-queue
+// worker that retired and comes back) takes the slot over from the
+// program's record, which goes: a hundred such starts leave no more task
+// records than the first few.
+u32 slot_of_runtime_thread;
+int note_slot(void*) {
+  slot_of_runtime_thread = GetCurrSlot();
+  return 0;
+}
+
+TEST_F(Runtime, a_runtime_thread_on_a_programs_slot_drops_the_programs_record) {
+  auto task_objects = [&] {
+    long n = 0;
+    run([&] {
+      u32 pages[KMALLOC_CLASSES], free_objects[KMALLOC_CLASSES];
+      kmalloc_class_usage(pages, free_objects);
+      const int c = 28 - __builtin_clz(static_cast<u32>(sizeof(task_record) - 1));
+      n = static_cast<long>(pages[c]) * static_cast<long>(4096u / (16u << c)) - static_cast<long>(free_objects[c]);
+    });
+    return n;
+  };
+  // Two programs side by side make a record each and end; the next caller
+  // takes the first one's slot and its runtime thread the second one's.
+  auto round = [&] {
+    u32 second_slot = 0;
+    const uint32_t a = machine.spawn_program([] { (void)current_task(); });
+    const uint32_t b = machine.spawn_program([&] {
+      (void)current_task();
+      second_slot = GetCurrSlot();
+    });
+    machine.wait_thread(a);
+    machine.wait_thread(b);
+    run([] {
+      task_record* t = kthread_create(note_slot, nullptr, -1, "events_unbound/%d", 9);
+      ASSERT_FALSE(IS_ERR_OR_NULL(t));
+      wake_up_process(t);
+      while (!t->exited) msleep(1);
+      EXPECT_EQ(kthread_stop(t), 0);
+    });
+    return second_slot == slot_of_runtime_thread;
+  };
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(round()) << "the runtime thread started on the second program's slot";
+  const long objects = task_objects();
+  for (int i = 0; i < 100; ++i) ASSERT_TRUE(round());
+  EXPECT_LE(task_objects(), objects + 2);
+}
+
 TEST_F(Runtime, hard_interrupt_context_uses_its_own_record_and_nesting) {
   run([] {
     DEFINE_SPINLOCK(a);
