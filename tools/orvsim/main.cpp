@@ -313,8 +313,8 @@ options parse(int argc, char** argv) {
   app.add_option("--screen", screen, "the boot screen, WIDTHxHEIGHT (default 1024x768, each 1 to 8192)");
   app.add_option("--seed", o.seed, "the seed of the machine's random numbers (its hardware random source)")
       ->check(decimal(~0ull >> 1))->default_str("1");
-  auto* at = app.add_option("--fail-alloc-at", fail_at, "fail the Nth OS allocation of the run (1 the first)")
-      ->check(decimal_range(1, 100'000'000));
+  auto* at = app.add_option("--fail-alloc-at", fail_at, "fail the Nth OS allocation of the run (0 the first)")
+      ->check(decimal(100'000'000));
   auto* after = app.add_option("--fail-alloc-after", fail_after,
                                "fail the first OS allocation made once the debug board holds TEXT");
   at->excludes(after);
