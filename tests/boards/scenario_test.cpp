@@ -203,6 +203,25 @@ TEST(ScenarioCommandLine, refuses_events_that_cannot_happen) {
   }
 }
 
+// A desktop the Display Core scales onto a monitor's larger native mode
+// (1280x720 letterboxed on the 1280x1024 monitor) is "scaled", not
+// "differs"; the same desktop at a mode the monitor offers is "exact".
+TEST(ScenarioVerdict, a_desktop_scaled_onto_the_monitors_mode_is_scaled) {
+  for (const auto& [mode, verdict] : {std::pair<const char*, const char*>{"100:mode:1280x720", "1280x1024 scaled"},
+                                      {"100:mode:800x600", "800x600 exact"}}) {
+    fx::Scenario s;
+    ASSERT_TRUE(fx::find_boot("ZIZA10_7310_dc_HDMI", &s.boot));
+    std::string why;
+    s.plugs.emplace_back();
+    ASSERT_TRUE(fx::parse_plug("HDMI-A-1=sxga", &s.plugs.back(), &why));
+    s.events.emplace_back();
+    ASSERT_TRUE(fx::parse_event(mode, &s.events.back(), &why));
+    const fx::ScenarioOutcome o = fx::run_scenario(s);
+    ASSERT_EQ(o.screens.size(), 1u) << mode;
+    EXPECT_EQ(o.screens[0].verdict(), verdict) << mode;
+  }
+}
+
 // The report writers: the line, its header and the JSON object come from
 // one list of named columns, so each has every column; the JSON escapes
 // what a value may hold (a quote, a backslash, a tab).

@@ -214,5 +214,22 @@ TEST(OrvsimCommandLine, report_header_and_json_of_a_row) {
   EXPECT_NE(cmd.out.find("1280x1024"), std::string::npos);
 }
 
+// What a scenario run and the sensor query print for a user: an MST
+// monitor's desktop under the monitor's name with the driver's connector
+// beside it, and "not read" where the power manager reads no value.
+TEST(OrvsimCommandLine, names_mst_desktops_and_unread_sensors_plainly) {
+  ASSERT_EQ(access(orvsim_path().c_str(), X_OK), 0) << orvsim_path();
+  const Outcome mst = run("--scenario VEZIZU_6780_dc_DP_mst2");
+  EXPECT_EQ(mst.status, 0) << mst.err;
+  EXPECT_NE(mst.out.find("--- orvsim: desktop 1920x1080@60 on DP-1.1 (the driver's connector DP-2)\n"),
+            std::string::npos)
+      << mst.out;
+  const Outcome sensors = run("--sensors --ms 10");
+  EXPECT_EQ(sensors.status, 0) << sensors.err;
+  EXPECT_NE(sensors.out.find("northbridge voltage (mV)             not read   not read\n"), std::string::npos)
+      << sensors.out;
+  EXPECT_EQ(sensors.out.find("-22"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace orvsim_cli
