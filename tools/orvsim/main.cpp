@@ -435,6 +435,15 @@ options parse(int argc, char** argv) {
       usage(name + " does not go with " + form_option + ": " + form_name(form));
     }
   }
+  // A named row has its own GPU, path and connector.
+  if (o.board)
+    for (const char* n : {"--gpu", "--dc", "--monitor"})
+      if (given(n)) usage(std::string(n) + " does not go with --board: the row names its GPU, path and connector");
+  // An output file's folder is checked before the boot rather than after it.
+  if (o.png) {
+    const std::string dir = o.png_text.find('/') == std::string::npos ? "." : o.png_text.substr(0, o.png_text.rfind('/') + 1);
+    if (access(dir.c_str(), W_OK) != 0) usage("--png: " + dir + ": " + std::strerror(errno));
+  }
   if (form == Form::Scenario && o.plugs.empty() && !o.board)
     usage("a scenario's first --plug names the row's connector (or give --board)");
   return o;
