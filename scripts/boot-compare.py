@@ -56,9 +56,9 @@ def board_of_model(path):
         if m:
             result, display = int(m.group(1)), m.group(2)
             continue
-        # The model's own reports (allocation counts, traces, the picture)
-        # are no debug-board lines.
-        if line.startswith("--- orvsim: "):
+        # The model's own reports (allocation counts, traces, the picture,
+        # and on stderr the reason a start-up failed) are no debug-board lines.
+        if line.startswith("--- orvsim: ") or line.startswith("orvsim: start-up failed: "):
             continue
         board.append(line)
     while board and board[-1] == "":

@@ -13,6 +13,7 @@
 // allocations in turn, which must leave no memory and no connector behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -122,7 +123,14 @@ TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
                          {"300:plug:DP-1=hub:fhd,sxga", true}, {"300:plug:DP-1=hub:fhd,sxga,fhd", true},
                          {"300:plug:DP-1.2=hub:fhd", false},    {"300:plug:HDMI-A-1=hub:fhd", false},
                          {"300:plug:DP-1=hub:", false},         {"300:plug:DP-1=hub:fhd,vga", false},
-                         {"300:plug:DP-1=hub:fhd,fhd,fhd,fhd,fhd", false}};
+                         {"300:plug:DP-1=hub:fhd,fhd,fhd,fhd,fhd", false},
+                         // Times: decimal milliseconds, no sign, at most ten minutes.
+                         {"-5:unplug:HDMI-A-1", false}, {"+5:unplug:HDMI-A-1", false}, {"0x10:unplug:HDMI-A-1", false},
+                         {" 5:unplug:HDMI-A-1", false}, {"600000:unplug:HDMI-A-1", true},
+                         {"600001:unplug:HDMI-A-1", false}, {"99999999:unplug:HDMI-A-1", false},
+                         {"18446744073709551611:unplug:HDMI-A-1", false},
+                         // Hub ports: 1 to 15, decimal.
+                         {"5:unplug:DP-1.0", false}, {"5:unplug:DP-1.-1", false}, {"5:unplug:DP-1.16", false}};
   for (const Case& c : events) {
     fx::ScenarioEvent e;
     std::string why;
@@ -131,6 +139,9 @@ TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
   }
   fx::ScenarioEvent e;
   std::string why;
+  // "010" is ten milliseconds, not eight.
+  ASSERT_TRUE(fx::parse_event("010:unplug:HDMI-A-1", &e, &why));
+  EXPECT_EQ(e.at_ms, 10u);
   ASSERT_TRUE(fx::parse_event("250:mode:1280x1024@60", &e, &why));
   EXPECT_EQ(e.at_ms, 250u);
   EXPECT_EQ(e.width, 1280u);
@@ -151,6 +162,91 @@ TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
   ASSERT_TRUE(fx::parse_plug("DVI-I-1=sxga", &p, &why));
   EXPECT_EQ(p.connector, "DVI-I-1");
   EXPECT_EQ(p.monitor, sim::MonitorModel::Sxga);
+}
+
+// Events that cannot happen in their order are refused before the boot:
+// a hub port beyond the hub, an unplug or swap of an empty connector, a
+// plug into a taken one.  Every scenario row passes the same check.
+TEST(ScenarioCommandLine, refuses_events_that_cannot_happen) {
+  struct Case {
+    std::vector<const char*> plugs, events;
+    const char* fault;   // "" : the scenario can happen
+  };
+  const Case cases[] = {
+      {{"DP-1=hub:fhd,sxga"}, {"100:unplug:DP-1.2"}, ""},
+      {{"DP-1=hub:fhd,sxga"}, {"100:unplug:DP-1.7"}, "has ports 1 to 2"},
+      {{"DP-1=hub:fhd,sxga"}, {"100:unplug:DP-1.1", "200:unplug:DP-1.1"}, "nothing on DP-1.1"},
+      {{"DP-1=hub:fhd,sxga"}, {"100:unplug:DP-1.1", "200:plug:DP-1.1=sxga"}, ""},
+      {{"DP-1=hub:fhd,sxga"}, {"100:plug:DP-1.2=fhd"}, "holds a monitor"},
+      {{"DP-1=hub:fhd,sxga"}, {"100:unplug:DP-1", "200:unplug:DP-1.1"}, "no hub on DP-1"},
+      {{"HDMI-A-1"}, {"100:unplug:DP-1"}, "nothing on DP-1"},
+      {{"HDMI-A-1"}, {"100:swap:DP-1=fhd"}, "nothing on DP-1 to swap"},
+      {{"HDMI-A-1"}, {"100:plug:HDMI-A-1=sxga"}, "not free"},
+      {{"HDMI-A-1"}, {"100:unplug:HDMI-A-1", "200:plug:HDMI-A-1=sxga"}, ""},
+      {{"HDMI-A-1"}, {"100:plug:DP-1=hub:fhd", "50:unplug:DP-1.1"}, "no hub on DP-1"},   // in time order
+      {{"HDMI-A-1"}, {"100:plug:DP-1=hub:fhd", "150:unplug:DP-1.1"}, ""},
+      {{"HDMI-A-1"}, {"100:mode:1280x1024"}, ""},
+  };
+  for (const Case& c : cases) {
+    fx::Scenario s;
+    std::string why;
+    for (const char* t : c.plugs) {
+      s.plugs.emplace_back();
+      ASSERT_TRUE(fx::parse_plug(t, &s.plugs.back(), &why)) << t << ": " << why;
+    }
+    for (const char* t : c.events) {
+      s.events.emplace_back();
+      ASSERT_TRUE(fx::parse_event(t, &s.events.back(), &why)) << t << ": " << why;
+    }
+    why.clear();
+    const bool ok = fx::check_scenario(s, &why);
+    EXPECT_EQ(ok, !*c.fault) << c.events.front() << ": " << why;
+    if (*c.fault) EXPECT_NE(why.find(c.fault), std::string::npos) << why;
+  }
+  for (const fx::Scenario& s : fx::scenario_rows()) {
+    std::string why;
+    EXPECT_TRUE(fx::check_scenario(s, &why)) << s.name << ": " << why;
+  }
+}
+
+// A desktop the Display Core scales onto a monitor's larger native mode
+// (1280x720 letterboxed on the 1280x1024 monitor) is "scaled", not
+// "differs"; the same desktop at a mode the monitor offers is "exact".
+TEST(ScenarioVerdict, a_desktop_scaled_onto_the_monitors_mode_is_scaled) {
+  for (const auto& [mode, verdict] : {std::pair<const char*, const char*>{"100:mode:1280x720", "1280x1024 scaled"},
+                                      {"100:mode:800x600", "800x600 exact"}}) {
+    fx::Scenario s;
+    ASSERT_TRUE(fx::find_boot("ZIZA10_7310_dc_HDMI", &s.boot));
+    std::string why;
+    s.plugs.emplace_back();
+    ASSERT_TRUE(fx::parse_plug("HDMI-A-1=sxga", &s.plugs.back(), &why));
+    s.events.emplace_back();
+    ASSERT_TRUE(fx::parse_event(mode, &s.events.back(), &why));
+    const fx::ScenarioOutcome o = fx::run_scenario(s);
+    ASSERT_EQ(o.screens.size(), 1u) << mode;
+    EXPECT_EQ(o.screens[0].verdict(), verdict) << mode;
+  }
+}
+
+// The report writers: the line, its header and the JSON object come from
+// one list of named columns, so each has every column; the JSON escapes
+// what a value may hold (a quote, a backslash, a tab).
+TEST(ReportWriters, line_header_and_json_carry_the_same_columns) {
+  fx::BootOutcome o;
+  const std::vector<fx::ReportField> f = fx::report_fields(o);
+  const auto count = [](const std::string& t, char c) { return std::count(t.begin(), t.end(), c); };
+  EXPECT_EQ(count(fx::report_line(o), '\t'), long(f.size()) - 1);
+  EXPECT_EQ(count(fx::fields_header(f), '\t'), long(f.size()) - 1);
+  EXPECT_EQ(fx::report_line(o), fx::fields_line(f));
+  for (size_t i = 0; i < f.size(); ++i)
+    for (size_t j = i + 1; j < f.size(); ++j) EXPECT_NE(f[i].name, f[j].name);
+  EXPECT_EQ(fx::fields_json({{"a", "x\"y"}, {"b", "c:\\d\te\n"}}), "{\"a\": \"x\\\"y\", \"b\": \"c:\\\\d\\u0009e\\u000a\"}");
+  EXPECT_EQ(fx::fields_json({}), "{}");
+  fx::Scenario s;
+  s.name = "row";
+  const std::vector<fx::ReportField> sf = fx::scenario_fields(s, fx::ScenarioOutcome{});
+  EXPECT_EQ(fx::fields_line(sf), fx::scenario_line(s, fx::ScenarioOutcome{}));
+  EXPECT_EQ(fx::fields_header(sf), "name\tdesktop\tmonitors\tcommits_ms\ttimeouts\tmode_answers");
 }
 
 // A matrix row for a live test: its boot, its connector, and boot options

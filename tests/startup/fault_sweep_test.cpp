@@ -23,6 +23,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -159,7 +160,10 @@ std::string idle_fault(const std::string& out, const Held& held, const Held& flo
 // Everything wrong with one boot's output (exit status st): "" when nothing.
 std::string boot_fault(const std::string& out, int st, const Held& floor) {
   Held held;
-  if (st != 0) return "exit status " + std::to_string(st);
+  // A start-up that failed ends with status 1 and says so on one line.
+  const bool failed = out.find("orvsim: start-up failed: ") != std::string::npos;
+  if (st != 0 && !(failed && WIFEXITED(st) && WEXITSTATUS(st) == 1)) return "exit status " + std::to_string(st);
+  if (failed != (st != 0)) return "start-up failure line with exit status " + std::to_string(st);
   if (out.find("Sanitizer") != std::string::npos || out.find("runtime error") != std::string::npos)
     return "memory checker report";
   if (!held_of(out, &held)) return "no memory count";

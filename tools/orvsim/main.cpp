@@ -1,17 +1,20 @@
 // orvsim: boots the driver on a simulated OrvaleOS machine, lets virtual time
 // pass and prints the debug board.
 //
-//   orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]
-//          [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]
-//          [--fail-alloc-after TEXT [--fail-alloc-skip N]] [--missing-file PATH] [--remove]
-//          [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]
-//   orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]
-//   orvsim --board NAME [--report] [--ms N] [--png FILE]
-//   orvsim --list-boards | --list-chips
-//   orvsim [the first form's options] --sensors
-//   orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=MONITOR]... [--at EVENT]...
-//          [--ms N] [--pngs DIR]      (--plug DP-1=hub:fhd,sxga: an MST hub with two monitors)
-//   orvsim --scenario NAME [--pngs DIR] | --list-scenarios
+//   orvsim [machine options]                        one boot of a machine the options build
+//   orvsim --board NAME | --report [--gpu ID] [--dc N] [--monitor C]   a board matrix row
+//   orvsim (--board NAME | --gpu ID) --plug C[=MONITOR]... [--at EVENT]...   a scenario
+//   orvsim --scenario NAME | --list-boards | --list-chips | --list-scenarios
+//
+// The command line is parsed with CLI11: --help (stdout, status 0) explains
+// every option, --version names the build.  Numbers are decimal and
+// range-checked; each form takes only the options it honours and refuses
+// the others by name (a matrix row boots its own machine, so --no-firmware
+// or --memory-mb there is an error, not ignored).  Exit status: 0 the run
+// ended (a dark display is a result), 1 the driver's start-up failed
+// ("DISPLAY" not registered or the driver stays idle; "orvsim: start-up
+// failed: REASON" on stderr) or an output file could not be written, 2 a
+// usage error (one line naming the fault), 3 the boot hung.
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a display board
@@ -41,7 +44,8 @@
 #include "sim/fixtures/smc_firmware.h"
 //
 // --report boots the board as a row of the board matrix does and prints the
-// row's line (tab-separated: name, chip, device, family, display engine,
+// row's line (--header first prints the column names, --json prints one
+// JSON object of the same named columns; tab-separated: name, chip, device, family, display engine,
 // path, connector, power manager, disabled blocks, rings passed, error
 // lines, desktop, picture, boot and mode-set times, register waits that
 // timed out, submission, display, plain, and the buffer moves: a program's
@@ -53,7 +57,7 @@
 // the driver's id table.  --sensors has a program ask the sensor query
 // (INFO 0x1d, types 1 to 9) after the run, then submit GPU work (GFX
 // submissions for about a second) and ask again, and prints each type's two
-// answers ("-22" where the chip's power manager does not read it).
+// answers ("not read" where the chip's power manager does not read it).
 //
 // A scenario: --plug puts a monitor on a connector of the board before the
 // machine starts (repeatable, one per connector; MONITOR "fhd", the
@@ -64,19 +68,29 @@
 // (a hub plugged then), "MS:unplug:CONNECTOR" (a monitor, or a whole hub, pulled),
 // "MS:swap:CONNECTOR=MONITOR" (the cable out for 100 ms) or
 // "MS:mode:WxH[@HZ]" (a program's "DISPLAY" code 2); "DP-1.2" names port 2
-// of the hub on DP-1.  The run prints its
+// of the hub on DP-1.  MS is at most 600000, and events that cannot happen
+// in their order (an unplug of an empty connector, a port beyond its hub)
+// are refused before the boot.  The run prints its
 // debug board, then one line per monitor (what it shows: its size and
-// whether it equals the kernel's framebuffer, or dark and why), the
+// whether it equals the kernel's framebuffer, or shows it scaled, or dark
+// and why; an MST monitor's desktop "on DP-1.1 (the driver's connector
+// DP-2)"), the
 // virtual time of each commit and any time-out line; --pngs writes every
 // lit monitor's picture to DIR/CONNECTOR.png.  --scenario runs a scenario
 // row of the board matrix (--list-scenarios lists them with the command
 // line that replays each).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <CLI/CLI.hpp>
 
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -134,34 +148,15 @@ struct options {
   const char* scenario = nullptr;                    // --scenario
   const char* pngs = nullptr;                        // --pngs DIR
   bool list_scenarios = false;
+  bool json = false;     // --json: the row as one JSON object
+  bool header = false;   // --header: the column names before the tab-separated line
+  // The texts the pointers above point into.
+  std::string cmdline_text, fail_after_text, monitor_text, png_text, board_text, scenario_text, pngs_text;
 };
 
-[[noreturn]] void usage(const char* why) {
-  if (why) std::fprintf(stderr, "orvsim: %s\n", why);
-  std::fprintf(stderr,
-               "usage: orvsim [--cmdline TEXT] [--ms N] [--reason N] [--gpu VENDOR:DEVICE | --no-gpu]\n"
-               "              [--memory-mb N] [--screen WxH] [--seed N] [--fail-alloc-at N] [--no-firmware]\n"
-               "              [--fail-alloc-after TEXT [--fail-alloc-skip N]] [--missing-file PATH] [--remove]\n"
-               "              [--bare-gpu] [--monitor CONNECTOR] [--png FILE] [--dc N] [--memory-type TYPE]\n"
-               "       orvsim --report [--gpu VENDOR:DEVICE] [--dc N] [--monitor CONNECTOR] [--ms N] [--png FILE]\n"
-               "       orvsim --board NAME [--report] [--ms N] [--png FILE]\n"
-               "       orvsim --list-boards | --list-chips\n"
-               "       orvsim [the first form's options] --sensors   (the sensor query after start-up and after GPU work)\n"
-               "       orvsim (--board NAME | --gpu VENDOR:DEVICE [--dc N]) --plug CONNECTOR[=fhd|sxga|=hub:MONITOR,...]...\n"
-               "              [--at MS:plug:CONNECTOR[=MONITOR] | MS:plug:CONNECTOR=hub:MONITOR,...\n"
-               "                    | MS:unplug:CONNECTOR | MS:swap:CONNECTOR=MONITOR | MS:mode:WxH[@HZ]]...\n"
-               "              [--ms N] [--pngs DIR]\n"
-               "              (MONITOR fhd: 1920x1080, sxga: 1280x1024; hub:M,M[,M] puts an MST hub on a DP\n"
-               "               connector, CONNECTOR.N names port N of it; --pngs writes DIR/CONNECTOR.png)\n"
-               "       orvsim --scenario NAME [--pngs DIR] | --list-scenarios\n");
+[[noreturn]] void usage(const std::string& why) {
+  std::fprintf(stderr, "orvsim: %s (see orvsim --help)\n", why.c_str());
   std::exit(2);
-}
-
-uint64_t number(const char* text, const char* what) {
-  char* end;
-  unsigned long long v = std::strtoull(text, &end, 0);
-  if (!*text || *end) usage((std::string("bad number for ") + what + ": " + text).c_str());
-  return v;
 }
 
 // The sensor query's answers (index 1 to 9) as a program gets them.
@@ -199,115 +194,293 @@ void print_sensors(sim::Machine& machine) {
   }
   const SensorRow busy = ask_sensors(machine);
   auto cell = [](const SensorRow& r, uint32_t t) {
-    return r.result[t] ? std::to_string(r.result[t]) : std::to_string(r.value[t]);
+    // -22 (EINVAL): the chip's power manager does not read that type.
+    if (r.result[t] == -22) return std::string("not read");
+    return r.result[t] ? "error " + std::to_string(r.result[t]) : std::to_string(r.value[t]);
   };
   std::printf("--- orvsim: sensors after start-up and after %d GPU submissions:\n", done);
   for (uint32_t t = 1; t <= 9; ++t)
     std::printf("--- orvsim:   %u %-34s %10s %10s\n", t, kNames[t], cell(idle, t).c_str(), cell(busy, t).c_str());
 }
 
+// The longest virtual time a run or an event may ask for: ten minutes
+// (a boot takes well under a second; more is a typing error, and runs for
+// minutes of host time).
+constexpr uint64_t kMaxMs = 600'000;
+
+// Decimal only: no sign, no base prefix ("010" is ten, "-5" a fault).
+CLI::Validator decimal(uint64_t max) {
+  return CLI::Validator(
+      [max](std::string& v) -> std::string {
+        if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos)
+          return "wants a decimal number, not \"" + v + "\"";
+        if (std::strtoull(v.c_str(), nullptr, 10) > max)
+          return "at most " + std::to_string(max) + ", not " + v;
+        return "";
+      },
+      "N<=" + std::to_string(max), "DECIMAL");
+}
+CLI::Validator decimal_range(uint64_t min, uint64_t max) {
+  return CLI::Validator(
+      [min, max](std::string& v) -> std::string {
+        if (v.empty() || v.size() > 19 || v.find_first_not_of("0123456789") != std::string::npos)
+          return "wants a decimal number, not \"" + v + "\"";
+        const uint64_t n = std::strtoull(v.c_str(), nullptr, 10);
+        if (n < min || n > max) return "between " + std::to_string(min) + " and " + std::to_string(max) + ", not " + v;
+        return "";
+      },
+      std::to_string(min) + "-" + std::to_string(max), "RANGE");
+}
+
+const char* const kDescription =
+    "orvsim: boots the driver on a simulated OrvaleOS machine, lets virtual time pass and prints the debug board.\n"
+    "\n"
+    "Forms:\n"
+    "  orvsim [machine options]                      one boot of a machine built from the options\n"
+    "  orvsim --board NAME | --report [--gpu ID] [--dc N] [--monitor C]\n"
+    "                                                 a row of the board matrix (its own firmware, memory, screen)\n"
+    "  orvsim (--board NAME | --gpu ID) --plug C[=MONITOR]... [--at EVENT]...   a scenario\n"
+    "  orvsim --scenario NAME                        a scenario row of the board matrix\n"
+    "  orvsim --list-boards | --list-chips | --list-scenarios\n"
+    "\n"
+    "MONITOR is fhd (1920x1080) or sxga (1280x1024); C=hub:M,M[,M[,M]] puts an MST hub with one to four\n"
+    "monitors on a DisplayPort connector, C.N names port N of it.  EVENT (MS virtual milliseconds after the\n"
+    "entry returned, at most 600000): MS:plug:C[=MONITOR], MS:plug:C=hub:M,..., MS:unplug:C, MS:swap:C=MONITOR\n"
+    "(the cable out for 100 ms), MS:mode:WxH[@HZ] (a program's \"DISPLAY\" code 2).\n"
+    "\n"
+    "Exit status: 0 the run ended (a dark display is a result), 1 the driver's start-up failed (\"DISPLAY\"\n"
+    "not registered or the driver stays idle; a one-line reason on stderr) or an output file could not be\n"
+    "written, 2 a usage error, 3 the boot hung.";
+
+// The options that go with each form; any other given is refused.
+enum class Form { Machine, Matrix, Scenario, ScenarioRow, List };
+const char* form_name(Form f) {
+  switch (f) {
+    case Form::Machine: return "a machine boot";
+    case Form::Matrix: return "a matrix row (--board or --report, which boots the row's own machine)";
+    case Form::Scenario: return "a scenario (--plug, --at)";
+    case Form::ScenarioRow: return "--scenario (the row has its own board, monitors and events)";
+    case Form::List: return "a list";
+  }
+  return "";
+}
+bool allowed(Form f, const std::string& name) {
+  static const std::vector<std::string> machine = {"--cmdline", "--ms", "--reason", "--gpu", "--no-gpu",
+                                                   "--memory-mb", "--screen", "--seed", "--fail-alloc-at",
+                                                   "--fail-alloc-after", "--fail-alloc-skip", "--missing-file",
+                                                   "--remove", "--no-firmware", "--bare-gpu", "--monitor",
+                                                   "--png", "--dc", "--memory-type", "--sensors"};
+  static const std::vector<std::string> matrix = {"--board", "--report", "--gpu", "--dc", "--monitor", "--ms",
+                                                  "--png", "--cmdline", "--json", "--header"};
+  static const std::vector<std::string> scenario = {"--board", "--report", "--gpu", "--dc", "--plug", "--at",
+                                                    "--ms", "--pngs", "--json", "--header"};
+  static const std::vector<std::string> row = {"--scenario", "--report", "--pngs", "--json", "--header"};
+  const std::vector<std::string>* l = &machine;
+  switch (f) {
+    case Form::Machine: l = &machine; break;
+    case Form::Matrix: l = &matrix; break;
+    case Form::Scenario: l = &scenario; break;
+    case Form::ScenarioRow: l = &row; break;
+    case Form::List: return false;
+  }
+  for (const std::string& n : *l)
+    if (n == name) return true;
+  return false;
+}
+
 options parse(int argc, char** argv) {
   options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&]() -> const char* {
-      if (i + 1 >= argc) usage((a + " needs a value").c_str());
-      return argv[++i];
-    };
-    if (a == "--cmdline") {
-      o.cmdline = value();
-    } else if (a == "--ms") {
-      o.ms = number(value(), "--ms");
-    } else if (a == "--reason") {
-      o.reason = static_cast<uint32_t>(number(value(), "--reason"));
-    } else if (a == "--no-gpu") {
-      o.gpu = false;
-    } else if (a == "--gpu") {
-      const char* v = value();
-      unsigned vendor, device;
-      char tail;
-      if (std::sscanf(v, "%x:%x%c", &vendor, &device, &tail) != 2 || vendor > 0xffff || device > 0xffff)
-        usage("--gpu wants VENDOR:DEVICE in hexadecimal, e.g. 1002:731f");
-      o.gpu = true;
-      o.gpu_vendor = static_cast<uint16_t>(vendor);
-      o.gpu_device = static_cast<uint16_t>(device);
-    } else if (a == "--memory-mb") {
-      o.memory_mb = static_cast<uint32_t>(number(value(), "--memory-mb"));
-    } else if (a == "--screen") {
-      const char* v = value();
-      char tail;
-      if (std::sscanf(v, "%ux%u%c", &o.width, &o.height, &tail) != 2 || !o.width || !o.height)
-        usage("--screen wants WIDTHxHEIGHT, e.g. 1024x768");
-    } else if (a == "--fail-alloc-at") {
-      o.fail_alloc_at = static_cast<int64_t>(number(value(), "--fail-alloc-at"));
-    } else if (a == "--fail-alloc-after") {
-      o.fail_alloc_after = value();
-    } else if (a == "--fail-alloc-skip") {
-      o.fail_alloc_skip = static_cast<int64_t>(number(value(), "--fail-alloc-skip"));
-    } else if (a == "--remove") {
-      o.remove = true;
-    } else if (a == "--missing-file") {
-      o.missing_files.push_back(value());
-    } else if (a == "--no-firmware") {
-      o.firmware = false;
-    } else if (a == "--bare-gpu") {
-      o.bare_gpu = true;
-    } else if (a == "--monitor") {
-      o.monitor = value();
-    } else if (a == "--png") {
-      o.png = value();
-    } else if (a == "--dc") {
-      const char* v = value();
-      char* end;
-      const long d = std::strtol(v, &end, 0);
-      if (!*v || *end || d < -1 || d > 1) usage("--dc wants -1, 0 or 1");
-      o.dc_set = true;
-      o.dc = static_cast<int>(d);
-    } else if (a == "--memory-type") {
-      const std::string v = value();
-      if (v == "gddr5") o.memory_type = 0x5;
-      else if (v == "hbm") o.memory_type = 0x6;
-      else if (v == "ddr3") o.memory_type = 0xB;
-      else if (v == "none") o.memory_type = 0;
-      else usage("--memory-type wants gddr5, hbm, ddr3 or none");
-    } else if (a == "--report") {
-      o.report = true;
-    } else if (a == "--board") {
-      o.board = value();
-    } else if (a == "--list-boards") {
-      o.list_boards = true;
-    } else if (a == "--list-chips") {
-      o.list_chips = true;
-    } else if (a == "--sensors") {
-      o.sensors = true;
-    } else if (a == "--plug") {
-      sim::fixtures::ScenarioPlug p;
-      std::string why;
-      if (!sim::fixtures::parse_plug(value(), &p, &why)) usage(("--plug: " + why).c_str());
-      if (!p.hub.empty() && p.connector.rfind("DP-", 0)) usage("--plug: a hub goes on a DisplayPort connector");
-      for (const auto& q : o.plugs)
-        if (q.connector == p.connector) usage(("--plug: two monitors on " + p.connector).c_str());
-      o.plugs.push_back(p);
-    } else if (a == "--at") {
-      sim::fixtures::ScenarioEvent e;
-      std::string why;
-      if (!sim::fixtures::parse_event(value(), &e, &why)) usage(("--at: " + why).c_str());
-      o.events.push_back(e);
-    } else if (a == "--scenario") {
-      o.scenario = value();
-    } else if (a == "--pngs") {
-      o.pngs = value();
-    } else if (a == "--list-scenarios") {
-      o.list_scenarios = true;
-    } else if (a == "--seed") {
-      o.seed = number(value(), "--seed");
-    } else if (a == "--help" || a == "-h") {
-      usage(nullptr);
-    } else {
-      usage(("unknown argument " + a).c_str());
+  CLI::App app(kDescription, "orvsim");
+  app.set_version_flag("--version", "orvsim (orvgfx, zeduve 3.42.0)");
+  app.get_formatter()->column_width(34);
+  std::string cmdline, gpu, screen, memory_type, fail_after, monitor, png, board, scenario, pngs;
+  std::vector<std::string> plugs, events;
+  int dc = -1;
+  uint64_t memory_mb = 256, reason = 1, skip = 0, fail_at = 0;
+
+  // The machine.
+  app.add_option("--cmdline", cmdline, "the driver's command line (none without it)");
+  app.add_option("--ms", o.ms, "virtual milliseconds to run after the entry returned (a scenario: after its last event)")
+      ->check(decimal(kMaxMs))->default_str("1000");
+  app.add_option("--reason", reason,
+                 "the reason code the OS hands the driver's entry (1: loaded at start-up)")
+      ->check(decimal(0xFFFFFFFFu))->default_str("1");
+  auto* gpu_opt = app.add_option("--gpu", gpu, "the GPU's PCI ids in hexadecimal, e.g. 1002:731f (default 1002:731F)");
+  bool no_gpu_flag = false, no_firmware_flag = false;
+  auto* no_gpu = app.add_flag("--no-gpu", no_gpu_flag, "a machine without a GPU");
+  no_gpu->excludes(gpu_opt);
+  app.add_option("--memory-mb", memory_mb, "the machine's RAM in MB")->check(decimal_range(16, 3072))->default_str("256");
+  app.add_option("--screen", screen, "the boot screen, WIDTHxHEIGHT (default 1024x768, each 1 to 8192)");
+  app.add_option("--seed", o.seed, "the seed of the machine's random numbers (its hardware random source)")
+      ->check(decimal(~0ull >> 1))->default_str("1");
+  auto* at = app.add_option("--fail-alloc-at", fail_at, "fail the Nth OS allocation of the run (0 the first)")
+      ->check(decimal(100'000'000));
+  auto* after = app.add_option("--fail-alloc-after", fail_after,
+                               "fail the first OS allocation made once the debug board holds TEXT");
+  at->excludes(after);
+  app.add_option("--fail-alloc-skip", skip, "with --fail-alloc-after: let N allocations succeed first")
+      ->check(decimal(100'000'000))->needs(after);
+  app.add_option("--missing-file", o.missing_files, "the file services treat this OS path as absent (repeatable)");
+  app.add_flag("--remove", o.remove,
+               "take the GPU away from its driver after the run (remove, then the managed resources) and run --ms again; "
+               "a GPU that shows the desktop is never removed");
+  app.add_flag("--no-firmware", no_firmware_flag, "an empty firmware folder (no GPU information files, no firmware)");
+  app.add_flag("--bare-gpu", o.bare_gpu,
+               "the GPU as the emulated PC's stand-in kernel presents it: no video BIOS, no IP discovery table");
+  app.add_option("--monitor", monitor,
+                 "the connector of the fixture monitor (the driver's name, e.g. DVI-I-1; default the first digital one)");
+  app.add_option("--png", png, "write what the first lit CRTC (OTG) shows to FILE");
+  app.add_option("--dc", dc, "the driver's stored \"zeduve.dc\" value: -1 the chip's choice, 0 legacy, 1 the Display Core")
+      ->check(CLI::Range(-1, 1));
+  app.add_option("--memory-type", memory_type,
+                 "give an SI, CIK or VI board this memory in place of its chip's: gddr5, hbm, ddr3 or none")
+      ->check(CLI::IsMember({"gddr5", "hbm", "ddr3", "none"}));
+  app.add_flag("--sensors", o.sensors,
+               "after the run ask the sensor query (types 1 to 9), submit about a second of GPU work, ask again");
+  // The board matrix.
+  app.add_option("--board", board, "boot a row of the board matrix by name (--list-boards)");
+  app.add_flag("--report", o.report, "print the row's tab-separated line in place of the debug board");
+  app.add_flag("--json", o.json, "print the row as one JSON object, every column named (implies --report)");
+  app.add_flag("--header", o.header, "print the names of the columns first (with --report)");
+  // Scenarios.
+  app.add_option("--plug", plugs, "a monitor on a connector before the machine starts: C[=MONITOR] or C=hub:M,M... "
+                                  "(repeatable; the first is the row's own connector)");
+  app.add_option("--at", events, "an event after start-up (repeatable; see EVENT above)");
+  app.add_option("--pngs", pngs, "write every lit monitor's picture to DIR/CONNECTOR.png (a scenario)");
+  app.add_option("--scenario", scenario, "run a scenario row of the board matrix (--list-scenarios)");
+  // Lists.
+  app.add_flag("--list-boards", o.list_boards, "list the board matrix's rows");
+  app.add_flag("--list-chips", o.list_chips, "list each chip type with its family and device ids");
+  app.add_flag("--list-scenarios", o.list_scenarios, "list the scenario rows with the command line of each");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    std::exit(app.exit(e));  // on stdout, status 0
+  } catch (const CLI::CallForVersion& e) {
+    std::exit(app.exit(e));
+  } catch (const CLI::ParseError& e) {
+    std::string what = e.what();
+    // CLI11's messages carry the option's validator text after a colon.
+    usage(what);
+  }
+
+  auto given = [&](const char* name) { return app.get_option(name)->count() > 0; };
+  o.gpu = !given("--no-gpu");
+  o.firmware = !given("--no-firmware");
+  if (given("--cmdline")) o.cmdline_text = cmdline, o.cmdline = o.cmdline_text.c_str();
+  o.reason = uint32_t(reason);
+  o.memory_mb = uint32_t(memory_mb);
+  o.fail_alloc_at = given("--fail-alloc-at") ? int64_t(fail_at) : -1;
+  o.fail_alloc_skip = int64_t(skip);
+  if (given("--fail-alloc-after")) o.fail_after_text = fail_after, o.fail_alloc_after = o.fail_after_text.c_str();
+  if (given("--gpu")) {
+    unsigned vendor, device;
+    char tail;
+    if (gpu.size() > 9 || std::sscanf(gpu.c_str(), "%4x:%4x%c", &vendor, &device, &tail) != 2 ||
+        gpu.find_first_not_of("0123456789abcdefABCDEF:") != std::string::npos)
+      usage("--gpu wants VENDOR:DEVICE in hexadecimal, e.g. 1002:731f, not \"" + gpu + "\"");
+    o.gpu_vendor = uint16_t(vendor);
+    o.gpu_device = uint16_t(device);
+  }
+  if (given("--screen")) {
+    unsigned w, h;
+    char tail;
+    if (screen.find_first_not_of("0123456789x") != std::string::npos ||
+        std::sscanf(screen.c_str(), "%ux%u%c", &w, &h, &tail) != 2 || !w || !h || w > 8192 || h > 8192)
+      usage("--screen wants WIDTHxHEIGHT, each 1 to 8192, e.g. 1024x768, not \"" + screen + "\"");
+    o.width = w, o.height = h;
+  }
+  if (given("--dc")) o.dc_set = true, o.dc = dc;
+  if (given("--memory-type"))
+    o.memory_type = memory_type == "gddr5" ? 0x5 : memory_type == "hbm" ? 0x6 : memory_type == "ddr3" ? 0xB : 0;
+  if (given("--monitor")) o.monitor_text = monitor, o.monitor = o.monitor_text.c_str();
+  if (given("--png")) o.png_text = png, o.png = o.png_text.c_str();
+  if (given("--board")) o.board_text = board, o.board = o.board_text.c_str();
+  if (given("--scenario")) o.scenario_text = scenario, o.scenario = o.scenario_text.c_str();
+  if (given("--pngs")) o.pngs_text = pngs, o.pngs = o.pngs_text.c_str();
+  if (o.json) o.report = true;
+  if (o.json && o.header) usage("--header goes with the tab-separated line, not with --json");
+  if (o.header && !o.report) usage("--header goes with --report");
+  for (const std::string& v : plugs) {
+    sim::fixtures::ScenarioPlug p;
+    std::string why;
+    if (!sim::fixtures::parse_plug(v, &p, &why)) usage("--plug: " + why);
+    if (!p.hub.empty() && p.connector.rfind("DP-", 0)) usage("--plug: a hub goes on a DisplayPort connector");
+    for (const auto& q : o.plugs)
+      if (q.connector == p.connector) usage("--plug: two monitors on " + p.connector);
+    o.plugs.push_back(p);
+  }
+  for (const std::string& v : events) {
+    sim::fixtures::ScenarioEvent e;
+    std::string why;
+    if (!sim::fixtures::parse_event(v, &e, &why)) usage("--at: " + why);
+    o.events.push_back(e);
+  }
+
+  // The form, and every option given checked against it.
+  const int lists = int(o.list_boards) + int(o.list_chips) + int(o.list_scenarios);
+  Form form = Form::Machine;
+  std::string form_option;
+  if (lists) form = Form::List, form_option = o.list_boards ? "--list-boards" : o.list_chips ? "--list-chips" : "--list-scenarios";
+  else if (o.scenario) form = Form::ScenarioRow, form_option = "--scenario";
+  else if (!o.plugs.empty() || !o.events.empty()) form = Form::Scenario, form_option = o.plugs.empty() ? "--at" : "--plug";
+  else if (o.report || o.board) form = Form::Matrix, form_option = o.board ? "--board" : "--report";
+  for (const CLI::Option* opt : app.get_options()) {
+    if (!opt->count() || opt->get_name().empty()) continue;
+    const std::string name = opt->get_name();
+    if (name == "--help" || name == "--version" || name == form_option) continue;
+    if (!allowed(form, name)) {
+      if (name == "--pngs") usage("--pngs goes with a scenario (--plug, --at or --scenario); one picture: --png FILE");
+      usage(name + " does not go with " + form_option + ": " + form_name(form));
     }
   }
+  // A named row has its own GPU, path and connector.
+  if (o.board)
+    for (const char* n : {"--gpu", "--dc", "--monitor"})
+      if (given(n)) usage(std::string(n) + " does not go with --board: the row names its GPU, path and connector");
+  // An output file's folder is checked before the boot rather than after it.
+  if (o.png) {
+    const std::string dir = o.png_text.find('/') == std::string::npos ? "." : o.png_text.substr(0, o.png_text.rfind('/') + 1);
+    if (access(dir.c_str(), W_OK) != 0) usage("--png: " + dir + ": " + std::strerror(errno));
+  }
+  if (form == Form::Scenario && o.plugs.empty() && !o.board)
+    usage("a scenario's first --plug names the row's connector (or give --board)");
   return o;
+}
+
+// "HDMI-A-1, DP-1, DVI-D-1": the board's connectors for a message.
+std::string connector_list(uint32_t chip) {
+  std::string l;
+  for (const sim::BoardConnector& c : sim::board_connectors(chip)) l += (l.empty() ? "" : ", ") + c.name;
+  return l.empty() ? "none" : l;
+}
+
+// The row as its report line (after the column names with --header) or
+// as one JSON object of the same columns.
+void print_fields(const options& o, const std::vector<sim::fixtures::ReportField>& f) {
+  if (o.json) {
+    std::printf("%s\n", sim::fixtures::fields_json(f).c_str());
+    return;
+  }
+  if (o.header) std::printf("%s\n", sim::fixtures::fields_header(f).c_str());
+  std::printf("%s\n", sim::fixtures::fields_line(f).c_str());
+}
+
+// A picture written, or the reason why not on stderr.
+bool write_picture(const sim::ScanoutPicture& p, const std::string& path) {
+  errno = 0;
+  if (sim::write_png(p, path)) return true;
+  std::fprintf(stderr, "orvsim: cannot write %s: %s\n", path.c_str(), errno ? std::strerror(errno) : "write failed");
+  return false;
+}
+
+// A folder for --pngs, checked before the boot rather than after it.
+void check_folder(const char* dir) {
+  struct stat st;
+  if (stat(dir, &st) != 0) usage(std::string("--pngs: ") + dir + ": " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) usage(std::string("--pngs: ") + dir + " is not a folder");
+  if (access(dir, W_OK) != 0) usage(std::string("--pngs: ") + dir + ": " + std::strerror(errno));
 }
 
 // The matrix row of --board, or the one --gpu, --dc and --monitor describe.
@@ -315,12 +488,12 @@ sim::fixtures::MatrixBoot matrix_row(const options& o) {
   namespace fx = sim::fixtures;
   fx::MatrixBoot b;
   if (o.board) {
-    if (!fx::find_boot(o.board, &b)) usage((std::string("no board ") + o.board + " (see --list-boards)").c_str());
+    if (!fx::find_boot(o.board, &b)) usage(std::string("no board ") + o.board + " (see --list-boards)");
     return b;
   }
-  if (o.gpu_vendor != sim::Gpu::kVendor || !o.gpu) usage("--report needs a GPU of the driver's id table");
+  if (o.gpu_vendor != sim::Gpu::kVendor || !o.gpu) usage("a matrix row or scenario needs a GPU of the driver's id table");
   const int chip = sim::chip_type_of_device(o.gpu_device);
-  if (chip < 0) usage("--report needs a device id of the driver's id table");
+  if (chip < 0) usage("a matrix row or scenario needs a device id of the driver's id table (see --list-chips)");
   b.chip = uint32_t(chip);
   b.device = o.gpu_device;
   // The path and connector of the chip's first matrix row unless named.
@@ -336,7 +509,8 @@ sim::fixtures::MatrixBoot matrix_row(const options& o) {
   if (o.monitor) {
     bool found = false;
     for (const sim::BoardConnector& c : sim::board_connectors(b.chip)) found |= c.name == o.monitor;
-    if (!found) usage((std::string("this board has no connector ") + o.monitor).c_str());
+    if (!found)
+      usage(std::string("this board has no connector ") + o.monitor + " (it has " + connector_list(b.chip) + ")");
     b.connector = o.monitor;
     b.kind = fx::connector_kind(o.monitor);
   }
@@ -347,7 +521,7 @@ int run_scenario(const options& o) {
   namespace fx = sim::fixtures;
   fx::Scenario s;
   if (o.scenario) {
-    if (!fx::find_scenario(o.scenario, &s)) usage((std::string("no scenario ") + o.scenario + " (see --list-scenarios)").c_str());
+    if (!fx::find_scenario(o.scenario, &s)) usage(std::string("no scenario ") + o.scenario + " (see --list-scenarios)");
   } else {
     s.boot = matrix_row(o);
     s.plugs = o.plugs;
@@ -357,28 +531,39 @@ int run_scenario(const options& o) {
     for (const fx::ScenarioPlug& p : s.plugs) {
       bool found = false;
       for (const sim::BoardConnector& c : cs) found |= c.name == p.connector;
-      if (!found) usage(("this board has no connector " + p.connector).c_str());
+      if (!found) usage("this board has no connector " + p.connector + " (it has " + connector_list(s.boot.chip) + ")");
     }
     for (const fx::ScenarioEvent& e : s.events) {
       bool found = e.kind == fx::ScenarioEvent::Kind::Mode;
       for (const sim::BoardConnector& c : cs) found |= c.name == e.connector;
-      if (!found) usage(("this board has no connector " + e.connector).c_str());
-      bool hub = false;
-      for (const fx::ScenarioPlug& p : s.plugs) hub |= p.connector == e.connector && !p.hub.empty();
-      for (const fx::ScenarioEvent& h : s.events) hub |= h.connector == e.connector && !h.hub.empty();
-      if (e.port && !hub) usage(("no hub on " + e.connector + " for port " + std::to_string(e.port)).c_str());
+      if (!found) usage("this board has no connector " + e.connector + " (it has " + connector_list(s.boot.chip) + ")");
     }
+    std::string why;
+    if (!fx::check_scenario(s, &why)) usage("--at " + why);
   }
+  if (o.pngs) check_folder(o.pngs);
   const fx::ScenarioOutcome out = fx::run_scenario(s);
   if (o.report) {
-    std::printf("%s\n", fx::scenario_line(s, out).c_str());
+    print_fields(o, fx::scenario_fields(s, out));
   } else {
     std::fputs(out.boot.board.c_str(), stdout);
     std::printf("--- orvsim: %s\n", fx::scenario_command(s).c_str());
     for (const fx::ScreenView& v : out.screens)
       std::printf("--- orvsim: monitor %s on %s: %s\n", sim::monitor_model_name(v.monitor), v.connector.c_str(),
                   v.verdict().c_str());
-    std::printf("--- orvsim: desktop %s\n", out.desktop.empty() ? "none" : out.desktop.c_str());
+    // The driver names an MST monitor's output by its own connector (DP-2,
+    // DP-3, ...): say which monitor that is.
+    std::string desktop = out.desktop.empty() ? "none" : out.desktop;
+    const size_t on = desktop.rfind(" on ");
+    sim::BoardConnector named;
+    if (on != std::string::npos && !sim::find_board_connector(s.boot.chip, desktop.substr(on + 4), &named)) {
+      for (const fx::ScreenView& v : out.screens)
+        if (v.lit && v.connector.find('.') != std::string::npos) {
+          desktop = desktop.substr(0, on) + " on " + v.connector + " (the driver's connector " + desktop.substr(on + 4) + ")";
+          break;
+        }
+    }
+    std::printf("--- orvsim: desktop %s\n", desktop.c_str());
     std::string commits;
     for (uint64_t t : out.commit_us) {
       char b[32];
@@ -394,10 +579,7 @@ int run_scenario(const options& o) {
   }
   if (o.pngs)
     for (const fx::ScreenView& v : out.screens)
-      if (v.lit && !sim::write_png(v.picture, std::string(o.pngs) + "/" + v.connector + ".png")) {
-        std::printf("--- orvsim: cannot write %s/%s.png\n", o.pngs, v.connector.c_str());
-        return 1;
-      }
+      if (v.lit && !write_picture(v.picture, std::string(o.pngs) + "/" + v.connector + ".png")) return 1;
   return out.boot.hung ? 3 : 0;
 }
 
@@ -405,13 +587,12 @@ int run_matrix_row(const options& o) {
   namespace fx = sim::fixtures;
   fx::BootOptions bo;
   bo.ms = o.ms;
-  const fx::BootOutcome out = fx::boot_board(matrix_row(o), bo);
-  if (o.report) std::printf("%s\n", fx::report_line(out).c_str());
+  if (o.cmdline) bo.cmdline = o.cmdline;
+  const fx::MatrixBoot row = matrix_row(o);
+  const fx::BootOutcome out = fx::boot_board(row, bo);
+  if (o.report) print_fields(o, fx::report_fields(out));
   else std::fputs(out.board.c_str(), stdout);
-  if (o.png && out.picture.lit() && !sim::write_png(out.picture, o.png)) {
-    std::printf("--- orvsim: cannot write %s\n", o.png);
-    return 1;
-  }
+  if (o.png && out.picture.lit() && !write_picture(out.picture, o.png)) return 1;
   if (!o.report)
     std::printf("--- orvsim: %s\n", fx::display_verdict(out).c_str());
   // A hang is a failure; a dark display is a result.
@@ -468,7 +649,8 @@ int main(int argc, char** argv) {
       fn = gpu = std::make_shared<sim::Gpu>(g);
       const bool has_board = !sim::board_connectors(gpu->profile().chip).empty();
       if (has_board && sim::plug_monitor(*gpu, o.monitor ? o.monitor : "").empty())
-        usage((std::string("this board has no connector ") + (o.monitor ? o.monitor : "that is digital")).c_str());
+        usage(std::string("this board has no connector ") + (o.monitor ? o.monitor : "that is digital") + " (it has " +
+              connector_list(gpu->profile().chip) + ")");
       if (!has_board && o.monitor) usage("--monitor needs a GPU with a display board");
     }
     else
@@ -499,6 +681,20 @@ int main(int argc, char** argv) {
   const uint32_t records0 = orv::page_record_pages();
   int32_t result = machine.boot(o.cmdline, o.reason);
   machine.run_for_ms(o.ms);
+  // A start-up that failed: no "DISPLAY", or a driver that stays idle.
+  std::string failed;
+  {
+    const std::vector<std::string> lines = machine.board_lines();
+    std::string fatal;
+    for (const std::string& l : lines) {
+      const size_t at = l.find("orvgfx: ");
+      if (at != std::string::npos && (l.find("stays idle") != l.npos || l.find("no supported GPU") != l.npos))
+        failed = l.substr(at + 8);
+      if (fatal.empty() && l.find("Fatal error") != l.npos) fatal = l.substr(l.find("Fatal error"));
+    }
+    if (failed.empty() && !machine.has_service("DISPLAY")) failed = "\"DISPLAY\" not registered";
+    if (!failed.empty() && !fatal.empty()) failed += " (" + fatal + ")";
+  }
   bool removed = false, desktop_on_gpu = false;
   if (o.remove && machine.has_service("DISPLAY")) {
     // A desktop that was handed over stays on the GPU for good (the driver
@@ -591,11 +787,13 @@ int main(int argc, char** argv) {
       std::printf("--- orvsim: no picture: %s\n", picture.dark.c_str());
       return 1;
     }
-    if (!sim::write_png(picture, o.png)) {
-      std::printf("--- orvsim: cannot write %s\n", o.png);
-      return 1;
-    }
+    if (!write_picture(picture, o.png)) return 1;
     std::printf("--- orvsim: CRTC %d shows %ux%u, written to %s\n", picture.crtc, picture.width, picture.height, o.png);
+  }
+  if (!failed.empty()) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "orvsim: start-up failed: %s\n", failed.c_str());
+    return 1;
   }
   return 0;
 }
