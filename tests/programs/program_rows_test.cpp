@@ -173,6 +173,23 @@ const Row kRows[] = {
        EXPECT_EQ(e.p.g.unmap_cpu(&b), 0);
        EXPECT_EQ(e.p.g.unmap_cpu(&b), -22);   // no mapping there any more
      }},
+    {"24 global name, 25 open by it: a second handle to the same buffer; an unknown name -2",
+     [](RowEnv& e) {
+       orv::drm_gem_flink_rec fl{e.data.handle, 0};
+       ASSERT_EQ(e.p.code(orv::DRM_THREAD_FLINK, &fl), 0);
+       EXPECT_NE(fl.name, 0u);
+       orv::drm_gem_open_rec op{fl.name, 0, 0};
+       ASSERT_EQ(e.p.code(orv::DRM_THREAD_OPEN, &op), 0);
+       EXPECT_EQ(op.size, kPage);
+       ProgramBuffer other{op.handle, nullptr, 0};
+       ASSERT_EQ(e.p.g.map_cpu(&other), 0);
+       e.data.cpu[9] = 0x24252425;
+       EXPECT_EQ(other.cpu[9], 0x24252425u);
+       EXPECT_EQ(e.p.g.unmap_cpu(&other), 0);
+       EXPECT_EQ(e.p.g.close(op.handle), 0);
+       orv::drm_gem_open_rec none{fl.name + 1000, 0, 0};
+       EXPECT_EQ(e.p.code(orv::DRM_THREAD_OPEN, &none), -2);
+     }},
     {"GEM_MMAP and 61: the whole buffer mapped at its offset; inside the range or one byte long: -22",
      [](RowEnv& e) {
        orv::drm_zeduve_gem_mmap mm{};
