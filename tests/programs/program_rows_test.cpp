@@ -422,6 +422,17 @@ const Row kRows[] = {
        f.in.timeout_ns = 0;
        ASSERT_EQ(e.p.row(0x12, &f), 0);
        EXPECT_EQ(f.out.status, 0u) << "signalled before the job ran";
+       // All of it and an earlier finished one: not all done.
+       auto* both = static_cast<orv::drm_zeduve_fence*>(e.p.m.user_alloc(2 * sizeof(orv::drm_zeduve_fence)));
+       both[0] = names[0];
+       both[1] = {e.ctx, sim::fixtures::kIpGfx, 0, 0, seq - 1};
+       f = {};
+       f.in.fences = addr_of(both);
+       f.in.fence_count = 2;
+       f.in.wait_all = 1;
+       f.in.timeout_ns = 0;
+       ASSERT_EQ(e.p.row(0x12, &f), 0);
+       EXPECT_EQ(f.out.status, 0u) << "all signalled before the job ran";
        orv::drm_zeduve_gem_wait_idle wi{};
        wi.in.handle = e.data.handle;
        wi.in.timeout = 0;
