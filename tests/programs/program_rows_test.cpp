@@ -356,6 +356,12 @@ const Row kRows[] = {
        cs.in.num_chunks = 1;
        cs.in.chunks = addr_of(array);
        ASSERT_EQ(e.p.row(4, &cs), 0);
+       // The listed data buffer carries the submission's fence: busy until
+       // the job has run.
+       orv::drm_zeduve_gem_wait_idle wi{};
+       wi.in.handle = e.data.handle;
+       ASSERT_EQ(e.p.row(7, &wi), 0);
+       EXPECT_EQ(wi.out.status, 1u) << "the list's buffer is not the submission's";
        bool done = false;
        ASSERT_EQ(e.p.g.wait(e.ctx, sim::fixtures::kIpGfx, 0, cs.out.handle, 1000, &done), 0);
        EXPECT_TRUE(done);
