@@ -108,6 +108,30 @@ struct Row {
 
 // The table of rows: the code (or driver row) and what a program sees.
 const Row kRows[] = {
+    {"0 version and 1 mode list: the service's own answers",
+     [](RowEnv& e) {
+       auto* out = static_cast<uint32_t*>(e.p.m.user_alloc(8));
+       out[0] = out[1] = 0xA5A5A5A5;
+       EXPECT_EQ(e.p.m.call_service("DISPLAY", 0, nullptr, 0, out, 4), 0);
+       EXPECT_EQ(out[0], 0x01000200u);
+       EXPECT_EQ(e.p.m.call_service("DISPLAY", 0, nullptr, 0, out, 8), -1);
+       // The count, then the records: the monitor's 1920x1080 among them.
+       out[0] = 0;
+       ASSERT_EQ(e.p.m.call_service("DISPLAY", 1, nullptr, 0, out, 4), 0);
+       const uint32_t n = out[0];
+       ASSERT_GE(n, 2u);
+       auto* modes = static_cast<uint32_t*>(e.p.m.user_alloc(16 * n));
+       out[0] = n;
+       ASSERT_EQ(e.p.m.call_service("DISPLAY", 1, modes, 16 * n, out, 4), 0);
+       EXPECT_EQ(out[0], n);
+       bool fhd = false;
+       for (uint32_t i = 0; i < n; ++i) {
+         EXPECT_EQ(modes[4 * i + 2], 32u);
+         EXPECT_LE(modes[4 * i], 3840u);
+         fhd |= modes[4 * i] == 1920 && modes[4 * i + 1] == 1080 && modes[4 * i + 3] == 60;
+       }
+       EXPECT_TRUE(fhd);
+     }},
     {"20 identity: the board's PCI identity, the zero bytes zero",
      [](RowEnv& e) {
        orv::drm_thread_identity_rec id;
@@ -565,7 +589,10 @@ TEST_P(Rows, every_program_row_answers_as_the_driver_serves_it) {
       SCOPED_TRACE(r.what);
       r.check(e);
     }
+    // Released: the file and its handles are gone; a second release
+    // finds no file.
     EXPECT_EQ(p.g.release(), 0);
+    EXPECT_EQ(p.g.release(), -2);
   });
 }
 
