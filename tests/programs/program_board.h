@@ -50,12 +50,14 @@ struct ProgramBoard {
   uint64_t vram_total = 0;   // the board's VRAM; 0: the chip's
   uint64_t vram_window = 0;  // its CPU window (BAR 0); 0: the chip's
   std::vector<std::string> monitors;   // connectors with a monitor; empty: the board's first
+  bool panel_fitted = true;            // a board with a built-in panel has it
 
   void boot(uint16_t device, const char* cmdline = nullptr) {
     sim::GpuConfig g;
     g.device_id = device;
     g.vram_total = vram_total;
     g.vram_bytes = vram_window;
+    g.panel_fitted = panel_fitted;
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
     if (monitors.empty()) (void)sim::plug_monitor(*gpu, "");
