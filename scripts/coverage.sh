@@ -35,17 +35,7 @@ build=$root/build/coverage
 out=${out:-$build/report}
 
 # What the measurement needs beyond the build's own packages.
-need=()
-for p in clang llvm-14 python3; do
-  dpkg -s "$p" >/dev/null 2>&1 || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${need[@]}" >/dev/null
-fi
-"$root/scripts/deps.sh"
+"$root/scripts/deps.sh" clang llvm-14 python3
 
 export CCACHE_BASEDIR=$root CCACHE_NOHASHDIR=1
 flags="-fprofile-instr-generate -fcoverage-mapping"

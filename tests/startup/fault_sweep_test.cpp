@@ -33,6 +33,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/orvsim_path.h"
+
 namespace {
 
 struct Board {
@@ -53,13 +55,7 @@ const Board kBoards[] = {
 constexpr const char* kSettle = " --ms 20000";
 constexpr auto kTimeBound = std::chrono::seconds(240);
 
-std::string orvsim_path() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "orvsim";
-}
+using orvtest::orvsim_path;
 
 std::string run(const std::string& args, int* status) {
   std::string out;

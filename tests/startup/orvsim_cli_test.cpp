@@ -12,16 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/orvsim_path.h"
+
 namespace orvsim_cli {
 namespace {
 
-std::string orvsim_path() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "";
-  std::string path(self, static_cast<size_t>(n));
-  return path.substr(0, path.rfind('/') + 1) + "orvsim";
-}
+using orvtest::orvsim_path;
 
 struct Outcome {
   int status = -1;   // the exit status (-1: did not exit)
