@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/display/dp_sink.h"
 #include "sim/display/monitor.h"
+#include "sim/gpu/gpu.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
 #include "sim/fixtures/edid.h"
@@ -87,11 +89,7 @@ Expect expected(const CatalogueRow& b, MonitorModel m, const std::string& connec
     case MonitorModel::DpDsc:
       return b.dcn ? Expect{"3840x2160@60" + on, "3840x2160 exact"} : Expect{"2560x1440@60" + on, "2560x1440 exact"};
     case MonitorModel::DviAdaptor:
-    case MonitorModel::HdmiAdaptor:
-      // DCN 3.03 finds no clock source for a TMDS stream on its DP-1
-      // transmitter: the commit fails and the start-up with it.
-      if (std::string(b.board) == "DORIV_UROV_7420") return {"", "dark: no output drives it"};
-      return {"1920x1080@60" + on, "1920x1080 exact"};
+    case MonitorModel::HdmiAdaptor: return {"1920x1080@60" + on, "1920x1080 exact"};
     case MonitorModel::NoEdid: return {"", "dark: no output drives it"};
     default: return {"?", "?"};
   }
@@ -154,6 +152,36 @@ TEST(Catalogue, monitors_plugged_swapped_and_behind_a_hub_after_start_up) {
   EXPECT_EQ(behind.desktop, "2560x1440@144 on DP-2");
   EXPECT_EQ(behind.verdict, "2560x1440 exact");
   EXPECT_TRUE(behind.timeouts.empty());
+}
+
+// The DSC monitor's receiver reports its compression capabilities; a
+// monitor swapped in for it on the same connector reports none.
+TEST(Catalogue, the_dsc_monitor_brings_its_dsc_caps_and_takes_them_along) {
+  for (const char* board : {"VIVUR_6920_dc_DP", "VEZUDO_DURO_164D_dc_DP"}) {
+    for (bool swap : {false, true}) {
+      fx::Scenario s;
+      ASSERT_TRUE(fx::find_boot(board, &s.boot));
+      s.plugs = {{"DP-1", MonitorModel::DpDsc}};
+      if (swap) s.events = {{100, fx::ScenarioEvent::Kind::Swap, "DP-1", MonitorModel::Dp144}};
+      std::vector<uint8_t> caps;
+      s.inspect = [&](sim::Machine&, sim::Gpu& gpu) {
+        sim::BoardConnector c;
+        ASSERT_TRUE(sim::find_board_connector(gpu.profile().chip, "DP-1", &c));
+        sim::DpSink* rx = gpu.dp_receiver(size_t(c.ddc_line));
+        ASSERT_NE(rx, nullptr);
+        caps = {rx->dpcd[0x000], rx->dpcd[0x060], rx->dpcd[0x061], rx->dpcd[0x064]};
+      };
+      fx::run_scenario(s);
+      ASSERT_EQ(caps.size(), 4u) << board;
+      const std::vector<uint8_t> dsc = {caps[1], caps[2], caps[3]};
+      if (swap) {
+        EXPECT_EQ(dsc, (std::vector<uint8_t>{0, 0, 0})) << board << " after the swap";
+      } else {
+        EXPECT_EQ(caps[0], 0x14) << board;
+        EXPECT_EQ(dsc, (std::vector<uint8_t>{0x01, 0x21, 0x0B})) << board;
+      }
+    }
+  }
 }
 
 // --- malformed EDIDs ----------------------------------------------------------------------------
