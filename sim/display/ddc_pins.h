@@ -17,6 +17,14 @@ class DdcLine {
   DdcLine();
   I2cBus bus;
   EdidEeprom eeprom;
+  // A DP++ dual-mode adaptor's identification registers at 0x40 (attached
+  // by plugging one in: a type 2 adaptor answers them, a type 1 DVI
+  // adaptor answers nothing there).
+  RegisterSlave dual_mode;
+  void set_dual_mode(bool answers) {
+    if (answers) bus.attach(0x40, &dual_mode);
+    else bus.detach(0x40);
+  }
 
   // The pins' register values changed: drive the wires.
   void drive(uint32_t mask, uint32_t en, uint32_t clk_mask, uint32_t data_mask);

@@ -80,6 +80,84 @@ bool detailed(const uint8_t* p, WireTiming* t) {
   return true;
 }
 
+// The CTA-861 video codes the catalogue's monitors offer, by their
+// timings: code, active, front porch, sync, total per direction, negative
+// syncs, interlace, pixel clock.
+struct VideoCode {
+  uint8_t vic;
+  uint32_t w, hf, hs, ht, h, vf, vs, vt;
+  bool neg, interlaced;
+  uint32_t khz;
+};
+constexpr VideoCode kVideoCodes[] = {
+    {1, 640, 16, 96, 800, 480, 10, 2, 525, true, false, 25175},
+    {2, 720, 16, 62, 858, 480, 9, 6, 525, true, false, 27000},
+    {3, 720, 16, 62, 858, 480, 9, 6, 525, true, false, 27000},
+    {4, 1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 74250},
+    {16, 1920, 88, 44, 2200, 1080, 4, 5, 1125, false, false, 148500},
+    {19, 1280, 440, 40, 1980, 720, 5, 5, 750, false, false, 74250},
+    {31, 1920, 528, 44, 2640, 1080, 4, 5, 1125, false, false, 148500},
+    {93, 3840, 1276, 88, 5500, 2160, 8, 10, 2250, false, false, 297000},
+    {94, 3840, 1056, 88, 5280, 2160, 8, 10, 2250, false, false, 297000},
+    {95, 3840, 176, 88, 4400, 2160, 8, 10, 2250, false, false, 297000},
+    {96, 3840, 1056, 88, 5280, 2160, 8, 10, 2250, false, false, 594000},
+    {97, 3840, 176, 88, 4400, 2160, 8, 10, 2250, false, false, 594000},
+};
+
+void add_video_code(std::vector<WireTiming>& out, uint8_t vic) {
+  for (const VideoCode& c : kVideoCodes)
+    if (c.vic == vic) {
+      WireTiming t;
+      t.h_active = c.w, t.h_front = c.hf, t.h_sync = c.hs, t.h_total = c.ht;
+      t.v_active = c.h, t.v_front = c.vf, t.v_sync = c.vs, t.v_total = c.vt;
+      t.h_negative = t.v_negative = c.neg;
+      t.interlaced = c.interlaced;
+      t.clock_khz = c.khz;
+      out.push_back(t);
+    }
+}
+
+// A CTA-861 extension's data blocks: the video codes of its video data
+// blocks (the native flag of codes 1-64 and 129-192 dropped) and of its
+// 4:2:0-only video data blocks.
+void cta_video_codes(const uint8_t* x, std::vector<WireTiming>& out) {
+  const size_t end = x[2] < 4 ? 4 : x[2] > 127 ? 127 : x[2];
+  for (size_t at = 4; at < end;) {
+    const uint8_t tag = x[at] >> 5, len = x[at] & 0x1F;
+    if (at + 1 + len > end) break;
+    const uint8_t* p = &x[at + 1];
+    if (tag == 2)
+      for (size_t i = 0; i < len; ++i) add_video_code(out, (p[i] & 0x7F) >= 1 && (p[i] & 0x7F) <= 64 ? p[i] & 0x7F : p[i]);
+    else if (tag == 7 && len >= 1 && p[0] == 14)
+      for (size_t i = 1; i < len; ++i) add_video_code(out, p[i]);
+    at += 1 + size_t(len);
+  }
+}
+
+// A DisplayID extension's type I detailed timings (20 bytes each).
+void displayid_timings(const uint8_t* x, std::vector<WireTiming>& out) {
+  const size_t end = 5 + size_t(x[2]) > 126 ? 126 : 5 + size_t(x[2]);
+  for (size_t at = 5; at + 3 <= end;) {
+    const uint8_t tag = x[at], len = x[at + 2];
+    if (at + 3 + len > end) break;
+    if (tag == 0x03)
+      for (size_t d = at + 3; d + 20 <= at + 3 + len; d += 20) {
+        const uint8_t* p = &x[d];
+        auto word = [&](int i, uint32_t mask) { return (uint32_t(p[i]) | uint32_t(p[i + 1] & mask) << 8) + 1; };
+        WireTiming t;
+        t.clock_khz = ((uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16) + 1) * 10;
+        t.interlaced = p[3] & 0x10;
+        t.h_active = word(4, 0xFF), t.h_total = t.h_active + word(6, 0xFF);
+        t.h_front = word(8, 0x7F), t.h_sync = word(10, 0xFF);
+        t.v_active = word(12, 0xFF), t.v_total = t.v_active + word(14, 0xFF);
+        t.v_front = word(16, 0x7F), t.v_sync = word(18, 0xFF);
+        t.h_negative = !(p[9] & 0x80), t.v_negative = !(p[17] & 0x80);
+        out.push_back(t);
+      }
+    at += 3 + size_t(len);
+  }
+}
+
 std::string size_name(const WireTiming& t) {
   return std::to_string(t.h_active) + "x" + std::to_string(t.v_active) + (t.interlaced ? "i" : "");
 }
@@ -148,11 +226,14 @@ std::vector<WireTiming> edid_offered_timings(const std::vector<uint8_t>& edid) {
     add_dmt(out, w, h, (b & 0x3Fu) + 60);
   }
   // CTA-861 extensions: their detailed timings, from the offset byte 2
-  // gives up to the padding.
+  // gives up to the padding, and their video codes; DisplayID extensions:
+  // their type I timings.
   const size_t blocks = 1 + size_t(edid[126]);
   for (size_t n = 1; n < blocks && (n + 1) * 128 <= edid.size(); ++n) {
     const uint8_t* x = &edid[n * 128];
+    if (x[0] == 0x70) displayid_timings(x, out);
     if (x[0] != 0x02 || x[2] < 4) continue;
+    cta_video_codes(x, out);
     for (size_t at = x[2]; at + 18 <= 127; at += 18)
       if (detailed(&x[at], &t)) out.push_back(t);
   }

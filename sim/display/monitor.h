@@ -4,7 +4,10 @@
 // the detailed timings of the base block and of CTA-861 extension blocks,
 // the established timings of bytes 35-37 and the standard timings of bytes
 // 38-53 (these two by the display-monitor-timing table of the modes they
-// name; a code whose mode the table lacks offers nothing).  A received
+// name; a code whose mode the table lacks offers nothing), the video codes
+// of CTA-861 video and 4:2:0-only video data blocks (by the codes' timing
+// table, for the codes the catalogue's monitors use) and the type I
+// timings of DisplayID extensions.  A received
 // timing matches an offered one when the active size, totals, front
 // porches (sync starts), sync widths, interlace and, for an offered timing
 // with separate digital sync, both sync polarities are the same and the

@@ -19,6 +19,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/display/monitor.h"
+#include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/display_boards.h"
 #include "sim/fixtures/edid.h"
@@ -132,6 +133,25 @@ TEST(MonitorVerdict, ReadsStandardTimingsAndExtensionDetailedTimings) {
   WireTiming positive = t720;
   positive.v_negative = false;
   EXPECT_EQ(sim::monitor_verdict(edid, positive), "out of range: 1280x720 v sync positive (offered negative)");
+}
+
+// The television of the catalogue offers its CTA video codes (the
+// 4:2:0-only 2160p50 among them) by the codes' own timings, and the DSC
+// monitor its DisplayID native timing; a code the extension does not list
+// is no offer, however standard its timing.
+TEST(MonitorVerdict, OffersCtaVideoCodesAndDisplayIdTimings) {
+  const std::vector<uint8_t> tv = sim::monitor_edid(sim::MonitorModel::HdmiTv, true);
+  EXPECT_EQ(sim::monitor_verdict(tv, wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 74250)), "");   // code 4
+  EXPECT_EQ(sim::monitor_verdict(tv, wire(1920, 528, 44, 2640, 1080, 4, 5, 1125, false, false, 148500)), "");  // 31
+  EXPECT_EQ(sim::monitor_verdict(tv, wire(3840, 1056, 88, 5280, 2160, 8, 10, 2250, false, false, 594000)), "");  // 96
+  EXPECT_EQ(sim::monitor_verdict(tv, wire(720, 16, 62, 858, 480, 9, 6, 525, true, true, 27000)), "");   // 2, 3
+  // 1280x720 at 50 Hz (code 19) is listed; the 1920x1080 at 24 Hz (code 32) is not.
+  EXPECT_EQ(sim::monitor_verdict(tv, wire(1920, 638, 44, 2750, 1080, 4, 5, 1125, false, false, 74250)),
+            "out of range: 1920x1080 h total 2750 (offered 2200)");
+  const std::vector<uint8_t> dsc = sim::monitor_edid(sim::MonitorModel::DpDsc, true);
+  EXPECT_EQ(sim::monitor_verdict(dsc, wire(5120, 48, 32, 5280, 2880, 3, 5, 2962, false, true, 938350)), "");
+  EXPECT_EQ(sim::monitor_verdict(dsc, wire(5120, 48, 32, 5280, 2880, 3, 5, 2962, true, true, 938350)),
+            "out of range: 5120x2880 h sync negative (offered positive)");
 }
 
 TEST(MonitorVerdict, APanelOffersItsNativeTimingOnly) {

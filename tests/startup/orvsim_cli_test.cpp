@@ -125,6 +125,14 @@ TEST(OrvsimCommandLine, refuses_bad_values_and_combinations_in_one_line) {
       {"--gpu 1002:7310 --plug DP-1=hub:fhd,fhd,fhd,fhd,fhd", "one to four"},
       {"--gpu 1002:7310 --plug HDMI-A-1 --pngs /nonexistent-orvsim-folder", "--pngs: /nonexistent-orvsim-folder"},
       {"--at 5:unplug:HDMI-A-1", "first --plug"},
+      // Monitors: unknown names, unusable EDID files, DP-only monitors elsewhere.
+      {"--gpu 1002:7310 --plug HDMI-A-1=tv2", "no monitor \"tv2\" (fhd, sxga, tv, dp144"},
+      {"--gpu 1002:7310 --plug HDMI-A-1=edid:/nonexistent-orvsim-folder/e.bin",
+       "cannot read the EDID file \"/nonexistent-orvsim-folder/e.bin\""},
+      {"--gpu 1002:7310 --plug HDMI-A-1=edid:/dev/null", "has 0 bytes (128 to 1024)"},
+      {"--gpu 1002:7310 --plug HDMI-A-1=dvi-dp++1", "dvi-dp++1 goes on a DisplayPort connector, not HDMI-A-1"},
+      {"--gpu 1002:7310 --plug HDMI-A-1 --at 100:swap:HDMI-A-1=dpdsc", "dpdsc goes on a DisplayPort connector"},
+      {"--list-monitors --board X", "--board does not go with --list-monitors"},
   };
   for (const Case& c : cases) {
     const Outcome r = run(c.args);
@@ -154,6 +162,13 @@ TEST(OrvsimCommandLine, help_and_version_on_stdout) {
   const Outcome l = run("--list-boards");
   EXPECT_EQ(l.status, 0);
   EXPECT_NE(l.out.find("ZIZA10_7310_dc_HDMI\n"), std::string::npos);
+  // The built-in monitors with the modes their EDIDs offer.
+  const Outcome m = run("--list-monitors");
+  EXPECT_EQ(m.status, 0);
+  for (const char* w : {"\ntv\tHDMI 2.0 television", "\t3840x2160@60 1920x1080@60 ", "\ndp144\t", "2560x1440@144",
+                        "\ndpdsc\t", "5120x2880@60\n", "\ndvi-dp++1\t", "\nhdmi-dp++2\t", "\nnoedid\ta sink that answers no EDID\t-\n",
+                        "\nbadext\t"})
+    EXPECT_NE(m.out.find(w), std::string::npos) << w;
 }
 
 // Start-ups that fail end with status 1 and one line that says why; a

@@ -4,7 +4,7 @@
 //   orvsim [machine options]                        one boot of a machine the options build
 //   orvsim --board NAME | --report [--gpu ID] [--dc N] [--monitor C]   a board matrix row
 //   orvsim (--board NAME | --gpu ID) --plug C[=MONITOR]... [--at EVENT]...   a scenario
-//   orvsim --scenario NAME | --list-boards | --list-chips | --list-scenarios
+//   orvsim --scenario NAME | --list-boards | --list-chips | --list-scenarios | --list-monitors
 //
 // The command line is parsed with CLI11: --help (stdout, status 0) explains
 // every option, --version names the build.  Numbers are decimal and
@@ -148,6 +148,7 @@ struct options {
   const char* scenario = nullptr;                    // --scenario
   const char* pngs = nullptr;                        // --pngs DIR
   bool list_scenarios = false;
+  bool list_monitors = false;
   bool json = false;     // --json: the row as one JSON object
   bool header = false;   // --header: the column names before the tab-separated line
   // The texts the pointers above point into.
@@ -241,9 +242,10 @@ const char* const kDescription =
     "                                                 a row of the board matrix (its own firmware, memory, screen)\n"
     "  orvsim (--board NAME | --gpu ID) --plug C[=MONITOR]... [--at EVENT]...   a scenario\n"
     "  orvsim --scenario NAME                        a scenario row of the board matrix\n"
-    "  orvsim --list-boards | --list-chips | --list-scenarios\n"
+    "  orvsim --list-boards | --list-chips | --list-scenarios | --list-monitors\n"
     "\n"
-    "MONITOR is fhd (1920x1080) or sxga (1280x1024); C=hub:M,M[,M[,M]] puts an MST hub with one to four\n"
+    "MONITOR is fhd (1920x1080), sxga (1280x1024), one of the monitors --list-monitors names, or edid:FILE\n"
+    "(any EDID file of 128 to 1024 bytes, broken ones included); C=hub:M,M[,M[,M]] puts an MST hub with one to four\n"
     "monitors on a DisplayPort connector, C.N names port N of it.  EVENT (MS virtual milliseconds after the\n"
     "entry returned, at most 600000): MS:plug:C[=MONITOR], MS:plug:C=hub:M,..., MS:unplug:C, MS:swap:C=MONITOR\n"
     "(the cable out for 100 ms), MS:mode:WxH[@HZ] (a program's \"DISPLAY\" code 2).\n"
@@ -352,6 +354,7 @@ options parse(int argc, char** argv) {
   app.add_flag("--list-boards", o.list_boards, "list the board matrix's rows");
   app.add_flag("--list-chips", o.list_chips, "list each chip type with its family and device ids");
   app.add_flag("--list-scenarios", o.list_scenarios, "list the scenario rows with the command line of each");
+  app.add_flag("--list-monitors", o.list_monitors, "list the built-in monitors with the modes their EDIDs offer");
 
   try {
     app.parse(argc, argv);
@@ -419,10 +422,10 @@ options parse(int argc, char** argv) {
   }
 
   // The form, and every option given checked against it.
-  const int lists = int(o.list_boards) + int(o.list_chips) + int(o.list_scenarios);
+  const int lists = int(o.list_boards) + int(o.list_chips) + int(o.list_scenarios) + int(o.list_monitors);
   Form form = Form::Machine;
   std::string form_option;
-  if (lists) form = Form::List, form_option = o.list_boards ? "--list-boards" : o.list_chips ? "--list-chips" : "--list-scenarios";
+  if (lists) form = Form::List, form_option = o.list_boards ? "--list-boards" : o.list_chips ? "--list-chips" : o.list_monitors ? "--list-monitors" : "--list-scenarios";
   else if (o.scenario) form = Form::ScenarioRow, form_option = "--scenario";
   else if (!o.plugs.empty() || !o.events.empty()) form = Form::Scenario, form_option = o.plugs.empty() ? "--at" : "--plug";
   else if (o.report || o.board) form = Form::Matrix, form_option = o.board ? "--board" : "--report";
@@ -532,11 +535,18 @@ int run_scenario(const options& o) {
       bool found = false;
       for (const sim::BoardConnector& c : cs) found |= c.name == p.connector;
       if (!found) usage("this board has no connector " + p.connector + " (it has " + connector_list(s.boot.chip) + ")");
+      if (p.hub.empty() && sim::monitor_needs_dp(p.monitor) && p.connector.rfind("DP-", 0))
+        usage(std::string("--plug: ") + sim::monitor_model_name(p.monitor) + " goes on a DisplayPort connector, not " +
+              p.connector);
     }
     for (const fx::ScenarioEvent& e : s.events) {
       bool found = e.kind == fx::ScenarioEvent::Kind::Mode;
       for (const sim::BoardConnector& c : cs) found |= c.name == e.connector;
       if (!found) usage("this board has no connector " + e.connector + " (it has " + connector_list(s.boot.chip) + ")");
+      if ((e.kind == fx::ScenarioEvent::Kind::Plug || e.kind == fx::ScenarioEvent::Kind::Swap) && e.hub.empty() &&
+          !e.port && sim::monitor_needs_dp(e.monitor) && e.connector.rfind("DP-", 0))
+        usage("--at " + fx::event_text(e) + ": " + sim::monitor_model_name(e.monitor) +
+              " goes on a DisplayPort connector, not " + e.connector);
     }
     std::string why;
     if (!fx::check_scenario(s, &why)) usage("--at " + why);
@@ -619,6 +629,18 @@ int main(int argc, char** argv) {
         }
       std::printf("%s\t%s\t%s\n", sim::fixtures::chip_title(chip).c_str(), sim::fixtures::family_name(chip).c_str(),
                   ids.c_str());
+    }
+    return 0;
+  }
+  if (o.list_monitors) {
+    // Name, what it is, then the modes its EDID offers (WxH@HZ).
+    for (sim::MonitorModel m : sim::monitor_models()) {
+      std::string modes;
+      for (const sim::OfferedMode& x : sim::monitor_modes(m))
+        modes += (modes.empty() ? "" : " ") + std::to_string(x.width) + "x" + std::to_string(x.height) + "@" +
+                 std::to_string(x.refresh);
+      std::printf("%s\t%s\t%s\n", sim::monitor_model_name(m), sim::monitor_description(m).c_str(),
+                  modes.empty() ? "-" : modes.c_str());
     }
     return 0;
   }
