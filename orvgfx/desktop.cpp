@@ -482,6 +482,11 @@ int desktop_modeset(int w0, int h0, int r0) {
     printk(KERN_INFO "orv: commit returned %d\n", r);
     if (r) {
       drm_print_error("orv: modeset %dx%d failed: %d\n", fbw, fbh, r);
+      // The screen still shows the previous desktop; the set must not keep
+      // the buffer that goes now.
+      mutex_lock(&client->modeset_mutex);
+      chosen->fb = nullptr;
+      mutex_unlock(&client->modeset_mutex);
       drm_client_framebuffer_delete(buffer);
       return r;
     }

@@ -146,5 +146,24 @@ TEST(PanelScaling, the_reference_refuses_an_unscaled_a_misscaled_and_a_misplaced
             0u);
 }
 
+// A desktop a user asks for below the monitor's mode (-m1280x1024 on a
+// 1920x1080 monitor) is shown at its aspect, centred.  On DCN the Display
+// Core splits the plane over two pipes: each fetches a viewport wider than
+// its half for the filter's taps and starts its phase inside it, so only
+// the scaler's ratio and initial phase say which pixel each column shows.
+TEST(PanelScaling, a_user_mode_below_the_monitors_is_shown_at_its_aspect_across_a_split_plane) {
+  for (const char* name : {"ZIZA10_7310_dc_HDMI", "ROROZE_ZARUZOR_73A0_dc_HDMI"}) {
+    fx::MatrixBoot b;
+    ASSERT_TRUE(fx::find_boot(name, &b)) << name;
+    fx::BootOptions opt;
+    opt.submit = false;
+    opt.cmdline = "-m1280x1024@60";
+    const fx::BootOutcome o = fx::boot_board(b, opt);
+    EXPECT_EQ(o.desktop.rfind("1280x1024@60 ", 0), 0u) << name << ": " << o.desktop;
+    EXPECT_TRUE(o.lit()) << name << ": " << o.dark;
+    EXPECT_TRUE(o.picture_scaled) << name;
+  }
+}
+
 }  // namespace
 }  // namespace panel_scaling_test

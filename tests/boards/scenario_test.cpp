@@ -778,9 +778,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, HubPortCycles, ::testing::Values("ZIZA10_7310_d
 // than the work queues' spare workers live, so that each storm starts
 // workers anew on the slots its program used.  From the first storm on the
 // machine's held pages and blocks, the live jobs and the connectors stay
-// where they were; every allocator class from the second on (the NV board's
-// display takes one 1024-byte object more in its second storm and keeps
-// it, once).
+// where they were but for the pages the object classes keep; every allocator
+// class from the second on (the NV board's display takes one 1024-byte
+// object more in its second storm and keeps it, once).
 class HotPlugStorms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
@@ -852,14 +852,27 @@ TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
   ASSERT_FALSE(out.hung);
   EXPECT_EQ(answers, std::vector<int32_t>(40, 0)) << out.board;
   EXPECT_EQ(last, first) << GetParam();
-  // Since an unplugged DisplayPort monitor's receiver stops answering its
-  // AUX channel, the DCE 6, 10 and 12 boards take one RAM page in one heap
-  // block once, between the first storm and the second, and never again in
-  // the eighteen that follow (last == first above): a cache kept by the
-  // first detection that finds the line silent, bounded, not yet named.
-  EXPECT_LE(last.memory.pages, after_one.memory.pages + 1) << GetParam();
-  EXPECT_LE(last.memory.blocks, after_one.memory.blocks + 1) << GetParam();
-  EXPECT_GE(last.memory.pages, after_one.memory.pages) << GetParam();
+  // From the first storm on, what the machine holds beyond its object
+  // classes' pages stays, and so does every class's count of live objects.
+  // A class may keep a page more: the runtime keeps the pages its classes
+  // took for later objects of their size.  The DCE 6, 10 and 12 boards do so
+  // once in the second storm: the hot-plug detection creates a Display Core
+  // sink (2400 bytes, the 4096-byte class) while another object of that
+  // class is still live, one more than the first storm ever had at once;
+  // the sink goes, its page stays in the class.
+  uint32_t class_grown = 0;
+  std::vector<int64_t> live_one, live_last;
+  for (size_t c = 0; c < last.class_pages.size(); ++c) {
+    const int64_t per_page = 4096 / (16 << c);
+    class_grown += last.class_pages[c] - after_one.class_pages[c];
+    live_one.push_back(int64_t(after_one.class_pages[c]) * per_page - after_one.class_free[c]);
+    live_last.push_back(int64_t(last.class_pages[c]) * per_page - last.class_free[c]);
+  }
+  EXPECT_EQ(last.memory.pages, after_one.memory.pages + class_grown) << GetParam();
+  EXPECT_EQ(last.memory.blocks, after_one.memory.blocks + class_grown) << GetParam();
+  // (The NV board's one 1024-byte object of its second storm, said above.)
+  if (std::string(GetParam()) == "ZIZA10_7310_dc_HDMI" && live_last[6] == live_one[6] + 1) --live_last[6];
+  EXPECT_EQ(live_last, live_one) << GetParam();
   EXPECT_EQ(last.jobs, after_one.jobs) << GetParam();
   EXPECT_LE(records1, records0 + 2) << GetParam();
   EXPECT_GT(connectors0, 0);

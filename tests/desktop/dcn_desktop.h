@@ -14,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/kernel/pci.h"
+#include "sim/fixtures/scaled_picture.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace dcn_desktop {
@@ -103,10 +104,9 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
   // The monitor shows exactly the kernel's w x h framebuffer at its own
   // timing.  A mode the monitor lacks is set on its 1920 x 1080 timing,
   // scaled to the largest centred rectangle of the same aspect with black
-  // around it; the pipes split such a plane and each half's viewport
-  // overlaps the other's by a few pixels (the renderer scales by the nearest
-  // pixel, without the scaler's phases), so a pixel inside may come from a
-  // source pixel up to three columns beside the ideal one.
+  // around it (the pipes split such a plane, each half's viewport reaching
+  // a few pixels into the other's for the filter's taps): each pixel inside
+  // shows the framebuffer around the point it samples.
   void expect_shows_kernel(uint32_t w, uint32_t h) {
     uint32_t kw = 0, kh = 0;
     const std::vector<uint32_t> kernel = machine->screen_pixels(&kw, &kh);
@@ -123,41 +123,16 @@ class DcnDesktop : public legacy_picture::LegacyDesktopOf<Row> {
     }
     ASSERT_EQ(pw, 1920u);
     ASSERT_EQ(ph, 1080u);
-    const bool narrower = uint64_t(w) * ph < uint64_t(pw) * h;
-    const uint32_t rw = narrower ? w * ph / h : pw, rh = narrower ? ph : h * pw / w;
-    const uint32_t rx = (pw - rw) / 2, ry = (ph - rh) / 2;
-    // Each shown pixel inside the rectangle is looked for among the source
-    // columns sx - 3 .. sx + 3 of its source row (the nearest column first,
-    // which is where it nearly always is); this test code is not
-    // optimised, so the loops work on plain pointers.
-    size_t wrong = 0;
-    const uint32_t* const shown_px = shown.data();
-    const uint32_t* const kernel_px = kernel.data();
-    // Each column's source column, worked out once for every row.
-    std::vector<int> source_column(rw);
-    for (uint32_t x = 0; x < rw; ++x) source_column[x] = int(uint64_t(x) * w / rw);
-    const int* const sx_of = source_column.data();
-    for (uint32_t y = 0; y < ph; ++y) {
-      const uint32_t* row = shown_px + size_t(y) * pw;
-      if (y < ry || y >= ry + rh) {
-        for (uint32_t x = 0; x < pw; ++x) wrong += (row[x] & 0xFFFFFF) != 0;
-        continue;
-      }
-      const uint32_t* src = kernel_px + size_t(uint32_t(uint64_t(y - ry) * h / rh)) * w;
-      for (uint32_t x = 0; x < pw; ++x) {
-        const uint32_t got = row[x] & 0xFFFFFF;
-        if (x < rx || x >= rx + rw) {
-          wrong += got != 0;
-          continue;
-        }
-        const int sx = sx_of[x - rx];
-        bool found = (src[sx] & 0xFFFFFF) == got;
-        for (int d = 1; d <= 3 && !found; ++d)
-          found = (sx - d >= 0 && (src[sx - d] & 0xFFFFFF) == got) || (sx + d < int(w) && (src[sx + d] & 0xFFFFFF) == got);
-        wrong += !found;
-      }
-    }
-    EXPECT_EQ(wrong, 0u);
+    sim::ScanoutPicture picture;
+    picture.width = pw;
+    picture.height = ph;
+    picture.pixels.swap(shown);
+    std::string first;
+    const size_t wrong = sim::fixtures::scaled_mismatches(
+        picture, kernel, w, h, sim::fixtures::scaled_rect(w, h, pw, ph, sim::fixtures::PanelScaling::Aspect),
+        sim::fixtures::kScaledTolerance, &first);
+    picture.pixels.swap(shown);
+    EXPECT_EQ(wrong, 0u) << first;
   }
 
   // The desktop is lit and pixel-exact on the row's connector (a DP link

@@ -236,6 +236,16 @@ TEST_F(ServiceTest, refused_commit_keeps_the_old_framebuffer) {
   EXPECT_EQ(desktop.buffer, before);
   EXPECT_EQ(fb_record()->width, 1920u);
   EXPECT_EQ(disp_setup.primaries.back().fb, before->fb);
+  // No mode set of the client keeps the buffer that went with the refusal;
+  // the next request and the release find only live framebuffers.
+  drm_mode_set* set;
+  drm_client_for_each_modeset(set, &desktop.client) {
+    EXPECT_TRUE(!set->fb || set->fb == before->fb) << "a set keeps the deleted framebuffer";
+  }
+  disp_setup.fail_check = false;
+  EXPECT_EQ(set_mode(1024, 768, 0), 0);
+  EXPECT_EQ(fb_record()->width, 1024u);
+  EXPECT_EQ(disp_setup.primaries.back().fb, desktop.buffer->fb);
 }
 
 // A mode set that fails after its commit (the new buffer cannot be mapped)

@@ -321,6 +321,42 @@ TEST_F(Dcn20Scanout, output_rectangle_larger_than_viewport_scales_by_the_nearest
   expect_picture(scanout->render(0), kWidth, kHeight, [](uint32_t x, uint32_t y) { return pattern(x / 2, y / 2); });
 }
 
+// A plane scaled up twice and split over two pipes, as the Display Core
+// programs it: each pipe's viewport reaches past its half for the filter's
+// four taps, and the right pipe's starts two source pixels early with its
+// initial phase two pixels later to match.  Each output pixel shows the
+// source pixel at its phase (x / 2), on both sides of the split.
+TEST_F(Dcn20Scanout, split_scaled_plane_samples_by_the_scalers_ratio_and_initial_phase) {
+  const uint32_t src = kWidth / 2, half = kWidth / 2;
+  fill_surface(kSurface, kWidth, kWidth, kHeight, pattern);
+  start_otg(0);
+  wr(r::mpc_opp_reg(0, r::mmMUX), 0);
+  mpcc(0, r::mmMPCC_TOP_SEL, 0);
+  mpcc(0, r::mmMPCC_BOT_SEL, 1);
+  mpcc(0, r::mmMPCC_CONTROL, 3);
+  mpcc(1, r::mmMPCC_TOP_SEL, 1);
+  mpcc(1, r::mmMPCC_BOT_SEL, 0xF);
+  mpcc(1, r::mmMPCC_CONTROL, 2);
+  // Ratio 1/2 and 4 taps across, 1 and 1 tap down; phases with 24
+  // fraction bits: (ratio + taps + 1) / 2, plus what the viewport was moved.
+  const uint32_t left_x = 0, right_x = src / 2 - 2, vw = 18;
+  start_pipe(0, kFbStart + kSurface, kWidth, left_x, 0, vw, kHeight);
+  start_pipe(1, kFbStart + kSurface, kWidth, right_x, 0, vw, kHeight);
+  recout(0, 0, 0, half, kHeight);
+  recout(1, half, 0, half, kHeight);
+  for (int d = 0; d < 2; ++d) {
+    wr(r::dpp_reg(uint32_t(d), r::mmSCL_MODE), 1);   // RGB scaling
+    wr(r::dpp_reg(uint32_t(d), r::mmSCL_TAP_CONTROL), 3u << r::SCL_H_NUM_TAPS__SHIFT | 0u << r::SCL_V_NUM_TAPS__SHIFT);
+    wr(r::dpp_reg(uint32_t(d), r::mmSCL_HORZ_FILTER_SCALE_RATIO), 0x800000);
+    wr(r::dpp_reg(uint32_t(d), r::mmSCL_VERT_FILTER_SCALE_RATIO), 0x1000000);
+    wr(r::dpp_reg(uint32_t(d), r::mmSCL_VERT_FILTER_INIT), 0x1800000);   // 1.5
+  }
+  wr(r::dpp_reg(0, r::mmSCL_HORZ_FILTER_INIT), 0x2C00000);   // 2.75
+  wr(r::dpp_reg(1, r::mmSCL_HORZ_FILTER_INIT), 0x4C00000);   // 4.75
+  route_encoder(0, 0);
+  expect_picture(scanout->render(0), kWidth, kHeight, [](uint32_t x, uint32_t y) { return pattern(x / 2, y); });
+}
+
 TEST_F(Dcn20Scanout, system_aperture_goes_through_the_hub_frame_buffer_location) {
   live_path();
   // The hub's view: VRAM at 0xF4_0000_0000 (16 MB units), the pipe's

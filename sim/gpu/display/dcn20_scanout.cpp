@@ -70,6 +70,38 @@ ORV_PLAIN_LINE void convert_line(const uint32_t* src, uint32_t* out, uint32_t co
   }
 }
 
+// The same from a table of source columns (each below the line's width).
+ORV_PLAIN_LINE void convert_line_at(const uint32_t* src, uint32_t* out, uint32_t cols, const uint32_t* at, bool is8888,
+                                    bool swap) {
+  for (uint32_t x = 0; x < cols; ++x) {
+    const uint32_t v = src[at[x]];
+    uint32_t red, green, blue;
+    if (is8888) {
+      red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
+    } else {
+      red = v >> 22 & 0xFF, green = v >> 12 & 0xFF, blue = v >> 2 & 0xFF;
+    }
+    if (swap) std::swap(red, blue);
+    out[x] = red << 16 | green << 8 | blue;
+  }
+}
+
+// The scaler's DSCL modes that pass the pixels through unscaled.
+constexpr uint32_t kDsclScalingBypass = 0, kDsclBypass = 6;
+
+// The viewport pixel output pixel i of a pipe's output rectangle shows
+// along one axis: the scaler's initial phase less the filter's centre
+// offset ((taps + 1) / 2), one ratio per output pixel, all with 24 fraction
+// bits; the pixel that holds that position, clamped to the viewport.  A
+// pipe of a split plane fetches a viewport wider than its share for the
+// filter's taps and starts its phase inside it, so its ratio is the
+// plane's, not its viewport over its output rectangle.
+uint32_t scaled_source(uint32_t i, uint32_t ratio, uint32_t init, uint32_t taps, uint32_t size) {
+  const int64_t pos = int64_t(init) + int64_t(i) * ratio - (int64_t(taps + 1) << 23);
+  const int64_t at = pos >> 24;
+  return uint32_t(at < 0 ? 0 : at >= int64_t(size) ? size - 1 : at);
+}
+
 }  // namespace
 
 Dcn20Scanout::Dcn20Scanout(Gpu& gpu, Dcn20Model& model, uint32_t seg2) : gpu_(gpu), model_(model), seg2_(seg2) {}
@@ -264,14 +296,36 @@ void Dcn20Scanout::draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t seg
   const uint32_t cols = fit > 0 ? uint32_t(fit) : 0;
   const bool unscaled = rw == h.viewport_width, is8888 = h.pixel_format == kFormat8888;
   const uint32_t vw = h.viewport_width;
+  // A scaling mode samples where the scaler's ratios and initial phases
+  // say; a bypass (or a scaler left without ratios) shows the viewport
+  // spread over the output rectangle.
+  const uint32_t mode = field(reg(dpp + mmSCL_MODE), DSCL_MODE__SHIFT, DSCL_MODE_MASK);
+  const uint32_t taps = reg(dpp + mmSCL_TAP_CONTROL);
+  const uint32_t h_taps = field(taps, SCL_H_NUM_TAPS__SHIFT, SCL_H_NUM_TAPS_MASK) + 1;
+  const uint32_t v_taps = field(taps, SCL_V_NUM_TAPS__SHIFT, SCL_V_NUM_TAPS_MASK) + 1;
+  const uint32_t h_ratio = field(reg(dpp + mmSCL_HORZ_FILTER_SCALE_RATIO), SCL_FILTER_SCALE_RATIO__SHIFT,
+                                 SCL_FILTER_SCALE_RATIO_MASK);
+  const uint32_t v_ratio = field(reg(dpp + mmSCL_VERT_FILTER_SCALE_RATIO), SCL_FILTER_SCALE_RATIO__SHIFT,
+                                 SCL_FILTER_SCALE_RATIO_MASK);
+  const uint32_t init_mask = SCL_FILTER_INIT_FRAC_MASK | SCL_FILTER_INIT_INT_MASK;
+  const uint32_t h_init = reg(dpp + mmSCL_HORZ_FILTER_INIT) & init_mask;
+  const uint32_t v_init = reg(dpp + mmSCL_VERT_FILTER_INIT) & init_mask;
+  const bool scaler = mode != kDsclScalingBypass && mode != kDsclBypass && h_ratio && v_ratio;
+  std::vector<uint32_t> columns;
+  if (scaler) {
+    columns.resize(cols);
+    for (uint32_t x = 0; x < cols; ++x) columns[x] = scaled_source(x, h_ratio, h_init, h_taps, vw);
+  }
   for (uint32_t y = 0; y < rh && ry + y < pic.height; ++y) {
-    const uint32_t sy = h.viewport_y + uint32_t(uint64_t(y) * h.viewport_height / rh);
+    const uint32_t sy = h.viewport_y + (scaler ? scaled_source(y, v_ratio, v_init, v_taps, h.viewport_height)
+                                               : uint32_t(uint64_t(y) * h.viewport_height / rh));
     memset(row.data(), 0, row.size() * 4);
     hub_read(pipe, h.in_use_address + (uint64_t(sy) * h.pitch + h.viewport_x) * 4, row.data(),
              uint64_t(row.size()) * 4);   // a fault leaves zeros: a wrong picture
     if (!cols) continue;
-    convert_line(row.data(), pic.pixels.data() + size_t(ry + y) * pic.width + x0 + rx, cols, unscaled, vw, rw, is8888,
-                 swap);
+    uint32_t* out = pic.pixels.data() + size_t(ry + y) * pic.width + x0 + rx;
+    if (scaler) convert_line_at(row.data(), out, cols, columns.data(), is8888, swap);
+    else convert_line(row.data(), out, cols, unscaled, vw, rw, is8888, swap);
   }
 }
 

@@ -10,7 +10,11 @@
 // trees: each tree's top MPCC from the OPP's output multiplexer, down the
 // bottom selects; an MPCC shows its DPP's plane (HUBP i feeds DPP i) over
 // what is below it, at the DPP's output rectangle, scaled from the HUBP's
-// viewport by the nearest pixel.  A pipe's surface is read at the HUBP's
+// viewport by the nearest pixel: in a scaling DSCL mode the pixel that holds
+// the scaler's position (its initial phase less the filter's centre offset,
+// one ratio per output pixel), so a pipe of a split plane whose viewport
+// reaches past its share for the taps shows its share only; in a bypass
+// mode the viewport spread over the output rectangle.  A pipe's surface is read at the HUBP's
 // in-use address through the display hub's translation: inside the HUBP's
 // system aperture (when programmed) the hub's frame-buffer location gives
 // VRAM and its AGP aperture system memory; any other address goes through
