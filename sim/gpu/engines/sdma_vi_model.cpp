@@ -96,7 +96,7 @@ bool SdmaViEngine::pending() const {
   return (rptr_ % size) != (wptr_dwords() % size);
 }
 
-bool SdmaViEngine::busy() const { return fault_.busy || scheduled_ || (runnable() && pending()); }
+bool SdmaViEngine::busy() const { return fault_.busy || pending_here(scheduled_) || (runnable() && pending()); }
 
 uint32_t SdmaViEngine::reg(uint32_t off) const { return gpu_.regs().peek(4 * (base_ + off)); }
 
@@ -159,6 +159,7 @@ void SdmaViEngine::kick() {
 }
 
 void SdmaViEngine::schedule() {
+  if (moved_machine()) scheduled_ = false;
   if (scheduled_ || fault_.stall || fault_.hung || !runnable()) return;
   Kernel* k = gpu_.kernel();
   if (!k) return;
