@@ -44,7 +44,6 @@ Dce12IrqModel::Dce12IrqModel(Gpu& gpu, Dce12Model& model) : gpu_(gpu), model_(mo
 }
 
 Dce12IrqModel::~Dce12IrqModel() {
-  forget_old_timers();
   for (int c = 0; c < 6; ++c)
     if (timer_[c] && gpu_.kernel()) gpu_.kernel()->cancel_timer(timer_[c]);
 }
@@ -56,14 +55,7 @@ bool Dce12IrqModel::has_work(int crtc) const {
          flip_pending_[crtc];
 }
 
-void Dce12IrqModel::forget_old_timers() {
-  if (attachments_ == gpu_.attachments()) return;
-  attachments_ = gpu_.attachments();
-  for (uint64_t& t : timer_) t = 0;
-}
-
 void Dce12IrqModel::schedule(int crtc) {
-  forget_old_timers();
   Kernel* k = gpu_.kernel();
   if (!in_range(crtc) || !k || timer_[crtc] || !has_work(crtc)) return;
   const uint64_t ahead = model_.ns_to_vblank(crtc);

@@ -42,10 +42,6 @@ class Dce12IrqModel {
   Gpu& gpu_;
   Dce12Model& model_;
   uint64_t timer_[6] = {};
-  // The GPU's machine count when the timers were set: a GPU put in another
-  // machine (a warm start) lost them with the old machine's clock.
-  uint32_t attachments_ = 0;
-  void forget_old_timers();
   bool flip_pending_[6] = {};  // a primary address written since the last vblank
   uint32_t frames_[6] = {};
   uint32_t flips_[6] = {};

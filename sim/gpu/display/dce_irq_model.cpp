@@ -96,19 +96,11 @@ bool DceIrqModel::has_work(int c) const {
 }
 
 void DceIrqModel::cancel(int c) {
-  forget_old_timers();
   if (timer_[c] && gpu_.kernel()) gpu_.kernel()->cancel_timer(timer_[c]);
   timer_[c] = 0;
 }
 
-void DceIrqModel::forget_old_timers() {
-  if (attachments_ == gpu_.attachments()) return;
-  attachments_ = gpu_.attachments();
-  for (uint64_t& t : timer_) t = 0;
-}
-
 void DceIrqModel::schedule(int c) {
-  forget_old_timers();
   Kernel* k = gpu_.kernel();
   if (!k || timer_[c] || clock_ == Clock::Stopped || !scanning(c)) return;
   if (clock_ == Clock::Armed && !has_work(c)) return;

@@ -94,10 +94,6 @@ class DceIrqModel {
   uint64_t frame_ns_;
   Clock clock_ = Clock::Armed;
   uint64_t timer_[6] = {};
-  // The GPU's machine count when the timers were set: a GPU put in another
-  // machine (a warm start) lost them with the old machine's clock.
-  uint32_t attachments_ = 0;
-  void forget_old_timers();
   uint32_t frames_[6] = {};
   uint32_t flips_[6] = {};
   bool flip_pending_[6] = {};

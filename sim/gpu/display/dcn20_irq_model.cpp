@@ -65,19 +65,11 @@ bool Dcn20IrqModel::has_work(int otg) {
 }
 
 void Dcn20IrqModel::cancel(int otg) {
-  forget_old_timers();
   if (timer_[otg] && gpu_.kernel()) gpu_.kernel()->cancel_timer(timer_[otg]);
   timer_[otg] = 0;
 }
 
-void Dcn20IrqModel::forget_old_timers() {
-  if (attachments_ == gpu_.attachments()) return;
-  attachments_ = gpu_.attachments();
-  for (uint64_t& t : timer_) t = 0;
-}
-
 void Dcn20IrqModel::schedule(int otg) {
-  forget_old_timers();
   Kernel* k = gpu_.kernel();
   if (!in_range(otg) || !has_work(otg) || !k || timer_[otg] || stopped_) return;
   const uint64_t ahead = model_.ns_to_vblank(otg);

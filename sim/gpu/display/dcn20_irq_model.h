@@ -63,10 +63,6 @@ class Dcn20IrqModel {
   Regs regs_;
   bool stopped_ = false;
   uint64_t timer_[6] = {};
-  // The GPU's machine count when the timers were set: a GPU put in another
-  // machine (a warm start) lost them with the old machine's clock.
-  uint32_t attachments_ = 0;
-  void forget_old_timers();
   bool flip_seen_[6] = {};   // per HUBP: a flip was pending at the last look
   uint32_t frames_[6] = {};
   uint32_t flips_[6] = {};

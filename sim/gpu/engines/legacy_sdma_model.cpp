@@ -153,7 +153,7 @@ bool LegacySdmaEngine::runnable() const {
 bool LegacySdmaEngine::busy() const {
   if (!runnable()) return false;
   const uint32_t w = reg(kind_ == Kind::SiDma ? si_dma_mmRB_WPTR : cik_sdma_mmGFX_RB_WPTR) & DMA_RB_PTR_MASK;
-  return pending_here(scheduled_) || (uint32_t(rptr_ * 4) & DMA_RB_PTR_MASK) != w;
+  return scheduled_ || (uint32_t(rptr_ * 4) & DMA_RB_PTR_MASK) != w;
 }
 
 void LegacySdmaEngine::kick() {

@@ -71,8 +71,6 @@ void CopyEngineCore::run_ptes(uint32_t op, uint64_t pe, uint64_t addr, uint32_t 
   ptes_.push_back(pk);
 }
 
-// --- The test engine ----------------------------------------------------------------------
-
 bool CopyEngineCore::moved_machine() {
   const uint32_t n = gpu_.attachments();
   if (n == attachments_) return false;
@@ -80,21 +78,10 @@ bool CopyEngineCore::moved_machine() {
   return true;
 }
 
-bool CopyEngineCore::pending_here(bool scheduled) const { return scheduled && gpu_.attachments() == attachments_; }
-
-Machine& RingEngine::machine() const {
-  Machine* now = Machine::current();
-  if (now && now->serial() != machine_serial_) {
-    machine_ = now;
-    machine_serial_ = now->serial();
-    scheduled_ = false;
-    busy_until_ = 0;
-  }
-  return *machine_;
-}
+// --- The test engine ----------------------------------------------------------------------
 
 RingEngine::RingEngine(Machine& machine, Gpu& gpu, uint32_t queue, uint32_t irq_line)
-    : CopyEngineCore(gpu), machine_(&machine), machine_serial_(machine.serial()), queue_(queue), line_(irq_line) {
+    : CopyEngineCore(gpu), machine_(machine), queue_(queue), line_(irq_line) {
   gpu_.regs().on_write(4 * te::reg(queue_, te::RB_WPTR), [this](uint32_t, uint32_t, uint32_t) { on_wptr(); });
   gpu_.regs().on_read(4 * te::reg(queue_, te::RB_RPTR), [this](uint32_t, uint32_t) { return rptr_; });
   gpu_.regs().on_write(4 * te::reg(queue_, te::RB_BASE_LO), [this](uint32_t, uint32_t, uint32_t) { on_program(); });
@@ -118,12 +105,11 @@ uint32_t RingEngine::read_ring(uint32_t dw) const {
 }
 
 void RingEngine::on_wptr() {
-  Machine& m = machine();   // first: a new machine drops the old one's schedule
   if (fault_.stall || fault_.hang || scheduled_ || !error_.empty()) return;
   scheduled_ = true;
-  const uint64_t now = m.now_ns();
+  const uint64_t now = machine_.now_ns();
   busy_until_ = (busy_until_ > now ? busy_until_ : now) + latency_ns;
-  m.at_time(busy_until_, [this] { run(); });
+  machine_.at_time(busy_until_, [this] { run(); });
 }
 
 void RingEngine::kick() {
@@ -171,7 +157,7 @@ bool RingEngine::exec(uint64_t, uint32_t hdr, const uint32_t* p, bool in_ib) {
       }
       if ((p[3] & te::FENCE_INT) && !fault_.lose_irq) {
         irqs_++;
-        machine().raise_irq(line_);
+        machine_.raise_irq(line_);
       }
       return true;
     }

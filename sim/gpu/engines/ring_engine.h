@@ -68,8 +68,6 @@ class CopyEngineCore {
   // True once after the GPU was put in another machine (a warm start): the
   // engine's timer went down with the old machine's clock.
   bool moved_machine();
-  // The engine's run is pending on the machine the GPU is in now.
-  bool pending_here(bool scheduled) const;
   // Byte access by GPU address in VMID `vmid`; false when part of it faulted.
   bool mem_read(uint32_t vmid, uint64_t addr, void* out, uint64_t bytes);
   bool mem_write(uint32_t vmid, uint64_t addr, const void* in, uint64_t bytes);
@@ -130,17 +128,12 @@ class RingEngine : public CopyEngineCore {
   bool exec(uint64_t addr_of_packet, uint32_t hdr, const uint32_t* payload, bool in_ib);
   uint32_t read_ring(uint32_t dw) const;
 
-  // The machine the engine runs in.  A warm start hands the GPU to a new
-  // machine: the work the old one had scheduled went down with it, so the
-  // engine schedules afresh on the new one's clock.
-  Machine& machine() const;
-  mutable Machine* machine_;
-  mutable uint64_t machine_serial_;
+  Machine& machine_;
   uint32_t queue_, line_;
   Fault fault_;
   uint32_t rptr_ = 0;
-  mutable uint64_t busy_until_ = 0;
-  mutable bool scheduled_ = false;
+  uint64_t busy_until_ = 0;
+  bool scheduled_ = false;
   uint64_t fences_ = 0, irqs_ = 0, ibs_ = 0, nops_ = 0, model_ns_ = 0, resets_ = 0;
   std::string error_;
   uint32_t ib_vmid_ = 0;   // the VMID of the IB being executed

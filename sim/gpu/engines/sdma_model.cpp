@@ -58,7 +58,7 @@ SdmaEngine::SdmaEngine(Gpu& gpu, const Desc& d, uint32_t index) : CopyEngineCore
   r.on_read(4 * (d_.block + d_.queue + sdma_mmGFX_RB_RPTR_HI), [this](uint32_t, uint32_t) { return uint32_t((rptr_ * 4) >> 32); });
   if (d_.serves_status)
     r.on_read(4 * (d_.block + sdma_mmSTATUS_REG), [this](uint32_t, uint32_t stored) {
-      const bool idle = !pending_here(scheduled_) && (!runnable() || rptr_ >= wptr_dwords());
+      const bool idle = !scheduled_ && (!runnable() || rptr_ >= wptr_dwords());
       return idle ? stored | SDMA_STATUS_IDLE : stored & ~SDMA_STATUS_IDLE;
     });
   if (d_.ucode_addr && !d_.queue) {

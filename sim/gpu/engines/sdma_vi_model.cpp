@@ -96,7 +96,7 @@ bool SdmaViEngine::pending() const {
   return (rptr_ % size) != (wptr_dwords() % size);
 }
 
-bool SdmaViEngine::busy() const { return fault_.busy || pending_here(scheduled_) || (runnable() && pending()); }
+bool SdmaViEngine::busy() const { return fault_.busy || scheduled_ || (runnable() && pending()); }
 
 uint32_t SdmaViEngine::reg(uint32_t off) const { return gpu_.regs().peek(4 * (base_ + off)); }
 
