@@ -20,9 +20,13 @@ struct Machine::Impl : Kernel {
   using Kernel::Kernel;
 };
 
-Machine::Machine(const MachineConfig& config) : impl_(std::make_unique<Impl>(config)) {
+static uint64_t g_machines = 0;
+
+Machine::Machine(const MachineConfig& config) : impl_(std::make_unique<Impl>(config)), serial_(++g_machines) {
   impl_->machine = this;
 }
+
+uint64_t Machine::serial() const { return serial_; }
 
 Machine::~Machine() = default;
 

@@ -89,6 +89,10 @@ class Machine {
   Machine& operator=(const Machine&) = delete;
 
   static Machine* current();  // the machine of this process, or nullptr
+  // This machine's number: every machine of the process gets a new one
+  // (a device model handed from one machine to the next tells them apart
+  // by it, though the new one may sit at the old one's address).
+  uint64_t serial() const;
 
   const MachineConfig& config() const;
   Faults& faults();
@@ -232,6 +236,7 @@ class Machine {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  uint64_t serial_ = 0;
 };
 
 }  // namespace sim

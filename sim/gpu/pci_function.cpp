@@ -281,6 +281,7 @@ void PciFunction::lower_irq() {
 void PciFunction::attach(Kernel* kernel, uint32_t irq_line) {
   kernel_ = kernel;
   irq_line_ = irq_line;
+  attachments_++;
   if (cfg_[0x3D] != 0) cfg_[0x3C] = uint8_t(irq_line);
   else cfg_[0x3C] = 0xFF;
 }

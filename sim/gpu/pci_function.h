@@ -109,6 +109,11 @@ class PciFunction {
   virtual void attach(Kernel* kernel, uint32_t irq_line);
   virtual void detach();
   Kernel* kernel() const { return kernel_; }
+  // How many machines the function has been put in.  A function handed to
+  // a new machine (a warm start) keeps its state, but the timers it had on
+  // the old machine's clock went down with that machine: a model that
+  // keeps a timer drops it when this count has moved on.
+  uint32_t attachments() const { return attachments_; }
 
  protected:
   uint8_t cfg_[256] = {};
@@ -120,6 +125,7 @@ class PciFunction {
   uint8_t last_cap_ = 0;
   Kernel* kernel_ = nullptr;
   uint32_t irq_line_ = 0;
+  uint32_t attachments_ = 0;
   bool has_address_ = false;
   uint8_t bus_ = 0, devfn_ = 0;
 

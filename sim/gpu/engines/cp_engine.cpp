@@ -17,8 +17,19 @@ constexpr uint64_t kMaxPollNs = 1'000'000;
 inline uint64_t lohi(uint32_t lo, uint32_t hi) { return uint64_t(hi) << 32 | lo; }
 }  // namespace
 
+Machine& CpEngine::machine() const {
+  Machine* now = Machine::current();
+  if (now && now->serial() != machine_serial_) {
+    machine_ = now;
+    machine_serial_ = now->serial();
+    scheduled_ = false;
+    busy_until_ = 0;
+  }
+  return *machine_;
+}
+
 CpEngine::CpEngine(Machine& machine, Gpu& gpu, const Params& params, const Identity& id)
-    : machine_(machine), gpu_(gpu), p_(params), id_(id), alive_(std::make_shared<bool>(true)) {
+    : machine_(&machine), machine_serial_(machine.serial()), gpu_(gpu), p_(params), id_(id), alive_(std::make_shared<bool>(true)) {
   if (p_.int_trigger_reg) {
     gpu_.regs().on_write(4 * p_.int_trigger_reg, [this](uint32_t, uint32_t v, uint32_t) {
       if (v & p_.int_trigger_bit) raise(p_.generic_source);
@@ -99,12 +110,13 @@ void CpEngine::on_wptr(uint64_t wptr) {
 }
 
 void CpEngine::schedule(uint64_t delay_ns) {
+  Machine& m = machine();   // first: a new machine drops the old one's schedule
   if (!active_ || fault_.stall || fault_.hang || scheduled_ || !error_.empty()) return;
   scheduled_ = true;
-  const uint64_t now = machine_.now_ns();
+  const uint64_t now = m.now_ns();
   busy_until_ = std::max(busy_until_, now) + delay_ns;
   std::weak_ptr<bool> alive = alive_;
-  machine_.at_time(busy_until_, [this, alive] {
+  m.at_time(busy_until_, [this, alive] {
     if (auto a = alive.lock(); a && *a) run();
   });
 }
@@ -138,7 +150,7 @@ uint32_t CpEngine::read_ring(uint32_t dw) const {
   return v;
 }
 
-uint64_t CpEngine::gpu_clock() const { return machine_.now_ns() / 10;   /* a 100 MHz reference counter */ }
+uint64_t CpEngine::gpu_clock() const { return machine().now_ns() / 10;   /* a 100 MHz reference counter */ }
 
 void CpEngine::raise(uint32_t source) {
   if (fault_.lose_irq) return;

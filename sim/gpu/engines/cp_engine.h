@@ -193,7 +193,12 @@ class CpEngine {
   uint64_t gpu_clock() const;
   bool fail(const std::string& what);
 
-  Machine& machine_;
+  // The machine the engine runs in.  A warm start hands the GPU to a new
+  // machine: the work the old one had scheduled went down with it, so the
+  // engine schedules afresh on the new one's clock.
+  Machine& machine() const;
+  mutable Machine* machine_;
+  mutable uint64_t machine_serial_;
   Gpu& gpu_;
   Params p_;
   Identity id_;
@@ -204,8 +209,8 @@ class CpEngine {
   uint32_t hooked_doorbell_ = ~0u;
   uint32_t rptr_ = 0;
   uint64_t wptr_ = 0;
-  bool scheduled_ = false;
-  uint64_t busy_until_ = 0;
+  mutable bool scheduled_ = false;
+  mutable uint64_t busy_until_ = 0;
   uint64_t poll_backoff_ns_ = 0;
   uint32_t ib_vmid_ = 0;
   uint32_t skip_ = 0;   // dwords COND_EXEC discards

@@ -98,6 +98,19 @@ Gc9Model::Gc9Model(Gpu& gpu) : gpu_(gpu) {
   // The graphics ring: its base, then its doorbell, (re)start it.
   rf.on_write(at(regs::gc9_CP_RB0_BASE), [this](uint32_t, uint32_t, uint32_t) { gfx_program(); });
   rf.on_write(at(regs::gc9_CP_RB_DOORBELL_CONTROL), [this](uint32_t, uint32_t, uint32_t) { gfx_program(); });
+  // The RLC-gated register path of a virtual function: the guest leaves the
+  // value in scratch 0 and the register with bit 31 in scratch 1, then rings
+  // the RLC's spare interrupt; the RLC writes the register (as any write,
+  // so what watches it sees it) and clears bit 31.
+  const uint32_t s0 = at(regs::gc9_SCRATCH_REG0), s1 = s0 + 4;
+  rf.on_write(at(regs::gc9_RLC_SPARE_INT), [this, &rf, s0, s1](uint32_t, uint32_t v, uint32_t) {
+    if (!(v & 1)) return;
+    const uint32_t req = rf.peek(s1);
+    if (!(req & 0x80000000u)) return;
+    rlcg_writes_++;
+    rf.mmio_write(4 * (req & 0x000FFFFFu), 4, rf.peek(s0));
+    rf.poke(s1, req & ~0x80000000u);
+  });
 }
 
 Gc9Model::~Gc9Model() = default;

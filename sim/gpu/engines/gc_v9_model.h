@@ -41,6 +41,8 @@ class Gc9Model {
   };
   Faults& faults() { return faults_; }
   uint32_t safe_mode_requests() const { return safe_mode_requests_; }
+  // Register writes the RLC carried out for a virtual function.
+  uint32_t rlcg_writes() const { return rlcg_writes_; }
   uint32_t dequeues() const { return dequeues_; }
   // The engine of the graphics ring and of a compute queue (null until the
   // driver programmed it).
@@ -62,7 +64,7 @@ class Gc9Model {
   std::unique_ptr<CpEngine> gfx_;
   std::map<uint32_t, std::unique_ptr<CpEngine>> queues_;   // by ring id
   Faults faults_;
-  uint32_t safe_mode_requests_ = 0, dequeues_ = 0;
+  uint32_t safe_mode_requests_ = 0, dequeues_ = 0, rlcg_writes_ = 0;
 };
 
 }  // namespace sim

@@ -162,6 +162,7 @@ void LegacySdmaEngine::kick() {
 }
 
 void LegacySdmaEngine::schedule() {
+  if (moved_machine()) scheduled_ = false;
   if (scheduled_ || fault_.stall || fault_.hung || !runnable()) return;
   Kernel* k = gpu_.kernel();
   if (!k) return;

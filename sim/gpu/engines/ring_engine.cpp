@@ -71,6 +71,13 @@ void CopyEngineCore::run_ptes(uint32_t op, uint64_t pe, uint64_t addr, uint32_t 
   ptes_.push_back(pk);
 }
 
+bool CopyEngineCore::moved_machine() {
+  const uint32_t n = gpu_.attachments();
+  if (n == attachments_) return false;
+  attachments_ = n;
+  return true;
+}
+
 // --- The test engine ----------------------------------------------------------------------
 
 RingEngine::RingEngine(Machine& machine, Gpu& gpu, uint32_t queue, uint32_t irq_line)

@@ -65,6 +65,9 @@ class CopyEngineCore {
 
  protected:
   explicit CopyEngineCore(Gpu& gpu) : gpu_(gpu) {}
+  // True once after the GPU was put in another machine (a warm start): the
+  // engine's timer went down with the old machine's clock.
+  bool moved_machine();
   // Byte access by GPU address in VMID `vmid`; false when part of it faulted.
   bool mem_read(uint32_t vmid, uint64_t addr, void* out, uint64_t bytes);
   bool mem_write(uint32_t vmid, uint64_t addr, const void* in, uint64_t bytes);
@@ -76,6 +79,7 @@ class CopyEngineCore {
   void run_ptes(uint32_t op, uint64_t pe, uint64_t addr, uint32_t count, uint32_t incr, uint64_t flags);
 
   Gpu& gpu_;
+  uint32_t attachments_ = 0;
   uint32_t vmhub_ = 0;   // the VM hub its client VMIDs translate through
 
  private:

@@ -139,6 +139,10 @@ void SdmaEngine::kick() {
 }
 
 void SdmaEngine::schedule() {
+  if (moved_machine()) {
+    scheduled_ = false;
+    timer_ = 0;
+  }
   if (scheduled_ || fault_.stall || fault_.hung || !runnable()) return;
   Kernel* k = gpu_.kernel();
   if (!k) return;

@@ -159,6 +159,7 @@ void SdmaViEngine::kick() {
 }
 
 void SdmaViEngine::schedule() {
+  if (moved_machine()) scheduled_ = false;
   if (scheduled_ || fault_.stall || fault_.hung || !runnable()) return;
   Kernel* k = gpu_.kernel();
   if (!k) return;

@@ -210,12 +210,27 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
       }
       break;
     case 3: ta_invoke(word(7), word(8), &line); break;   // INVOKE_CMD
+    case 11: {   // PROG_REG: a control register the host owns, for a virtual function
+      line += " " + std::to_string(word(8)) + " " + hex(word(7));
+      static const char* const kRegs[] = {"IH_RB_CNTL", "IH_RB_CNTL_RING1", "IH_RB_CNTL_RING2"};
+      const uint32_t which = word(8);
+      const NamedReg* target = nullptr;
+      if (which < 3)
+        for (const NamedReg& r : gpu_.profile().regs)
+          if (std::string(r.name) == kRegs[which]) target = &r;
+      if (!target) {
+        status = 0xA;
+        break;
+      }
+      // Written as the host writes it: whatever watches the register sees it.
+      gpu_.regs().mmio_write(4 * target->dword, 4, word(7));
+      break;
+    }
     case 34:   // BOOT_CFG
       if (word(8) == 1) boot_cfg_ = word(9);
       else wr(c + 928, boot_cfg_);
       line += " " + std::to_string(word(8));
       break;
-    case 11: line += " " + std::to_string(word(8)) + " " + hex(word(7)); break;   // PROG_REG
     case 2: {   // UNLOAD_TA
       auto it = ta_sessions_.find(word(7));
       if (it != ta_sessions_.end()) {

@@ -497,6 +497,16 @@ int start_dpm(zeduve_device* adev) {
 
 int si_dpm_hw_init(zeduve_device* adev) {
   if (si_dpm_setting == 0 || !adev->pm.dpm.priv) return 0;
+  // A warm start: an earlier start of the driver left the SMC running and
+  // never took it down (these chips get no reset at init).  The enable
+  // refuses a running SMC, so take it down as that start's teardown would
+  // have, and start it afresh.
+  if (!adev->dpm_enabled && zeduve_si_is_smc_running(adev)) {
+    DRM_INFO("zeduve: SMC left running by an earlier start; stopping it\n");
+    mutex_lock(&adev->pm.lock);
+    si_dpm_disable(adev);
+    mutex_unlock(&adev->pm.lock);
+  }
   const int r = start_dpm(adev);
   zeduve_pm_compute_clocks(adev);
   return r;

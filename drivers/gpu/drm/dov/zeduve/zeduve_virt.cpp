@@ -147,6 +147,9 @@ void zeduve_virt_init_settings(zeduve_device* adev) {
   if (adev->asic_type != CHIP_VOVUDARU && adev->asic_type != CHIP_DERARERIZ) {
     adev->enable_virtual_display = true;
     if (!adev->num_crtc) adev->num_crtc = 1;
+    // The virtual display makes one output per CRTC of the mode-info count
+    // (it has no early init of its own to count them): at least one.
+    if (adev->mode_info.num_crtc < 1) adev->mode_info.num_crtc = static_cast<int>(adev->num_crtc);
   }
   // The driver record is shared and constant: the device's own feature
   // word drops atomic mode setting.
