@@ -266,10 +266,15 @@ def read_table(path):
     return rows, problems
 
 
-def check_table(rows, path):
+def check_table(rows, path, every=False):
     """Each boot's row against its line of the table: display, submission,
-    frame rate and the polls that waited out their bound."""
+    frame rate and the polls that waited out their bound; with EVERY (the
+    whole matrix booted) a line of no boot is a difference too."""
     table, problems = read_table(path)
+    if every:
+        booted = {r["boot"] for r in rows}
+        problems += ["%s:%d: %s is no boot of the matrix: delete the line" % (path, w[4], b)
+                     for b, w in table.items() if b not in booted]
     for r in rows:
         if r["failed"]:
             continue
@@ -344,6 +349,7 @@ def main():
     ap.add_argument("--jobs", default="1")
     ap.add_argument("--chips", help="orvsim --list-chips output: writes OUT/boards.md, the README's table")
     ap.add_argument("--table", help="the boot rows' table (tests/boards/expected.tsv): a row that differs fails")
+    ap.add_argument("--every-row", action="store_true", help="NAME... is the whole matrix: a line of the table of no boot fails")
     ap.add_argument("--scenarios", action="store_true",
                     help="draw OUT/scenarios.png from the scenario rows NAME... (OUT/scenarios/NAME.line, NAME/*.png)")
     ap.add_argument("names", nargs="+")
@@ -383,7 +389,7 @@ def main():
             f.write(markdown(rows, a.chips))
         print("the README's table of GPUs: %s/boards.md" % a.out)
     if a.table:
-        problems = check_table(rows, a.table)
+        problems = check_table(rows, a.table, a.every_row)
         for p in problems:
             print("boards: " + p)
         if problems:

@@ -47,7 +47,8 @@ cmake --build --preset host -j "$jobs" --target orvsim >/dev/null
 sim=${ORV_SIM:-build/host/orvsim}
 mkdir -p "$out"
 rm -f "$out"/*.png "$out"/*.txt "$out"/*.line "$out"/*.status
-[ ${#names[@]} -gt 0 ] || mapfile -t names < <("$sim" --list-boards)
+every=()
+[ ${#names[@]} -gt 0 ] || { mapfile -t names < <("$sim" --list-boards); every=(--every-row); }
 start=$(date +%s.%N)
 # Each boot: its line, its picture and its exit status; bounded in time so
 # that a hang is reported instead of stalling the matrix.
@@ -60,7 +61,7 @@ secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
 "$sim" --list-chips >"$out/chips.tsv"
 matrix=0
 /usr/bin/python3 scripts/boards.py --out "$out" --seconds "$secs" --jobs "$jobs" --chips "$out/chips.tsv" \
-  --table tests/boards/expected.tsv "${names[@]}" || matrix=$?
+  --table tests/boards/expected.tsv "${every[@]}" "${names[@]}" || matrix=$?
 [ "$scenarios" = 1 ] || exit $matrix
 # The scenario rows: each row's line, held to the table.
 mkdir -p "$out/scenarios"

@@ -76,9 +76,15 @@ class BoardsScript(unittest.TestCase):
                                *[n for n, _ in ROWS]], capture_output=True, text=True)
 
     def test_a_table_that_holds_every_row_passes(self):
-        r = self.run_boards(TABLE)
+        r = self.run_boards(TABLE, "--every-row")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertIn("boot rows: 4 as ", r.stdout)
+        # Some boots named: the other lines of the table are no difference.
+        path = os.path.join(self.out, "expected.tsv")
+        r = subprocess.run([sys.executable, SCRIPT, "--out", self.out, "--table", path, ROWS[0][0]],
+                           capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertIn("boot rows: 1 as ", r.stdout)
 
     def test_a_row_that_differs_fails_and_is_named(self):
         cases = [
@@ -93,11 +99,14 @@ class BoardsScript(unittest.TestCase):
             ("a row missing", "RAZOZO_1304_dc_VGA\tdark", "#RAZOZO_1304_dc_VGA\tdark",
              "RAZOZO_1304_dc_VGA has no row in"),
             ("a malformed row", "800x600\tlit\tdone\t60.0 Hz", "800x600\tlit\tdone", "want BOOT<tab>"),
+            ("a row twice", "# a comment", "RAZOZO_1304_dc_VGA\tlit\tdone\t60.0 Hz", "RAZOZO_1304_dc_VGA listed twice"),
+            ("a row of no boot, the whole matrix booted", "# a comment", "GONE_0000_dc_DP\tlit\tdone\t60.0 Hz",
+             "GONE_0000_dc_DP is no boot of the matrix"),
         ]
         for what, old, new, says in cases:
             with self.subTest(what):
                 self.assertIn(old, TABLE)
-                r = self.run_boards(TABLE.replace(old, new, 1))
+                r = self.run_boards(TABLE.replace(old, new, 1), "--every-row")
                 self.assertEqual(r.returncode, 1, what + ":\n" + r.stdout + r.stderr)
                 self.assertIn(says, r.stdout)
                 self.assertIn("boot rows differ from ", r.stdout)
