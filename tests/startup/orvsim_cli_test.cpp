@@ -289,7 +289,9 @@ TEST(OrvsimCommandLine, a_dark_monitor_gets_a_picture_and_its_reason) {
   EXPECT_EQ(plain.status, 0) << plain.err;
   EXPECT_NE(plain.out.find("\n--- orvsim: HDMI-A-1: 1920x1080 exact\n"), std::string::npos) << plain.out;
   const Outcome dark = run("--gpu 1002:6798 --dc 1 --monitor VGA-1");
-  EXPECT_NE(dark.out.find("\n--- orvsim: VGA-1: dark: "), std::string::npos) << dark.out;
+  EXPECT_NE(dark.out.find("\n--- orvsim: VGA-1: dark: start-up failed: init failed (-19), driver stays idle\n"),
+            std::string::npos)
+      << dark.out;
   for (const char* f : {"DP-1.png", "DP-1.txt", "HDMI-A-1.png", "row.png", "row.txt"}) unlink((d + "/" + f).c_str());
   rmdir(dir);
 }

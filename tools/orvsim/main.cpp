@@ -829,8 +829,10 @@ int main(int argc, char** argv) {
     const sim::ScanoutPicture shown = sim::fixtures::scanout_picture(*gpu);
     uint32_t kw = 0, kh = 0;
     const std::vector<uint32_t> kernel = machine.screen_pixels(&kw, &kh);
+    // A failed start-up is the first cause, before what the scanout shows.
     if (!shown.lit())
-      std::printf("--- orvsim: %s: dark: %s\n", monitor_on.c_str(), shown.dark.c_str());
+      std::printf("--- orvsim: %s: dark: %s\n", monitor_on.c_str(),
+                  failed.empty() ? shown.dark.c_str() : ("start-up failed: " + failed).c_str());
     else {
       bool same = shown.width == kw && shown.height == kh && shown.pixels.size() == kernel.size();
       for (size_t i = 0; same && i < kernel.size(); ++i) same = (shown.pixels[i] & 0xFFFFFF) == (kernel[i] & 0xFFFFFF);
