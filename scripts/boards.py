@@ -1,8 +1,12 @@
 #!/usr/bin/python3
 """Prints the board matrix from the lines orvsim --report wrote for each boot
 (scripts/boards.sh runs the boots), the summary lines, and draws the contact
-sheet: a labelled thumbnail per boot, dark boots marked as such.  Exits 1 when
-a boot crashed or hung."""
+sheet: a labelled thumbnail per boot (its name, connector, mode and verdict),
+a dark boot's picture drawn with its reason; holds each boot to its row of the
+table (--table).  With --scenarios it draws the scenario rows' sheet instead:
+one tile per monitor of each row.  The pictures are read and shrunk side by
+side (--jobs processes).  Exits 1 when a boot crashed or hung, a row differs
+from its table, or two tiles carry the same label."""
 import argparse
 import os
 import sys
@@ -96,48 +100,193 @@ def summary(rows):
     return failed
 
 
-def contact_sheet(rows, out, path):
-    from PIL import Image, ImageDraw, ImageFont
-    tw, th, label_h, pad, cols = 224, 126, 44, 8, 8
+TILE_W, TILE_H, LABEL_H, PAD, COLS = 288, 162, 58, 8, 8
+FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
+BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
+
+
+def fonts(size=11):
+    from PIL import ImageFont
     try:
-        font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 11)
-        bold = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", 11)
+        return ImageFont.truetype(FONT, size), ImageFont.truetype(BOLD, size)
     except OSError:
-        font = bold = ImageFont.load_default()
-    n = len(rows)
-    nrows = (n + cols - 1) // cols
+        f = ImageFont.load_default()
+        return f, f
+
+
+def dark_picture(why, failed=False, size=(320, 180)):
+    """The picture of a dark (or crashed) monitor: its reason drawn as text."""
+    from PIL import Image, ImageDraw
+    font, bold = fonts(12)
+    im = Image.new("RGB", size, (90, 20, 20) if failed else (12, 12, 14))
+    d = ImageDraw.Draw(im)
+    d.text((10, 10), "CRASHED/HUNG" if failed else "DARK", font=bold,
+           fill=(255, 120, 120) if failed else (200, 200, 200))
+    for k, line in enumerate(textwrap.wrap(why, 40)[:8]):
+        d.text((10, 34 + 17 * k), line, font=font, fill=(180, 180, 180))
+    return im
+
+
+def make_tile(job):
+    """One tile's thumbnail, as raw RGB bytes (run in the pool).  A dark
+    monitor's picture is (re)drawn with its reason and saved at its path, so
+    the folder's picture says why it is dark."""
+    from PIL import Image
+    png, lit, why, failed = job
+    if lit and os.path.exists(png):
+        with Image.open(png) as src:
+            src.draft("RGB", (TILE_W, TILE_H))
+            im = src.convert("RGB")
+    else:
+        im = dark_picture(why, failed)
+        if png and not failed:
+            im.save(png)
+    im.thumbnail((TILE_W, TILE_H), Image.BILINEAR, reducing_gap=2.0)
+    tile = Image.new("RGB", (TILE_W, TILE_H), (0, 0, 0))
+    tile.paste(im, ((TILE_W - im.width) // 2, (TILE_H - im.height) // 2))
+    return tile.tobytes()
+
+
+def tiles_of(jobs, workers):
+    """The thumbnails of every tile, side by side on WORKERS processes."""
+    if workers > 1 and len(jobs) > 1:
+        import multiprocessing
+        with multiprocessing.Pool(min(workers, len(jobs))) as pool:
+            return pool.map(make_tile, jobs, chunksize=max(1, len(jobs) // (4 * workers)))
+    return [make_tile(j) for j in jobs]
+
+
+def check_labels(tiles):
+    """Every tile's label (its lines joined) names it alone: a repeated one
+    is a list of the repeats."""
+    seen, repeats = set(), []
+    for t in tiles:
+        key = " / ".join(t["label"])
+        if key in seen:
+            repeats.append(key)
+        seen.add(key)
+    return repeats
+
+
+def draw_sheet(title, tiles, path, workers):
+    """The contact sheet: per tile its picture (lit: the monitor's picture;
+    dark: its reason) and three lines under it."""
+    from PIL import Image, ImageDraw
+    font, bold = fonts(11)
+    jobs = [(t["png"], t["lit"], t["why"], t["failed"]) for t in tiles]
+    thumbs = tiles_of(jobs, workers)
+    n = len(tiles)
+    nrows = max(1, (n + COLS - 1) // COLS)
     title_h = 28
-    sheet = Image.new("RGB", (pad + cols * (tw + pad), title_h + pad + nrows * (th + label_h + pad)), (32, 32, 36))
+    sheet = Image.new("RGB", (PAD + COLS * (TILE_W + PAD), title_h + PAD + nrows * (TILE_H + LABEL_H + PAD)),
+                      (32, 32, 36))
     d = ImageDraw.Draw(sheet)
+    d.text((PAD, 8), title, font=bold, fill=(235, 235, 235))
+    for i, (t, raw) in enumerate(zip(tiles, thumbs)):
+        x = PAD + (i % COLS) * (TILE_W + PAD)
+        y = title_h + PAD + (i // COLS) * (TILE_H + LABEL_H + PAD)
+        sheet.paste(Image.frombytes("RGB", (TILE_W, TILE_H), raw), (x, y))
+        border = (200, 60, 60) if t["failed"] else (80, 200, 120) if t["lit"] else (90, 90, 96)
+        d.rectangle([x - 1, y - 1, x + TILE_W, y + TILE_H], outline=border)
+        for k, line in enumerate(t["label"]):
+            d.text((x, y + TILE_H + 4 + 17 * k), line, font=bold if k == 0 else font,
+                   fill=(235, 235, 235) if k == 0 else (190, 190, 190))
+    sheet.save(path, compress_level=6)
+
+
+def boot_tiles(rows, out):
+    """The matrix sheet's tiles: the boot's name (unique), its connector and
+    mode, and its verdict."""
+    tiles = []
+    for r in rows:
+        lit = r["display"] == "lit"
+        mode = r["desktop"].split(" on ")[0] if r["desktop"] not in ("-", "") else "no desktop"
+        verdict = "lit, %s" % r["picture"] if lit else r["display"]
+        tiles.append(dict(png=os.path.join(out, r["boot"] + ".png"), lit=lit, failed=r["failed"],
+                          why=r["display"].split(": ", 1)[-1],
+                          label=[r["boot"], "%s %s  %s  %s" % (r["chip"], r["device"], r["connector"], mode),
+                                 verdict]))
+    return tiles
+
+
+def contact_sheet(rows, out, path, workers=1):
+    tiles = boot_tiles(rows, out)
+    repeats = check_labels(tiles)
+    if repeats:
+        return repeats
     nlit = sum(1 for r in rows if r["display"] == "lit")
-    d.text((pad, 8), "orvgfx board matrix: %d boots, %d lit" % (n, nlit), font=bold, fill=(235, 235, 235))
-    for i, r in enumerate(rows):
-        x = pad + (i % cols) * (tw + pad)
-        y = title_h + pad + (i // cols) * (th + label_h + pad)
-        png = os.path.join(out, r["boot"] + ".png")
-        if r["display"] == "lit" and os.path.exists(png):
-            with Image.open(png) as src:
-                im = src.convert("RGB")
-            # orvsim stores its pictures uncompressed (6 MB at 1920x1080).
-            im.save(png, compress_level=6)
-            im.thumbnail((tw, th), Image.LANCZOS)
-            tile = Image.new("RGB", (tw, th), (0, 0, 0))
-            tile.paste(im, ((tw - im.width) // 2, (th - im.height) // 2))
-            sheet.paste(tile, (x, y))
-            border = (80, 200, 120)
-        else:
-            failed = r["failed"]
-            d.rectangle([x, y, x + tw - 1, y + th - 1], fill=(90, 20, 20) if failed else (12, 12, 14))
-            d.text((x + 8, y + 8), "CRASHED/HUNG" if failed else "DARK", font=bold,
-                   fill=(255, 120, 120) if failed else (200, 200, 200))
-            reason = r["display"].split(": ", 1)[-1]
-            for k, line in enumerate(textwrap.wrap(reason, 34)[:6]):
-                d.text((x + 8, y + 28 + 14 * k), line, font=font, fill=(170, 170, 170))
-            border = (200, 60, 60) if failed else (90, 90, 96)
-        d.rectangle([x - 1, y - 1, x + tw, y + th], outline=border)
-        d.text((x, y + th + 4), "%s %s" % (r["chip"], r["device"]), font=bold, fill=(235, 235, 235))
-        d.text((x, y + th + 20), "%s  %s" % (r["path"], r["connector"]), font=font, fill=(190, 190, 190))
-    sheet.save(path, optimize=True)
+    draw_sheet("orvgfx board matrix: %d boots, %d lit" % (len(rows), nlit), tiles, path, workers)
+    return []
+
+
+def scenario_tiles(out, names):
+    """The scenario sheet's tiles: one per monitor of each row (the line's
+    third column: CONNECTOR=MONITOR: VERDICT; ...), its picture from the
+    row's --pngs folder OUT/scenarios/NAME/CONNECTOR.png."""
+    tiles = []
+    for name in names:
+        line = os.path.join(out, "scenarios", name + ".line")
+        f = []
+        if os.path.exists(line):
+            with open(line) as text:
+                f = text.read().rstrip("\n").split("\t")
+        if len(f) < 3:
+            tiles.append(dict(png="", lit=False, failed=True, why="no report line",
+                              label=[name, "-", "FAILED: no report line"]))
+            continue
+        for mon in f[2].split("; ") if f[2] not in ("", "-") else []:
+            where, _, verdict = mon.partition(": ")
+            connector, _, model = where.partition("=")
+            lit = not verdict.startswith("dark: ")
+            mode = verdict.split(" ")[0] if lit else "no mode"
+            tiles.append(dict(png=os.path.join(out, "scenarios", name, connector + ".png"), lit=lit, failed=False,
+                              why=verdict.split(": ", 1)[-1],
+                              label=[name, "%s (%s monitor)  %s" % (connector, model, mode), verdict]))
+    return tiles
+
+
+def read_table(path):
+    """tests/boards/expected.tsv as tests/boards/matrix_test.cpp reads it:
+    boot -> (display, submission, frame rate, polls, line number)."""
+    rows, problems = {}, []
+    with open(path) as f:
+        lines = f.read().split("\n")
+    for n, text in enumerate(lines, 1):
+        if not text or text.startswith("#"):
+            continue
+        f = text.split("\t")
+        if not 4 <= len(f) <= 5 or (f[1] != "lit" and not f[1].startswith("dark: ")) or f[1] == "dark: ":
+            problems.append("%s:%d: want BOOT<tab>lit|dark: REASON<tab>SUBMISSION<tab>FRAME RATE[<tab>POLLS]: %s"
+                            % (path, n, text))
+            continue
+        polls = f[4] if len(f) == 5 and f[4] else "-"
+        if f[0] in rows:
+            problems.append("%s:%d: %s listed twice" % (path, n, f[0]))
+        rows[f[0]] = (f[1], f[2], f[3], polls, n)
+    return rows, problems
+
+
+def check_table(rows, path, every=False):
+    """Each boot's row against its line of the table: display, submission,
+    frame rate and the polls that waited out their bound; with EVERY (the
+    whole matrix booted) a line of no boot is a difference too."""
+    table, problems = read_table(path)
+    if every:
+        booted = {r["boot"] for r in rows}
+        problems += ["%s:%d: %s is no boot of the matrix: delete the line" % (path, w[4], b)
+                     for b, w in table.items() if b not in booted]
+    for r in rows:
+        if r["failed"]:
+            continue
+        want = table.get(r["boot"])
+        if want is None:
+            problems.append("%s has no row in %s: add one" % (r["boot"], path))
+            continue
+        got = (r["display"], r["submission"], r["frame rate"], r["polls at bound"] or "-")
+        for col, g, w in zip(("display", "submission", "frame rate", "polls"), got, want):
+            if g != w:
+                problems.append("%s:%d: %s %s: shows \"%s\", the table says \"%s\"" % (path, want[4], r["boot"], col, g, w))
+    return problems
 
 
 def kind_label(connector):
@@ -197,27 +346,61 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--out", required=True)
     ap.add_argument("--seconds", default="?")
-    ap.add_argument("--jobs", default="?")
+    ap.add_argument("--jobs", default="1")
     ap.add_argument("--chips", help="orvsim --list-chips output: writes OUT/boards.md, the README's table")
+    ap.add_argument("--table", help="the boot rows' table (tests/boards/expected.tsv): a row that differs fails")
+    ap.add_argument("--every-row", action="store_true", help="NAME... is the whole matrix: a line of the table of no boot fails")
+    ap.add_argument("--scenarios", action="store_true",
+                    help="draw OUT/scenarios.png from the scenario rows NAME... (OUT/scenarios/NAME.line, NAME/*.png)")
     ap.add_argument("names", nargs="+")
     a = ap.parse_args()
+    workers = int(a.jobs) if a.jobs.isdigit() and int(a.jobs) > 0 else 1
+    if a.scenarios:
+        tiles = scenario_tiles(a.out, a.names)
+        repeats = check_labels(tiles)
+        for k in repeats:
+            print("boards: two scenario tiles read \"%s\"" % k, file=sys.stderr)
+        if repeats:
+            return 1
+        try:
+            draw_sheet("orvgfx scenario rows: %d rows, %d monitors, %d lit"
+                       % (len(a.names), len(tiles), sum(1 for t in tiles if t["lit"])),
+                       tiles, os.path.join(a.out, "scenarios.png"), workers)
+            print("the scenario rows' contact sheet: %s/scenarios.png" % a.out)
+        except ImportError:
+            print("boards: no contact sheet (python3-pil missing; scripts/deps.sh installs it)", file=sys.stderr)
+        return 0
     rows = read_rows(a.out, a.names)
     print_table(rows)
     failed = summary(rows)
+    status = 1 if failed else 0
     sheet = os.path.join(a.out, "boards.png")
     try:
-        contact_sheet(rows, a.out, sheet)
-        print("pictures and the contact sheet %s in %s/" % (os.path.basename(sheet), a.out))
+        repeats = contact_sheet(rows, a.out, sheet, workers)
+        for k in repeats:
+            print("boards: two tiles of the sheet read \"%s\"" % k, file=sys.stderr)
+            status = 1
+        if not repeats:
+            print("pictures and the contact sheet %s in %s/" % (os.path.basename(sheet), a.out))
     except ImportError:
         print("boards: no contact sheet (python3-pil missing; scripts/deps.sh installs it)", file=sys.stderr)
     if a.chips:
         with open(os.path.join(a.out, "boards.md"), "w") as f:
             f.write(markdown(rows, a.chips))
         print("the README's table of GPUs: %s/boards.md" % a.out)
+    if a.table:
+        problems = check_table(rows, a.table, a.every_row)
+        for p in problems:
+            print("boards: " + p)
+        if problems:
+            print("boot rows differ from %s: %d" % (a.table, len(problems)))
+            status = 1
+        else:
+            print("boot rows: %d as %s says" % (len(rows) - len(failed), a.table))
     print("matrix: %d boots in %s s on %s jobs" % (len(rows), a.seconds, a.jobs))
     for r in failed:
         print("FAILED %s: %s\n%s" % (r["boot"], r["display"], r.get("err", "")), file=sys.stderr)
-    return 1 if failed else 0
+    return status
 
 
 if __name__ == "__main__":

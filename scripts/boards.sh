@@ -3,19 +3,24 @@
 # boots the simulated machine once for every boot of the matrix (each chip
 # type of the driver's id table, each display path, each connector kind of
 # its board with the monitor on it), side by side, and prints one row per
-# boot, the summary lines and the time taken.  Every picture goes to
-# OUT/BOOT.png and the contact sheet of all boots to OUT/boards.png
-# (OUT: build/boards, or the folder --out names), and the README's table of
-# GPUs, made from the same rows, to OUT/boards.md.
+# boot, the summary lines and the time taken, and holds each boot to its
+# row of tests/boards/expected.tsv (display, submission, frame rate, polls).
+# Every picture goes to OUT/BOOT.png (a dark boot's: its reason drawn) and
+# the contact sheet of all boots to OUT/boards.png (OUT: build/boards, or
+# the folder --out names), and the README's table of GPUs, made from the
+# same rows, to OUT/boards.md.
 #   scripts/boards.sh [--out DIR] [--jobs N] [BOOT...]
 # With BOOT names (orvsim --list-boards lists them) only those boot.
 # Then the scenario rows (orvsim --list-scenarios: monitors on several
 # connectors, plugs, unplugs, swaps and mode requests after start-up) run
 # side by side too; their lines go to OUT/scenarios.tsv and are held to
-# tests/boards/scenarios.tsv (--no-scenarios skips them).
+# tests/boards/scenarios.tsv, each monitor's picture to
+# OUT/scenarios/NAME/CONNECTOR.png and their contact sheet to
+# OUT/scenarios.png (--no-scenarios skips them).  The pictures of both
+# sheets are read and shrunk side by side on the --jobs processes.
 # Exits 1 when a boot crashed or hung (a dark display is a result, not a
-# failure) or when a scenario row differs from its line of the table, 2 on
-# bad usage.
+# failure), when a boot or scenario row differs from its line of its table
+# or when two tiles of a sheet carry the same label, 2 on bad usage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=build/boards
@@ -27,7 +32,7 @@ while [ $# -gt 0 ]; do
     --out) out=${2:?--out needs a folder}; shift 2 ;;
     --jobs) jobs=${2:?--jobs needs a number}; shift 2 ;;
     --no-scenarios) scenarios=0; shift ;;
-    -h|--help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "boards: unknown option $1" >&2; exit 2 ;;
     *) names+=("$1"); shift ;;
   esac
@@ -41,8 +46,9 @@ cmake --preset host >/dev/null
 cmake --build --preset host -j "$jobs" --target orvsim >/dev/null
 sim=${ORV_SIM:-build/host/orvsim}
 mkdir -p "$out"
-rm -f "$out"/*.png "$out"/*.line "$out"/*.status
-[ ${#names[@]} -gt 0 ] || mapfile -t names < <("$sim" --list-boards)
+rm -f "$out"/*.png "$out"/*.txt "$out"/*.line "$out"/*.status
+every=()
+[ ${#names[@]} -gt 0 ] || { mapfile -t names < <("$sim" --list-boards); every=(--every-row); }
 start=$(date +%s.%N)
 # Each boot: its line, its picture and its exit status; bounded in time so
 # that a hang is reported instead of stalling the matrix.
@@ -54,14 +60,16 @@ end=$(date +%s.%N)
 secs=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", b - a }')
 "$sim" --list-chips >"$out/chips.tsv"
 matrix=0
-/usr/bin/python3 scripts/boards.py --out "$out" --seconds "$secs" --jobs "$jobs" --chips "$out/chips.tsv" "${names[@]}" || matrix=$?
+/usr/bin/python3 scripts/boards.py --out "$out" --seconds "$secs" --jobs "$jobs" --chips "$out/chips.tsv" \
+  --table tests/boards/expected.tsv "${every[@]}" "${names[@]}" || matrix=$?
 [ "$scenarios" = 1 ] || exit $matrix
 # The scenario rows: each row's line, held to the table.
 mkdir -p "$out/scenarios"
-rm -f "$out"/scenarios/*.line "$out"/scenarios/*.status
+rm -rf "$out"/scenarios/*
 "$sim" --list-scenarios | cut -f1 >"$out/scenarios/names"
 xargs -P "$jobs" -I{} sh -c '
-    timeout 300 "$1" --scenario "$2" --report >"$3/scenarios/$2.line" 2>"$3/scenarios/$2.err"
+    mkdir -p "$3/scenarios/$2"
+    timeout 300 "$1" --scenario "$2" --report --pngs "$3/scenarios/$2" >"$3/scenarios/$2.line" 2>"$3/scenarios/$2.err"
     echo $? >"$3/scenarios/$2.status"' _ "$sim" {} "$out" <"$out/scenarios/names"
 hung=0
 differ=0
@@ -77,6 +85,10 @@ else
   echo "scenario rows differ from tests/boards/scenarios.tsv (see $out/scenarios.diff)"
   differ=1
 fi
+sheet=0
+mapfile -t scenario_names <"$out/scenarios/names"
+/usr/bin/python3 scripts/boards.py --out "$out" --jobs "$jobs" --scenarios "${scenario_names[@]}" || sheet=1
 [ "$hung" = 0 ] || exit 1
+[ "$sheet" = 0 ] || exit 1
 [ "$differ" = 0 ] || exit 1
 exit $matrix

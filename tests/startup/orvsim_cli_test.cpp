@@ -248,5 +248,68 @@ TEST(OrvsimCommandLine, names_mst_desktops_and_unread_sensors_plainly) {
   EXPECT_EQ(sensors.out.find("-22"), std::string::npos);
 }
 
+std::string file_text(const std::string& path) {
+  std::string t;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, f)) > 0) t.append(buf, got);
+    fclose(f);
+  }
+  return t;
+}
+
+// A PNG's size from its header ("" : not a PNG).
+std::string png_size(const std::string& png) {
+  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || png.compare(12, 4, "IHDR") != 0) return "";
+  auto be32 = [&](size_t at) {
+    return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
+           (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
+  };
+  return std::to_string(be32(16)) + "x" + std::to_string(be32(20));
+}
+
+// Every monitor gets a picture: a lit one what it shows, a dark one a plain
+// dark picture with its reason in a text file beside it (a reason left by an
+// earlier dark run goes when the monitor is lit); and a plain boot, a row
+// and a scenario name each monitor's verdict.
+TEST(OrvsimCommandLine, a_dark_monitor_gets_a_picture_and_its_reason) {
+  ASSERT_EQ(access(orvsim_path().c_str(), X_OK), 0) << orvsim_path();
+  char dir[] = "/tmp/orvsim-pngs-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string d = dir;
+  // A stale reason beside the picture of a monitor that is now lit.
+  if (FILE* f = fopen((d + "/HDMI-A-1.txt").c_str(), "w")) fputs("dark: from before\n", f), fclose(f);
+  const Outcome boot2 = run("--scenario VEZIZU_6780_legacy_HDMI_boot2 --pngs " + d);
+  ASSERT_EQ(boot2.status, 0) << boot2.err;
+  EXPECT_NE(boot2.out.find("--- orvsim: monitor sxga on DP-1: dark: no output drives it\n"), std::string::npos);
+  EXPECT_EQ(png_size(file_text(d + "/DP-1.png")), "320x180");
+  EXPECT_EQ(file_text(d + "/DP-1.txt"), "dark: no output drives it\n");
+  EXPECT_EQ(png_size(file_text(d + "/HDMI-A-1.png")), "1920x1080");
+  EXPECT_NE(access((d + "/HDMI-A-1.txt").c_str(), F_OK), 0) << "a lit monitor keeps a stale reason";
+  // A matrix row's --png.
+  const Outcome vga = run("--board VEZIZU_6780_dc_VGA --png " + d + "/row.png");
+  EXPECT_EQ(vga.status, 0) << vga.err;
+  EXPECT_NE(vga.out.find("\n--- orvsim: VGA-1: dark: not applicable: the Display Core drives no VGA connector\n"),
+            std::string::npos)
+      << vga.out;
+  EXPECT_EQ(png_size(file_text(d + "/row.png")), "320x180");
+  EXPECT_EQ(file_text(d + "/row.txt"), "dark: not applicable: the Display Core drives no VGA connector\n");
+  const Outcome lit = run(std::string(kDcRow) + " --ms 20");
+  EXPECT_EQ(lit.status, 0) << lit.err;
+  EXPECT_NE(lit.out.find("\n--- orvsim: HDMI-A-1: 1920x1080 exact\n"), std::string::npos) << lit.out;
+  // The plain boot (scripts/demo.sh) on its default machine, and with the
+  // monitor on a connector the Display Core refuses.
+  const Outcome plain = run("");
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(plain.out.find("\n--- orvsim: HDMI-A-1: 1920x1080 exact\n"), std::string::npos) << plain.out;
+  const Outcome dark = run("--gpu 1002:6798 --dc 1 --monitor VGA-1");
+  EXPECT_NE(dark.out.find("\n--- orvsim: VGA-1: dark: start-up failed: init failed (-19), driver stays idle\n"),
+            std::string::npos)
+      << dark.out;
+  for (const char* f : {"DP-1.png", "DP-1.txt", "HDMI-A-1.png", "row.png", "row.txt"}) unlink((d + "/" + f).c_str());
+  rmdir(dir);
+}
+
 }  // namespace
 }  // namespace orvsim_cli

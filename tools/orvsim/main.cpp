@@ -24,7 +24,9 @@
 // on a DCN board a DP connector gets a native DisplayPort receiver); --png writes
 // what the first CRTC (OTG on DCN) with a live display path shows.  After
 // the board it prints the SI SMC's message trace and state switches, and
-// the number of display vectors raised, where the GPU has them.  --dc sets
+// the number of display vectors raised, where the GPU has them, and what
+// the monitor shows ("--- orvsim: HDMI-A-1: 1920x1080 exact": the kernel's
+// framebuffer pixel for pixel, or "differs", or "dark: WHY").  --dc sets
 // the driver's stored "zeduve.dc" value before the boot (no parameter table
 // reads it on the OS): 1 has the Display Core drive an SI or CIK display.
 // --memory-type (gddr5, hbm, ddr3 or none) gives an SI, CIK or VI board that
@@ -52,7 +54,9 @@
 // buffer out of VRAM and back on the copy engine); --dc picks the path (0
 // legacy, 1 Display Core; without it the chip's own choice), --monitor the
 // connector.  --board boots a matrix row by its name (--list-boards lists
-// them) and prints its debug board, or its line with --report.
+// them) and prints its debug board and its monitor's verdict, or its line
+// with --report; a row's --png of a dark monitor is a plain dark picture
+// with FILE.txt (FILE's .png as .txt) beside it saying why.
 // --list-chips prints each chip type with its family and the device ids of
 // the driver's id table.  --sensors has a program ask the sensor query
 // (INFO 0x1d, types 1 to 9) after the run, then submit GPU work (GFX
@@ -76,7 +80,8 @@
 // and why; an MST monitor's desktop "on DP-1.1 (the driver's connector
 // DP-2)"), the
 // virtual time of each commit and any time-out line; --pngs writes every
-// lit monitor's picture to DIR/CONNECTOR.png.  --scenario runs a scenario
+// monitor's picture to DIR/CONNECTOR.png (a dark monitor's is a plain dark
+// picture, with DIR/CONNECTOR.txt beside it saying why it is dark).  --scenario runs a scenario
 // row of the board matrix (--list-scenarios lists them with the command
 // line that replays each).
 #include <sys/stat.h>
@@ -348,7 +353,7 @@ options parse(int argc, char** argv) {
   app.add_option("--plug", plugs, "a monitor on a connector before the machine starts: C[=MONITOR] or C=hub:M,M... "
                                   "(repeatable; the first is the row's own connector)");
   app.add_option("--at", events, "an event after start-up (repeatable; see EVENT above)");
-  app.add_option("--pngs", pngs, "write every lit monitor's picture to DIR/CONNECTOR.png (a scenario)");
+  app.add_option("--pngs", pngs, "write every monitor's picture to DIR/CONNECTOR.png, a dark one's reason to DIR/CONNECTOR.txt (a scenario)");
   app.add_option("--scenario", scenario, "run a scenario row of the board matrix (--list-scenarios)");
   // Lists.
   app.add_flag("--list-boards", o.list_boards, "list the board matrix's rows");
@@ -478,6 +483,36 @@ bool write_picture(const sim::ScanoutPicture& p, const std::string& path) {
   return false;
 }
 
+// A dark monitor's picture: a plain dark 320x180 picture at PATH, and the
+// reason in a text file beside it (PATH with .png as .txt): the model draws
+// no text; scripts/boards.py draws the reason onto its sheets.
+std::string reason_path(const std::string& path) {
+  const size_t ext = path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0 ? path.size() - 4 : path.size();
+  return path.substr(0, ext) + ".txt";
+}
+
+// A lit monitor's picture; a reason left beside it by an earlier dark run
+// goes.
+bool write_lit_picture(const sim::ScanoutPicture& p, const std::string& path) {
+  if (!write_picture(p, path)) return false;
+  unlink(reason_path(path).c_str());
+  return true;
+}
+
+bool write_dark_picture(const std::string& why, const std::string& path) {
+  sim::ScanoutPicture dark;
+  dark.width = 320, dark.height = 180;
+  dark.pixels.assign(size_t(dark.width) * dark.height, 0x0c0c0eu);
+  if (!write_picture(dark, path)) return false;
+  const std::string text = reason_path(path);
+  FILE* f = std::fopen(text.c_str(), "w");
+  const bool ok = f && std::fprintf(f, "dark: %s\n", why.c_str()) > 0;
+  if (f && std::fclose(f) != 0) f = nullptr;
+  if (ok && f) return true;
+  std::fprintf(stderr, "orvsim: cannot write %s: %s\n", text.c_str(), std::strerror(errno));
+  return false;
+}
+
 // A folder for --pngs, checked before the boot rather than after it.
 void check_folder(const char* dir) {
   struct stat st;
@@ -589,7 +624,9 @@ int run_scenario(const options& o) {
   }
   if (o.pngs)
     for (const fx::ScreenView& v : out.screens)
-      if (v.lit && !write_picture(v.picture, std::string(o.pngs) + "/" + v.connector + ".png")) return 1;
+      if (const std::string at = std::string(o.pngs) + "/" + v.connector + ".png";
+          v.lit ? !write_lit_picture(v.picture, at) : !write_dark_picture(v.dark, at))
+        return 1;
   return out.boot.hung ? 3 : 0;
 }
 
@@ -602,9 +639,17 @@ int run_matrix_row(const options& o) {
   const fx::BootOutcome out = fx::boot_board(row, bo);
   if (o.report) print_fields(o, fx::report_fields(out));
   else std::fputs(out.board.c_str(), stdout);
-  if (o.png && out.picture.lit() && !write_picture(out.picture, o.png)) return 1;
-  if (!o.report)
-    std::printf("--- orvsim: %s\n", fx::display_verdict(out).c_str());
+  if (o.png && (out.picture.lit() ? !write_lit_picture(out.picture, o.png) : !write_dark_picture(out.dark, o.png)))
+    return 1;
+  if (!o.report) {
+    // The monitor's verdict as a scenario's monitor line gives it.
+    const std::string on = row.connector.empty() ? "no monitor" : row.connector;
+    if (out.lit())
+      std::printf("--- orvsim: %s: %ux%u %s\n", on.c_str(), out.picture.width, out.picture.height,
+                  out.picture_exact ? "exact" : "scaled");
+    else
+      std::printf("--- orvsim: %s: %s\n", on.c_str(), fx::display_verdict(out).c_str());
+  }
   // A hang is a failure; a dark display is a result.
   return out.hung ? 3 : 0;
 }
@@ -658,6 +703,7 @@ int main(int argc, char** argv) {
   config.screen_width = o.width;
   config.screen_height = o.height;
   std::shared_ptr<sim::Gpu> gpu;
+  std::string monitor_on;   // the connector the monitor is on ("" : none)
   if (o.gpu) {
     std::shared_ptr<sim::PciFunction> fn;
     if (o.gpu_vendor == sim::Gpu::kVendor) {
@@ -670,7 +716,7 @@ int main(int argc, char** argv) {
       }
       fn = gpu = std::make_shared<sim::Gpu>(g);
       const bool has_board = !sim::board_connectors(gpu->profile().chip).empty();
-      if (has_board && sim::plug_monitor(*gpu, o.monitor ? o.monitor : "").empty())
+      if (has_board && (monitor_on = sim::plug_monitor(*gpu, o.monitor ? o.monitor : "")).empty())
         usage(std::string("this board has no connector ") + (o.monitor ? o.monitor : "that is digital") + " (it has " +
               connector_list(gpu->profile().chip) + ")");
       if (!has_board && o.monitor) usage("--monitor needs a GPU with a display board");
@@ -799,6 +845,22 @@ int main(int argc, char** argv) {
     std::printf("--- orvsim: display events: %llu vectors through the interrupt ring\n",
                 static_cast<unsigned long long>(events->vectors()));
   if (o.sensors && machine.has_service("DISPLAY")) print_sensors(machine);
+  // What the monitor shows: the kernel's framebuffer pixel for pixel, a
+  // picture that differs from it, or dark and why.
+  if (gpu && !monitor_on.empty()) {
+    const sim::ScanoutPicture shown = sim::fixtures::scanout_picture(*gpu);
+    uint32_t kw = 0, kh = 0;
+    const std::vector<uint32_t> kernel = machine.screen_pixels(&kw, &kh);
+    // A failed start-up is the first cause, before what the scanout shows.
+    if (!shown.lit())
+      std::printf("--- orvsim: %s: dark: %s\n", monitor_on.c_str(),
+                  failed.empty() ? shown.dark.c_str() : ("start-up failed: " + failed).c_str());
+    else {
+      bool same = shown.width == kw && shown.height == kh && shown.pixels.size() == kernel.size();
+      for (size_t i = 0; same && i < kernel.size(); ++i) same = (shown.pixels[i] & 0xFFFFFF) == (kernel[i] & 0xFFFFFF);
+      std::printf("--- orvsim: %s: %ux%u %s\n", monitor_on.c_str(), shown.width, shown.height, same ? "exact" : "differs");
+    }
+  }
   if (o.png) {
     const sim::ScanoutPicture picture = gpu ? sim::fixtures::scanout_picture(*gpu) : sim::ScanoutPicture{};
     if (!gpu || picture.dark == "no scanout model") {

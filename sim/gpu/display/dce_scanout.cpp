@@ -874,10 +874,11 @@ bool write_png(const ScanoutPicture& pic, const std::string& path) {
   uint8_t* raw = raw_buffer.data();
   pack_rows(pic.pixels.data(), raw, pic.width, pic.height);
 #if ORV_HAVE_ZLIB
-  // Level 6, zlib's default: a desktop picture of flat colours and
-  // gradients shrinks to a few kilobytes in a few milliseconds.
+  // Level 3: a 1080p desktop of flat colours and gradients packs to some
+  // 75 KB in some 10 ms, against 35 KB in 34 ms at zlib's default 6; the
+  // board matrix writes some 300 such pictures a run.
   uLongf packed = uLongf(z_bytes);
-  if (compress2(z, &packed, raw, uLong(raw_bytes), 6) != Z_OK) return false;
+  if (compress2(z, &packed, raw, uLong(raw_bytes), 3) != Z_OK) return false;
   o = chunk(o, "IDAT", uint32_t(packed));
   o = chunk(o, "IEND", 0);
   png.resize(size_t(o - png.data()));
