@@ -1,6 +1,7 @@
 // Firmware lookup over the simulated file system, the device model's
 // reference life cycle, managed-resource release order with groups, the fixed
 // answers of the stubbed kernel interfaces and memory-backed files.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -321,6 +322,15 @@ TEST_F(Devices, typed_resources_are_got_once_released_by_match_and_walked_newest
     device dev{};
     device_initialize(&dev);
     const uint32_t before = pages_not_in_use(machine);
+    // Every block given back: the allocator's classes end as they began
+    // (a first round on another device carves the class pages they need).
+    device warm{};
+    device_initialize(&warm);
+    for (int i = 0; i < 8; ++i) devres_add(&warm, new_int(release_other, i));
+    devres_close_group(&warm, devres_open_group(&warm, nullptr, GFP_KERNEL));
+    EXPECT_EQ(devres_release_all(&warm), 8);
+    uint32_t pages0[KMALLOC_CLASSES], free0[KMALLOC_CLASSES], pages1[KMALLOC_CLASSES], free1[KMALLOC_CLASSES];
+    kmalloc_class_usage(pages0, free0);
     for (int v : {1, 2, 3}) devres_add(&dev, new_int(release_int, v));
     devres_add(&dev, new_int(release_other, 2));
     // Get: an existing match is answered and the new one given back.
@@ -357,6 +367,9 @@ TEST_F(Devices, typed_resources_are_got_once_released_by_match_and_walked_newest
     EXPECT_EQ(devres_release_all(&dev), 5);
     EXPECT_EQ(released, (std::vector<int>{7, 9, 3, 1}));
     EXPECT_EQ(pages_not_in_use(machine), before);
+    kmalloc_class_usage(pages1, free1);
+    EXPECT_TRUE(std::equal(pages0, pages0 + KMALLOC_CLASSES, pages1));
+    EXPECT_TRUE(std::equal(free0, free0 + KMALLOC_CLASSES, free1)) << "a block was not given back";
   });
   EXPECT_EQ(count_of(machine.board(), "WARNING"), 1u) << machine.board();
 }

@@ -293,9 +293,13 @@ TEST_F(Runtime, a_simple_wake_all_wakes_every_sleeper) {
 // taken by one waiter per release (the waits are exclusive); an action that
 // fails ends the wait with its result and leaves the bit to its holder.
 unsigned long lock_word = 0;
-std::atomic<int> lock_takers{0};
+std::atomic<int> lock_takers{0}, lock_sleeps{0};
+int counted_bit_wait(wait_bit_key* key, int mode) {
+  ++lock_sleeps;
+  return bit_wait(key, mode);
+}
 int take_bit_lock(void*) {
-  EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, bit_wait, TASK_UNINTERRUPTIBLE), 0);
+  EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, counted_bit_wait, TASK_UNINTERRUPTIBLE), 0);
   ++lock_takers;
   return 0;
 }
@@ -312,6 +316,7 @@ TEST_F(Runtime, a_bit_lock_is_taken_once_per_release) {
   run([] {
     lock_word = 0;
     lock_takers = 0;
+    lock_sleeps = 0;
     EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, bit_wait, TASK_UNINTERRUPTIBLE), 0);
     EXPECT_EQ(lock_word, 1ul << 3);
     EXPECT_EQ(current_task()->state, TASK_RUNNING);
@@ -328,9 +333,11 @@ TEST_F(Runtime, a_bit_lock_is_taken_once_per_release) {
     }
     msleep(5);
     EXPECT_EQ(lock_takers.load(), 0);
+    EXPECT_EQ(lock_sleeps.load(), 2);
     release_bit_lock();
     msleep(5);
     EXPECT_EQ(lock_takers.load(), 1);
+    EXPECT_EQ(lock_sleeps.load(), 2) << "a release wakes one waiter only";
     EXPECT_EQ(lock_word, 1ul << 3);
     release_bit_lock();
     msleep(5);
