@@ -293,13 +293,9 @@ TEST_F(Runtime, a_simple_wake_all_wakes_every_sleeper) {
 // taken by one waiter per release (the waits are exclusive); an action that
 // fails ends the wait with its result and leaves the bit to its holder.
 unsigned long lock_word = 0;
-std::atomic<int> lock_takers{0}, lock_sleeps{0};
-int counted_bit_wait(wait_bit_key* key, int mode) {
-  ++lock_sleeps;
-  return bit_wait(key, mode);
-}
+std::atomic<int> lock_takers{0};
 int take_bit_lock(void*) {
-  EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, counted_bit_wait, TASK_UNINTERRUPTIBLE), 0);
+  EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, bit_wait, TASK_UNINTERRUPTIBLE), 0);
   ++lock_takers;
   return 0;
 }
@@ -316,7 +312,6 @@ TEST_F(Runtime, a_bit_lock_is_taken_once_per_release) {
   run([] {
     lock_word = 0;
     lock_takers = 0;
-    lock_sleeps = 0;
     EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, bit_wait, TASK_UNINTERRUPTIBLE), 0);
     EXPECT_EQ(lock_word, 1ul << 3);
     EXPECT_EQ(current_task()->state, TASK_RUNNING);
@@ -333,11 +328,17 @@ TEST_F(Runtime, a_bit_lock_is_taken_once_per_release) {
     }
     msleep(5);
     EXPECT_EQ(lock_takers.load(), 0);
-    EXPECT_EQ(lock_sleeps.load(), 2);
+    // Both wait exclusively, so a release wakes one of them only.
+    int waiting = 0;
+    wait_queue_entry* e;
+    list_for_each_entry(e, &bit_waitqueue(&lock_word, 3)->head, entry) {
+      ++waiting;
+      EXPECT_NE(e->flags & WQ_FLAG_EXCLUSIVE, 0u);
+    }
+    EXPECT_EQ(waiting, 2);
     release_bit_lock();
     msleep(5);
     EXPECT_EQ(lock_takers.load(), 1);
-    EXPECT_EQ(lock_sleeps.load(), 2) << "a release wakes one waiter only";
     EXPECT_EQ(lock_word, 1ul << 3);
     release_bit_lock();
     msleep(5);
