@@ -523,4 +523,36 @@ TEST(Roroze, forcing_and_printing_levels) {
   });
 }
 
+// The ultimate frequencies of a clock with DPM come from the firmware's
+// maximum and minimum; without DPM from the boot values (in MHz).
+TEST(Roroze, ultimate_frequencies_ask_the_firmware_or_take_the_boot_values) {
+  ComputeBoard b(kRoroze);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    const std::vector<uint32_t>& soc = b.mp1().dpm[1].levels;
+    ASSERT_GE(soc.size(), 2u);
+    u32 min = 0, max = 0;
+    size_t from = b.mp1().trace().size();
+    ASSERT_EQ(smu->ppt_funcs->get_dpm_ultimate_freq(smu, SMU_SOCCLK, &min, &max), 0);
+    EXPECT_EQ(min, soc.front());
+    EXPECT_EQ(max, soc.back());
+    EXPECT_EQ(named(b, from, "Get"), (std::vector<std::string>{"GetMaxDpmFreq(10000)", "GetMinDpmFreq(10000)"}));
+    from = b.mp1().trace().size();
+    max = 0;
+    ASSERT_EQ(smu->ppt_funcs->get_dpm_ultimate_freq(smu, SMU_SOCCLK, nullptr, &max), 0);
+    EXPECT_EQ(max, soc.back());
+    EXPECT_EQ(named(b, from, "Get"), std::vector<std::string>{"GetMaxDpmFreq(10000)"});
+    const int bit = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_FEATURE, SMU_FEATURE_DPM_SOCCLK_BIT);
+    ASSERT_GE(bit, 0);
+    const u64 enabled = smu->smu_feature.enabled;
+    smu->smu_feature.enabled &= ~(1ull << bit);
+    smu->smu_table.boot_values.socclk = 123400;
+    from = b.mp1().trace().size();
+    ASSERT_EQ(smu->ppt_funcs->get_dpm_ultimate_freq(smu, SMU_SOCCLK, &min, &max), 0);
+    EXPECT_EQ(min, 1234u);
+    EXPECT_EQ(max, 1234u);
+    EXPECT_EQ(named(b, from, "Get"), std::vector<std::string>{});
+    smu->smu_feature.enabled = enabled;
+  });
+}
+
 }  // namespace roroze_test

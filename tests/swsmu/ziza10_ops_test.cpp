@@ -584,8 +584,18 @@ TEST(Ziza10Ops, printing_levels_writes_no_text_reads_every_level_and_answers_the
     EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_SOCCLK, nullptr), 0);
     EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_PCIE, buf), 0x123);
     EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char c) { return c == 'x'; }));
+    // The level range: level 0 and the last level.
+    u32 lo = 0, hi = 0;
+    ASSERT_EQ(smu_v11_0_get_dpm_level_range(smu, SMU_SOCCLK, &lo, &hi), 0);
+    EXPECT_EQ(lo, 480u);
+    EXPECT_EQ(hi, 1100u);
+    hi = 0;
+    ASSERT_EQ(smu_v11_0_get_dpm_level_range(smu, SMU_MCLK, nullptr, &hi), 0);
+    EXPECT_EQ(hi, b.mp1.dpm[2].levels.back());
+    EXPECT_EQ(smu_v11_0_get_dpm_level_range(smu, SMU_SOCCLK, nullptr, nullptr), -EINVAL);
     // A failed read ends the listing with the same answer.
     b.mp1.fault_message(SMU_MSG_GetDpmFreqByIndex, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_NE(smu_v11_0_get_dpm_level_range(smu, SMU_SOCCLK, &lo, &hi), 0);
     const size_t from = b.mp1.trace().size();
     EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_SOCCLK, buf), 0x123);
     EXPECT_EQ(sent(b, from, "GetDpmFreq").size(), 1u);
