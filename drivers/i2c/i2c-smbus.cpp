@@ -56,8 +56,9 @@ s32 smbus_xfer_emulated(i2c_adapter* adap, u16 addr, unsigned short flags, char 
   };
   const bool wants_pec = (flags & I2C_CLIENT_PEC) && size != I2C_SMBUS_QUICK && size != I2C_SMBUS_I2C_BLOCK_DATA;
   msgbuf0[0] = command;
-  // Every transaction that carries block data needs data.
-  const bool needs_data = size != I2C_SMBUS_QUICK && !(size == I2C_SMBUS_BYTE && read_write == I2C_SMBUS_READ);
+  // Every transaction but a quick one and a byte write (whose value is the
+  // command byte) moves data through `data`: a byte read stores into it.
+  const bool needs_data = size != I2C_SMBUS_QUICK && !(size == I2C_SMBUS_BYTE && read_write == I2C_SMBUS_WRITE);
   if (needs_data && !data) return -EINVAL;
   switch (size) {
     case I2C_SMBUS_QUICK:

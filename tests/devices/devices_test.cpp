@@ -1,6 +1,7 @@
 // Firmware lookup over the simulated file system, the device model's
 // reference life cycle, managed-resource release order with groups, the fixed
 // answers of the stubbed kernel interfaces and memory-backed files.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string.h>
 
@@ -299,6 +300,104 @@ TEST_F(Devices, managed_blocks_resize_in_place_and_free_every_page) {
     EXPECT_EQ(devres_release_all(&raw), -19);
   });
   EXPECT_EQ(count_of(machine.board(), "WARNING"), 2u) << machine.board();
+}
+
+// Typed resources found by their release function and a match: a get that
+// finds one frees the newcomer, a release runs the function once, the walk
+// goes newest first, and dropping a group's markers keeps its resources.
+std::vector<int>* g_released = nullptr;
+void release_int(device*, void* res) { g_released->push_back(*static_cast<int*>(res)); }
+void release_other(device*, void*) {}
+int match_value(device*, void* res, void* want) { return *static_cast<int*>(res) == *static_cast<int*>(want); }
+void* new_int(dr_release_t release, int v) {
+  auto* p = static_cast<int*>(devres_alloc(release, sizeof(int), GFP_KERNEL));
+  if (p) *p = v;
+  return p;
+}
+
+TEST_F(Devices, typed_resources_are_got_once_released_by_match_and_walked_newest_first) {
+  std::vector<int> released;
+  g_released = &released;
+  run([&] {
+    device dev{};
+    device_initialize(&dev);
+    const uint32_t before = pages_not_in_use(machine);
+    // Every block given back: the allocator's classes end as they began
+    // (a first round on another device carves the class pages they need).
+    device warm{};
+    device_initialize(&warm);
+    for (int i = 0; i < 8; ++i) devres_add(&warm, new_int(release_other, i));
+    devres_close_group(&warm, devres_open_group(&warm, nullptr, GFP_KERNEL));
+    EXPECT_EQ(devres_release_all(&warm), 8);
+    uint32_t pages0[KMALLOC_CLASSES], free0[KMALLOC_CLASSES], pages1[KMALLOC_CLASSES], free1[KMALLOC_CLASSES];
+    kmalloc_class_usage(pages0, free0);
+    for (int v : {1, 2, 3}) devres_add(&dev, new_int(release_int, v));
+    devres_add(&dev, new_int(release_other, 2));
+    // Get: an existing match is answered and the new one given back.
+    int two = 2, nine = 9;
+    void* fresh = new_int(release_int, 20);
+    EXPECT_EQ(*static_cast<int*>(devres_get(&dev, fresh, match_value, &two)), 2);
+    void* kept = new_int(release_int, 9);
+    EXPECT_EQ(devres_get(&dev, kept, match_value, &nine), kept);
+    // The walk: newest first, only this release function, only matches.
+    std::vector<int> seen;
+    auto note = +[](device*, void* res, void* out) { static_cast<std::vector<int>*>(out)->push_back(*static_cast<int*>(res)); };
+    devres_for_each_res(&dev, release_int, nullptr, nullptr, note, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{9, 3, 2, 1}));
+    seen.clear();
+    devres_for_each_res(&dev, release_other, nullptr, nullptr, note, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{2}));
+    seen.clear();
+    devres_for_each_res(&dev, release_int, match_value, &two, note, &seen);
+    EXPECT_EQ(seen, (std::vector<int>{2}));
+    devres_for_each_res(&dev, release_int, nullptr, nullptr, nullptr, nullptr);   // no function: nothing
+    // Release: the function runs once, the resource leaves the list.
+    EXPECT_EQ(devres_release(&dev, release_int, match_value, &two), 0);
+    EXPECT_EQ(released, (std::vector<int>{2}));
+    EXPECT_EQ(devres_release(&dev, release_int, match_value, &two), -ENOENT);
+    EXPECT_EQ(released, (std::vector<int>{2}));
+    EXPECT_EQ(devres_find(&dev, release_other, match_value, &two) != nullptr, true);
+    // A removed group keeps its resources: they go with the rest.
+    void* grp = devres_open_group(&dev, nullptr, GFP_KERNEL);
+    devres_add(&dev, new_int(release_int, 7));
+    devres_close_group(&dev, grp);
+    devres_remove_group(&dev, grp);
+    EXPECT_EQ(devres_release_group(&dev, grp), 0);   // no longer a group: a warning
+    released.clear();
+    EXPECT_EQ(devres_release_all(&dev), 5);
+    EXPECT_EQ(released, (std::vector<int>{7, 9, 3, 1}));
+    EXPECT_EQ(pages_not_in_use(machine), before);
+    kmalloc_class_usage(pages1, free1);
+    EXPECT_TRUE(std::equal(pages0, pages0 + KMALLOC_CLASSES, pages1));
+    EXPECT_TRUE(std::equal(free0, free0 + KMALLOC_CLASSES, free1)) << "a block was not given back";
+  });
+  EXPECT_EQ(count_of(machine.board(), "WARNING"), 1u) << machine.board();
+}
+
+// Managed strings: copies that live until the device releases them.
+TEST_F(Devices, managed_strings_are_copies_released_with_the_device) {
+  run([&] {
+    device dev{};
+    device_initialize(&dev);
+    char src[] = "gpu0";
+    char* dup = devm_kstrdup(&dev, src, GFP_KERNEL);
+    ASSERT_NE(dup, nullptr);
+    EXPECT_NE(dup, src);
+    src[0] = 'x';
+    EXPECT_STREQ(dup, "gpu0");
+    EXPECT_EQ(devm_kstrdup(&dev, nullptr, GFP_KERNEL), nullptr);
+    char* f = devm_kasprintf(&dev, GFP_KERNEL, "%s-%04x:%d", "card", 0x1a2, -3);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f, "card-01a2:-3");
+    const std::string wide(300, 'w');
+    char* big = devm_kasprintf(&dev, GFP_KERNEL, "<%s>", wide.c_str());
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(std::string(big), "<" + wide + ">");
+    char* empty = devm_kasprintf(&dev, GFP_KERNEL, "%s", "");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_STREQ(empty, "");
+    EXPECT_EQ(devres_release_all(&dev), 4);
+  });
 }
 
 // --- Stubs --------------------------------------------------------------------

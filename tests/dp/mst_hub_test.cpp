@@ -248,6 +248,45 @@ TEST_F(MstHub, switching_mst_off_destroys_the_whole_tree) {
   EXPECT_EQ(freed_connectors, 4);
 }
 
+// Suspend turns the branch's up requests off and forgets which branches
+// were asked for their link addresses; resume switches MST back on, checks
+// the primary's GUID and probes the tree again, finding what changed while
+// asleep. A hub gone while asleep, or no topology at all, fails the resume.
+TEST_F(MstHub, suspend_and_resume_probe_the_tree_again) {
+  mst_on();
+  settle();
+  drm_dp_mst_branch* child = port_of(mgr.mst_primary, 2)->mstb;
+  ASSERT_TRUE(mgr.mst_primary->link_address_sent);
+  ASSERT_TRUE(child->link_address_sent);
+  on_board([this] { drm_dp_mst_topology_mgr_suspend(&mgr); });
+  EXPECT_EQ(sink.dpcd[0x111], 0x05);
+  EXPECT_FALSE(mgr.mst_primary->link_address_sent);
+  EXPECT_FALSE(child->link_address_sent);
+  // A monitor was plugged into the second hub while the system slept.
+  hub2.ports.push_back({.number = 5, .edid = edid_a});
+  std::string log = on_board([this] { EXPECT_EQ(drm_dp_mst_topology_mgr_resume(&mgr, true), 0); });
+  EXPECT_EQ(count_of(log, "Waiting for link probe work to finish re-syncing topology...\n"), 1) << log;
+  EXPECT_EQ(sink.dpcd[0x111], 0x07);
+  EXPECT_TRUE(mgr.mst_primary->link_address_sent);
+  EXPECT_TRUE(child->link_address_sent);
+  EXPECT_EQ(Bytes(mgr.mst_primary->guid, mgr.mst_primary->guid + 16), Bytes(hub.guid, hub.guid + 16));
+  EXPECT_EQ(paths.back(), "mst:7-2-5");
+  ASSERT_NE(port_of(child, 5), nullptr);
+  // Undocked while asleep: the link does not answer.
+  on_board([this] { drm_dp_mst_topology_mgr_suspend(&mgr); });
+  sink.add(Fault::kTimeout, 1000);
+  log = on_board([this] { EXPECT_EQ(drm_dp_mst_topology_mgr_resume(&mgr, false), -1); });
+  EXPECT_EQ(count_of(log, "dpcd read failed - undocked during suspend?\n"), 1) << log;
+  EXPECT_EQ(sink.dpcd[0x111], 0x05) << "MST stays off";
+  sink.script.clear();
+  // No topology to resume.
+  on_board([this] {
+    ASSERT_EQ(drm_dp_mst_set_mst_mode(&mgr, false), 0);
+    flush_workqueue(mgr.delayed_destroy_wq);
+    EXPECT_EQ(drm_dp_mst_topology_mgr_resume(&mgr, true), -1);
+  });
+}
+
 TEST_F(MstHub, a_notification_for_an_unknown_port_still_sends_a_hotplug_event) {
   mst_on();
   hub2.ports.push_back({.number = 5});

@@ -1,6 +1,8 @@
 // Adapter numbering and checks, client creation, retries and quirks, SMBus
 // native and emulated with PEC, SCDC and DP dual-mode adaptors on the model.
 #include <algorithm>
+#include <cstring>
+#include <string>
 #include <iterator>
 #include <vector>
 
@@ -239,6 +241,237 @@ TEST_F(Bus, smbus_goes_native_and_falls_back_to_emulation) {
     EXPECT_EQ(i2c_smbus_read_word_data(&client, 0x10), 0x4342);  // -95 natively, emulated
     EXPECT_EQ(native_calls, 2);
     EXPECT_EQ(slave.written, std::vector<uint8_t>{0x10});
+  });
+}
+
+// A register file that also records how it was addressed ('w' or 'r').
+class CountingRegisters : public sim::RegisterSlave {
+ public:
+  std::string addressed;
+  bool address(bool read) override {
+    addressed += read ? 'r' : 'w';
+    return RegisterSlave::address(read);
+  }
+};
+
+// The SMBus helpers against a register file: what reaches the registers,
+// what comes back (a byte write carries its value as the command byte and
+// needs no data), the 32-byte block bound and the emulated block read by
+// the adapter's abilities.
+u32 func_word_and_byte(i2c_adapter*) { return I2C_FUNC_SMBUS_READ_BYTE_DATA | I2C_FUNC_SMBUS_READ_WORD_DATA | I2C_FUNC_I2C; }
+u32 func_byte(i2c_adapter*) { return I2C_FUNC_SMBUS_READ_BYTE_DATA | I2C_FUNC_I2C; }
+u32 func_plain(i2c_adapter*) { return I2C_FUNC_I2C; }
+
+TEST_F(Bus, smbus_helpers_move_register_bytes) {
+  CountingRegisters regs;
+  std::fill(std::begin(regs.writable), std::end(regs.writable), true);
+  bus.attach(0x48, &regs);
+  add_bus();
+  run([&] {
+    i2c_client client = {};
+    client.adapter = &adap;
+    client.addr = 0x48;
+    EXPECT_EQ(i2c_smbus_write_byte_data(&client, 0x10, 0xAB), 0);
+    EXPECT_EQ(regs.regs[0x10], 0xAB);
+    EXPECT_EQ(i2c_smbus_write_word_data(&client, 0x20, 0x1234), 0);
+    EXPECT_EQ(regs.regs[0x20], 0x34);   // low byte first
+    EXPECT_EQ(regs.regs[0x21], 0x12);
+    // A plain byte read follows the offset the last write left.
+    regs.regs[0x40] = 0x5A;
+    EXPECT_EQ(i2c_smbus_write_byte(&client, 0x40), 0);
+    EXPECT_EQ(i2c_smbus_read_byte(&client), 0x5A);
+    // A byte read has nowhere to put its byte without data.
+    EXPECT_EQ(i2c_smbus_xfer(&adap, 0x48, 0, I2C_SMBUS_READ, 0, I2C_SMBUS_BYTE, nullptr), -EINVAL);
+    // I2C blocks: at most 32 bytes either way.
+    u8 out[40], in[40];
+    for (int i = 0; i < 40; ++i) out[i] = static_cast<u8>(i + 1);
+    EXPECT_EQ(i2c_smbus_write_i2c_block_data(&client, 0x60, 40, out), 0);
+    EXPECT_EQ(regs.regs[0x60 + 31], 32);
+    EXPECT_EQ(regs.regs[0x60 + 32], 0);
+    std::fill(std::begin(in), std::end(in), 0xEE);
+    EXPECT_EQ(i2c_smbus_read_i2c_block_data(&client, 0x60, 40, in), 32);
+    EXPECT_TRUE(std::equal(in, in + 32, out));
+    EXPECT_EQ(in[32], 0xEE);
+    // An SMBus block: the device gives the count first.
+    const u8 block[] = {3, 0xC1, 0xC2, 0xC3};
+    std::copy(std::begin(block), std::end(block), regs.regs + 0xA0);
+    std::fill(std::begin(in), std::end(in), 0xEE);
+    EXPECT_EQ(i2c_smbus_read_block_data(&client, 0xA0, in), 3);
+    EXPECT_EQ(std::vector<u8>(in, in + 4), (std::vector<u8>{0xC1, 0xC2, 0xC3, 0xEE}));
+    // Nobody at the address: the error comes back.
+    i2c_client absent = client;
+    absent.addr = 0x49;
+    EXPECT_LT(i2c_smbus_read_byte(&absent), 0);
+    EXPECT_LT(i2c_smbus_write_byte_data(&absent, 0, 0), 0);
+    EXPECT_LT(i2c_smbus_read_block_data(&absent, 0, in), 0);
+    EXPECT_LT(i2c_smbus_read_i2c_block_data_or_emulated(&absent, 0x60, 5, in), 0);
+    // The block read by the adapter's abilities: one I2C block read, word
+    // reads with a last byte, byte reads, or -95; five bytes from 0x60.
+    const struct {
+      u32 (*func)(i2c_adapter*);
+      const char* transfers;   // address phases on the bus
+    } rows[] = {
+        {nullptr, "wr"},
+        {func_word_and_byte, "wrwrwr"},
+        {func_byte, "wrwrwrwrwr"},
+    };
+    for (const auto& r : rows) {
+      i2c_algorithm algo = i2c_bit_algo;
+      if (r.func) algo.functionality = r.func;
+      adap.algo = &algo;
+      regs.addressed.clear();
+      std::fill(std::begin(in), std::end(in), 0xEE);
+      EXPECT_EQ(i2c_smbus_read_i2c_block_data_or_emulated(&client, 0x60, 5, in), 5) << r.transfers;
+      EXPECT_TRUE(std::equal(in, in + 5, out)) << r.transfers;
+      EXPECT_EQ(in[5], 0xEE) << r.transfers;
+      EXPECT_EQ(regs.addressed, r.transfers);
+      adap.algo = &i2c_bit_algo;
+    }
+    i2c_algorithm plain = i2c_bit_algo;
+    plain.functionality = func_plain;
+    adap.algo = &plain;
+    regs.addressed.clear();
+    EXPECT_EQ(i2c_smbus_read_i2c_block_data_or_emulated(&client, 0x60, 5, in), -EOPNOTSUPP);
+    EXPECT_EQ(regs.addressed, "");
+    adap.algo = &i2c_bit_algo;
+  });
+}
+
+// Scanning: invalid addresses are skipped with a warning, the default probe
+// picks its transfer by address (a read for EEPROM ranges, a quick write
+// elsewhere, a byte-data read for 0x73 on a class-1 adapter), and the first
+// address that answers gets the client.
+TEST_F(Bus, a_scan_probes_each_address_by_its_range_and_takes_the_first_answer) {
+  CountingRegisters at_2c, at_50, at_73;
+  bus.attach(0x2c, &at_2c);
+  bus.attach(0x50, &at_50);
+  bus.attach(0x73, &at_73);
+  add_bus();
+  run([&] {
+    i2c_board_info info = {};
+    strscpy(info.type, "probed", sizeof(info.type));
+    const struct {
+      std::vector<unsigned short> list;
+      int found;   // the client's address, or the error
+    } rows[] = {
+        {{0x02, 0x08, 0x2c, 0x50, I2C_CLIENT_END}, 0x2c},
+        {{0x51, 0x50, I2C_CLIENT_END}, 0x50},
+        {{0x7a, 0x31, I2C_CLIENT_END}, -ENODEV},
+        {{I2C_CLIENT_END}, -ENODEV},
+    };
+    for (const auto& r : rows) {
+      i2c_client* c = i2c_new_scanned_device(&adap, &info, r.list.data(), nullptr);
+      if (r.found < 0) {
+        EXPECT_EQ(PTR_ERR(c), r.found);
+        continue;
+      }
+      ASSERT_FALSE(IS_ERR(c)) << r.found;
+      EXPECT_EQ(c->addr, r.found);
+      EXPECT_STREQ(c->name, "probed");
+      i2c_unregister_client(c);
+    }
+    // 0x2c answered a quick write; 0x50 two byte reads.
+    EXPECT_EQ(at_2c.addressed, "w");
+    EXPECT_EQ(at_50.addressed, "r");
+    adap.class_ = 0x1;
+    const unsigned short only_73[] = {0x73, I2C_CLIENT_END};
+    i2c_client* c = i2c_new_scanned_device(&adap, &info, only_73, nullptr);
+    ASSERT_FALSE(IS_ERR(c));
+    i2c_unregister_client(c);
+    EXPECT_EQ(at_73.addressed, "wr");
+    // An adapter that can neither quick-write nor read a byte cannot probe.
+    i2c_algorithm plain = i2c_bit_algo;
+    plain.functionality = func_plain;
+    adap.algo = &plain;
+    const unsigned short only_2c[] = {0x2c, I2C_CLIENT_END};
+    EXPECT_EQ(PTR_ERR(i2c_new_scanned_device(&adap, &info, only_2c, nullptr)), -ENODEV);
+    adap.algo = &i2c_bit_algo;
+  });
+  EXPECT_EQ(count_of(board(), "Invalid 7-bit address 0x02\n"), 1);
+  EXPECT_EQ(count_of(board(), "Invalid 7-bit address 0x7a\n"), 1);
+  EXPECT_EQ(count_of(board(), "No suitable probing method supported for address 0x2C\n"), 1);
+}
+
+// The device-id read, the plain buffer transfer, the timing defaults, the
+// bus-speed names and the DMA-safe buffers.
+TEST_F(Bus, device_id_buffer_transfer_and_bus_helpers) {
+  CountingRegisters id, dev;
+  bus.attach(0x7c, &id);
+  bus.attach(0x48, &dev);
+  add_bus();
+  // The identity of 0x48 lives at command 0x90: manufacturer 0xABC, part
+  // 0x1D5, die revision 5.
+  const u8 ident[3] = {0xAB, 0xC0 | 0xE, 0xA8 | 5};
+  std::copy(std::begin(ident), std::end(ident), id.regs + 0x90);
+  dev.regs[0] = 0x77;
+  dev.regs[1] = 0x66;
+  std::fill(std::begin(dev.writable), std::end(dev.writable), true);
+  run([&] {
+    i2c_client client = {};
+    client.adapter = &adap;
+    client.addr = 0x48;
+    i2c_device_identity who = {};
+    ASSERT_EQ(i2c_get_device_id(&client, &who), 0);
+    EXPECT_EQ(who.manufacturer_id, 0xABC);
+    EXPECT_EQ(who.part_id, 0x1D5);
+    EXPECT_EQ(who.die_revision, 5);
+    i2c_algorithm plain = i2c_bit_algo;
+    plain.functionality = func_plain;
+    adap.algo = &plain;
+    EXPECT_EQ(i2c_get_device_id(&client, &who), -EOPNOTSUPP);
+    adap.algo = &i2c_bit_algo;
+    // A buffer transfer answers the count, or the error.
+    char buf[2] = {0, 0};
+    EXPECT_EQ(i2c_transfer_buffer_flags(&client, buf, 1, 0), 1);   // offset 0
+    EXPECT_EQ(i2c_transfer_buffer_flags(&client, buf, 2, I2C_M_RD), 2);
+    EXPECT_EQ(buf[0], 0x77);
+    EXPECT_EQ(buf[1], 0x66);
+    i2c_client absent = client;
+    absent.addr = 0x49;
+    EXPECT_LT(i2c_transfer_buffer_flags(&absent, buf, 2, I2C_M_RD), 0);
+    // Timings: the defaults when asked, untouched otherwise.
+    i2c_timings t;
+    std::memset(&t, 0x5A, sizeof(t));
+    i2c_timings kept = t;
+    i2c_parse_fw_timings(nullptr, &t, false);
+    EXPECT_EQ(std::memcmp(&t, &kept, sizeof(t)), 0);
+    i2c_parse_fw_timings(nullptr, &t, true);
+    EXPECT_EQ(t.bus_freq_hz, 100000u);
+    EXPECT_EQ(t.scl_rise_ns, 1000u);
+    EXPECT_EQ(t.scl_fall_ns, 300u);
+    EXPECT_EQ(t.sda_fall_ns, 300u);
+    EXPECT_EQ(t.scl_int_delay_ns + t.sda_hold_ns + t.digital_filter_width_ns + t.analog_filter_cutoff_freq_hz, 0u);
+    const struct {
+      u32 hz;
+      const char* name;
+    } modes[] = {{100000, "Standard Mode (100 kHz)"},   {400000, "Fast Mode (400 kHz)"},
+                 {1000000, "Fast Mode Plus (1.0 MHz)"}, {1400000, "Turbo Mode (1.4 MHz)"},
+                 {3400000, "High Speed Mode (3.4 MHz)"}, {5000000, "Ultra Fast Mode (5.0 MHz)"},
+                 {400001, "Unknown Mode"},             {0, "Unknown Mode"}};
+    for (const auto& m : modes) EXPECT_STREQ(i2c_freq_mode_string(m.hz), m.name) << m.hz;
+    // DMA-safe buffers: none below the threshold, the message's own when it
+    // is safe, a zeroed one for a read, a copy for a write.
+    u8 data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    i2c_msg m = {0x48, 0, 8, data};
+    EXPECT_EQ(i2c_get_dma_safe_msg_buf(&m, 9), nullptr);
+    m.len = 0;
+    EXPECT_EQ(i2c_get_dma_safe_msg_buf(&m, 0), nullptr);
+    m.len = 8;
+    m.flags = I2C_M_DMA_SAFE;
+    EXPECT_EQ(i2c_get_dma_safe_msg_buf(&m, 8), data);
+    m.flags = 0;
+    u8* copy = i2c_get_dma_safe_msg_buf(&m, 8);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, data);
+    EXPECT_TRUE(std::equal(copy, copy + 8, data));
+    i2c_put_dma_safe_msg_buf(copy, &m, true);
+    m.flags = I2C_M_RD;
+    u8* bounce = i2c_get_dma_safe_msg_buf(&m, 1);
+    ASSERT_NE(bounce, nullptr);
+    EXPECT_TRUE(std::all_of(bounce, bounce + 8, [](u8 b) { return b == 0; }));
+    bounce[0] = 0x99;
+    i2c_put_dma_safe_msg_buf(bounce, &m, true);
+    EXPECT_EQ(data[0], 0x99);
   });
 }
 

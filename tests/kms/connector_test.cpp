@@ -1,5 +1,8 @@
 // Connectors: names and numbers, limits, the deferred free, and the
 // connector properties with their name tables.
+#include <algorithm>
+#include <string>
+
 #include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_sysfs.h"
 #include "kms_fixture.h"
@@ -177,6 +180,82 @@ TEST_F(KmsTest, connector_properties_and_their_texts) {
     down();
   });
   EXPECT_EQ(count_of(board, "WARNING"), 2) << board;
+}
+
+// A property as text: name, "!" when immutable, then its range or its enum
+// entries in order.
+std::string describe(const drm_property* p) {
+  if (!p) return "(none)";
+  std::string s = std::string(p->name) + ((p->flags & DRM_MODE_PROP_IMMUTABLE) ? "!" : "");
+  if (p->flags & DRM_MODE_PROP_RANGE) return s + " " + std::to_string(p->values[0]) + ".." + std::to_string(p->values[1]);
+  drm_property_enum* e;
+  list_for_each_entry(e, &p->enum_list, head) s += " " + std::to_string(e->value) + "=" + e->name;
+  return s;
+}
+
+// The device-wide connector properties: each made once with its entries,
+// and the TV margins attached to a connector at 0.
+TEST_F(KmsTest, device_wide_connector_properties_are_made_once_with_their_entries) {
+  on_board([&] {
+    make_device();
+    make_display();
+    drm_mode_config* mc = &dev->mode_config;
+    const char* const tv_modes[] = {"NTSC", "PAL", "SECAM"};
+    ASSERT_EQ(drm_mode_create_dvi_i_properties(dev), 0);
+    ASSERT_EQ(drm_mode_create_tv_properties(dev, 3, tv_modes), 0);
+    ASSERT_EQ(drm_mode_create_aspect_ratio_property(dev), 0);
+    ASSERT_EQ(drm_mode_create_content_type_property(dev), 0);
+    ASSERT_EQ(drm_mode_create_suggested_offset_properties(dev), 0);
+    const struct {
+      drm_property* prop;
+      const char* text;
+    } rows[] = {
+        {mc->dvi_i_select_subconnector_property, "select subconnector 0=Automatic 3=DVI-D 4=DVI-A"},
+        {mc->dvi_i_subconnector_property, "subconnector! 0=Unknown 3=DVI-D 4=DVI-A"},
+        {mc->tv_select_subconnector_property, "select subconnector 0=Automatic 5=Composite 6=SVIDEO 8=Component 9=SCART"},
+        {mc->tv_subconnector_property, "subconnector! 0=Unknown 5=Composite 6=SVIDEO 8=Component 9=SCART"},
+        {mc->tv_left_margin_property, "left margin 0..100"},
+        {mc->tv_right_margin_property, "right margin 0..100"},
+        {mc->tv_top_margin_property, "top margin 0..100"},
+        {mc->tv_bottom_margin_property, "bottom margin 0..100"},
+        {mc->tv_mode_property, "mode 0=NTSC 1=PAL 2=SECAM"},
+        {mc->tv_brightness_property, "brightness 0..100"},
+        {mc->tv_contrast_property, "contrast 0..100"},
+        {mc->tv_flicker_reduction_property, "flicker reduction 0..100"},
+        {mc->tv_overscan_property, "overscan 0..100"},
+        {mc->tv_saturation_property, "saturation 0..100"},
+        {mc->tv_hue_property, "hue 0..100"},
+        {mc->aspect_ratio_property, "aspect ratio 0=Automatic 1=4:3 2=16:9"},
+        {mc->content_type_property, "content type 0=No Data 1=Graphics 2=Photo 3=Cinema 4=Game"},
+        {mc->suggested_x_property, "suggested X! 0..4294967295"},
+        {mc->suggested_y_property, "suggested Y! 0..4294967295"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(describe(r.prop), r.text);
+    // A second call keeps what the first made.
+    drm_property* const before[] = {mc->dvi_i_select_subconnector_property, mc->tv_mode_property,
+                                    mc->tv_left_margin_property, mc->aspect_ratio_property,
+                                    mc->content_type_property, mc->suggested_x_property};
+    ASSERT_EQ(drm_mode_create_dvi_i_properties(dev), 0);
+    ASSERT_EQ(drm_mode_create_tv_properties(dev, 1, tv_modes), 0);
+    ASSERT_EQ(drm_mode_create_tv_margin_properties(dev), 0);
+    ASSERT_EQ(drm_mode_create_aspect_ratio_property(dev), 0);
+    ASSERT_EQ(drm_mode_create_content_type_property(dev), 0);
+    ASSERT_EQ(drm_mode_create_suggested_offset_properties(dev), 0);
+    drm_property* const after[] = {mc->dvi_i_select_subconnector_property, mc->tv_mode_property,
+                                   mc->tv_left_margin_property, mc->aspect_ratio_property,
+                                   mc->content_type_property, mc->suggested_x_property};
+    EXPECT_TRUE(std::equal(std::begin(before), std::end(before), after));
+    EXPECT_EQ(describe(mc->tv_mode_property), "mode 0=NTSC 1=PAL 2=SECAM");
+    // The margins go on a connector at 0.
+    drm_connector* c = &disp->connector[0];
+    drm_connector_attach_tv_margin_properties(c);
+    for (drm_property* m : {mc->tv_left_margin_property, mc->tv_right_margin_property, mc->tv_top_margin_property,
+                            mc->tv_bottom_margin_property}) {
+      u64 v = 7;
+      EXPECT_EQ(drm_object_property_get_value(&c->base, m, &v), 0) << m->name;
+      EXPECT_EQ(v, 0u) << m->name;
+    }
+  });
 }
 
 }  // namespace

@@ -183,9 +183,24 @@ TEST_F(KmsTest, addfb_maps_bpp_and_depth_and_getfb_answers_the_master_only) {
     ASSERT_EQ(request(master, NR_ADDFB2, &nv12), 0);
     get.fb_id = nv12.fb_id;
     EXPECT_EQ(request(master, NR_GETFB, &get), -EINVAL);
+    // GETFB2 of a framebuffer without objects: a single plane gets its
+    // handle from the handle slot, several planes cannot be described.
+    drm_mode_fb_cmd2 get2{};
+    get2.fb_id = nv12.fb_id;
+    EXPECT_EQ(drm_mode_getfb2_ioctl(dev, &get2, master), -ENODEV);
+    drm_mode_fb_cmd2 one = xr24(64, 32, 256);
+    ASSERT_EQ(request(master, NR_ADDFB2, &one), 0);
+    get2 = {};
+    get2.fb_id = one.fb_id;
+    ASSERT_EQ(drm_mode_getfb2_ioctl(dev, &get2, master), 0);
+    EXPECT_EQ(get2.handles[0], 77u);
+    EXPECT_EQ(get2.pitches[0], 256u);
+    EXPECT_EQ(get2.width, 64u);
+    EXPECT_EQ(get2.height, 32u);
+    EXPECT_EQ(get2.pixel_format, DRM_FORMAT_XRGB8888);
     drm_release_file(other);
     drm_release_file(master);
-    EXPECT_EQ(log.fbs_destroyed, 2) << "closing the file drops its framebuffers";
+    EXPECT_EQ(log.fbs_destroyed, 3) << "closing the file drops its framebuffers";
     down();
   });
 }

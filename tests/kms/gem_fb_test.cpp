@@ -2,6 +2,8 @@
 // boundary and where 32-bit arithmetic would wrap), references taken and
 // dropped, per-plane mappings and their unwinding, the AFBC size check and
 // the default plane preparation's fence.
+#include <cstring>
+
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_gem_atomic_helper.h"
 #include "include/drm/drm_gem_framebuffer_helper.h"
@@ -128,6 +130,75 @@ TEST_F(GemFb, plane_size_check_at_its_boundary_and_past_32_bits) {
       EXPECT_EQ(kref_read(&bo0->base.refcount), 1u) << "only the handle's reference is left";
       if (bo1) EXPECT_EQ(kref_read(&bo1->base.refcount), 1u);
     }
+    stop();
+  });
+}
+
+// GETFB2 describes each plane and, for the master only, gives new handles
+// to the planes' objects: a plane that shares an earlier plane's object
+// shares its handle. A framebuffer without objects answers through its
+// handle slot when single-planar and not at all when multi-planar.
+TEST_F(GemFb, getfb2_describes_the_planes_and_hands_the_master_one_handle_per_object) {
+  on_board([&] {
+    start();
+    drm_file* other = drm_open_minor(0);
+    u32 h0 = 0, h1 = 0;
+    test_bo* bo0 = make_bo(16384, &h0);
+    test_bo* bo1 = make_bo(16384, &h1);
+    auto object_of = [&](drm_file* f, u32 handle) {
+      drm_gem_object* o = drm_gem_object_lookup(f, handle);
+      if (o) drm_gem_object_put(o);
+      return o;
+    };
+    const struct {
+      bool second_bo, modifiers;
+    } rows[] = {{false, false}, {true, false}, {true, true}};
+    for (const auto& k : rows) {
+      dev->mode_config.allow_fb_modifiers = k.modifiers;
+      drm_mode_fb_cmd2 r = command(DRM_FORMAT_NV12, 64, 64);
+      r.handles[0] = h0;
+      r.handles[1] = k.second_bo ? h1 : h0;
+      r.pitches[0] = r.pitches[1] = 64;
+      r.offsets[1] = k.second_bo ? 0 : 8192;
+      if (k.modifiers) {
+        r.flags = DRM_MODE_FB_MODIFIERS;
+        r.modifier[0] = r.modifier[1] = DRM_FORMAT_MOD_LINEAR;
+      }
+      drm_framebuffer* fb = drm_gem_fb_create(dev, file, &r);
+      ASSERT_FALSE(IS_ERR(fb)) << PTR_ERR(fb);
+      for (drm_file* f : {file, other}) {
+        drm_mode_fb_cmd2 g{};
+        std::memset(&g, 0x5A, sizeof(g));
+        g.fb_id = fb->base.id;
+        ASSERT_EQ(drm_mode_getfb2_ioctl(dev, &g, f), 0);
+        EXPECT_EQ(g.width, 64u);
+        EXPECT_EQ(g.height, 64u);
+        EXPECT_EQ(g.pixel_format, DRM_FORMAT_NV12);
+        EXPECT_EQ(g.flags, k.modifiers ? DRM_MODE_FB_MODIFIERS : 0u);
+        EXPECT_EQ(g.pitches[0], 64u);
+        EXPECT_EQ(g.pitches[1], 64u);
+        EXPECT_EQ(g.offsets[1], k.second_bo ? 0u : 8192u);
+        EXPECT_EQ(g.modifier[0], k.modifiers ? DRM_FORMAT_MOD_LINEAR : 0u);
+        for (int i = 2; i < 4; i++) EXPECT_EQ(g.handles[i] | g.pitches[i] | g.offsets[i] | g.modifier[i], 0u) << i;
+        if (f == other) {
+          EXPECT_EQ(g.handles[0] | g.handles[1], 0u) << "no handles for a file that is not the master";
+          continue;
+        }
+        ASSERT_NE(g.handles[0], 0u);
+        EXPECT_NE(g.handles[0], h0) << "a new handle";
+        EXPECT_EQ(object_of(file, g.handles[0]), &bo0->base);
+        EXPECT_EQ(object_of(file, g.handles[1]), k.second_bo ? &bo1->base : &bo0->base);
+        EXPECT_EQ(g.handles[1] == g.handles[0], !k.second_bo);
+        EXPECT_EQ(drm_gem_handle_delete(file, g.handles[0]), 0);
+        if (k.second_bo) EXPECT_EQ(drm_gem_handle_delete(file, g.handles[1]), 0);
+      }
+      drm_framebuffer_put(fb);
+    }
+    dev->mode_config.allow_fb_modifiers = false;
+    drm_mode_fb_cmd2 g{};
+    g.fb_id = 0x7777;
+    EXPECT_EQ(drm_mode_getfb2_ioctl(dev, &g, file), -ENOENT);
+    drm_release_file(other);
     stop();
   });
 }

@@ -203,7 +203,8 @@ TEST(PspBoard, a_refused_load_is_reported_and_fails_the_device_s_firmware_loadin
 
 // The booted Ziza 10 keeps "psp" as a test block; the block runs here on a
 // copy of its record (its register bases from the discovery table) against
-// the board's PSP model and the chip's files.
+// the board's PSP model and the chip's files, then serves the boot
+// configuration and the USB-C PD firmware's version and load.
 TEST(PspBoard, ziza10_files_and_model_take_the_block_through_autoload) {
   zt::Board b(zt::BoardConfig{.device = 0x731F});
   zeduve_stub_only_types |= 1u << DOV_IP_BLOCK_TYPE_PSP;
@@ -242,6 +243,46 @@ TEST(PspBoard, ziza10_files_and_model_take_the_block_through_autoload) {
     EXPECT_EQ(m.catalogue().size(), 4u);
     for (const std::string& l : b.lines_with("*ERROR*"))
       if (!orv_test::is_allowed_error_line(l)) ADD_FAILURE() << l;
+
+    // The boot configuration goes out as BOOT_CFG set and comes back by get.
+    m.clear_trace();
+    ASSERT_EQ(psp_boot_config_set(a, 0x5A), 0);
+    EXPECT_EQ(m.boot_cfg(), 0x5Au);
+    u32 cfg = 0;
+    ASSERT_EQ(psp_boot_config_get(a, &cfg), 0);
+    EXPECT_EQ(cfg, 0x5Au);
+    std::vector<std::string> boot_cmds;
+    for (const std::string& t : m.trace())
+      if (t.rfind("cmd ", 0) == 0) boot_cmds.push_back(t);
+    EXPECT_EQ(boot_cmds, (std::vector<std::string>{"cmd 34 1", "cmd 34 2"}));   // set, then get
+
+    // The USB-C PD firmware: its version through the bootloader registers
+    // once the block is late-initialised; a load from a named file.
+    zeduve_ip_block* blk = zeduve_device_find_ip_block(a, DOV_IP_BLOCK_TYPE_PSP);
+    ASSERT_NE(blk, nullptr);
+    const bool late = blk->status.late_initialized;
+    blk->status.late_initialized = false;
+    u32 version = 0;
+    EXPECT_EQ(psp_usbc_pd_fw_read(a, &version), -EBUSY);
+    EXPECT_EQ(b.lines_with("[drm] PSP block is not ready yet.").size(), 1u);
+    blk->status.late_initialized = true;
+    m.clear_trace();
+    ASSERT_EQ(psp_usbc_pd_fw_read(a, &version), 0);
+    EXPECT_EQ(version, 0x00010002u);
+    EXPECT_EQ(m.trace(), (std::vector<std::string>{"w35=0x2000000"}));
+    b.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/pd.bin", std::string(3000, 'p'));
+    m.clear_trace();
+    EXPECT_EQ(psp_usbc_pd_fw_write(a, "pd.bin", 7), 7);
+    ASSERT_EQ(m.trace().size(), 2u);
+    EXPECT_EQ(m.trace()[0].rfind("w36=0x", 0), 0u) << "the buffer's address in megabytes";
+    EXPECT_EQ(m.trace()[1], "w35=0x4800000");
+    m.faults().usbc_status = 0x12;
+    EXPECT_EQ(psp_usbc_pd_fw_write(a, "pd.bin", 7), -EIO);
+    EXPECT_EQ(b.lines_with("Address load failed - MP0_SMN_C2PMSG_35.Bits [15:0] = 0x0012").size(), 1u);
+    m.faults().usbc_status = 0;
+    EXPECT_LT(psp_usbc_pd_fw_write(a, "absent.bin", 7), 0);
+    EXPECT_EQ(b.lines_with("Failed to load USBC PD FW, err = ").size(), 2u);
+    blk->status.late_initialized = late;
     EXPECT_EQ(psp_hw_fini(a), 0);
     EXPECT_EQ(psp_sw_fini(a), 0);
     zeduve_ucode_free_bo(a);

@@ -299,3 +299,53 @@ TEST(RasEepromTable, other_chips_and_missing_adapter) {
     rt::drop_device(a);
   });
 }
+
+// The table views: the size line, and the dump of the header and every
+// record oldest first (across the ring's end) with its byte offset, both
+// served by window; without RAS state the size says so and the dump is
+// empty, and a bad table dumps no records.
+TEST(RasEepromTable, table_views_print_the_size_and_dump_the_records_oldest_first) {
+  zt::Board b;
+  b.run([&] {
+    sim::BoardEeprom e;
+    et::plant_records(e, 10919, 3);
+    rt::plant_header(e, orv::RAS_TABLE_HDR_VAL, 20 + 24 * 10919, 20 + 24 * 3);
+    orv::zeduve_device* a = rt::ras_device(&e);
+    orv::zeduve_ras_eeprom_control* c = &a->ras->eeprom_control;
+    bool exceeded;
+    ASSERT_EQ(orv::zeduve_ras_eeprom_init(c, &exceeded), 0);
+    auto view = [&](long (*fn)(orv::zeduve_device*, char*, size_t, orv::u64), size_t size, orv::u64 pos) {
+      std::vector<char> buf(size + 1, '#');
+      const long n = fn(a, buf.data(), size, pos);
+      EXPECT_EQ(buf[size], '#') << "written past the window";
+      return n < 0 ? std::string("error ") + std::to_string(n) : std::string(buf.data(), static_cast<size_t>(n));
+    };
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_size_read, 4096, 0), "262144 bytes or 10921 records\n");
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_size_read, 5, 7), "bytes");
+    char sum[16];
+    ::snprintf(sum, sizeof(sum), "0x%08X", c->tbl_hdr.checksum);
+    const std::string dump =
+        std::string(" Signature    Version  FirstOffs       Size   Checksum\n") +
+        "0x414D4452 0x00010000 0x0003FFBC 0x0000005C " + sum + "\n" +
+        "Index  Offset ErrType Bank/CU          TimeStamp      Offs/Addr MemChl MCUMCID    RetiredPage\n"
+        "    0 0x3FFBC      ue    0x00 0x0000000000013AA7 0x000012AA7000   0x07    0x04 0x000000012AA7\n"
+        "    1 0x3FFD4      ue    0x00 0x0000000000013AA8 0x000012AA8000   0x00    0x05 0x000000012AA8\n"
+        "    2 0x00014      ue    0x00 0x0000000000011000 0x000010000000   0x00    0x00 0x000000010000\n";
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_dump_read, 4096, 0), dump);
+    // Windows: the middle, the tail, past the end.
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_dump_read, 40, 100), dump.substr(100, 40));
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_dump_read, 4096, dump.size() - 10), dump.substr(dump.size() - 10));
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_dump_read, 4096, dump.size()), "");
+    // A bad table: header and column line only.
+    c->tbl_bad = true;
+    const std::string head = dump.substr(0, dump.find("    0 0x3FFBC"));
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_dump_read, 4096, 0), head);
+    c->tbl_bad = false;
+    orv::zeduve_ras* ras = a->ras;
+    a->ras = nullptr;
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_size_read, 4096, 0), "Not supported\n");
+    EXPECT_EQ(view(orv::zeduve_ras_eeprom_dump_read, 4096, 0), "");
+    a->ras = ras;
+    rt::drop_device(a);
+  });
+}

@@ -219,6 +219,135 @@ TEST_F(Runtime, a_timed_bit_wait_ends_at_its_deadline_or_when_the_bit_is_cleared
   });
 }
 
+// An exclusive wait goes to the tail with the mark and the state set, and
+// says whether the queue was empty before it; a second call does not queue
+// the entry twice.
+TEST_F(Runtime, an_exclusive_wait_queues_at_the_tail_once_and_tells_an_empty_queue) {
+  run([] {
+    wait_queue_head wq;
+    init_waitqueue_head(&wq, "&wq");
+    wait_queue_entry plain, first, second;
+    init_wait_entry(&plain, 0);
+    init_wait_entry(&first, 0);
+    init_wait_entry(&second, 0);
+    EXPECT_TRUE(prepare_to_wait_exclusive(&wq, &first, TASK_INTERRUPTIBLE));
+    EXPECT_EQ(current_task()->state, TASK_INTERRUPTIBLE);
+    EXPECT_NE(first.flags & WQ_FLAG_EXCLUSIVE, 0u);
+    EXPECT_FALSE(prepare_to_wait_exclusive(&wq, &second, TASK_UNINTERRUPTIBLE));
+    EXPECT_EQ(current_task()->state, TASK_UNINTERRUPTIBLE);
+    EXPECT_FALSE(prepare_to_wait_exclusive(&wq, &first, TASK_UNINTERRUPTIBLE));
+    prepare_to_wait(&wq, &plain, TASK_UNINTERRUPTIBLE);   // plain waiters go in front
+    std::vector<wait_queue_entry*> order;
+    wait_queue_entry* e;
+    list_for_each_entry(e, &wq.head, entry) order.push_back(e);
+    EXPECT_EQ(order, (std::vector<wait_queue_entry*>{&plain, &first, &second}));
+    finish_wait(&wq, &plain);
+    finish_wait(&wq, &first);
+    finish_wait(&wq, &second);
+    EXPECT_FALSE(waitqueue_active(&wq));
+    EXPECT_EQ(current_task()->state, TASK_RUNNING);
+  });
+}
+
+// A simple queue's wake-all wakes every sleeper and leaves the queue empty.
+swait_queue_head sq;
+std::atomic<int> swoken{0};
+int swaiter(void*) {
+  swait_queue w{};
+  INIT_LIST_HEAD(&w.task_list);
+  prepare_to_swait_exclusive(&sq, &w, TASK_UNINTERRUPTIBLE);
+  EXPECT_EQ(w.task, current_task());
+  schedule();
+  finish_swait(&sq, &w);
+  ++swoken;
+  return 0;
+}
+
+TEST_F(Runtime, a_simple_wake_all_wakes_every_sleeper) {
+  run([] {
+    init_swait_queue_head(&sq);
+    swoken = 0;
+    task_record* t[3];
+    for (auto*& k : t) {
+      k = kthread_create(swaiter, nullptr, -1, "swaiter");
+      wake_up_process(k);
+    }
+    msleep(5);
+    int queued = 0;
+    swait_queue* w;
+    list_for_each_entry(w, &sq.task_list, task_list) ++queued;
+    EXPECT_EQ(queued, 3);
+    EXPECT_EQ(swoken.load(), 0);
+    swake_up_all(&sq);
+    EXPECT_TRUE(list_empty(&sq.task_list));
+    EXPECT_TRUE(irqs_on());
+    msleep(5);
+    EXPECT_EQ(swoken.load(), 3);
+    swake_up_all(&sq);   // an empty queue is left as it is
+    EXPECT_TRUE(list_empty(&sq.task_list));
+    for (auto* k : t) kthread_stop(k);
+  });
+}
+
+// The bit lock: a clear bit is taken at once; a held one is waited for and
+// taken by one waiter per release (the waits are exclusive); an action that
+// fails ends the wait with its result and leaves the bit to its holder.
+unsigned long lock_word = 0;
+std::atomic<int> lock_takers{0};
+int take_bit_lock(void*) {
+  EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, bit_wait, TASK_UNINTERRUPTIBLE), 0);
+  ++lock_takers;
+  return 0;
+}
+int refuse(wait_bit_key*, int) { return -EINTR; }
+void release_bit_lock() {
+  {
+    irq_masked masked;
+    lock_word &= ~(1ul << 3);
+  }
+  wake_up_bit(&lock_word, 3);
+}
+
+TEST_F(Runtime, a_bit_lock_is_taken_once_per_release) {
+  run([] {
+    lock_word = 0;
+    lock_takers = 0;
+    EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, bit_wait, TASK_UNINTERRUPTIBLE), 0);
+    EXPECT_EQ(lock_word, 1ul << 3);
+    EXPECT_EQ(current_task()->state, TASK_RUNNING);
+    EXPECT_FALSE(waitqueue_active(bit_waitqueue(&lock_word, 3)));
+    // Held: the failing action is returned and the bit stays as it was.
+    EXPECT_EQ(wait_on_bit_lock(&lock_word, 3, refuse, TASK_UNINTERRUPTIBLE), -EINTR);
+    EXPECT_EQ(lock_word, 1ul << 3);
+    EXPECT_FALSE(waitqueue_active(bit_waitqueue(&lock_word, 3)));
+    EXPECT_EQ(current_task()->state, TASK_RUNNING);
+    task_record* t[2];
+    for (auto*& k : t) {
+      k = kthread_create(take_bit_lock, nullptr, -1, "locker");
+      wake_up_process(k);
+    }
+    msleep(5);
+    EXPECT_EQ(lock_takers.load(), 0);
+    // Both wait exclusively, so a release wakes one of them only.
+    int waiting = 0;
+    wait_queue_entry* e;
+    list_for_each_entry(e, &bit_waitqueue(&lock_word, 3)->head, entry) {
+      ++waiting;
+      EXPECT_NE(e->flags & WQ_FLAG_EXCLUSIVE, 0u);
+    }
+    EXPECT_EQ(waiting, 2);
+    release_bit_lock();
+    msleep(5);
+    EXPECT_EQ(lock_takers.load(), 1);
+    EXPECT_EQ(lock_word, 1ul << 3);
+    release_bit_lock();
+    msleep(5);
+    EXPECT_EQ(lock_takers.load(), 2);
+    EXPECT_EQ(lock_word, 1ul << 3);
+    for (auto* k : t) kthread_stop(k);
+  });
+}
+
 // Two variables on the same table head: waking one leaves the other's waiter asleep.
 alignas(64) unsigned long vars[4096];
 std::atomic<int> var_woken[2];

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/roroze_zaruzor_ppt.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
@@ -432,6 +433,125 @@ TEST(Roroze, i2c_refuses_more_than_24_commands) {
     EXPECT_EQ(req[4 + 1], 4u);   // a written byte
     EXPECT_EQ(req[4 + 2 * 2 + 1], 2u);        // the first read restarts
     EXPECT_EQ(req[4 + 2 * 23 + 1], 1u);       // the last one stops
+  });
+}
+
+// Levels: forcing sets the soft range of the lowest and highest masked
+// level (fine-grained GFX folded to its two ends) with GFXOFF held off
+// around the GFX work; printing writes no text and reads the levels.
+std::vector<std::string> named(ComputeBoard& b, size_t from, const std::string& prefix) {
+  std::vector<std::string> out;
+  const auto& t = b.mp1().trace();
+  for (size_t i = from; i < t.size(); i++) {
+    if (t[i].name.rfind(prefix, 0) != 0) continue;
+    char s[96];
+    ::snprintf(s, sizeof(s), "%s(%x)", t[i].name.c_str(), t[i].arg);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(Roroze, forcing_and_printing_levels) {
+  ComputeBoard b(kRoroze);
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    auto* d = static_cast<smu_11_0_dpm_context*>(smu->smu_dpm.dpm_context);
+    ASSERT_TRUE(d->gfx_table.is_fine_grained);
+    ASSERT_FALSE(d->soc_table.is_fine_grained);
+    // The GFXOFF requests held while the firmware takes each soft limit:
+    // one for a GFX clock (GFXCLK takes a second one in the common soft-range
+    // code), none for the others, and none left afterwards.
+    ASSERT_NE(adev->pm.pp_feature & ZEDUVE_PP_GFXOFF_MASK, 0u);
+    std::vector<u32> held;
+    b.mp1().set_script([&](uint32_t generic, uint32_t, uint32_t*, uint32_t*) {
+      if (generic == SMU_MSG_SetSoftMaxByFreq || generic == SMU_MSG_SetSoftMinByFreq)
+        held.push_back(adev->gfx.gfx_off_req_count);
+    });
+    const struct {
+      u32 clk, mask;
+      std::vector<std::string> want;
+      u32 held;
+    } rows[] = {
+        {SMU_SOCCLK, 0b0110, {"SetSoftMaxByFreq(103e8)", "SetSoftMinByFreq(10320)"}, 0},
+        {SMU_MCLK, 0b0110, {"SetSoftMaxByFreq(2036b)", "SetSoftMinByFreq(201f4)"}, 0},
+        {SMU_FCLK, 0b0110, {"SetSoftMaxByFreq(30640)", "SetSoftMinByFreq(304b0)"}, 0},
+        {SMU_FCLK, 0, {"SetSoftMaxByFreq(30190)", "SetSoftMinByFreq(30190)"}, 0},
+        {SMU_GFXCLK, 0b0100, {"SetSoftMaxByFreq(9c4)", "SetSoftMinByFreq(9c4)"}, 2},
+        {SMU_SCLK, 0b0001, {"SetSoftMaxByFreq(1f4)", "SetSoftMinByFreq(1f4)"}, 1},
+        {SMU_VCLK, 0b11, {}, 0},
+    };
+    for (const auto& r : rows) {
+      held.clear();
+      const size_t from = b.mp1().trace().size();
+      EXPECT_EQ(smu->ppt_funcs->force_clk_levels(smu, r.clk, r.mask), 0) << r.clk << " " << r.mask;
+      EXPECT_EQ(named(b, from, "SetSoft"), r.want) << r.clk << " " << r.mask;
+      EXPECT_EQ(held, std::vector<u32>(r.want.size(), r.held)) << r.clk;
+      EXPECT_EQ(adev->gfx.gfx_off_req_count, 0u) << r.clk;
+    }
+    size_t lines = b.line_count();
+    EXPECT_EQ(smu->ppt_funcs->force_clk_levels(smu, SMU_DCEFCLK, 0b11), 0);
+    EXPECT_TRUE(b.printed_since(lines, "zeduve: Setting DCEFCLK min/max dpm level is not supported!"));
+    // Printing: no text, the page offset, every level of a discrete clock
+    // and the two ends of a fine-grained one.
+    alignas(4096) static char page[4096];
+    std::memset(page, 'x', sizeof(page));
+    const struct {
+      u32 clk;
+      std::vector<std::string> want;
+    } prints[] = {
+        {SMU_SCLK, {"GetDpmFreqByIndex(ff)", "GetDpmFreqByIndex(0)", "GetDpmFreqByIndex(1)"}},
+        {SMU_MCLK, {"GetDpmFreqByIndex(200ff)", "GetDpmFreqByIndex(20000)", "GetDpmFreqByIndex(20001)",
+                    "GetDpmFreqByIndex(20002)", "GetDpmFreqByIndex(20003)"}},
+        {SMU_OD_VDDGFX_OFFSET, {}},
+        {SMU_OD_SCLK, {}},
+    };
+    for (const auto& p : prints) {
+      const size_t from = b.mp1().trace().size();
+      EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, p.clk, page + 0x40), 0x40) << p.clk;
+      EXPECT_EQ(named(b, from, "GetDpmFreq"), p.want) << p.clk;
+    }
+    EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_MCLK, nullptr), 0);
+    EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char c) { return c == 'x'; }));
+    // A failed read ends the listing, still with the offset.
+    b.mp1().fault_message(SMU_MSG_GetDpmFreqByIndex, {sim::Mp1Model::Fault::Respond, 0xFF});
+    const size_t from = b.mp1().trace().size();
+    EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_MCLK, page + 0x40), 0x40);
+    EXPECT_EQ(named(b, from, "GetDpmFreq").size(), 1u);
+    EXPECT_NE(smu->ppt_funcs->force_clk_levels(smu, SMU_MCLK, 0b10), 0);
+    EXPECT_EQ(named(b, from, "SetSoft"), std::vector<std::string>{});
+    b.mp1().clear_faults();
+    b.mp1().set_script(nullptr);
+  });
+}
+
+// The ultimate frequencies of a clock with DPM come from the firmware's
+// maximum and minimum; without DPM from the boot values (in MHz).
+TEST(Roroze, ultimate_frequencies_ask_the_firmware_or_take_the_boot_values) {
+  ComputeBoard b(kRoroze);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    const std::vector<uint32_t>& soc = b.mp1().dpm[1].levels;
+    ASSERT_GE(soc.size(), 2u);
+    u32 min = 0, max = 0;
+    size_t from = b.mp1().trace().size();
+    ASSERT_EQ(smu->ppt_funcs->get_dpm_ultimate_freq(smu, SMU_SOCCLK, &min, &max), 0);
+    EXPECT_EQ(min, soc.front());
+    EXPECT_EQ(max, soc.back());
+    EXPECT_EQ(named(b, from, "Get"), (std::vector<std::string>{"GetMaxDpmFreq(10000)", "GetMinDpmFreq(10000)"}));
+    from = b.mp1().trace().size();
+    max = 0;
+    ASSERT_EQ(smu->ppt_funcs->get_dpm_ultimate_freq(smu, SMU_SOCCLK, nullptr, &max), 0);
+    EXPECT_EQ(max, soc.back());
+    EXPECT_EQ(named(b, from, "Get"), std::vector<std::string>{"GetMaxDpmFreq(10000)"});
+    const int bit = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_FEATURE, SMU_FEATURE_DPM_SOCCLK_BIT);
+    ASSERT_GE(bit, 0);
+    const u64 enabled = smu->smu_feature.enabled;
+    smu->smu_feature.enabled &= ~(1ull << bit);
+    smu->smu_table.boot_values.socclk = 123400;
+    from = b.mp1().trace().size();
+    ASSERT_EQ(smu->ppt_funcs->get_dpm_ultimate_freq(smu, SMU_SOCCLK, &min, &max), 0);
+    EXPECT_EQ(min, 1234u);
+    EXPECT_EQ(max, 1234u);
+    EXPECT_EQ(named(b, from, "Get"), std::vector<std::string>{});
+    smu->smu_feature.enabled = enabled;
   });
 }
 

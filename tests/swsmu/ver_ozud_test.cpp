@@ -4,6 +4,9 @@
 // both metrics layouts, against the MP1 trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "tests/swsmu/apu_fixture.h"
 
@@ -323,6 +326,123 @@ TEST(VerOzud, feature_disable_notifies_the_rlc_from_its_firmware_version) {
     }
     smu->smc_fw_version = b.mp1.smu_version;
     ASSERT_EQ(f(smu).system_features_control(smu, true), 0);
+    apu::ApuBoard::tear_down(adev);
+  });
+}
+
+// Performance levels: the four clocks pinned, ranged or forced by level,
+// then the GFX hard minimum and soft maximum; the board's clock table gives
+// SOCCLK 400, VCLK 550, DCLK 450, FCLK 1600 (p-state 0) and 800 (the last),
+// GFX 200..1600.
+TEST(VerOzud, performance_levels_send_the_clock_limits_of_their_level) {
+  apu::ApuBoard b(spec());
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    apu::ApuBoard::bring_up(adev);
+    const Sent pinned = {{"SetHardMinSocclkByFreq", 400}, {"SetSoftMaxSocclkByFreq", 400},
+                         {"SetHardMinVcn", 550u << 16},    {"SetSoftMaxVcn", 550u << 16},
+                         {"SetHardMinVcn", 450},           {"SetSoftMaxVcn", 450},
+                         {"SetHardMinFclkByFreq", 1600},   {"SetSoftMaxFclkByFreq", 1600}};
+    auto with_gfx = [](Sent s, u32 lo, u32 hi) {
+      s.push_back({"SetHardMinGfxClk", lo});
+      s.push_back({"SetSoftMaxGfxClk", hi});
+      return s;
+    };
+    const struct {
+      u32 level;
+      Sent want;
+    } rows[] = {
+        {ZEDUVE_DPM_FORCED_LEVEL_HIGH, with_gfx(pinned, 1600, 1600)},
+        {ZEDUVE_DPM_FORCED_LEVEL_LOW, with_gfx(pinned, 200, 200)},
+        {ZEDUVE_DPM_FORCED_LEVEL_PROFILE_PEAK, with_gfx(pinned, 1300, 1300)},
+        {ZEDUVE_DPM_FORCED_LEVEL_AUTO,
+         with_gfx({{"SetHardMinFclkByFreq", 1600}, {"SetSoftMaxFclkByFreq", 1600},
+                   {"SetHardMinSocclkByFreq", 400}, {"SetSoftMaxSocclkByFreq", 400},
+                   {"SetHardMinVcn", 550u << 16}, {"SetSoftMaxVcn", 550u << 16},
+                   {"SetHardMinVcn", 450}, {"SetSoftMaxVcn", 450}},
+                  200, 1600)},
+        // Forced levels: FCLK mask 0x1, SOCCLK, VCLK and DCLK 0x2.
+        {ZEDUVE_DPM_FORCED_LEVEL_PROFILE_STANDARD,
+         with_gfx({{"SetSoftMaxFclkByFreq", 1600}, {"SetHardMinFclkByFreq", 1600},
+                   {"SetSoftMaxSocclkByFreq", 400}, {"SetHardMinSocclkByFreq", 400},
+                   {"SetHardMinVcn", 550u << 16}, {"SetSoftMaxVcn", 550u << 16},
+                   {"SetHardMinVcn", 450}, {"SetSoftMaxVcn", 450}},
+                  1100, 1100)},
+        {ZEDUVE_DPM_FORCED_LEVEL_PROFILE_MIN_SCLK, with_gfx({}, 200, 200)},
+        // The last fabric p-state.
+        {ZEDUVE_DPM_FORCED_LEVEL_PROFILE_MIN_MCLK,
+         with_gfx({{"SetSoftMaxFclkByFreq", 800}, {"SetHardMinFclkByFreq", 800}}, 200, 1600)},
+        {ZEDUVE_DPM_FORCED_LEVEL_MANUAL, {}},
+        {ZEDUVE_DPM_FORCED_LEVEL_PROFILE_EXIT, {}},
+    };
+    auto* c = static_cast<smu_apu_dpm_context*>(smu->smu_dpm.dpm_context);
+    for (const auto& r : rows) {
+      c->cpu_actual_soft_min_freq = c->cpu_actual_soft_max_freq = 7;
+      const size_t from = b.mp1.trace().size();
+      EXPECT_EQ(f(smu).set_performance_level(smu, r.level), 0) << r.level;
+      EXPECT_EQ(b.sent(from), r.want) << r.level;
+      // Every level puts the CPU limits back to their defaults.
+      EXPECT_EQ(c->cpu_actual_soft_min_freq, 1400u) << r.level;
+      EXPECT_EQ(c->cpu_actual_soft_max_freq, 3500u) << r.level;
+    }
+    // A refused step ends the level with its error, before the GFX limits.
+    b.mp1.fault_message(SMU_MSG_SetHardMinVcn, {sim::Mp1Model::Fault::Respond, 0xFF});
+    size_t from = b.mp1.trace().size();
+    EXPECT_NE(f(smu).set_performance_level(smu, ZEDUVE_DPM_FORCED_LEVEL_HIGH), 0);
+    EXPECT_EQ(b.sent(from), (Sent{{"SetHardMinSocclkByFreq", 400}, {"SetSoftMaxSocclkByFreq", 400},
+                                  {"SetHardMinVcn", 550u << 16}}));
+    b.mp1.clear_faults();
+    // The soft range by clock: the minimum message first; a clock without
+    // its DPM sends nothing and succeeds; an unknown clock is refused.
+    const struct {
+      u32 clk;
+      Sent want;
+    } ranges[] = {
+        {SMU_GFXCLK, {{"SetHardMinGfxClk", 300}, {"SetSoftMaxGfxClk", 900}}},
+        {SMU_SCLK, {{"SetHardMinGfxClk", 300}, {"SetSoftMaxGfxClk", 900}}},
+        {SMU_VCLK, {{"SetHardMinVcn", 300u << 16}, {"SetSoftMaxVcn", 900u << 16}}},
+        {SMU_DCLK, {{"SetHardMinVcn", 300}, {"SetSoftMaxVcn", 900}}},
+        {SMU_SOCCLK, {{"SetHardMinSocclkByFreq", 300}, {"SetSoftMaxSocclkByFreq", 900}}},
+        {SMU_FCLK, {{"SetHardMinFclkByFreq", 300}, {"SetSoftMaxFclkByFreq", 900}}},
+    };
+    for (const auto& r : ranges) {
+      from = b.mp1.trace().size();
+      EXPECT_EQ(f(smu).set_soft_freq_limited_range(smu, r.clk, 300, 900), 0) << r.clk;
+      EXPECT_EQ(b.sent(from), r.want) << r.clk;
+    }
+    from = b.mp1.trace().size();
+    EXPECT_EQ(f(smu).set_soft_freq_limited_range(smu, SMU_DCEFCLK, 300, 900), -EINVAL);
+    const int soc_bit = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_FEATURE, SMU_FEATURE_DPM_SOCCLK_BIT);
+    ASSERT_GE(soc_bit, 0);
+    smu->smu_feature.enabled &= ~(1ull << soc_bit);
+    ASSERT_FALSE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_SOCCLK_BIT));
+    EXPECT_EQ(f(smu).set_soft_freq_limited_range(smu, SMU_SOCCLK, 300, 900), 0);
+    EXPECT_EQ(b.sent(from), Sent{});
+    apu::ApuBoard::tear_down(adev);
+  });
+}
+
+// Printing levels writes no text and answers the buffer's page offset; a
+// failed metrics or fabric-clock read is returned.
+TEST(VerOzud, printing_levels_answers_the_page_offset_or_the_failed_read) {
+  apu::ApuBoard b(spec());
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    apu::ApuBoard::bring_up(adev);
+    alignas(4096) static char page[4096];
+    std::memset(page, 'x', sizeof(page));
+    for (u32 clk : {u32(SMU_VCLK), u32(SMU_DCLK), u32(SMU_SOCCLK), u32(SMU_FCLK), u32(SMU_MCLK), u32(SMU_GFXCLK)})
+      EXPECT_EQ(f(smu).print_clk_levels(smu, clk, page + 0x210), 0x210) << clk;
+    EXPECT_EQ(f(smu).print_clk_levels(smu, SMU_SOCCLK, nullptr), 0);
+    EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char c) { return c == 'x'; }));
+    // Only FCLK asks the firmware for its current value.
+    b.mp1.fault_message(SMU_MSG_GetFclkFrequency, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_LT(f(smu).print_clk_levels(smu, SMU_FCLK, page + 0x210), 0);
+    EXPECT_EQ(f(smu).print_clk_levels(smu, SMU_MCLK, page + 0x210), 0x210);
+    b.mp1.clear_faults();
+    // A stale metrics copy is read again; a refused read is returned.
+    smu->smu_table.metrics_time = 0;
+    b.mp1.fault_message(SMU_MSG_TransferTableSmu2Dram, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_LT(f(smu).print_clk_levels(smu, SMU_VCLK, page + 0x210), 0);
+    b.mp1.clear_faults();
     apu::ApuBoard::tear_down(adev);
   });
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <memory>
 
@@ -494,5 +495,115 @@ TEST(Ziza10Ops, fan_speed_requests_program_the_thermal_block_and_refuse_a_wrappi
     ZizaBoard::tear_down(adev);
   });
 }
+
+
+// --- Clock levels: printing reads, forcing sets the soft range ------------------------------
+
+namespace levels {
+
+// The messages of a trace from `from` on whose names start with `prefix`,
+// as "name(arg in hex)".
+std::vector<std::string> sent(const ZizaBoard& b, size_t from, const std::string& prefix) {
+  std::vector<std::string> out;
+  const auto& t = b.mp1.trace();
+  for (size_t i = from; i < t.size(); i++) {
+    if (t[i].name.rfind(prefix, 0) != 0) continue;
+    char s[96];
+    ::snprintf(s, sizeof(s), "%s(%x)", t[i].name.c_str(), t[i].arg);
+    out.push_back(s);
+  }
+  return out;
+}
+
+TEST(Ziza10Ops, forcing_levels_sets_the_soft_range_of_the_lowest_and_highest_masked_level) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    auto* d = static_cast<smu_11_0_dpm_context*>(smu->smu_dpm.dpm_context);
+    ASSERT_TRUE(d->gfx_table.is_fine_grained);
+    ASSERT_FALSE(d->soc_table.is_fine_grained);
+    // SOCCLK (chip clock 1) levels 480, 800, 1000, 1100; UCLK (2) 100, 500,
+    // 625, top; GFXCLK (0) fine-grained 500..1900.
+    const struct {
+      u32 clk, mask;
+      std::vector<std::string> want;
+    } rows[] = {
+        {SMU_SOCCLK, 0b0110, {"SetSoftMaxByFreq(103e8)", "SetSoftMinByFreq(10320)"}},
+        {SMU_SOCCLK, 0b1000, {"SetSoftMaxByFreq(1044c)", "SetSoftMinByFreq(1044c)"}},
+        {SMU_SOCCLK, 0, {"SetSoftMaxByFreq(101e0)", "SetSoftMinByFreq(101e0)"}},
+        {SMU_MCLK, 0b0101, {"SetSoftMaxByFreq(20271)", "SetSoftMinByFreq(20064)"}},
+        // Fine-grained: any level above 0 is the top one.
+        {SMU_SCLK, 0b1100, {"SetSoftMaxByFreq(76c)", "SetSoftMinByFreq(76c)"}},
+        {SMU_GFXCLK, 0b0101, {"SetSoftMaxByFreq(76c)", "SetSoftMinByFreq(1f4)"}},
+        {SMU_VCLK, 0b11, {}},
+        {SMU_PCIE, 0b11, {}},
+    };
+    for (const auto& r : rows) {
+      const size_t from = b.mp1.trace().size();
+      EXPECT_EQ(ziza10_force_clk_levels(smu, r.clk, r.mask), 0) << r.clk << " " << r.mask;
+      EXPECT_EQ(sent(b, from, "SetSoft"), r.want) << r.clk << " " << r.mask;
+    }
+    // DCEFCLK is refused politely and sends nothing.
+    const size_t lines = b.line_count(), from = b.mp1.trace().size();
+    EXPECT_EQ(ziza10_force_clk_levels(smu, SMU_DCEFCLK, 0b11), 0);
+    EXPECT_EQ(b.lines_from(lines), std::vector<std::string>{"zeduve: Setting DCEFCLK min/max dpm level is not supported!"});
+    EXPECT_EQ(b.mp1.trace().size(), from);
+    // A failed level read is returned and nothing is set.
+    b.mp1.fault_message(SMU_MSG_GetDpmFreqByIndex, {sim::Mp1Model::Fault::Respond, 0xFF});
+    const size_t before = b.mp1.trace().size();
+    EXPECT_NE(ziza10_force_clk_levels(smu, SMU_SOCCLK, 0b10), 0);
+    EXPECT_EQ(sent(b, before, "SetSoft"), std::vector<std::string>{});
+    b.mp1.clear_faults();
+    ZizaBoard::tear_down(adev);
+  });
+}
+
+TEST(Ziza10Ops, printing_levels_writes_no_text_reads_every_level_and_answers_the_page_offset) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    alignas(4096) static char page[2 * 4096];
+    char* buf = page + 0x123;
+    std::memset(page, 'x', sizeof(page));
+    const struct {
+      u32 clk;
+      std::vector<std::string> want;   // the level reads (clock << 16 | level)
+    } rows[] = {
+        {SMU_SOCCLK, {"GetDpmFreqByIndex(100ff)", "GetDpmFreqByIndex(10000)", "GetDpmFreqByIndex(10001)",
+                      "GetDpmFreqByIndex(10002)", "GetDpmFreqByIndex(10003)"}},
+        // Fine-grained: the first and the last level only.
+        {SMU_SCLK, {"GetDpmFreqByIndex(ff)", "GetDpmFreqByIndex(0)", "GetDpmFreqByIndex(1)"}},
+        {SMU_DCEFCLK, {"GetDpmFreqByIndex(500ff)", "GetDpmFreqByIndex(50000)", "GetDpmFreqByIndex(50001)"}},
+        {SMU_OD_SCLK, {}},
+    };
+    for (const auto& r : rows) {
+      const size_t from = b.mp1.trace().size();
+      EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, r.clk, buf), 0x123) << r.clk;
+      EXPECT_EQ(sent(b, from, "GetDpmFreq"), r.want) << r.clk;
+    }
+    EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_SOCCLK, nullptr), 0);
+    EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_PCIE, buf), 0x123);
+    EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char c) { return c == 'x'; }));
+    // The level range: level 0 and the last level.
+    u32 lo = 0, hi = 0;
+    ASSERT_EQ(smu_v11_0_get_dpm_level_range(smu, SMU_SOCCLK, &lo, &hi), 0);
+    EXPECT_EQ(lo, 480u);
+    EXPECT_EQ(hi, 1100u);
+    hi = 0;
+    ASSERT_EQ(smu_v11_0_get_dpm_level_range(smu, SMU_MCLK, nullptr, &hi), 0);
+    EXPECT_EQ(hi, b.mp1.dpm[2].levels.back());
+    EXPECT_EQ(smu_v11_0_get_dpm_level_range(smu, SMU_SOCCLK, nullptr, nullptr), -EINVAL);
+    // A failed read ends the listing with the same answer.
+    b.mp1.fault_message(SMU_MSG_GetDpmFreqByIndex, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_NE(smu_v11_0_get_dpm_level_range(smu, SMU_SOCCLK, &lo, &hi), 0);
+    const size_t from = b.mp1.trace().size();
+    EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_SOCCLK, buf), 0x123);
+    EXPECT_EQ(sent(b, from, "GetDpmFreq").size(), 1u);
+    b.mp1.clear_faults();
+    ZizaBoard::tear_down(adev);
+  });
+}
+
+}  // namespace levels
 
 }  // namespace ziza10_ops_test

@@ -2,6 +2,8 @@
 // its request table, the file operations, remove and flush.
 #include <set>
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
 #include "include/drm/drm_file.h"
 #include "tests/zeduve/zeduve_fixture.h"
 #include "tests/support/test_blocks.h"
@@ -157,4 +159,71 @@ TEST(Driver, remove_takes_the_device_down) {
   EXPECT_EQ(hw_fini, (std::vector<std::string>{"powerkit", "dm", "sdma_v4_0", "gfx_v9_0", "psp", "zeda10_ih",
                                                "gmc_v9_0", "soc15_common"}));
   EXPECT_EQ(b.lines_with("zeduve: zeduve: finishing device.").size(), 1u);
+}
+
+// Shut-down suspends every block with the power firmware told it is being
+// unloaded (MP1 state 2 while the blocks suspend, 0 after); with a RAS
+// interrupt raised, or without a driver record, it does nothing.
+namespace shutdown_test {
+std::vector<uint32_t> mp1_at_suspend;
+int note_mp1(orv::zeduve_device* a, int index, const char* name, orv::zeduve_stub_hook hook, uint32_t state) {
+  if (hook == orv::ZEDUVE_HOOK_SUSPEND) mp1_at_suspend.push_back(a->mp1_state);
+  return record_hook(a, index, name, hook, state);
+}
+}  // namespace shutdown_test
+
+TEST(Driver, pci_shutdown_suspends_every_block_for_unload_unless_a_ras_interrupt_came) {
+  Board b;
+  b.run([&] {
+    orv::zeduve_device* adev = Board::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::pci_dev* p = Board::pdev();
+    orv::zeduve_ras_raise_intr_for_test(true);
+    rec.calls.clear();
+    orv::zeduve_pci_shutdown(p);
+    EXPECT_TRUE(rec.calls.empty());
+    orv::zeduve_ras_raise_intr_for_test(false);
+    orv::zeduve_stub_block_hook = shutdown_test::note_mp1;
+    orv::zeduve_pci_shutdown(p);
+    orv::zeduve_stub_block_hook = record_hook;
+    std::vector<std::string> suspended;
+    for (const Call& c : rec.calls)
+      if (c.hook == orv::ZEDUVE_HOOK_SUSPEND) suspended.push_back(c.name);
+    // The display goes first, then the rest from the last block back.
+    EXPECT_EQ(suspended, (std::vector<std::string>{"dm", "powerkit", "sdma_v4_0", "gfx_v9_0", "psp", "zeda10_ih",
+                                                   "gmc_v9_0", "soc15_common"}));
+    EXPECT_EQ(shutdown_test::mp1_at_suspend, std::vector<uint32_t>(suspended.size(), 2u));
+    EXPECT_EQ(adev->mp1_state, 0u);
+    // A PCI device the driver holds nothing for.
+    void* held = orv::pci_get_drvdata(p);
+    orv::pci_set_drvdata(p, nullptr);
+    rec.calls.clear();
+    orv::zeduve_pci_shutdown(p);
+    EXPECT_TRUE(rec.calls.empty());
+    orv::pci_set_drvdata(p, held);
+  });
+}
+
+// Runtime power management is never chosen here: each entry point refuses
+// without touching a block. Chosen, the idle check allows the power-off
+// when no CRTC is lit.
+TEST(Driver, runtime_power_entry_points_refuse_when_not_chosen) {
+  Board b;
+  b.run([&] {
+    orv::zeduve_device* adev = Board::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::device* dev = &Board::pdev()->dev;
+    ASSERT_FALSE(adev->runpm);
+    rec.calls.clear();
+    EXPECT_EQ(orv::zeduve_pm_runtime_suspend(dev), -EBUSY);
+    EXPECT_EQ(orv::zeduve_pm_runtime_resume(dev), -EINVAL);
+    EXPECT_EQ(orv::zeduve_pm_runtime_idle(dev), -EBUSY);
+    EXPECT_TRUE(rec.calls.empty());
+    EXPECT_FALSE(adev->in_runpm);
+    // Chosen, the idle check allows the power-off: this board lights no
+    // CRTC (its display block is a test block).
+    adev->runpm = true;
+    EXPECT_EQ(orv::zeduve_pm_runtime_idle(dev), 1);
+    adev->runpm = false;
+  });
 }
