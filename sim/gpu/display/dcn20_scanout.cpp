@@ -28,9 +28,8 @@ constexpr uint32_t kFormat8888 = 8, kFormat2101010 = 10;
 // Crossbar sources of the blue and red channels when they are swapped
 // (the formats with blue in the high bits).
 constexpr uint32_t kCrossbarBlueHigh = 3, kCrossbarRedLow = 2;
-// Cursor modes the renderer draws: 32-bit colour with pre-multiplied and
-// with straight alpha.
-constexpr uint32_t kCursorPremultiplied = 2, kCursorStraightAlpha = 3;
+// The cursor modes it draws are the DCE scanout's (kCursorPremultiplied,
+// kCursorStraightAlpha).
 
 std::string num(int n) { return std::to_string(n); }
 
