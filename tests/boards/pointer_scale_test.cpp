@@ -185,21 +185,20 @@ TEST_P(LivePointer, hooks_put_the_pointer_where_the_os_moves_it) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, LivePointer, ::testing::ValuesIn(kPointerBoards), name_of);
 
-// One board of each Display Core generation whose stretched desktop passes
-// the filter-free check.
+// One board of each Display Core generation (DCE 8 to DCN 3.1) whose
+// stretched desktop passes the filter-free check.
 constexpr const char* kScaleBoards[] = {
     "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",   "ZOROV_694C_dc_HDMI",      "ZEDA10_6860_dc_HDMI",
-    "DADED_15DD_dc_HDMI",   "VEROZUD_163F_dc_HDMI", "DORIV_UROV_7420_dc_HDMI", "VEZUDO_DURO_164D_dc_HDMI",
+    "DADED_15DD_dc_HDMI",   "ZIZA10_7310_dc_HDMI",  "VAZEZI_15E7_dc_HDMI",     "ZIZA12_7360_dc_HDMI",
+    "VEROZUD_163F_dc_HDMI", "DORIV_UROV_7420_dc_HDMI", "VEZUDO_DURO_164D_dc_HDMI",
 };
-// Open: these stretch, but what the monitor shows is not yet held by the
-// check.  DCE 6 shows values beyond the range of the framebuffer pixels
-// around the sampled point at colour edges (its filter's taps overshoot,
-// or the filter is programmed wrong); DCN 2.0, 2.1 and 3.0 differ in a few
-// thousand pixels from the top rows on (the first at x 958 at 125 %, x 718
-// at 150 and 200 %).  Run with --gtest_also_run_disabled_tests.
-constexpr const char* kScaleBoardsOpen[] = {
-    "VEZIZU_6780_dc_HDMI", "ZIZA10_7310_dc_HDMI", "VAZEZI_15E7_dc_HDMI", "ZIZA12_7360_dc_HDMI",
-};
+// Open: DCE 6 stretches, but its picture lies about two screen pixels
+// right of where the check puts it: the transform writes the horizontal
+// initial phase fixed at 1.0 on DCE 6, and the scanout model reads that
+// register as DCE 8 does, where the centred phase is (ratio + taps + 1) / 2.
+// Which side is to change is not settled.  Run with
+// --gtest_also_run_disabled_tests.
+constexpr const char* kScaleBoardsOpen[] = {"VEZIZU_6780_dc_HDMI"};
 
 class LiveScale : public ::testing::TestWithParam<const char*> {};
 

@@ -44,14 +44,15 @@ std::string num(int n) { return std::to_string(n); }
 #define ORV_PLAIN_LINE __attribute__((no_sanitize("address", "undefined")))
 #endif
 ORV_PLAIN_LINE void convert_line(const uint32_t* src, uint32_t* out, uint32_t cols, bool unscaled, uint32_t vw,
-                                 uint32_t rw, bool is8888, bool swap) {
-  // The source pixel of column x is x * vw / rw (rounded down), stepped
-  // along without a division per pixel: by vw / rw, and one more each time
-  // the remainder reaches rw.
+                                 uint32_t rw, bool is8888, bool swap, const uint32_t* columns = nullptr) {
+  // The source pixel of column x is columns[x] when the scaler's phases
+  // give it, else x * vw / rw (rounded down), stepped along without a
+  // division per pixel: by vw / rw, and one more each time the remainder
+  // reaches rw.
   const uint32_t step = unscaled ? 1 : vw / rw, rest = unscaled ? 0 : vw % rw;
   uint32_t at = 0, remainder = 0;
   for (uint32_t x = 0; x < cols; ++x) {
-    const uint32_t v = src[at];
+    const uint32_t v = columns ? src[columns[x]] : src[at];
     at += step;
     remainder += rest;
     if (remainder >= rw) {
@@ -263,6 +264,25 @@ void Dcn20Scanout::draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t seg
   const uint32_t cols = fit > 0 ? uint32_t(fit) : 0;
   const bool unscaled = rw == h.viewport_width, is8888 = h.pixel_format == kFormat8888;
   const uint32_t vw = h.viewport_width;
+  // A scaling pipe samples its viewport where the horizontal ratio and
+  // initial phase put each output pixel: the phase of the first less the
+  // filter's centre offset, one ratio on per pixel (24 fraction bits), so
+  // a pipe whose viewport reaches left of its share of the plane (the
+  // filter's taps where pipes split a plane) starts inside it.  Nearest
+  // pixel, clamped to the viewport.  A pipe without programmed phases
+  // spreads its viewport over the output rectangle.
+  std::vector<uint32_t> columns;
+  const uint32_t ratio = reg(dpp + mmSCL_HORZ_FILTER_SCALE_RATIO) & SCL_FILTER_SCALE_RATIO_MASK;
+  const uint32_t init = reg(dpp + mmSCL_HORZ_FILTER_INIT) & (SCL_FILTER_INIT_INT_MASK | SCL_FILTER_INIT_FRAC_MASK);
+  if (!unscaled && field(reg(dpp + mmSCL_MODE), DSCL_MODE__SHIFT, DSCL_MODE_MASK) != 0 && ratio && init) {
+    const uint32_t taps = field(reg(dpp + mmSCL_TAP_CONTROL), SCL_H_NUM_TAPS__SHIFT, SCL_H_NUM_TAPS_MASK) + 1;
+    columns.resize(cols);
+    for (uint32_t x = 0; x < cols; ++x) {
+      const int64_t pos = int64_t(init) + int64_t(x) * ratio - (int64_t(taps + 1) << 23);
+      const int64_t at = pos < 0 ? 0 : pos >> 24;
+      columns[x] = uint32_t(at >= int64_t(vw) ? vw - 1 : at);
+    }
+  }
   for (uint32_t y = 0; y < rh && ry + y < pic.height; ++y) {
     const uint32_t sy = h.viewport_y + uint32_t(uint64_t(y) * h.viewport_height / rh);
     memset(row.data(), 0, row.size() * 4);
@@ -270,7 +290,7 @@ void Dcn20Scanout::draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t seg
              uint64_t(row.size()) * 4);   // a fault leaves zeros: a wrong picture
     if (!cols) continue;
     convert_line(row.data(), pic.pixels.data() + size_t(ry + y) * pic.width + x0 + rx, cols, unscaled, vw, rw, is8888,
-                 swap);
+                 swap, columns.empty() ? nullptr : columns.data());
   }
 }
 
