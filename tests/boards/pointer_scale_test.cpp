@@ -9,12 +9,14 @@
 // colour), on the legacy path the kernel keeps its own cursor and the
 // monitor shows the desktop untouched.
 //
-// Scaling: the kernel's desktop-scale hook at 125, 150 and 200 %: either a
-// framebuffer of the scaled size stretched over the whole mode, or the
-// desktop at a lower native mode of the monitor, shown 1:1.
+// Scaling: the kernel's desktop-scale hook at 125, 150 and 200 %, then back
+// at 100 %: on the Display Core a framebuffer of the scaled size stretched
+// over the whole mode; on the legacy path, which cannot stretch, -1 and the
+// desktop unscaled (the fixture monitor has no lower mode to fall back to).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -185,12 +187,16 @@ TEST_P(LivePointer, hooks_put_the_pointer_where_the_os_moves_it) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, LivePointer, ::testing::ValuesIn(kPointerBoards), name_of);
 
-// One board of each Display Core generation (DCE 8 to DCN 3.1) whose
-// stretched desktop passes the filter-free check.
-constexpr const char* kScaleBoards[] = {
+// One board of each Display Core generation (DCE 8 to DCN 3.1): the
+// stretched commit.  The legacy path of each DCE generation sets its modes
+// without atomic commits, so it cannot stretch, and the fixture monitor
+// offers no lower mode of the desktop's aspect (its others are 4:3): the
+// hook answers -1 and the desktop stays unscaled.
+constexpr const char* kStretchBoards[] = {
     "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",   "ZOROV_694C_dc_HDMI",      "ZEDA10_6860_dc_HDMI",
     "DADED_15DD_dc_HDMI",   "ZIZA10_7310_dc_HDMI",  "VAZEZI_15E7_dc_HDMI",     "ZIZA12_7360_dc_HDMI",
     "VEROZUD_163F_dc_HDMI", "DORIV_UROV_7420_dc_HDMI", "VEZUDO_DURO_164D_dc_HDMI",
+    "VEZIZU_6780_legacy_HDMI", "ZUVADIV_6640_legacy_HDMI", "VIVUR_6920_legacy_HDMI", "ZOROV_694C_legacy_HDMI",
 };
 // Open: DCE 6 stretches, but its picture lies about two screen pixels
 // right of where the check puts it: the transform writes the horizontal
@@ -198,15 +204,16 @@ constexpr const char* kScaleBoards[] = {
 // register as DCE 8 does, where the centred phase is (ratio + taps + 1) / 2.
 // Which side is to change is not settled.  Run with
 // --gtest_also_run_disabled_tests.
-constexpr const char* kScaleBoardsOpen[] = {"VEZIZU_6780_dc_HDMI"};
+constexpr const char* kStretchBoardsOpen[] = {"VEZIZU_6780_dc_HDMI"};
 
 class LiveScale : public ::testing::TestWithParam<const char*> {};
 
 using scale_fn = int32_t (*)(int32_t);
 
-TEST_P(LiveScale, scale_hook_stretches_the_desktop_or_takes_a_lower_mode) {
+TEST_P(LiveScale, scale_hook_stretches_the_desktop_where_the_path_can) {
   MatrixBoot b;
   ASSERT_TRUE(sim::fixtures::find_boot(GetParam(), &b));
+  const bool stretches = b.path == BootPath::Dc;
   BootOptions opt;
   opt.submit = false;
   opt.frame_rate = false;
@@ -231,36 +238,28 @@ TEST_P(LiveScale, scale_hook_stretches_the_desktop_or_takes_a_lower_mode) {
       const std::vector<uint32_t> fb = m.screen_pixels(&kw, &kh);
       const sim::ScanoutPicture pic = sim::fixtures::scanout_picture(gpu);
       ASSERT_TRUE(pic.lit()) << scale << "%: " << pic.dark << "\n" << said;
+      ASSERT_EQ(pic.width, mw) << scale << "%: the mode changed\n" << said;
+      ASSERT_EQ(pic.height, mh) << scale << "%: the mode changed\n" << said;
       const std::string stretched = "orv: stretched to " + std::to_string(mw) + "x" + std::to_string(mh) + " (" +
                                     std::to_string(scale) + "%)";
-      if (scale == 100) {
-        EXPECT_EQ(r, 0) << said;
-        EXPECT_EQ(kw, mw);
-        EXPECT_EQ(differing(pic.pixels, fb), 0u) << "100%: first " << first_difference(pic.pixels, fb, kw);
-      } else if (said.find(stretched) != std::string::npos) {
+      if (scale > 100 && stretches) {
         // The framebuffer of the scaled size, stretched over the whole mode.
         EXPECT_EQ(r, 0) << said;
+        EXPECT_NE(said.find(stretched), std::string::npos) << said;
         EXPECT_EQ(kw, mw * 100 / uint32_t(scale)) << said;
         EXPECT_EQ(kh, mh * 100 / uint32_t(scale)) << said;
-        ASSERT_EQ(pic.width, mw);
-        ASSERT_EQ(pic.height, mh);
         const sim::fixtures::ScaledRect rect =
             sim::fixtures::scaled_rect(kw, kh, mw, mh, sim::fixtures::PanelScaling::Full);
         std::string why;
         EXPECT_EQ(sim::fixtures::scaled_mismatches(pic, fb, kw, kh, rect, sim::fixtures::kScaledTolerance, &why), 0u)
             << scale << "%: " << why;
-      } else if (r == 0) {
-        // A lower native mode near the scaled width, within 15 %, of the
-        // mode's aspect, shown 1:1.
-        const uint32_t target = mw * 100 / uint32_t(scale);
-        EXPECT_LT(kw, mw) << said;
-        EXPECT_LE(uint32_t(std::abs(int(kw) - int(target))) * 100, target * 15) << said;
-        EXPECT_LE(uint64_t(std::abs(int64_t(mh) * kw - int64_t(mw) * kh)) * 50, uint64_t(mw) * mh) << said;
-        ASSERT_EQ(pic.width, kw) << said;
-        ASSERT_EQ(pic.height, kh) << said;
-        EXPECT_EQ(differing(pic.pixels, fb), 0u) << scale << "%: first " << first_difference(pic.pixels, fb, kw);
       } else {
-        ADD_FAILURE() << scale << "%: neither stretched nor a lower mode (" << r << ")\n" << said;
+        // 100 %, or a path that cannot stretch: the desktop unscaled.
+        EXPECT_EQ(r, scale > 100 ? -1 : 0) << scale << "%\n" << said;
+        EXPECT_EQ(said.find("stretched"), std::string::npos) << said;
+        EXPECT_EQ(kw, mw);
+        EXPECT_EQ(kh, mh);
+        EXPECT_EQ(differing(pic.pixels, fb), 0u) << scale << "%: first " << first_difference(pic.pixels, fb, kw);
       }
     }
   };
@@ -268,8 +267,8 @@ TEST_P(LiveScale, scale_hook_stretches_the_desktop_or_takes_a_lower_mode) {
   EXPECT_TRUE(ran) << o.board;
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, LiveScale, ::testing::ValuesIn(kScaleBoards), name_of);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, LiveScale, ::testing::ValuesIn(kScaleBoardsOpen), name_of);
+INSTANTIATE_TEST_SUITE_P(Boards, LiveScale, ::testing::ValuesIn(kStretchBoards), name_of);
+INSTANTIATE_TEST_SUITE_P(DISABLED_Open, LiveScale, ::testing::ValuesIn(kStretchBoardsOpen), name_of);
 
 }  // namespace
 }  // namespace pointer_scale_test
