@@ -253,6 +253,45 @@ TEST_P(LiveScale, scale_hook_stretches_the_desktop_where_the_path_can) {
         std::string why;
         EXPECT_EQ(sim::fixtures::scaled_mismatches(pic, fb, kw, kh, rect, sim::fixtures::kScaledTolerance, &why), 0u)
             << scale << "%: " << why;
+        // The pointer on the stretched desktop: its position scaled up
+        // (rounded up), its image not.  A DCN pipe places its cursor in the
+        // plane's source pixels: the position comes down to them (rounded
+        // down) and goes up again with the plane (rounded down), so the
+        // pointer lands where the desktop pixel under it starts.
+        const std::vector<uint32_t> solid(kImage * kImage, 0xFF123456u);
+        orv::os::cursor_object* c = nullptr;
+        m.run_kernel([&] {
+          c = m.create_cursor(solid.data(), 0, 0);
+          (void)m.select_cursor(c);
+          m.move_mouse(101, 61);
+        });
+        settle(m);
+        const sim::ScanoutPicture with = sim::fixtures::scanout_picture(gpu);
+        uint32_t px = (101 * mw + kw - 1) / kw, py = (61 * mh + kh - 1) / kh;
+        if (o.engine.rfind("DCN", 0) == 0) px = px * kw / mw * mw / kw, py = py * kh / mh * mh / kh;
+        size_t inside = 0, around = 0;
+        for (uint32_t y = py - 1; y <= py + kImage; ++y)
+          for (uint32_t x = px - 1; x <= px + kImage; ++x) {
+            const bool in = x >= px && x < px + kImage && y >= py && y < py + kImage;
+            const bool is = (with.at(x, y) & 0xFFFFFF) == 0x123456u;
+            if (in) inside += is;
+            else around += is;
+          }
+        // Where the pointer's colour shows, for the message.
+        uint32_t x0 = UINT32_MAX, y0 = UINT32_MAX, x1 = 0, y1 = 0;
+        for (uint32_t y = 0; y < with.height; ++y)
+          for (uint32_t x = 0; x < with.width; ++x)
+            if ((with.at(x, y) & 0xFFFFFF) == 0x123456u)
+              x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+        const std::string shown = x0 == UINT32_MAX ? "nowhere"
+                                                   : "(" + std::to_string(x0) + ", " + std::to_string(y0) + ") to (" +
+                                                         std::to_string(x1) + ", " + std::to_string(y1) + ")";
+        EXPECT_EQ(inside, size_t(kImage * kImage)) << scale << "%: the pointer at (" << px << ", " << py << "), shown " << shown;
+        EXPECT_EQ(around, 0u) << scale << "%: the pointer beyond (" << px << ", " << py << "), shown " << shown;
+        m.run_kernel([&] {
+          m.destroy_cursor(c);
+          m.move_mouse(0, 0);
+        });
       } else {
         // 100 %, or a path that cannot stretch: the desktop unscaled.
         EXPECT_EQ(r, scale > 100 ? -1 : 0) << scale << "%\n" << said;
