@@ -357,6 +357,29 @@ TEST_F(Dcn20Scanout, split_scaled_plane_samples_by_the_scalers_ratio_and_initial
   expect_picture(scanout->render(0), kWidth, kHeight, [](uint32_t x, uint32_t y) { return pattern(x / 2, y); });
 }
 
+// A scaling pipe samples where its ratio and initial phase say: a pipe of
+// a split plane whose viewport starts two pixels left of its share (for the
+// filter's taps), with the phase moved on by those two, shows its share
+// from its first pixel.  Ratio 1/2, 4 taps: phase (1/2 + 5) / 2 + 2 = 4.75,
+// so output column x samples 4.75 + x / 2 - 2.5 into the viewport.
+TEST_F(Dcn20Scanout, scaling_pipe_samples_by_its_ratio_and_initial_phase) {
+  fill_surface(kSurface, kWidth, kWidth, kHeight, pattern);
+  start_otg(0);
+  single_tree(0, 0, 0);
+  start_pipe(0, kFbStart + kSurface, kWidth, 6, 0, kWidth / 2 + 2, kHeight / 2);
+  recout(0, 0, 0, kWidth, kHeight);
+  const uint32_t dpp = r::dpp_reg(0, 0);
+  wr(dpp + r::mmSCL_MODE, 1u << r::DSCL_MODE__SHIFT);
+  wr(dpp + r::mmSCL_TAP_CONTROL, 3u << r::SCL_H_NUM_TAPS__SHIFT | 3u << r::SCL_V_NUM_TAPS__SHIFT);
+  wr(dpp + r::mmSCL_HORZ_FILTER_SCALE_RATIO, 1u << 23);
+  wr(dpp + r::mmSCL_HORZ_FILTER_INIT, 4u << r::SCL_FILTER_INIT_INT__SHIFT | 3u << 22);
+  // Down: ratio 1/2 too, phase 2.75 (no viewport moved): row y samples y / 2.
+  wr(dpp + r::mmSCL_VERT_FILTER_SCALE_RATIO, 1u << 23);
+  wr(dpp + r::mmSCL_VERT_FILTER_INIT, 2u << r::SCL_FILTER_INIT_INT__SHIFT | 3u << 22);
+  route_encoder(0, 0);
+  expect_picture(scanout->render(0), kWidth, kHeight, [](uint32_t x, uint32_t y) { return pattern(8 + x / 2, y / 2); });
+}
+
 TEST_F(Dcn20Scanout, system_aperture_goes_through_the_hub_frame_buffer_location) {
   live_path();
   // The hub's view: VRAM at 0xF4_0000_0000 (16 MB units), the pipe's

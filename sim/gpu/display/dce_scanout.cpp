@@ -678,7 +678,9 @@ void DceScanout::compose_cursor(ScanoutPicture& pic, const CursorState& cur) con
 
 CursorState read_dce_cursor(const RegisterFile& regs, const DceCursorRegs& at) {
   CursorState k;
-  k.shown = regs.peek(at.control) & 1;
+  const uint32_t control = regs.peek(at.control);
+  k.shown = control & 1;
+  k.mode = control >> 8 & 3;
   k.address = uint64_t(regs.peek(at.address_high)) << 32 | regs.peek(at.address);
   const uint32_t size = regs.peek(at.size), pos = regs.peek(at.position), hot = regs.peek(at.hot_spot);
   k.width = (size >> 16 & 0x7F) + 1;
@@ -691,6 +693,7 @@ CursorState read_dce_cursor(const RegisterFile& regs, const DceCursorRegs& at) {
 
 void compose_dce_cursor(Gpu& gpu_, ScanoutPicture& pic, const CursorState& cur) {
   if (!cur.shown || !pic.lit() || !cur.width || !cur.height) return;
+  if (cur.mode != kCursorPremultiplied && cur.mode != kCursorStraightAlpha) return;
   const uint32_t pitch = cur.pitch ? cur.pitch : cur.width;
   std::vector<uint8_t> row(size_t(cur.width) * 4);
   for (uint32_t cy = 0; cy < cur.height; ++cy) {
@@ -707,7 +710,8 @@ void compose_dce_cursor(Gpu& gpu_, ScanoutPicture& pic, const CursorState& cur) 
       uint32_t out = 0;
       for (int ch = 0; ch < 3; ++ch) {
         const uint32_t s = p[ch], b = (dst >> (8 * ch)) & 0xFF;
-        out |= ((s * a + b * (255 - a) + 127) / 255) << (8 * ch);
+        const uint32_t top = cur.mode == kCursorPremultiplied ? s * 255 : s * a;
+        out |= std::min(255u, (top + b * (255 - a) + 127) / 255) << (8 * ch);
       }
       dst = out;
     }

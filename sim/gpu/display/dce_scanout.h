@@ -56,9 +56,13 @@ struct ScanoutPicture {
 
 // A CRTC's hardware cursor as its registers describe it: an ARGB8888 image
 // of width x height (pitch in pixels) at a GPU address, its top-left pixel
-// at (x, y) on the screen (negative: partly off the top or left edge).
+// at (x, y) on the screen (negative: partly off the top or left edge), in
+// the cursor mode of its control (2: colour pre-multiplied by alpha, 3:
+// straight alpha; the monochrome and 1-bit AND modes are not drawn).
+inline constexpr uint32_t kCursorPremultiplied = 2, kCursorStraightAlpha = 3;
 struct CursorState {
   bool shown = false;
+  uint32_t mode = kCursorPremultiplied;
   int x = 0, y = 0;
   uint32_t width = 0, height = 0;
   uint32_t pitch = 0;
@@ -234,10 +238,12 @@ inline uint64_t dce_tiled_offset(uint32_t x, uint32_t y, uint32_t pitch, uint32_
 // CRTC's active size); a surface the renderer cannot read leaves the
 // picture dark with the reason.
 void render_dce_surface(Gpu& gpu, const DceSurface& surface, ScanoutPicture& picture);
-// Blends a cursor image into a picture with its alpha.
+// Blends a cursor image into a picture with its alpha as its mode says:
+// pre-multiplied, colour + under x (255 - alpha) / 255 (clamped at 255);
+// straight, colour x alpha + under x (255 - alpha), over 255.
 void compose_dce_cursor(Gpu& gpu, ScanoutPicture& picture, const CursorState& cursor);
 // One CRTC's cursor registers (byte offsets in the register file), whose
-// fields agree from DCE 6 to DCE 12: enable bit 0 of the control; address
+// fields agree from DCE 6 to DCE 12: enable bit 0 and mode bits 8-9 of the control; address
 // low and high; width - 1 in bits 16-22 and height - 1 in bits 0-6 of the
 // size; x in bits 16-29 and y in bits 0-13 of the position, less the hot
 // spot's x (bits 16-22) and y (bits 0-6).

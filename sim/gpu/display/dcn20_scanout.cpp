@@ -28,9 +28,8 @@ constexpr uint32_t kFormat8888 = 8, kFormat2101010 = 10;
 // Crossbar sources of the blue and red channels when they are swapped
 // (the formats with blue in the high bits).
 constexpr uint32_t kCrossbarBlueHigh = 3, kCrossbarRedLow = 2;
-// Cursor modes the renderer draws: 32-bit colour with pre-multiplied and
-// with straight alpha.
-constexpr uint32_t kCursorPremultiplied = 2, kCursorStraightAlpha = 3;
+// The cursor modes it draws are the DCE scanout's (kCursorPremultiplied,
+// kCursorStraightAlpha).
 
 std::string num(int n) { return std::to_string(n); }
 
@@ -368,7 +367,22 @@ void Dcn20Scanout::draw_cursor(ScanoutPicture& pic, int pipe, uint32_t x0, uint3
   const int64_t sy = int64_t(field(pos, CURSOR_POSITION__CURSOR_Y_POSITION__SHIFT, CURSOR_POSITION__CURSOR_Y_POSITION_MASK)) -
                      int64_t(field(hot, CURSOR_HOT_SPOT__CURSOR_HOT_SPOT_Y__SHIFT, CURSOR_HOT_SPOT__CURSOR_HOT_SPOT_Y_MASK)) -
                      int64_t(h.viewport_y);
-  const int64_t left = int64_t(x0) + rx + sx * rw / int64_t(h.viewport_width);
+  // Across, a scaling pipe maps the source by its ratio and initial phase
+  // as its pixels are drawn: source column s starts at output column
+  // (s - phase offset + ratio / 2) / ratio, the phase offset being the
+  // initial phase less the filter's centre (ratio / 2 for a pipe that
+  // starts its plane; more where its viewport reaches left of its share).
+  int64_t left = int64_t(x0) + rx + sx * rw / int64_t(h.viewport_width);
+  {
+    const int64_t ratio = reg(dpp + mmSCL_HORZ_FILTER_SCALE_RATIO) & SCL_FILTER_SCALE_RATIO_MASK;
+    const int64_t init = reg(dpp + mmSCL_HORZ_FILTER_INIT) & (SCL_FILTER_INIT_INT_MASK | SCL_FILTER_INIT_FRAC_MASK);
+    if (rw != int64_t(h.viewport_width) && field(reg(dpp + mmSCL_MODE), DSCL_MODE__SHIFT, DSCL_MODE_MASK) != 0 &&
+        ratio && init) {
+      const int64_t taps = field(reg(dpp + mmSCL_TAP_CONTROL), SCL_H_NUM_TAPS__SHIFT, SCL_H_NUM_TAPS_MASK) + 1;
+      const int64_t num = sx * (int64_t(1) << 24) - (init - ((taps + 1) << 23)) + ratio / 2;
+      left = int64_t(x0) + rx + (num >= 0 ? num / ratio : -((-num + ratio - 1) / ratio));
+    }
+  }
   const int64_t top = ry + sy * rh / int64_t(h.viewport_height);
   std::vector<uint32_t> row(cw);
   for (uint32_t cy = 0; cy < ch; ++cy) {
