@@ -164,6 +164,31 @@ TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
     });
     for (uint32_t i = 0; i < kPage / 4; ++i) ASSERT_EQ(theirs.cpu[i], 0x5A5A0000 | i) << i;
   });
+  // The lost write is the one fault: the memory hub raised it with the
+  // page, and the driver reported it once, with what the hub latched.
+  const bool soc15 = b.gpu->hubs() != nullptr;
+  const std::vector<std::string> want =
+      soc15 ? std::vector<std::string>{"page fault (src_id:0 ring:0 vmid:1 ",
+                                       "in page starting at address 0x0000000000800000 from ",
+                                       "PROTECTION_FAULT_STATUS:0x00040100"}
+            : std::vector<std::string>{"zeduve: GPU fault detected: 146 0x00000800",
+                                       "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
+                                       "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x03000004",
+                                       ") at page 2048, write from "};
+  const std::vector<std::string> lines = b.machine->board_lines();
+  for (const std::string& w : want) {
+    size_t n = 0;
+    for (const std::string& l : lines) n += l.find(w) != std::string::npos;
+    EXPECT_EQ(n, 1u) << w << "\n" << b.machine->board();
+  }
+  // The client: the GFX hub's UTCL2, or the multimedia hub's VM controller
+  // for the copy engine of a chip that puts it there.
+  if (soc15) {
+    const bool mmhub = ip == sim::fixtures::kIpDma && board.device == 0x6860;
+    EXPECT_NE(b.machine->board().find(mmhub ? "[mmhub0] no-retry page fault" : "[gfxhub"), std::string::npos);
+    EXPECT_NE(b.machine->board().find(mmhub ? " from IH client 0x12 (VMC)" : "(UTCL2)"), std::string::npos)
+        << b.machine->board();
+  }
 }
 
 std::string reach_name(const ::testing::TestParamInfo<std::tuple<Board, uint32_t>>& i) {
