@@ -4,6 +4,7 @@
 // stops on it, recovered from by a GPU reset; another program's buffer is
 // never touched and its next submission completes.
 #include <cstring>
+#include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "tests/programs/program_board.h"
@@ -25,6 +26,8 @@ struct Case {
   Outcome outcome;
   int error;   // the refusal's answer, or the wait's after a reset
   uint32_t word = 0xFFFF1000;   // what the program's page holds (fillers)
+  std::vector<uint32_t> head = {};   // the page's first words, before the fillers
+  const char* fault = nullptr;       // the fault the driver then reports, once
 };
 
 TEST(Malformed, each_ib_gets_its_answer_and_leaves_other_programs_alone) {
@@ -48,6 +51,10 @@ TEST(Malformed, each_ib_gets_its_answer_and_leaves_other_programs_alone) {
       {"two_gb", kMappedVa, 0x80000000u, Outcome::Refused, -22},
       {"all_ones", kMappedVa, 0xFFFFFFFFu, Outcome::Refused, -22},
       {"no_packet_in_its_words", kMappedVa, 32, Outcome::Reset, -125, 0},
+      // A chained IB in a page the program never mapped: the fetch faults in
+      // the memory hub, which the driver reports, and the engine stops.
+      {"jumps_into_an_unmapped_page", kMappedVa, 16, Outcome::Reset, -125, 0xFFFF1000,
+       {0xC0023F00, 0x10000000, 0, 8}, "in page starting at address 0x0000000010000000 from client 0x1b (UTCL2)"},
   };
   size_t resets = 0;
   for (const Case& k : cases) {
@@ -66,7 +73,8 @@ TEST(Malformed, each_ib_gets_its_answer_and_leaves_other_programs_alone) {
         ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
         ASSERT_EQ(g.map_va(ib.handle, kMappedVa, 4096), 0);
         ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-        for (uint32_t i = 0; i < 1024; ++i) ib.cpu[i] = k.word;
+        for (uint32_t i = 0; i < 1024; ++i) ib.cpu[i] = i < k.head.size() ? k.head[i] : k.word;
+        const size_t faults_before = k.fault ? b.lines_with(k.fault).size() : 0;
         uint64_t seq = 0;
         const int r = g.submit(ctx, sim::fixtures::kIpGfx, 0, k.va, k.bytes, &seq, {ib.handle});
         if (k.outcome == Outcome::Refused) {
@@ -86,6 +94,7 @@ TEST(Malformed, each_ib_gets_its_answer_and_leaves_other_programs_alone) {
         size_t seen = 0;
         for (const std::string& l : b.lines_with("zeduve: GPU reset(")) seen += l.find(") succeeded!") != l.npos;
         EXPECT_EQ(seen, resets);
+        if (k.fault) EXPECT_EQ(b.lines_with(k.fault).size(), faults_before + 1) << b.machine->board();
       });
       for (uint32_t i = 0; i < 1024; ++i) ASSERT_EQ(theirs.cpu[i], 0x77000000 | i) << i;
     });
