@@ -93,6 +93,9 @@ void IhWriter::init_legacy() {
   regs.on_write(4 * rings_[0].r.wptr, [this](uint32_t, uint32_t v, uint32_t) {
     rings_[0].wptr = v & ~IHL_RB_WPTR_OVERFLOW;
     rings_[0].overflow = false;
+    // The write-back copy follows, as on the SOC15 rings.
+    const uint64_t wb = uint64_t(reg(rings_[0].r.wb_lo)) | uint64_t(reg(rings_[0].r.wb_hi) & 0xff) << 32;
+    if ((reg(rings_[0].r.cntl) & IHL_RB_CNTL_WPTR_WRITEBACK_ENABLE) && wb) gpu_.write_back32(wb, rings_[0].wptr);
   });
   regs.on_read(4 * rings_[0].r.rptr, [this](uint32_t, uint32_t) { return rptr(0); });
   // Clearing the overflow also refreshes the write-pointer copy, so the

@@ -105,3 +105,67 @@ TEST(Malformed, each_ib_gets_its_answer_and_leaves_other_programs_alone) {
 
 }  // namespace
 }  // namespace programs
+
+namespace programs {
+namespace {
+
+// A program's copy-engine IB whose first packet has an opcode the engine
+// does not have: the engine stops and raises its illegal-instruction
+// source, the driver reports it and hands the job to recovery at once (no
+// wait for the time-out), the job is cancelled by the reset, another
+// program's buffer is untouched and the next submission completes.
+struct IllegalCase {
+  Board board;
+  uint32_t header;   // the packet header, opcode in bits 0-7
+};
+const IllegalCase kIllegal[] = {{{"zuvadiv", 0x6640}, 0x000000FF}, {{"vivur", 0x6920}, 0x000000FF}};
+class SdmaIllegal : public ::testing::TestWithParam<IllegalCase> {};
+
+TEST_P(SdmaIllegal, is_reported_and_recovered_from) {
+  const IllegalCase& c = GetParam();
+  ProgramBoard b;
+  b.boot(c.board.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  const int recovery = orv::zeduve_gpu_recovery;
+  orv::zeduve_gpu_recovery = -1;   // the driver's own default: recovery where the chip has it
+  b.machine->run_program([&] {
+    ProgramGpu other(*b.machine);
+    ProgramBuffer theirs;
+    ASSERT_EQ(other.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &theirs), 0);
+    ASSERT_EQ(other.map_va(theirs.handle, kMappedVa, 4096), 0);
+    for (uint32_t i = 0; i < 1024; ++i) theirs.cpu[i] = 0x77000000 | i;
+    b.machine->run_program([&] {
+      ProgramGpu g(*b.machine);
+      ProgramBuffer ib;
+      uint32_t ctx = 0;
+      ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+      ASSERT_EQ(g.map_va(ib.handle, kMappedVa, 4096), 0);
+      ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+      for (uint32_t i = 0; i < 1024; ++i) ib.cpu[i] = 0;   // NOPs after the bad packet
+      ib.cpu[0] = c.header;
+      uint64_t seq = 0;
+      bool done = true;
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpDma, 0, kMappedVa, 32, &seq, {ib.handle}), 0);
+      // The fault reaches the scheduler at once: the job ends long before
+      // its ten-second time-out.
+      const uint64_t start = b.machine->now_ns();
+      EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpDma, 0, seq, 15000, &done), -125);
+      EXPECT_FALSE(done);
+      EXPECT_LT(b.machine->now_ns() - start, 2000000000ull);
+    });
+    for (uint32_t i = 0; i < 1024; ++i) ASSERT_EQ(theirs.cpu[i], 0x77000000 | i) << i;
+  });
+  orv::zeduve_gpu_recovery = recovery;
+  EXPECT_EQ(b.lines_with("Illegal instruction in SDMA command stream").size(), 1u) << b.machine->board();
+  size_t resets = 0;
+  for (const std::string& l : b.lines_with("zeduve: GPU reset(")) resets += l.find(") succeeded!") != l.npos;
+  EXPECT_EQ(resets, 1u) << b.machine->board();
+  std::string why;
+  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, SdmaIllegal, ::testing::ValuesIn(kIllegal),
+                         [](const ::testing::TestParamInfo<IllegalCase>& i) { return std::string(i.param.board.name); });
+
+}  // namespace
+}  // namespace programs
