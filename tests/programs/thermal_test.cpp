@@ -4,6 +4,7 @@
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
 #include "sim/gpu/micro/si_smc_model.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/programs/program_board.h"
 
@@ -104,6 +105,43 @@ TEST_P(ThermalPowerkit, the_high_limit_asks_for_a_power_off) {
 
 INSTANTIATE_TEST_SUITE_P(boards, ThermalPowerkit, ::testing::ValuesIn(kPkBoards),
                          [](const ::testing::TestParamInfo<PkBoard>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace programs
+
+namespace programs {
+namespace {
+
+// The SMU 11 power manager (NV): the thermal block's high limit is the
+// board's software shutdown temperature; reaching it takes the software
+// critical-temperature path (a power-off request the OS model logs).
+TEST(ThermalSmu11, the_shutdown_temperature_asks_for_a_power_off) {
+  ProgramBoard b;
+  b.boot(0x7310);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  sim::Mp1Model* mp1 = b.gpu->mp1();
+  ASSERT_NE(mp1, nullptr);
+  const int shutdown = adev->smu.thermal_range.software_shutdown_temp;
+  ASSERT_GT(shutdown, 80);
+  const auto count = [&](const char* l) { return b.lines_with(l).size(); };
+  mp1->set_temperature(uint32_t(shutdown - 1));
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 0u);
+  mp1->set_temperature(uint32_t(shutdown));
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 1u);
+  EXPECT_EQ(count("zeduve: ERROR: GPU over temperature range(SW CTF) detected!"), 1u) << b.machine->board();
+  EXPECT_EQ(count("zeduve: ERROR: System is going to shutdown due to GPU SW CTF!"), 1u);
+  EXPECT_EQ(count("orvdrm: GPU critical temperature, power off now"), 1u);
+  // The driver reads the temperature the block reports.
+  uint32_t temp = 0, size = sizeof(temp);
+  b.machine->run_program([&] {
+    EXPECT_EQ(orv::zeduve_dpm_read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &temp, &size), 0);
+  });
+  EXPECT_EQ(temp, uint32_t(shutdown) * 1000);
+}
 
 }  // namespace
 }  // namespace programs
