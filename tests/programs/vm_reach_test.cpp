@@ -257,6 +257,42 @@ TEST_P(JumpEvery, an_ib_chained_into_an_unmapped_page_faults_and_is_reported) {
 INSTANTIATE_TEST_SUITE_P(boards, JumpEvery, ::testing::ValuesIn(kJumps),
                          [](const ::testing::TestParamInfo<Jump>& i) { return std::string(i.param.board.name); });
 
+// On the 16-byte IH chips the memory controller latches one fault until
+// the driver's handler clears it: two lost writes in turn are each reported
+// with their own page.
+class LatchEvery : public ::testing::TestWithParam<Board> {};
+
+TEST_P(LatchEvery, each_fault_is_reported_with_its_own_page) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_EQ(b.gpu->hubs(), nullptr);
+  const uint32_t chip = b.gpu->profile().chip;
+  b.machine->run_program([&] {
+    ProgramGpu g(*b.machine);
+    ProgramBuffer ib;
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+    ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    for (const uint64_t at : {kDataVa, kDataVa + 0x100000}) {
+      const std::vector<uint32_t> w = write_value_ib(chip, sim::fixtures::kIpGfx, at, 0xDEAD0002);
+      std::memcpy(ib.cpu, w.data(), w.size() * 4);
+      uint64_t seq = 0;
+      bool done = false;
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(w.size() * 4), &seq, {ib.handle}), 0);
+      EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 1000, &done), 0);
+      EXPECT_TRUE(done);
+    }
+  });
+  for (const char* l : {"zeduve: GPU fault detected: 146 0x00000800", "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
+                        "zeduve: GPU fault detected: 146 0x00000900", "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000900"})
+    EXPECT_EQ(b.lines_with(l).size(), 1u) << l << "\n" << b.machine->board();
+}
+
+const Board kLegacyGfx[] = {{"zuvadiv", 0x6640}, {"vezizu", 0x6780}, {"vivur", 0x6920}};
+INSTANTIATE_TEST_SUITE_P(boards, LatchEvery, ::testing::ValuesIn(kLegacyGfx), board_name);
+
 std::string reach_name(const ::testing::TestParamInfo<std::tuple<Board, uint32_t>>& i) {
   return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) == sim::fixtures::kIpDma ? "_dma" : "_gfx");
 }
