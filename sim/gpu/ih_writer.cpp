@@ -53,6 +53,9 @@ IhWriter::IhWriter(Gpu& gpu) : gpu_(gpu) {
     regs.on_write(4 * ring.r.wptr, [this, i](uint32_t, uint32_t v, uint32_t) {
       rings_[i].wptr = v & ~IH_RB_WPTR_OVERFLOW;
       rings_[i].overflow = false;
+      // The pointer's write-back copy follows it, so a ring programmed anew
+      // (after a reset) does not show the old ring's vectors as new.
+      write_back_wptr(i);
     });
     regs.on_read(4 * ring.r.rptr, [this, i](uint32_t, uint32_t) { return rptr(i); });
     regs.on_write(4 * ring.r.cntl, [this, i](uint32_t, uint32_t v, uint32_t) {
@@ -90,6 +93,9 @@ void IhWriter::init_legacy() {
   regs.on_write(4 * rings_[0].r.wptr, [this](uint32_t, uint32_t v, uint32_t) {
     rings_[0].wptr = v & ~IHL_RB_WPTR_OVERFLOW;
     rings_[0].overflow = false;
+    // The write-back copy follows, as on the SOC15 rings.
+    const uint64_t wb = uint64_t(reg(rings_[0].r.wb_lo)) | uint64_t(reg(rings_[0].r.wb_hi) & 0xff) << 32;
+    if ((reg(rings_[0].r.cntl) & IHL_RB_CNTL_WPTR_WRITEBACK_ENABLE) && wb) gpu_.write_back32(wb, rings_[0].wptr);
   });
   regs.on_read(4 * rings_[0].r.rptr, [this](uint32_t, uint32_t) { return rptr(0); });
   // Clearing the overflow also refreshes the write-pointer copy, so the
@@ -181,12 +187,7 @@ bool IhWriter::write_vector(int i, const uint32_t dw[8]) {
     ++overwritten_;
   }
   ring.wptr = next;
-  if (i == 0 && (cntl & IH_RB_CNTL_WPTR_WRITEBACK_ENABLE) && ring.r.wb_lo) {
-    const uint64_t wb = uint64_t(reg(ring.r.wb_lo)) | uint64_t(reg(ring.r.wb_hi) & 0xffff) << 32;
-    const uint32_t w = ring.wptr | (ring.overflow ? IH_RB_WPTR_OVERFLOW : 0u);
-    if (bus) gpu_.bus_write(wb, &w, 4);
-    else gpu_.write_back32(wb, w);
-  }
+  write_back_wptr(i);
   if (i != 0) {
     // A self interrupt on ring 0 names the ring and carries its pointer.
     const uint32_t self[8] = {uint32_t(i) << 16, 0, 0, 0, ring.wptr, 0, 0, 0};
@@ -197,6 +198,18 @@ bool IhWriter::write_vector(int i, const uint32_t dw[8]) {
     gpu_.raise_irq();
   }
   return true;
+}
+
+void IhWriter::write_back_wptr(int i) {
+  const Ring& ring = rings_[i];
+  const uint32_t cntl = reg(ring.r.cntl);
+  if (i != 0 || !(cntl & IH_RB_CNTL_WPTR_WRITEBACK_ENABLE) || !ring.r.wb_lo) return;
+  const uint64_t wb = uint64_t(reg(ring.r.wb_lo)) | uint64_t(reg(ring.r.wb_hi) & 0xffff) << 32;
+  if (!wb) return;
+  const uint32_t w = ring.wptr | (ring.overflow ? IH_RB_WPTR_OVERFLOW : 0u);
+  const bool bus = ((cntl & IH_RB_CNTL_MC_SPACE_MASK) >> IH_RB_CNTL_MC_SPACE_SHIFT) == IH_RB_CNTL_MC_SPACE_BUS;
+  if (bus) gpu_.bus_write(wb, &w, 4);
+  else gpu_.write_back32(wb, w);
 }
 
 bool IhWriter::write_legacy(const uint32_t dw[4]) {

@@ -105,6 +105,7 @@ class IhWriter {
   bool enabled(int ring) const;
   uint32_t size(int ring) const;
   bool write_vector(int ring, const uint32_t dw[8]);
+  void write_back_wptr(int ring);   // ring 0's pointer into its write-back slot, when enabled
   bool write_legacy(const uint32_t dw[4]);
   void hook_doorbell(int ring);
 

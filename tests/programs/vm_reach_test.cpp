@@ -5,6 +5,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -164,7 +165,133 @@ TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
     });
     for (uint32_t i = 0; i < kPage / 4; ++i) ASSERT_EQ(theirs.cpu[i], 0x5A5A0000 | i) << i;
   });
+  // The lost write is the one fault: the memory hub raised it with the
+  // page, and the driver reported it once, with what the hub latched.
+  const bool soc15 = b.gpu->hubs() != nullptr;
+  const std::vector<std::string> want =
+      soc15 ? std::vector<std::string>{"page fault (src_id:0 ring:0 vmid:1 ",
+                                       "in page starting at address 0x0000000000800000 from ",
+                                       "PROTECTION_FAULT_STATUS:0x00040100"}
+            : std::vector<std::string>{"zeduve: GPU fault detected: 146 0x00000800",
+                                       "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
+                                       "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x03000004",
+                                       ") at page 2048, write from "};
+  const std::vector<std::string> lines = b.machine->board_lines();
+  for (const std::string& w : want) {
+    size_t n = 0;
+    for (const std::string& l : lines) n += l.find(w) != std::string::npos;
+    EXPECT_EQ(n, 1u) << w << "\n" << b.machine->board();
+  }
+  // The client: the GFX hub's UTCL2, or the multimedia hub's VM controller
+  // for the copy engine of a chip that puts it there.
+  if (soc15) {
+    const bool mmhub = ip == sim::fixtures::kIpDma && board.device == 0x6860;
+    EXPECT_NE(b.machine->board().find(mmhub ? "[mmhub0] no-retry page fault" : "[gfxhub"), std::string::npos);
+    EXPECT_NE(b.machine->board().find(mmhub ? " from IH client 0x12 (VMC)" : "(UTCL2)"), std::string::npos)
+        << b.machine->board();
+  }
 }
+
+// A program's IB that chains to a page it never mapped: the engine's fetch
+// faults in the memory hub, the driver reports the fault once with that
+// page (read by the GFX client), and the engine stops there.  Where the chip
+// recovers, the reset cancels the job and another program's next submission
+// completes; on GFX 6 recovery is off, the job stays pending and the driver
+// says so.  The other program's buffer is never touched.
+struct Jump {
+  Board board;
+  bool recovers;
+  const char* report;   // the driver's report line of the faulting page
+};
+const Jump kJumps[] = {
+    {{"ziza10", 0x7310}, true, "zeduve:   in page starting at address 0x0000000000800000 from client 0x1b (UTCL2)"},
+    {{"zuvadiv", 0x6640}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)"},
+    {{"vezizu", 0x6780}, false, "VM fault (0x04, vmid 1) at page 2048, read from '' (0x00000000) (0)"},
+    {{"vivur", 0x6920}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)"},
+    {{"zeda10", 0x6860}, true, "zeduve:   in page starting at address 0x0000000000800000 from IH client 0x1b (UTCL2)"},
+};
+class JumpEvery : public ::testing::TestWithParam<Jump> {};
+
+TEST_P(JumpEvery, an_ib_chained_into_an_unmapped_page_faults_and_is_reported) {
+  const Jump& c = GetParam();
+  ProgramBoard b;
+  b.boot(c.board.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  const int recovery = orv::zeduve_gpu_recovery;
+  orv::zeduve_gpu_recovery = -1;   // the driver's own default: recovery where the chip has it
+  b.machine->run_program([&] {
+    ProgramGpu other(*b.machine);
+    ProgramBuffer theirs;
+    ASSERT_EQ(other.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &theirs), 0);
+    ASSERT_EQ(other.map_va(theirs.handle, kDataVa, kPage), 0);
+    for (uint32_t i = 0; i < kPage / 4; ++i) theirs.cpu[i] = 0x5A5A0000 | i;
+    b.machine->run_program([&] {
+      ProgramGpu g(*b.machine);
+      ProgramBuffer ib;
+      uint32_t ctx = 0;
+      ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+      ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
+      ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+      // INDIRECT_BUFFER of eight dwords at kDataVa, unmapped in this VM.
+      const uint32_t w[] = {0xC0023F00, uint32_t(kDataVa), 0, 8};
+      std::memcpy(ib.cpu, w, sizeof(w));
+      uint64_t seq = 0;
+      bool done = true;
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, sizeof(w), &seq, {ib.handle}), 0);
+      EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 15000, &done), c.recovers ? -125 : 0);
+      EXPECT_FALSE(done);
+    });
+    for (uint32_t i = 0; i < kPage / 4; ++i) ASSERT_EQ(theirs.cpu[i], 0x5A5A0000 | i) << i;
+  });
+  orv::zeduve_gpu_recovery = recovery;
+  EXPECT_EQ(b.lines_with(c.report).size(), 1u) << b.machine->board();
+  EXPECT_EQ(b.lines_with("GPU reset(2) succeeded!").size(), c.recovers ? 1u : 0u) << b.machine->board();
+  if (!c.recovers) {
+    EXPECT_EQ(b.lines_with("zeduve: GPU recovery disabled.").size(), 1u) << b.machine->board();
+    return;
+  }
+  std::string why;
+  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, JumpEvery, ::testing::ValuesIn(kJumps),
+                         [](const ::testing::TestParamInfo<Jump>& i) { return std::string(i.param.board.name); });
+
+// On the 16-byte IH chips the memory controller latches one fault until
+// the driver's handler clears it: two lost writes in turn are each reported
+// with their own page.
+class LatchEvery : public ::testing::TestWithParam<Board> {};
+
+TEST_P(LatchEvery, each_fault_is_reported_with_its_own_page) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_EQ(b.gpu->hubs(), nullptr);
+  const uint32_t chip = b.gpu->profile().chip;
+  b.machine->run_program([&] {
+    ProgramGpu g(*b.machine);
+    ProgramBuffer ib;
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
+    ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    for (const uint64_t at : {kDataVa, kDataVa + 0x100000}) {
+      const std::vector<uint32_t> w = write_value_ib(chip, sim::fixtures::kIpGfx, at, 0xDEAD0002);
+      std::memcpy(ib.cpu, w.data(), w.size() * 4);
+      uint64_t seq = 0;
+      bool done = false;
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(w.size() * 4), &seq, {ib.handle}), 0);
+      EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 1000, &done), 0);
+      EXPECT_TRUE(done);
+    }
+  });
+  for (const char* l : {"zeduve: GPU fault detected: 146 0x00000800", "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
+                        "zeduve: GPU fault detected: 146 0x00000900", "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000900"})
+    EXPECT_EQ(b.lines_with(l).size(), 1u) << l << "\n" << b.machine->board();
+}
+
+const Board kLegacyGfx[] = {{"zuvadiv", 0x6640}, {"vezizu", 0x6780}, {"vivur", 0x6920}};
+INSTANTIATE_TEST_SUITE_P(boards, LatchEvery, ::testing::ValuesIn(kLegacyGfx), board_name);
 
 std::string reach_name(const ::testing::TestParamInfo<std::tuple<Board, uint32_t>>& i) {
   return std::string(std::get<0>(i.param).name) + (std::get<1>(i.param) == sim::fixtures::kIpDma ? "_dma" : "_gfx");

@@ -24,6 +24,7 @@ namespace {
 
 constexpr uint32_t kTrapSource = 224;
 constexpr uint32_t kSiTrapSource1 = 244;
+constexpr uint32_t kIllegalSource0 = 241, kIllegalSource1 = 247;   // CIK
 constexpr uint32_t kMaxIbDwords = 1u << 20;
 
 // The registers of one engine kind: {name, engine-0 dword offset}.
@@ -101,10 +102,13 @@ LegacySdmaEngine::LegacySdmaEngine(Gpu& gpu, Kind kind, uint32_t index)
   const uint32_t rptr = si ? si_dma_mmRB_RPTR : cik_sdma_mmGFX_RB_RPTR;
   hook(cntl, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
   hook(wptr, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
-  // Programming the ring base or clearing the read pointer starts the ring over.
+  // Programming the ring base or clearing the read pointer starts the ring
+  // over; the base also clears the error that stopped it (as the re-init
+  // after a GPU reset does).
   hook(base, [this](uint32_t, uint32_t, uint32_t) {
     rptr_ = 0;
     fault_.hung = false;
+    error_.clear();
   });
   hook(rptr, [this](uint32_t, uint32_t v, uint32_t) {
     if (v == 0) rptr_ = 0;
@@ -219,6 +223,20 @@ void LegacySdmaEngine::trap() {
   v.source = si && index_ ? kSiTrapSource1 : kTrapSource;
   v.ring_id = si ? 0 : index_;   // CIK: engine in bits 0-1, queue 0
   if (!ih->raise(v)) traps_lost_++;
+}
+
+// A CIK engine stops on an illegal instruction and raises its source (241
+// for engine 0, 247 for engine 1; the engine in the ring id's bits 0-1,
+// queue 0).
+bool LegacySdmaEngine::illegal(uint32_t hdr) {
+  error_ = "illegal instruction " + std::to_string(hdr);
+  ++illegals_;
+  IhWriter::Vector v;
+  v.client = 0;
+  v.source = index_ ? kIllegalSource1 : kIllegalSource0;
+  v.ring_id = index_;
+  if (IhWriter* ih = gpu_.ih_writer()) ih->raise(v);
+  return false;
 }
 
 bool LegacySdmaEngine::run_ib(uint64_t addr, uint32_t dwords, uint32_t vmid) {
@@ -347,7 +365,7 @@ bool LegacySdmaEngine::exec_cik(const Stream& s, uint64_t at, uint32_t* len, boo
     case pk::SDMA_OP_CONST_FILL: fixed = ck::CONST_FILL_DW; break;
     case pk::SDMA_OP_PTEPDE: fixed = ck::PTEPDE_DW; break;
     case pk::SDMA_OP_SRBM_WRITE: fixed = pk::SRBM_WRITE_DW; break;
-    default: error_ = "bad packet header " + std::to_string(hdr); return false;
+    default: return illegal(hdr);   // an opcode the engine does not have
   }
   // One form of each packet (sub-operation 0: the linear copy and write).
   if (pk::subop_of(hdr) != pk::SUBOP_LINEAR) {

@@ -68,6 +68,7 @@ class LegacySdmaEngine : public CopyEngineCore {
   uint64_t reg_writes() const { return reg_writes_; }
   uint64_t burst_nops() const { return burst_nops_; }
   const std::string& error() const { return error_; }   // a bad packet stops the engine
+  uint64_t illegals() const { return illegals_; }         // illegal instructions met (CIK)
   const std::vector<uint32_t>& ucode_words() const { return ucode_; }
   uint32_t ucode_uploads() const { return ucode_uploads_; }
 
@@ -98,6 +99,8 @@ class LegacySdmaEngine : public CopyEngineCore {
   uint64_t fences_ = 0, traps_ = 0, traps_lost_ = 0, ibs_ = 0, polls_ = 0, poll_failures_ = 0, hdp_flushes_ = 0;
   uint64_t reg_writes_ = 0, burst_nops_ = 0;
   std::string error_;
+  uint64_t illegals_ = 0;
+  bool illegal(uint32_t hdr);
 };
 
 // The two engines of a SI or CIK GPU.

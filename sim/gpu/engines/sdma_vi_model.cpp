@@ -20,6 +20,7 @@ namespace pk = orv::sdma_pkt;
 
 namespace {
 constexpr uint32_t kTrapSource = 224;
+constexpr uint32_t kIllegalSource0 = 241, kIllegalSource1 = 247;
 constexpr uint32_t kMaxIbDwords = 1u << 20;
 constexpr uint64_t kPollIntervalNs = 50'000;
 // Dwords of each packet in the VI encodings, header included (0: no such packet).
@@ -80,11 +81,13 @@ SdmaViEngine::SdmaViEngine(Gpu& gpu, uint32_t index) : CopyEngineCore(gpu), inde
   on_write(mmGFX_RB_WPTR, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
   on_write(mmGFX_RB_CNTL, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
   on_write(mmF32_CNTL, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
-  // Programming the ring base starts the queue over.
+  // Programming the ring base starts the queue over, clean of the error
+  // that stopped it (as the re-init after a GPU reset does).
   on_write(mmGFX_RB_BASE, [this](uint32_t, uint32_t, uint32_t) {
     rptr_ = 0;
     doorbell_wptr_ = 0;
     fault_.hung = false;
+    error_.clear();
   });
   on_write(mmGFX_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
   on_write(mmGFX_RB_WPTR_POLL_CNTL, [this](uint32_t, uint32_t, uint32_t) { arm_poll(); });
@@ -201,6 +204,20 @@ void SdmaViEngine::poll(const uint32_t* p, uint32_t hdr, uint32_t vmid) {
   if (!ok) poll_failures_++;
 }
 
+// The engine stops on an illegal instruction and raises its source (241
+// for engine 0, 247 for engine 1; the engine in the ring id's bits 0-1,
+// queue 0).
+bool SdmaViEngine::illegal(uint32_t hdr) {
+  error_ = "illegal instruction " + std::to_string(hdr);
+  ++illegals_;
+  IhWriter::Vector v;
+  v.client = 0;
+  v.source = index_ ? kIllegalSource1 : kIllegalSource0;
+  v.ring_id = index_;
+  if (IhWriter* ih = gpu_.ih_writer()) ih->raise(v);
+  return false;
+}
+
 bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fenced) {
   uint32_t hdr = 0;
   if (!fetch(s, at, &hdr)) {
@@ -213,8 +230,10 @@ bool SdmaViEngine::exec(const Stream& s, uint64_t at, uint32_t* len, bool* fence
     if (pk::nop_count_of(hdr)) burst_nops_++;
     return true;
   }
+  // An opcode the engine does not have is an illegal instruction.
+  if (op >= sizeof kFixed / sizeof kFixed[0] || !kFixed[op]) return illegal(hdr);
   // One form of each packet (sub-operation 0: the linear copy and write).
-  if (op >= sizeof kFixed / sizeof kFixed[0] || !kFixed[op] || pk::subop_of(hdr) != pk::SUBOP_LINEAR) {
+  if (pk::subop_of(hdr) != pk::SUBOP_LINEAR) {
     error_ = "bad packet header " + std::to_string(hdr);
     return false;
   }

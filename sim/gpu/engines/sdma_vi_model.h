@@ -69,6 +69,7 @@ class SdmaViEngine : public CopyEngineCore {
   uint64_t burst_nops() const { return burst_nops_; }
   uint64_t doorbell_writes() const { return doorbell_writes_; }
   const std::string& error() const { return error_; }   // a bad packet stops the engine
+  uint64_t illegals() const { return illegals_; }         // illegal instructions met
   uint32_t index() const { return index_; }
   bool busy() const;
 
@@ -98,6 +99,8 @@ class SdmaViEngine : public CopyEngineCore {
   uint64_t fences_ = 0, traps_ = 0, traps_lost_ = 0, ibs_ = 0, polls_ = 0, poll_failures_ = 0, hdp_flushes_ = 0;
   uint64_t reg_writes_ = 0, burst_nops_ = 0, doorbell_writes_ = 0;
   std::string error_;
+  uint64_t illegals_ = 0;
+  bool illegal(uint32_t hdr);
 };
 
 // The engines of a VI GPU: one on Rerado, two on the others.

@@ -44,6 +44,12 @@ LegacyMcModel::LegacyMcModel(Gpu& gpu) : gpu_(gpu) {
         if (vmid) load_context(vmid);
       }
   });
+  // Bit 0 of context 1's second control clears the latched fault.
+  regs.on_write(4 * mmVM_CONTEXT1_CNTL2, [this](uint32_t, uint32_t v, uint32_t) {
+    if (!(v & 1)) return;
+    gpu_.regs().poke(4 * mmVM_CONTEXT1_PROTECTION_FAULT_STATUS, 0);
+    gpu_.regs().poke(4 * mmVM_CONTEXT1_PROTECTION_FAULT_ADDR, 0);
+  });
   regs.on_read(4 * mmVM_INVALIDATE_RESPONSE, [this](uint32_t, uint32_t) { return reg(mmVM_INVALIDATE_REQUEST); });
 
   // The sequencer.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc_legacy.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/ih_writer.h"
 #include "sim/gpu/memory/soc15_hub_model.h"
@@ -127,7 +128,7 @@ bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
   t->writeable = e & kWriteable;
   if (ok) ok = write ? t->writeable : t->readable;
   if (!ok) {
-    const Fault f{vmid, pasid(vmid), va, write};
+    const Fault f{vmid, pasid(vmid), va, write, bool(e & kValid)};
     faults_.push_back(f);
     send_fault(f);
     if (on_fault) on_fault(f);
@@ -138,21 +139,55 @@ bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
 }
 
 void VmContexts::send_fault(const Fault& f) {
-  if (!ih_) return;
-  constexpr uint32_t kUtcl2 = 27;
-  if (Soc15HubModel* h = gpu_.hubs()) {
-    const uint32_t st = h->fault_status_reg(hub_);
-    // One latched status until the driver clears it: mapping error and direction.
-    if (st != ~0u && !gpu_.regs().peek(4 * st)) gpu_.regs().poke(4 * st, (1u << 8) | (f.write ? 1u << 18 : 0u));
+  IhWriter* ih = ih_ ? ih_ : gpu_.ih_writer();
+  if (!ih) return;
+  Soc15HubModel* h = gpu_.hubs();
+  if (!h) {
+    send_legacy_fault(ih, f);
+    return;
   }
+  // The GFX hub's faults come from its UTCL2, the multimedia hubs' from
+  // their VM controllers (the second one's under its own client).
+  constexpr uint32_t kUtcl2 = 27, kVmc = 18, kVmc1 = 21;
+  const uint32_t st = h->fault_status_reg(hub_);
+  // One latched status until the driver clears it: mapping error and direction.
+  if (st != ~0u && !gpu_.regs().peek(4 * st)) gpu_.regs().poke(4 * st, (1u << 8) | (f.write ? 1u << 18 : 0u));
   IhWriter::Vector v;
-  v.client = kUtcl2;
+  v.client = hub_ == 0 ? kUtcl2 : hub_ == 1 ? kVmc : kVmc1;
   v.source = 0;
   v.vmid = f.vmid;
+  v.vmid_src = hub_ != 0;
   v.pasid = f.pasid;
   v.data[0] = uint32_t(f.addr >> 12);
   v.data[1] = uint32_t((f.addr >> 44) & 0xF);
-  if (ih_->raise(v)) ++vectors_;
+  if (ih->raise(v)) ++vectors_;
+}
+
+// The memory controller of the 16-byte IH families latches the first fault
+// of the client contexts (page, VMID and direction, which protection failed)
+// until the driver clears it through context 1's second control, and raises
+// the invalid-page or protection-fault source when context 1's control
+// enables that fault's interrupt.
+void VmContexts::send_legacy_fault(IhWriter* ih, const Fault& f) {
+  using namespace orv;
+  const bool mapped = f.mapped;
+  // Protection bits: the page's entry not valid, or the access not allowed.
+  const uint32_t prot = mapped ? (f.write ? 1u << 4 : 1u << 3) : 1u << 2;
+  // Context 1's control: each fault's interrupt enable sits three bits
+  // above its default-page enable (valid at bit 12, read 15, write 18).
+  const uint32_t enable = mapped ? (f.write ? 1u << 18 : 1u << 15) : 1u << 12;
+  const uint32_t st = 4 * mmVM_CONTEXT1_PROTECTION_FAULT_STATUS;
+  if (!gpu_.regs().peek(st) && !gpu_.regs().peek(4 * mmVM_CONTEXT1_PROTECTION_FAULT_ADDR)) {
+    gpu_.regs().poke(st, prot | (f.write ? 1u << 24 : 0u) | (f.vmid & 0xF) << 25);
+    gpu_.regs().poke(4 * mmVM_CONTEXT1_PROTECTION_FAULT_ADDR, uint32_t(f.addr >> 12));
+  }
+  if (!(gpu_.regs().peek(4 * mmVM_CONTEXT1_CNTL) & enable)) return;
+  IhWriter::Vector v;
+  v.source = mapped ? 147 : 146;
+  v.vmid = f.vmid;
+  v.pasid = f.pasid;
+  v.data[0] = uint32_t(f.addr >> 12);
+  if (ih->raise(v)) ++vectors_;
 }
 
 bool VmContexts::access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write) {

@@ -66,11 +66,16 @@ class VmWalker {
 // reads what the tables held before.  An access through an entry that is not
 // valid, or a read through one that is not readable and a write through
 // one that is not writeable, is a fault: recorded with the VMID's PASID, reported to the hook,
-// a read gives zeros and a write is dropped.  With an interrupt writer
-// attached a fault also goes out as the GFX hub's UTCL2 vector (client 27,
-// source 0, the VMID and its PASID, the page in source data 0 and 1) after
-// the hub's fault status is latched (mapping error, access direction) when
-// the driver has cleared the previous one.
+// a read gives zeros and a write is dropped.  A fault also goes out through
+// the GPU's interrupt writer (or the one attached): on a SOC15 chip as its
+// hub's vector (the GFX hub's UTCL2, client 27, or the multimedia hub's VM
+// controller, with the VMID source bit; source 0, the VMID and its PASID,
+// the page in source data 0 and 1) after the hub's fault status is latched
+// (mapping error, access direction) when the driver has cleared the
+// previous one; on the older chips as the memory controller's invalid-page
+// (146) or protection-fault (147) source, the page in source data 0, after
+// context 1's fault address and status are latched the same way, when
+// context 1's control enables that fault's interrupt.
 class VmContexts {
  public:
   // Register offsets (dwords) of the VMID-to-PASID registers, one per VMID.
@@ -93,6 +98,7 @@ class VmContexts {
     uint32_t vmid, pasid;
     uint64_t addr;
     bool write;
+    bool mapped = false;   // the page's entry was valid: a protection fault
   };
   const std::vector<Fault>& faults() const { return faults_; }
   void clear_faults() { faults_.clear(); }
@@ -109,6 +115,7 @@ class VmContexts {
   bool resolve(uint32_t vmid, uint64_t va, bool write, Target* t);
   bool access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write);
   void send_fault(const Fault& f);
+  void send_legacy_fault(IhWriter* ih, const Fault& f);
   Gpu& gpu_;
   VmGeometry g_;
   uint32_t hub_ = 0;

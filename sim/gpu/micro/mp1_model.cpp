@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/firmware.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/ih_writer.h"
 
 namespace sim {
 
@@ -295,6 +296,29 @@ void Mp1Model::set_fan(uint32_t full_scale, uint32_t measured_duty, uint32_t tac
   r.poke(4 * (thm + 104), full_scale & 0xFF);
   r.poke(4 * (thm + 108), (measured_duty & 0xFF) << 9);
   r.poke(4 * (thm + 107), tach_period);
+}
+
+void Mp1Model::set_temperature(uint32_t degrees) {
+  const LiveMetrics& l = live_metrics;
+  const std::vector<uint8_t>& m = smu_tables[metrics_table_no];
+  const uint32_t edge = l.temp_count && m.size() >= l.temps + 2 ? uint32_t(m[l.temps] | m[l.temps + 1] << 8) : 0;
+  const uint32_t was = temperature_set_ ? temperature_ : edge;
+  temperature_set_ = true;
+  temperature_ = degrees;
+  for (uint32_t i = 0; i < l.temp_count; i++) set_metrics16(l.temps + 2 * i, uint16_t(degrees));
+  const uint32_t thm = gpu_.profile().base(orv::THM_HWIP, 0, 0);
+  constexpr uint32_t kIntEna = 10, kIntCtrl = 11, kThmClient = 15;
+  const uint32_t v = gpu_.regs().peek(4 * (thm + kIntCtrl));
+  const uint32_t high = v & 0xFF, low = (v >> 8) & 0xFF;
+  int source = -1;
+  if (high && was < high && degrees >= high && !(v & 1u << 24)) source = 0;
+  else if (was >= low && degrees < low && !(v & 1u << 25)) source = 1;
+  IhWriter* ih = gpu_.ih_writer();
+  if (source < 0 || !gpu_.regs().peek(4 * (thm + kIntEna)) || !ih) return;
+  IhWriter::Vector vec;
+  vec.client = kThmClient;
+  vec.source = uint32_t(source);
+  if (ih->raise(vec)) ++thermal_vectors_;
 }
 
 void Mp1Model::set_gfx_vid(uint32_t code) {

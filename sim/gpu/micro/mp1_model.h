@@ -194,6 +194,14 @@ class Mp1Model {
   // the measured duty and the tachometer period.
   void set_fan(uint32_t full_scale, uint32_t measured_duty, uint32_t tach_period);
   void set_gfx_vid(uint32_t code);
+  // The die temperature, degrees: the metrics table's temperatures take
+  // it, and the thermal block compares it with the limits of its interrupt
+  // control (high in bits 0-7, low in bits 8-15): rising to the high one
+  // raises the THM client's (15) source 0, falling below the low one its
+  // source 1, each unless its mask bit (24, 25) is set or the block's
+  // interrupt enable is 0.
+  void set_temperature(uint32_t degrees);
+  uint32_t thermal_vectors() const { return thermal_vectors_; }
 
   // --- The Ziza10 script -------------------------------------------------------
   // A Ziza 10, 14 or 12 board: its firmware versions, the features it
@@ -336,6 +344,8 @@ class Mp1Model {
   uint32_t mmio(uint32_t reg) const { return 4 * (base_ + reg); }   // byte offset of a mailbox register
 
  private:
+  uint32_t temperature_ = 0, thermal_vectors_ = 0;
+  bool temperature_set_ = false;
   void on_message(uint32_t chip_msg);
   uint32_t dispatch(uint32_t generic, uint32_t arg, uint32_t* reply);
   bool check_started();

@@ -10,6 +10,7 @@
 #include "sim/fixtures/firmware.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/ih_writer.h"
 
 namespace sim {
 
@@ -217,9 +218,26 @@ std::vector<uint8_t> SiSmcModel::message_ids() const {
   return out;
 }
 
+// The thermal block compares the temperature with the limits of the
+// thermal interrupt register (high in bits 8-15, low in bits 16-23): rising
+// to the high one raises source 230, falling below the low one source 231,
+// each unless its mask bit (24, 25) is set, once the firmware has enabled
+// the thermal interrupt.
 void SiSmcModel::set_temperature(uint32_t degrees) {
+  const uint32_t was = temperature_set_ ? (gpu_.regs().peek(4 * z::si_mmCG_MULT_THERMAL_STATUS) >> 9) & 0x1FF
+                                        : gpu_.temperature_mdeg() / 1000;
   temperature_set_ = true;
   gpu_.regs().poke(4 * z::si_mmCG_MULT_THERMAL_STATUS, (degrees & 0x1FF) << 9);
+  const uint32_t v = gpu_.regs().peek(4 * z::si_mmCG_THERMAL_INT);
+  const uint32_t high = (v >> 8) & 0xFF, low = (v >> 16) & 0xFF;
+  uint32_t source = 0;
+  if (high && was < high && degrees >= high && !(v & 1u << 24)) source = 230;
+  else if (was >= low && degrees < low && !(v & 1u << 25)) source = 231;
+  IhWriter* ih = gpu_.ih_writer();
+  if (!source || !thermal_irq_ || !ih) return;
+  IhWriter::Vector vec;
+  vec.source = source;
+  if (ih->raise(vec)) ++thermal_vectors_;
 }
 
 void SiSmcModel::update_level() {

@@ -81,8 +81,10 @@ class SiSmcModel {
   // Words the last upload wrote through auto-increment.
   uint32_t upload_words() const { return upload_words_; }
   // The temperature the thermal status reports, degrees (from then on in
-  // place of the one that follows the engines' load).
+  // place of the one that follows the engines' load).  Crossing a limit of
+  // the thermal interrupt register raises its vector.
   void set_temperature(uint32_t degrees);
+  uint32_t thermal_vectors() const { return thermal_vectors_; }
 
  private:
   void message(uint32_t id);
@@ -96,7 +98,7 @@ class SiSmcModel {
   uint32_t upload_start_ = ~0u, upload_words_ = 0;
   bool fw_ok_ = false, halted_ = false, cac_ = false, dte_ = false, lta_ = false, containment_ = false,
        fan_ = false, display_ = false, thermal_irq_ = false, forced_ = false, temperature_set_ = false;
-  uint32_t switches_ = 0, enabled_levels_ = 0;
+  uint32_t switches_ = 0, enabled_levels_ = 0, thermal_vectors_ = 0;
 };
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/micro/fw_catalogue.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/ih_writer.h"
 
 #include <string.h>
 
@@ -140,7 +141,8 @@ Smu7SmcModel::Smu7SmcModel(Gpu& gpu, const Config& c) : gpu_(gpu), config_(c), s
     // The running firmware's sensors follow the engines' load: the die
     // temperature and its average graphics activity soft register.
     if (a == r::smu7_ixCG_MULT_THERMAL_STATUS && running()) {
-      *v = (gpu_.smc().peek(a) & ~(0x1FFu << 9)) | ((gpu_.temperature_mdeg() / 1000) & 0x1FF) << 9;
+      const uint32_t t = temperature_set_ ? temperature_ : gpu_.temperature_mdeg() / 1000;
+      *v = (gpu_.smc().peek(a) & ~(0x1FFu << 9)) | (t & 0x1FF) << 9;
       return true;
     }
     if (a < kSramBytes && running()) {
@@ -386,6 +388,22 @@ bool Smu7SmcModel::image_is_engines(uint16_t ucode, uint64_t address, uint32_t s
   std::string got(tag.size(), '\0');
   if (!gpu_.gpu_read(address, got.data(), got.size())) return false;
   return got == tag;
+}
+
+void Smu7SmcModel::set_temperature(uint32_t degrees) {
+  const uint32_t was = temperature_set_ ? temperature_ : gpu_.temperature_mdeg() / 1000;
+  temperature_set_ = true;
+  temperature_ = degrees;
+  const uint32_t v = gpu_.smc().peek(r::smu7_ixCG_THERMAL_INT);
+  const uint32_t high = (v >> 8) & 0xFF, low = (v >> 16) & 0xFF;
+  uint32_t source = 0;
+  if (high && was < high && degrees >= high && !(v & 1u << 24)) source = 230;
+  else if (was >= low && degrees < low && !(v & 1u << 25)) source = 231;
+  IhWriter* ih = gpu_.ih_writer();
+  if (!source || !running() || !ih) return;
+  IhWriter::Vector vec;
+  vec.source = source;
+  if (ih->raise(vec)) ++thermal_vectors_;
 }
 
 }  // namespace sim

@@ -129,7 +129,17 @@ class Smu7SmcModel {
   int sclk_level() const { return level_of(config_.sclk_levels, sclk_dpm_, sclk_mask_); }
   int mclk_level() const { return level_of(config_.mclk_levels, mclk_dpm_, mclk_mask_); }
 
+  // The die temperature the thermal status reports, degrees (from then on
+  // in place of the one that follows the engines' load).  Rising to the
+  // high limit of the thermal interrupt register (bits 8-15) raises the
+  // legacy source 230, falling below its low limit (bits 16-23) 231, each
+  // unless its mask bit (24 high, 25 low) is set.
+  void set_temperature(uint32_t degrees);
+  uint32_t thermal_vectors() const { return thermal_vectors_; }
+
  private:
+  bool temperature_set_ = false;
+  uint32_t temperature_ = 0, thermal_vectors_ = 0;
   int level_of(const Config::Levels& l, bool dpm, uint32_t mask) const;
   uint32_t clock_of(const Config::Levels& l, int level, uint32_t bios) const;
   void message(uint16_t id);

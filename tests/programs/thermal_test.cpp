@@ -1,0 +1,147 @@
+// The temperature of a live board driven past the limits its power manager
+// programmed: the thermal block raises its vector, and the driver answers
+// as the power manager's generation does.
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
+#include "sim/gpu/micro/si_smc_model.h"
+#include "sim/gpu/micro/mp1_model.h"
+#include "sim/gpu/micro/smu7_smc_model.h"
+#include "tests/programs/program_board.h"
+
+namespace programs {
+namespace {
+
+// SI: rising to the high limit (120 degrees) raises the low-to-high source,
+// the driver's thermal work then puts the board in its thermal state; falling
+// below the low limit (90) raises the high-to-low source and the work gives
+// the user's state back.
+TEST(ThermalSi, crossing_the_limits_enters_and_leaves_the_thermal_state) {
+  ProgramBoard b;
+  b.boot(0x6780);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  sim::SiSmcModel* smc = b.gpu->si_smc();
+  ASSERT_NE(smc, nullptr);
+  ASSERT_TRUE(adev->dpm_enabled);
+  ASSERT_TRUE(smc->thermal_interrupt());
+  EXPECT_FALSE(adev->pm.dpm.thermal_active);
+  const uint32_t switches = smc->switches();
+  // Below the high limit nothing happens.
+  smc->set_temperature(110);
+  b.machine->run_for_ms(50);
+  EXPECT_EQ(smc->thermal_vectors(), 0u);
+  EXPECT_FALSE(adev->pm.dpm.thermal_active);
+  smc->set_temperature(121);
+  b.machine->run_for_ms(50);
+  EXPECT_EQ(smc->thermal_vectors(), 1u);
+  EXPECT_TRUE(adev->pm.dpm.thermal_active);
+  EXPECT_FALSE(adev->pm.dpm.thermal.high_to_low);
+  EXPECT_EQ(adev->pm.dpm.state, orv::POWER_STATE_TYPE_INTERNAL_THERMAL);
+  EXPECT_GT(smc->switches(), switches);   // the thermal state was programmed
+  // Still hot: no second vector.
+  smc->set_temperature(125);
+  b.machine->run_for_ms(50);
+  EXPECT_EQ(smc->thermal_vectors(), 1u);
+  smc->set_temperature(80);
+  b.machine->run_for_ms(50);
+  EXPECT_EQ(smc->thermal_vectors(), 2u);
+  EXPECT_TRUE(adev->pm.dpm.thermal.high_to_low);
+  EXPECT_FALSE(adev->pm.dpm.thermal_active);
+  EXPECT_EQ(adev->pm.dpm.state, adev->pm.dpm.user_state);
+}
+
+}  // namespace
+}  // namespace programs
+
+namespace programs {
+namespace {
+
+// The SMU 7 power manager (CIK and VI): rising to the high limit it
+// programmed asks for a power-off (the software critical-temperature path;
+// the OS model logs the request and goes on).
+struct PkBoard {
+  const char* name;
+  uint16_t device;
+};
+const PkBoard kPkBoards[] = {{"zuvadiv", 0x6640}, {"vivur", 0x6920}};
+class ThermalPowerkit : public ::testing::TestWithParam<PkBoard> {};
+
+TEST_P(ThermalPowerkit, the_high_limit_asks_for_a_power_off) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  sim::Smu7SmcModel* smc = b.gpu->smu7_smc();
+  ASSERT_NE(smc, nullptr);
+  const uint32_t v = b.gpu->smc().peek(orv::regs::smu7_ixCG_THERMAL_INT);
+  const uint32_t high = (v >> 8) & 0xFF, low = (v >> 16) & 0xFF;
+  // The range the driver programs: up to the board's limit, down to 0
+  // degrees, which the die never falls below.
+  ASSERT_GT(high, 60u);
+  EXPECT_EQ(low, 0u);
+  EXPECT_EQ(v >> 24 & 3, 0u) << "both alerts unmasked";
+  const auto count = [&](const char* l) { return b.lines_with(l).size(); };
+  smc->set_temperature(high - 1);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(smc->thermal_vectors(), 0u);
+  EXPECT_EQ(count("GPU over temperature range(SW CTF) detected!"), 0u);
+  smc->set_temperature(high);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(smc->thermal_vectors(), 1u);
+  EXPECT_EQ(count("zeduve: ERROR: GPU over temperature range(SW CTF) detected!"), 1u) << b.machine->board();
+  EXPECT_EQ(count("zeduve: ERROR: System is going to shutdown due to GPU SW CTF!"), 1u);
+  EXPECT_EQ(count("orvdrm: GPU critical temperature, power off now"), 1u);
+  // Cooling down raises nothing (the low limit is 0 degrees).
+  smc->set_temperature(40);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(smc->thermal_vectors(), 1u);
+  EXPECT_EQ(count("GPU under temperature range detected!"), 0u);
+  // Rising again is a second alert.
+  smc->set_temperature(high + 5);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(smc->thermal_vectors(), 2u);
+  EXPECT_EQ(count("power off now"), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, ThermalPowerkit, ::testing::ValuesIn(kPkBoards),
+                         [](const ::testing::TestParamInfo<PkBoard>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace programs
+
+namespace programs {
+namespace {
+
+// The SMU 11 power manager (NV): the thermal block's high limit is the
+// board's software shutdown temperature; reaching it takes the software
+// critical-temperature path (a power-off request the OS model logs).
+TEST(ThermalSmu11, the_shutdown_temperature_asks_for_a_power_off) {
+  ProgramBoard b;
+  b.boot(0x7310);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  sim::Mp1Model* mp1 = b.gpu->mp1();
+  ASSERT_NE(mp1, nullptr);
+  const int shutdown = adev->smu.thermal_range.software_shutdown_temp;
+  ASSERT_GT(shutdown, 80);
+  const auto count = [&](const char* l) { return b.lines_with(l).size(); };
+  mp1->set_temperature(uint32_t(shutdown - 1));
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 0u);
+  mp1->set_temperature(uint32_t(shutdown));
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 1u);
+  EXPECT_EQ(count("zeduve: ERROR: GPU over temperature range(SW CTF) detected!"), 1u) << b.machine->board();
+  EXPECT_EQ(count("zeduve: ERROR: System is going to shutdown due to GPU SW CTF!"), 1u);
+  EXPECT_EQ(count("orvdrm: GPU critical temperature, power off now"), 1u);
+  // The driver reads the temperature the block reports.
+  uint32_t temp = 0, size = sizeof(temp);
+  b.machine->run_program([&] {
+    EXPECT_EQ(orv::zeduve_dpm_read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &temp, &size), 0);
+  });
+  EXPECT_EQ(temp, uint32_t(shutdown) * 1000);
+}
+
+}  // namespace
+}  // namespace programs
