@@ -34,7 +34,13 @@ TEST(Malformed, each_ib_gets_its_answer_and_leaves_other_programs_alone) {
   ProgramBoard b;
   b.boot(0x7310);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  orv::zeduve_gpu_recovery = -1;   // the driver's own default: recovery where the chip has it
+  // The driver's own default: recovery where the chip has it; put back
+  // for the later tests of this process, whatever this one ends with.
+  struct RestoreRecovery {
+    int was = orv::zeduve_gpu_recovery;
+    ~RestoreRecovery() { orv::zeduve_gpu_recovery = was; }
+  } restore;
+  orv::zeduve_gpu_recovery = -1;
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
   const uint64_t vram = adev->gmc.vram_start, gart = adev->gmc.gart_start;
