@@ -123,4 +123,15 @@ class IhWriter {
   uint64_t written_ = 0, overwritten_ = 0, lines_ = 0, refused_ = 0, overflow_clears_ = 0;
 };
 
+// A CIK or VI copy engine that stopped on an illegal instruction raises its
+// source (241 for engine 0, 247 for engine 1; the engine in the ring id's
+// bits 0-1, queue 0) through the GPU's writer, when it has one.
+inline void raise_sdma_illegal(IhWriter* ih, uint32_t engine) {
+  if (!ih) return;
+  IhWriter::Vector v;
+  v.source = engine ? 247 : 241;
+  v.ring_id = engine;
+  ih->raise(v);
+}
+
 }  // namespace sim

@@ -43,6 +43,19 @@ std::string num(int n) { return std::to_string(n); }
 #else
 #define ORV_PLAIN_LINE __attribute__((no_sanitize("address", "undefined")))
 #endif
+// One surface pixel as the picture's 0x00RRGGBB: 8:8:8:8 or 2:10:10:10 (its
+// top eight bits of each channel), red and blue swapped where asked.
+ORV_PLAIN_LINE inline uint32_t picture_pixel(uint32_t v, bool is8888, bool swap) {
+  uint32_t red, green, blue;
+  if (is8888) {
+    red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
+  } else {
+    red = v >> 22 & 0xFF, green = v >> 12 & 0xFF, blue = v >> 2 & 0xFF;
+  }
+  if (swap) std::swap(red, blue);
+  return red << 16 | green << 8 | blue;
+}
+
 ORV_PLAIN_LINE void convert_line(const uint32_t* src, uint32_t* out, uint32_t cols, bool unscaled, uint32_t vw,
                                  uint32_t rw, bool is8888, bool swap) {
   // The source pixel of column x is x * vw / rw (rounded down), stepped
@@ -58,14 +71,7 @@ ORV_PLAIN_LINE void convert_line(const uint32_t* src, uint32_t* out, uint32_t co
       remainder -= rw;
       ++at;
     }
-    uint32_t red, green, blue;
-    if (is8888) {
-      red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
-    } else {
-      red = v >> 22 & 0xFF, green = v >> 12 & 0xFF, blue = v >> 2 & 0xFF;
-    }
-    if (swap) std::swap(red, blue);
-    out[x] = red << 16 | green << 8 | blue;
+    out[x] = picture_pixel(v, is8888, swap);
   }
 }
 
@@ -74,14 +80,7 @@ ORV_PLAIN_LINE void convert_line_at(const uint32_t* src, uint32_t* out, uint32_t
                                     bool swap) {
   for (uint32_t x = 0; x < cols; ++x) {
     const uint32_t v = src[at[x]];
-    uint32_t red, green, blue;
-    if (is8888) {
-      red = v >> 16 & 0xFF, green = v >> 8 & 0xFF, blue = v & 0xFF;
-    } else {
-      red = v >> 22 & 0xFF, green = v >> 12 & 0xFF, blue = v >> 2 & 0xFF;
-    }
-    if (swap) std::swap(red, blue);
-    out[x] = red << 16 | green << 8 | blue;
+    out[x] = picture_pixel(v, is8888, swap);
   }
 }
 

@@ -24,7 +24,6 @@ namespace {
 
 constexpr uint32_t kTrapSource = 224;
 constexpr uint32_t kSiTrapSource1 = 244;
-constexpr uint32_t kIllegalSource0 = 241, kIllegalSource1 = 247;   // CIK
 constexpr uint32_t kMaxIbDwords = 1u << 20;
 
 // The registers of one engine kind: {name, engine-0 dword offset}.
@@ -225,17 +224,11 @@ void LegacySdmaEngine::trap() {
   if (!ih->raise(v)) traps_lost_++;
 }
 
-// A CIK engine stops on an illegal instruction and raises its source (241
-// for engine 0, 247 for engine 1; the engine in the ring id's bits 0-1,
-// queue 0).
+// The engine stops on an illegal instruction and raises its source.
 bool LegacySdmaEngine::illegal(uint32_t hdr) {
   error_ = "illegal instruction " + std::to_string(hdr);
   ++illegals_;
-  IhWriter::Vector v;
-  v.client = 0;
-  v.source = index_ ? kIllegalSource1 : kIllegalSource0;
-  v.ring_id = index_;
-  if (IhWriter* ih = gpu_.ih_writer()) ih->raise(v);
+  raise_sdma_illegal(gpu_.ih_writer(), index_);
   return false;
 }
 

@@ -20,7 +20,6 @@ namespace pk = orv::sdma_pkt;
 
 namespace {
 constexpr uint32_t kTrapSource = 224;
-constexpr uint32_t kIllegalSource0 = 241, kIllegalSource1 = 247;
 constexpr uint32_t kMaxIbDwords = 1u << 20;
 constexpr uint64_t kPollIntervalNs = 50'000;
 // Dwords of each packet in the VI encodings, header included (0: no such packet).
@@ -204,17 +203,11 @@ void SdmaViEngine::poll(const uint32_t* p, uint32_t hdr, uint32_t vmid) {
   if (!ok) poll_failures_++;
 }
 
-// The engine stops on an illegal instruction and raises its source (241
-// for engine 0, 247 for engine 1; the engine in the ring id's bits 0-1,
-// queue 0).
+// The engine stops on an illegal instruction and raises its source.
 bool SdmaViEngine::illegal(uint32_t hdr) {
   error_ = "illegal instruction " + std::to_string(hdr);
   ++illegals_;
-  IhWriter::Vector v;
-  v.client = 0;
-  v.source = index_ ? kIllegalSource1 : kIllegalSource0;
-  v.ring_id = index_;
-  if (IhWriter* ih = gpu_.ih_writer()) ih->raise(v);
+  raise_sdma_illegal(gpu_.ih_writer(), index_);
   return false;
 }
 
