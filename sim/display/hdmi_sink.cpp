@@ -207,6 +207,14 @@ std::string hdmi_sink_verdict(const std::vector<uint8_t>& edid, const ScdcRegist
   } else if (c.scdc && scdc.ratio_40()) {
     return bad + "TMDS clock " + khz(s.tmds_khz) + " with the 1/40 clock ratio";
   }
+  if (s.encoder_known && c.scdc) {
+    if (s.encoder_scrambles != scdc.scrambling())
+      return bad + (s.encoder_scrambles ? "scrambled TMDS with the sink's scrambling off"
+                                        : "plain TMDS with the sink's scrambling on");
+    if (s.encoder_ratio_40 != scdc.ratio_40())
+      return bad + (s.encoder_ratio_40 ? "a 1/40 clock channel with the sink at 1/10"
+                                       : "a 1/10 clock channel with the sink at 1/40");
+  }
   if (!s.avi.empty()) {
     const AviInfoframe f = decode_avi_infoframe(s.avi.data(), s.avi.size());
     if (!f.error.empty()) return bad + f.error;

@@ -13,7 +13,9 @@
 // It shows a TMDS clock above 340 MHz only with scrambling and the 1/40
 // ratio switched on, a clock at or below 340 MHz only with the ratio off,
 // and no clock above the highest its EDID offers (the Forum block's
-// character rate, else the HDMI block's clock, else 165 MHz).
+// character rate, else the HDMI block's clock, else 165 MHz); and it
+// shows nothing when the source scrambles or runs the 1/40 ratio other
+// than its TMDS configuration says.
 // Beside the timings of the EDID's blocks it shows those of the CTA video
 // codes its video data block lists.
 // When the source sends an AVI infoframe the sink decodes it (video code,
@@ -79,6 +81,11 @@ class ScdcRegisters : public RegisterSlave {
 struct HdmiSignal {
   uint32_t tmds_khz = 0;                 // the TMDS character rate
   std::vector<uint8_t> avi;              // the AVI infoframe sent, empty for none
+  // The source encoder's scrambler and clock-channel rate (1/40), where
+  // the model knows them: the sink descrambles and divides only as its
+  // SCDC registers say.
+  bool encoder_known = false;
+  bool encoder_scrambles = false, encoder_ratio_40 = false;
 };
 
 // Empty when an HDMI sink with this EDID and these SCDC registers shows the

@@ -855,7 +855,7 @@ const ScdcRegisters* Gpu::sink_scdc(SinkPort port, int n) const {
 }
 
 std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
-                                   const std::vector<uint8_t>& avi) const {
+                                   const std::vector<uint8_t>& avi, const HdmiSignal* encoder) const {
   const std::vector<uint8_t> edid = sink_edid(port, n);
   std::string verdict = monitor_verdict(edid, sent);
   if (!verdict.empty()) {
@@ -870,6 +870,7 @@ std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
   const ScdcRegisters* scdc = sink_scdc(port, n);
   if (!scdc) return "";
   HdmiSignal signal;
+  if (encoder) signal = *encoder;
   signal.tmds_khz = tmds_rate_khz(sent, avi);
   signal.avi = avi;
   return hdmi_sink_verdict(edid, *scdc, signal);

@@ -146,8 +146,16 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
     verdict = gpu_.mst_stream_verdict(int(hpd), sat, fe, wire_timing(otg), hub_port);
   } else if (b.be_mode == kDigModeDvi || b.be_mode == kDigModeHdmi) {
     // A TMDS link's sink also holds the link to its SCDC registers.
+    // Its HDMI encoder's packets, scrambler and clock channel rate are the
+    // front end's.
+    const Dcn20Model::DigState f = model_.dig(fe);
+    HdmiSignal encoder;
+    encoder.encoder_known = b.be_mode == kDigModeHdmi;
+    encoder.encoder_scrambles = f.hdmi_scrambling;
+    encoder.encoder_ratio_40 = f.hdmi_clock_rate_quarter;
     verdict = gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, int(hpd), wire_timing(otg),
-                                     b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(fe) : std::vector<uint8_t>{});
+                                     b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(fe) : std::vector<uint8_t>{},
+                                     &encoder);
   } else {
     verdict = monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, int(hpd)), wire_timing(otg));
   }
