@@ -398,9 +398,28 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
                              reg(le::dig_reg(l, uint32_t(mst_be), le::DP_MSE_SAT2))};
     return gpu_.mst_stream_verdict(sink, sat, mst_fe, wire_timing(crtc), hub_port);
   }
-  // A TMDS link's sink also holds the link to its SCDC registers.
-  if (tmds) return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc));
+  // A TMDS link's sink also holds the link to its SCDC registers, and an
+  // HDMI one reads the AVI infoframe the stream's front end sends.
+  if (tmds) return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc), avi_infoframe(mst_fe));
   return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
+}
+
+std::vector<uint8_t> DceScanout::avi_infoframe(int dig) const {
+  namespace rs = orv::regs::dce_senc;
+  const rs::layout& l = layout_.generation >= 10 ? rs::kDce10 : rs::kDce8;
+  if (dig < 0 || uint32_t(dig) >= l.num_dig) return {};
+  const uint32_t off = l.dig_offsets[dig];
+  if (!(reg(l.HDMI_INFOFRAME_CONTROL0 + off) & rs::HDMI_AVI_INFO_SEND.mask)) return {};
+  // The four info words hold the checksum and data bytes 1 to 15, the
+  // version in the last word's top byte; the frame is 13 bytes long.
+  uint8_t sb[16];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t w = reg(l.AFMT_AVI_INFO0 + off + i);
+    for (uint32_t b = 0; b < 4; ++b) sb[4 * i + b] = uint8_t(w >> (8 * b));
+  }
+  std::vector<uint8_t> out{0x82, sb[15], 13};
+  out.insert(out.end(), sb, sb + 14);
+  return out;
 }
 
 WireTiming DceScanout::wire_timing(int crtc) const {
