@@ -4,8 +4,9 @@
 // colour format its EDID does not offer shows nothing), and a DVI sink left
 // to its timings.  The board table boots each display generation's HDMI
 // path with an HDMI 2.0 television plugged, reads back the desktop, the
-// sink's SCDC state and the verdict, then plants the fault of a source that
-// skipped its SCDC write and checks the row goes dark.
+// sink's SCDC state and the verdict, then flips the sink's 1/40 clock
+// ratio bit (a TMDS configuration wrong for the clock) and checks the row
+// goes dark.
 #include <gtest/gtest.h>
 
 #include <string>
