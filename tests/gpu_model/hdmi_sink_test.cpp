@@ -55,6 +55,13 @@ TEST(HdmiSink, CapsOfTheTelevision) {
   EXPECT_TRUE(c.quant_selectable);
   // 4:2:0: 2160p60 and 2160p50 only, and SVDs 6-8 (2160p30/24/25) also.
   EXPECT_EQ(c.y420_vics, (std::vector<uint8_t>{97, 96, 95, 93, 94}));
+  // The short audio descriptors of an audio data block: 2-channel LPCM at
+  // 32-192 kHz, 16/20/24 bits, and AC-3 5.1 up to 640 kbit/s.
+  const std::vector<uint8_t> with_audio = fx::join(
+      fx::base_block(fx::BaseBlock{}),
+      {fx::cta_block({{0x26, 0x09, 0x7f, 0x07, 0x15, 0x07, 0x50}, fx::cta_hdmi_vsdb(0x1000, 60)})});
+  EXPECT_EQ(sim::hdmi_caps(with_audio).audio_sads, (std::vector<uint8_t>{0x09, 0x7f, 0x07, 0x15, 0x07, 0x50}));
+  EXPECT_TRUE(c.audio_sads.empty());
   // A DVI monitor (no CTA block) is no HDMI sink.
   fx::BaseBlock b;
   b.detailed = {fx::DetailedTiming{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 0, 0}};
