@@ -19,6 +19,7 @@ namespace se = orv::regs::dce_senc;
 namespace {
 // The back end's mode of an MST link.
 constexpr uint32_t kDigModeDpMst = 5;
+constexpr uint32_t kDigModeDvi = 2, kDigModeHdmi = 3;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 
@@ -314,6 +315,10 @@ std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port) const {
                              reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_MSE_SAT2))};
     return gpu_.mst_stream_verdict(tx->hpd, sat, fe, wire_timing(crtc), hub_port);
   }
+  // A TMDS link's sink also holds the link to its SCDC registers.
+  const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
+  if (mode == kDigModeDvi || mode == kDigModeHdmi)
+    return gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, tx->hpd, wire_timing(crtc));
   return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
 }
 

@@ -33,6 +33,7 @@ constexpr int kDac1Source = 0, kDac2Source = 4;
 // connector it names (the Display Core's DCE 11.2 calls give LVDS the DVI
 // mode): its panel is built in and has no hot-plug pin.
 constexpr uint32_t kLvdsMode = 1;
+constexpr uint32_t kDviMode = 2, kHdmiMode = 3;
 constexpr uint32_t kDpMstMode = 5;   // the transmitter table's encoder mode of an MST link
 constexpr uint8_t kLvdsConnector = 0x0E;
 
@@ -340,7 +341,7 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
   const int source = bios->crtc_source[c];
   Gpu::SinkPort port = Gpu::SinkPort::Hpd;
   int sink = -1;
-  bool mst = false;
+  bool mst = false, tmds = false;
   int mst_be = -1, mst_fe = -1;
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
@@ -381,6 +382,7 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
     if (lvds) port = Gpu::SinkPort::Panel;
     sink = tx->hpd;
     mst = tx->mode == kDpMstMode;
+    tmds = !lvds && (tx->mode == kDviMode || tx->mode == kHdmiMode);
     mst_fe = fe;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
@@ -396,7 +398,28 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
                              reg(le::dig_reg(l, uint32_t(mst_be), le::DP_MSE_SAT2))};
     return gpu_.mst_stream_verdict(sink, sat, mst_fe, wire_timing(crtc), hub_port);
   }
+  // A TMDS link's sink also holds the link to its SCDC registers, and an
+  // HDMI one reads the AVI infoframe the stream's front end sends.
+  if (tmds) return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc), avi_infoframe(mst_fe));
   return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
+}
+
+std::vector<uint8_t> DceScanout::avi_infoframe(int dig) const {
+  namespace rs = orv::regs::dce_senc;
+  const rs::layout& l = layout_.generation >= 10 ? rs::kDce10 : rs::kDce8;
+  if (dig < 0 || uint32_t(dig) >= l.num_dig) return {};
+  const uint32_t off = l.dig_offsets[dig];
+  if (!(reg(l.HDMI_INFOFRAME_CONTROL0 + off) & rs::HDMI_AVI_INFO_SEND.mask)) return {};
+  // The four info words hold the checksum and data bytes 1 to 15, the
+  // version in the last word's top byte; the frame is 13 bytes long.
+  uint8_t sb[16];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t w = reg(l.AFMT_AVI_INFO0 + off + i);
+    for (uint32_t b = 0; b < 4; ++b) sb[4 * i + b] = uint8_t(w >> (8 * b));
+  }
+  std::vector<uint8_t> out{0x82, sb[15], 13};
+  out.insert(out.end(), sb, sb + 14);
+  return out;
 }
 
 WireTiming DceScanout::wire_timing(int crtc) const {

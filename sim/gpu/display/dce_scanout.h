@@ -163,6 +163,9 @@ class DceScanout {
 
  private:
   uint32_t reg(uint32_t dword) const;
+  // The AVI infoframe DIG `dig`'s HDMI encoder sends (header, checksum,
+  // 13 data bytes); empty when it sends none.
+  std::vector<uint8_t> avi_infoframe(int dig) const;
   int register_routed_dig(int crtc, int* fe = nullptr) const;
   // Whether a register-routed DIG back end drives a trained DisplayPort
   // link (DP mode, training complete): the Display Core sets such a DIG up
