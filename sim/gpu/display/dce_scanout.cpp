@@ -103,6 +103,34 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
     regs.on_read(force, [this, c](uint32_t, uint32_t stored) {
       return (stored & ~d::CRTC_FORCE_COUNT_NOW_OCCURRED) | (reset_occurred(c) ? d::CRTC_FORCE_COUNT_NOW_OCCURRED : 0u);
     });
+    // The 4:2:0 formatter of DCE 11.2 locks its pixel phase to the line of a
+    // running CRTC: the lock bit reads 1 while the formatter encodes 4:2:0
+    // and a line has started since the lock was last cleared; the clear bit
+    // is write-one and reads 0.
+    if (gpu_.profile().chip >= orv::CHIP_DEDUZUV10 && gpu_.profile().chip <= orv::CHIP_ZOROV) {
+      const uint32_t fmt = 4 * (d::mmFMT_CONTROL + off);
+      regs.on_write(fmt, [this, c, fmt](uint32_t, uint32_t v, uint32_t) {
+        if (v & r::dce10::FMT_420_PIXEL_PHASE_LOCKED_CLEAR_MASK) {
+          phase_cleared_[c] = true;
+          phase_cleared_ns_[c] = now();
+        }
+        gpu_.regs().poke(fmt, v & ~(r::dce10::FMT_420_PIXEL_PHASE_LOCKED_CLEAR_MASK | r::dce10::FMT_420_PIXEL_PHASE_LOCKED_MASK));
+      });
+      regs.on_read(fmt, [this, c](uint32_t, uint32_t stored) {
+        bool locked = running(c) && field(stored, r::dce10::DCE112_FMT_PIXEL_ENCODING__SHIFT, 2) == 2;
+        if (locked && phase_cleared_[c]) {
+          // Cleared before this start: the lock forms on the first line
+          // after it, as on any other line.
+          const Timing& t = started_timing_[c];
+          const uint64_t at = phase_cleared_ns_[c] > start_ns_[c] ? phase_cleared_ns_[c] - start_ns_[c] : 0;
+          const uint64_t cleared_pixels = at / 100000u * t.clock_10khz + at % 100000u * t.clock_10khz / 100000u;
+          const uint64_t line = pixels_since_start(c, t) / t.h_total;
+          if (line > cleared_pixels / t.h_total) phase_cleared_[c] = false;
+          else locked = false;
+        }
+        return locked ? stored | r::dce10::FMT_420_PIXEL_PHASE_LOCKED_MASK : stored;
+      });
+    }
     // The H/V counter follows the raster while the CRTC scans; a CRTC that
     // only has its master enable set still counts once per read.
     const uint32_t ctl = 4 * (d::mmCRTC_CONTROL + off);

@@ -191,6 +191,10 @@ class DceScanout {
   bool reset_armed_[6] = {};
   uint64_t reset_armed_at_[6] = {};
   bool reset_occurred_[6] = {};
+  // The 4:2:0 formatter's phase lock: cleared at this time and not formed
+  // again since.
+  bool phase_cleared_[6] = {};
+  uint64_t phase_cleared_ns_[6] = {};
   CursorSource cursor_source_;
 };
 
