@@ -5,6 +5,11 @@ namespace sim {
 DdcLine::DdcLine() {
   bus.attach(0x50, &eeprom.data_slave);
   bus.attach(0x30, &eeprom.segment_slave);
+  scdc.answers = [this]() {
+    if (eeprom.data.empty()) scdc.reset();
+    return hdmi_caps(eeprom.data).scdc;
+  };
+  bus.attach(0x54, &scdc);
 }
 
 void DdcLine::drive(uint32_t mask, uint32_t en, uint32_t clk_mask, uint32_t data_mask) {

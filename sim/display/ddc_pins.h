@@ -1,13 +1,15 @@
 // A DDC line as a GPU's GPIO pins present it: open-drain clock and data
 // wires in front of an I2C bus that carries a monitor's EDID EEPROM (0x50,
-// with its segment pointer at 0x30).  While a pin's mask bit is set, its EN
-// bit set drives the wire low; Y reads the wire.
+// with its segment pointer at 0x30) and an HDMI sink's SCDC registers
+// (0x54).  While a pin's mask bit is set, its EN bit set drives the wire
+// low; Y reads the wire.
 #pragma once
 
 #include <stdint.h>
 
 #include <vector>
 
+#include "sim/display/hdmi_sink.h"
 #include "sim/display/i2c_bus.h"
 
 namespace sim {
@@ -25,6 +27,10 @@ class DdcLine {
     if (answers) bus.attach(0x40, &dual_mode);
     else bus.detach(0x40);
   }
+  // An HDMI sink's status and control registers at 0x54: they answer while
+  // the EDID on the line offers SCDC, and fall back to their power-on
+  // values while no monitor is plugged.
+  ScdcRegisters scdc;
 
   // The pins' register values changed: drive the wires.
   void drive(uint32_t mask, uint32_t en, uint32_t clk_mask, uint32_t data_mask);

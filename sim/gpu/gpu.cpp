@@ -76,6 +76,14 @@
 namespace sim {
 
 namespace {
+// The display pin-strap register of each engine generation, and its audio
+// straps' value on boards that wire HDMI audio (bits 14-15: 2).
+constexpr uint32_t kPinStrapsDce6 = 0x1917, kPinStrapsDce10 = 0x4818, kPinStrapsDce12 = 0x5556,
+                   kPinStrapsDcn = 0x5D40;
+constexpr uint32_t kPinStrapsHdmiAudio = 2u << 14;
+}  // namespace
+
+namespace {
 
 // Where a SMU 7 DPM table keeps a level count and its levels' clocks: the
 // chip's own table layout, as its power manager uploads it.
@@ -667,6 +675,7 @@ void Gpu::add_dce12_display() {
   dc_hpd_stride_ = orv::regs::dce_link_enc::DCE12_HPD_STRIDE;
   dc_hpd_source_ = 42;
   dce12_ = std::make_unique<Dce12Model>(*this);
+  regs_.set_reset(4 * kPinStrapsDce12, kPinStrapsHdmiAudio);   // HDMI audio wired
   dce12_events_ = std::make_unique<Dce12IrqModel>(*this, *dce12_);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
@@ -726,6 +735,9 @@ void Gpu::add_dce8() {
     });
   }
   dce_scanout_ = std::make_unique<DceScanout>(*this);
+  // The board's audio pin straps: HDMI audio wired (the Display Core drives
+  // an HDMI connector with HDMI signalling only then).
+  regs_.set_reset(4 * (profile_.family == GpuFamily::VI ? kPinStrapsDce10 : kPinStrapsDce6), kPinStrapsHdmiAudio);
   // The board BIOS's scaler and overscan tables program the controllers.
   if (bios_display_) bios_display_->crtc_blocks = l.crtc_offsets;
   // The Display Core's DCE pools run their hardware I2C engines (and AUX
@@ -820,6 +832,48 @@ std::vector<uint8_t> Gpu::sink_edid(SinkPort port, int n) const {
         return fixtures::board_panel_edid(*panel);
   }
   return {};
+}
+
+const ScdcRegisters* Gpu::sink_scdc(SinkPort port, int n) const {
+  constexpr uint16_t kEdpConnector = 0x3114, kLvdsConnector = 0x310E;
+  constexpr uint16_t kDacEncoders[2] = {0x2115, 0x2116};
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
+    const bool lcd = p.connector_id == kEdpConnector || p.connector_id == kLvdsConnector;
+    bool ours = false;
+    switch (port) {
+      case SinkPort::Hpd: ours = p.hpd_pin >= 0 && p.hpd_pin == n; break;
+      case SinkPort::Panel: ours = lcd; break;
+      case SinkPort::Dac:
+        for (uint16_t e : p.encoders) ours |= n >= 0 && n < 2 && e == kDacEncoders[n];
+        break;
+    }
+    if (!ours) continue;
+    if (p.ddc_line >= 0 && size_t(p.ddc_line) < ddc_.size() && !ddc_[size_t(p.ddc_line)]->eeprom.data.empty())
+      return &ddc_[size_t(p.ddc_line)]->scdc;
+  }
+  return nullptr;
+}
+
+std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
+                                   const std::vector<uint8_t>& avi, const HdmiSignal* encoder) const {
+  const std::vector<uint8_t> edid = sink_edid(port, n);
+  std::string verdict = monitor_verdict(edid, sent);
+  if (!verdict.empty()) {
+    // An HDMI sink also shows the video codes its EDID lists.
+    bool ycbcr420 = false;
+    if (!avi.empty()) {
+      const AviInfoframe f = decode_avi_infoframe(avi.data(), avi.size());
+      ycbcr420 = f.error.empty() && f.colour == ColourFormat::Ycbcr420;
+    }
+    if (!hdmi_vic_offered(edid, sent, ycbcr420)) return verdict;
+  }
+  const ScdcRegisters* scdc = sink_scdc(port, n);
+  if (!scdc) return "";
+  HdmiSignal signal;
+  if (encoder) signal = *encoder;
+  signal.tmds_khz = tmds_rate_khz(sent, avi);
+  signal.avi = avi;
+  return hdmi_sink_verdict(edid, *scdc, signal);
 }
 
 std::string Gpu::mst_stream_verdict(int pin, const uint32_t sat[3], int fe, const WireTiming& sent, int* port) {
@@ -1128,12 +1182,14 @@ bool Gpu::bus_read(uint64_t a, void* out, uint64_t bytes) const {
 Dcn20Model& Gpu::dcn20_model() {
   if (!dcn20_model_) {
     dcn20_model_ = std::make_unique<Dcn20Model>(regs_, dcn_seg2());
+    regs_.set_reset(4 * kPinStrapsDcn, kPinStrapsHdmiAudio);   // HDMI audio wired
     // The DP reference of the DCN 3 engines' DP DTOs: 600 MHz on the
     // DCN 3.01 and 3.1 APUs, 730 MHz on the DCN 3.0 family.  The earlier
     // engines set a DP stream's clock by the pixel-clock table.
     const uint32_t chip = profile_.chip;
     if (chip == orv::CHIP_VEROZUD || chip == orv::CHIP_VEZUDO_DURO) dcn20_model_->set_dp_ref_khz(600000);
     else if (dcn3x_display(chip)) dcn20_model_->set_dp_ref_khz(730000);
+    if (chip == orv::CHIP_VEROZUD || chip == orv::CHIP_VEZUDO_DURO || dcn3x_display(chip)) dcn20_model_->install_vpg();
   }
   return *dcn20_model_;
 }

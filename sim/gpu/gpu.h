@@ -396,6 +396,16 @@ class Gpu : public PciFunction, private MmioHandler {
   // line no EDID.
   enum class SinkPort { Hpd, Panel, Dac };
   std::vector<uint8_t> sink_edid(SinkPort port, int n) const;
+  // The whole verdict of that sink on a timing it receives over TMDS: the
+  // EDID's timings, then, for an HDMI sink, its SCDC registers (on the
+  // path's DDC line) and the AVI infoframe `avi` (empty: none sent).
+  // `encoder`, when given, is what the source's HDMI encoder runs
+  // (scrambler and 1/40 clock channel).
+  std::string tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
+                                const std::vector<uint8_t>& avi = {},
+                                const HdmiSignal* encoder = nullptr) const;
+  // The SCDC registers of the sink's DDC line; null when the path has none.
+  const ScdcRegisters* sink_scdc(SinkPort port, int n) const;
   // The verdict of the monitor an MST stream reaches: the hub on hot-plug
   // pin `pin` carries the time slots the link encoder's stream allocation
   // table (its three registers, two entries each: source in bits 0-2 and

@@ -56,23 +56,29 @@ Seen run(const std::string& board, const std::vector<fx::ScenarioPlug>& plugs,
 // first mode that does; the DCN boards train at HBR2 (17.28 Gb/s) and fit
 // both.  The DSC monitor's native 5120x2880 (938 MHz) fits no link
 // uncompressed, and nothing compresses yet, so no board gives it.  The
-// television's 3840x2160@60 (594 MHz TMDS) is refused by every board: the
-// boards' video BIOS enables no 6 Gb/s HDMI on their encoders, so encoder
-// validation drops every TMDS clock from 300 MHz on and the television gets
-// its 1920x1080@60.  A sink without an EDID on HDMI does not answer the
-// EDID probe: the connector stays disconnected and nothing drives it.  The
-// broken extension checksums keep the CTA block (the display's own rule)
-// and drop the DisplayID one; the base block's 1920x1080@60 stays
-// preferred.
+// television lists its 3840x2160@60 as a 4:2:0-only code, so the Display
+// Core sends it in YCbCr 4:2:0 (297 MHz TMDS), which the link encoders of
+// DCE 11.2, DCE 12 and every DCN carry on HDMI: those boards give
+// 3840x2160@60.  The DCE 6, 8 and 10 encoders carry no 4:2:0, so the 60 Hz
+// mode fails validation and the television gets 3840x2160@30 (297 MHz RGB,
+// below the 300 MHz from which HDMI needs 6 Gb/s).
+// No row may wait out a register poll (the 4:2:0 formatter's phase lock,
+// the timing generator's state waits).  A sink without an EDID on HDMI does
+// not answer the EDID probe: the connector stays disconnected and nothing
+// drives it.  The broken extension checksums keep the CTA block (the
+// display's own rule) and drop the DisplayID one; the base block's
+// 1920x1080@60 stays preferred.
 struct CatalogueRow {
   const char* board;    // the board, without its connector kind
   bool dcn;
+  bool hdmi_420;        // its link encoders carry YCbCr 4:2:0 on HDMI
 };
 constexpr CatalogueRow kBoards[] = {
-    {"VEZIZU_6780", false},  {"ZUVADIV_6640", false}, {"VIVUR_6920", false},    {"ZOROV_694C", false},
-    {"ZEDA10_6860", false},  {"DADED_15DD", true},    {"ZIZA10_7310", true},    {"VAZEZI_15E7", true},
-    {"ZIZA12_7360", true},   {"VEROZUD_163F", true},  {"DARA_ZUDIVEVO_73C0", true}, {"REDIZAV_UZUVIVEZ_73E0", true},
-    {"DORIV_UROV_7420", true}, {"VEZUDO_DURO_164D", true},
+    {"VEZIZU_6780", false, false},  {"ZUVADIV_6640", false, false}, {"VIVUR_6920", false, false},
+    {"ZOROV_694C", false, true},    {"ZEDA10_6860", false, true},   {"DADED_15DD", true, true},
+    {"ZIZA10_7310", true, true},    {"VAZEZI_15E7", true, true},    {"ZIZA12_7360", true, true},
+    {"VEROZUD_163F", true, true},   {"DARA_ZUDIVEVO_73C0", true, true}, {"REDIZAV_UZUVIVEZ_73E0", true, true},
+    {"DORIV_UROV_7420", true, true}, {"VEZUDO_DURO_164D", true, true},
 };
 
 struct Expect {
@@ -83,6 +89,7 @@ Expect expected(const CatalogueRow& b, MonitorModel m, const std::string& connec
   const std::string on = " on " + connector;
   switch (m) {
     case MonitorModel::HdmiTv:
+      return b.hdmi_420 ? Expect{"3840x2160@60" + on, "3840x2160 exact"} : Expect{"3840x2160@30" + on, "3840x2160 exact"};
     case MonitorModel::BadExtension: return {"1920x1080@60" + on, "1920x1080 exact"};
     case MonitorModel::Dp144:
       return b.dcn ? Expect{"2560x1440@144" + on, "2560x1440 exact"} : Expect{"2560x1440@60" + on, "2560x1440 exact"};

@@ -374,6 +374,37 @@ TEST(GpuModel, a_dce12_gpu_without_a_kernel_times_no_vblank) {
   EXPECT_EQ(gpu.dce12_events()->vectors(), 0u);
 }
 
+// The DCE 12 4:2:0 formatter's pixel-phase lock: it reads locked only on a
+// running generator whose formatter encodes 4:2:0; the write-one clear
+// reads back 0 and drops the lock until the next line (14.8 us at
+// 1920x1080 and 148.5 MHz).
+TEST(GpuModel, the_dce12_420_formatter_locks_its_phase_on_the_next_line_of_a_running_crtc) {
+  sim::MachineConfig c;
+  auto g = sim::make_gpu(0x6860);
+  c.pci.push_back(g);
+  orvtest::Machine m(c);
+  sim::Dce12Model* model = g->dce12();
+  ASSERT_NE(model, nullptr);
+  namespace d12 = orv::regs::dce12;
+  sim::RegisterFile& regs = g->regs();
+  constexpr uint32_t kYcbcr420 = 2u << 16, kLocked = 1u << 30, kClear = 1u << 31;
+  const uint32_t fmt = 4 * (d12::mmFMT_CONTROL + d12::CRTC_OFFSETS[1]);
+  model->set_crtc_timing(1, 1920, 280, 88, 1080, 45, 4);
+  model->set_pixel_clock_khz(1, 148500);
+  regs.mmio_write(fmt, 4, kYcbcr420);
+  EXPECT_EQ(regs.mmio_read(fmt, 4) & kLocked, 0u) << "stopped CRTC";
+  model->set_crtc_enabled(1, true);
+  m.run_for_ns(20000);
+  EXPECT_EQ(regs.mmio_read(fmt, 4), kYcbcr420 | kLocked);
+  regs.mmio_write(fmt, 4, kYcbcr420 | kClear);
+  EXPECT_EQ(regs.mmio_read(fmt, 4), kYcbcr420) << "cleared, no new line yet";
+  m.run_for_ns(20000);
+  EXPECT_EQ(regs.mmio_read(fmt, 4), kYcbcr420 | kLocked) << "locked again on the next line";
+  regs.mmio_write(fmt, 4, 0);
+  m.run_for_ns(20000);
+  EXPECT_EQ(regs.mmio_read(fmt, 4), 0u) << "RGB: no 4:2:0 phase to lock";
+}
+
 // The DCE 12 GSL reset trigger with three generators running 1920x1080
 // out of step: CRTC 0 alone, CRTC 1 the group-0 master, CRTC 2 its
 // follower.  The follower is reset in step with its group's master, not

@@ -1,5 +1,6 @@
 #include "sim/gpu/display/dce12_model.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v10_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
@@ -13,12 +14,14 @@ namespace sim {
 
 namespace d8 = orv::regs::dce8;   // the fields DCE 12 keeps
 namespace d12 = orv::regs::dce12;
+namespace d10 = orv::regs::dce10;   // the 4:2:0 formatter fields DCE 12 keeps
 namespace le = orv::regs::dce_link_enc;
 namespace se = orv::regs::dce_senc;
 
 namespace {
 // The back end's mode of an MST link.
 constexpr uint32_t kDigModeDpMst = 5;
+constexpr uint32_t kDigModeDvi = 2, kDigModeHdmi = 3;
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 
@@ -64,6 +67,31 @@ Dce12Model::Dce12Model(Gpu& gpu) : gpu_(gpu), dmcu_(gpu.regs()) {
     });
     regs.on_read(force, [this, c](uint32_t, uint32_t stored) {
       return (stored & ~d8::CRTC_FORCE_COUNT_NOW_OCCURRED) | (reset_occurred(c) ? d8::CRTC_FORCE_COUNT_NOW_OCCURRED : 0u);
+    });
+    // The 4:2:0 formatter locks its pixel phase to the line of a running
+    // generator: the lock bit reads 1 while the formatter encodes 4:2:0 and
+    // a line has started since the lock was last cleared; the clear bit is
+    // write-one and reads 0.
+    const uint32_t fmt = 4 * (d12::mmFMT_CONTROL + off);
+    regs.on_write(fmt, [this, c, fmt](uint32_t, uint32_t v, uint32_t) {
+      if (v & d10::FMT_420_PIXEL_PHASE_LOCKED_CLEAR_MASK) {
+        phase_cleared_[c] = true;
+        phase_cleared_ns_[c] = now();
+      }
+      gpu_.regs().poke(fmt, v & ~(d10::FMT_420_PIXEL_PHASE_LOCKED_CLEAR_MASK | d10::FMT_420_PIXEL_PHASE_LOCKED_MASK));
+    });
+    regs.on_read(fmt, [this, c](uint32_t, uint32_t stored) {
+      bool locked = started_[c] && field(stored, d10::DCE112_FMT_PIXEL_ENCODING__SHIFT, 2) == 2;
+      if (locked && phase_cleared_[c]) {
+        // Cleared before this start: the lock forms on the first line after
+        // it, as on any other line.
+        const Timing& t = started_timing_[c];
+        const uint64_t at = phase_cleared_ns_[c] > start_ns_[c] ? phase_cleared_ns_[c] - start_ns_[c] : 0;
+        const uint64_t cleared_pixels = at / 1000000u * t.clock_khz + at % 1000000u * t.clock_khz / 1000000u;
+        if (pixels_since_start(c) / t.h_total > cleared_pixels / t.h_total) phase_cleared_[c] = false;
+        else locked = false;
+      }
+      return locked ? stored | d10::FMT_420_PIXEL_PHASE_LOCKED_MASK : stored;
     });
     // The input gamma table (the DCE 6 to 11 table's writes at the DCE 12
     // display-plane addresses).
@@ -314,6 +342,10 @@ std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port) const {
                              reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_MSE_SAT2))};
     return gpu_.mst_stream_verdict(tx->hpd, sat, fe, wire_timing(crtc), hub_port);
   }
+  // A TMDS link's sink also holds the link to its SCDC registers.
+  const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
+  if (mode == kDigModeDvi || mode == kDigModeHdmi)
+    return gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, tx->hpd, wire_timing(crtc));
   return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
 }
 

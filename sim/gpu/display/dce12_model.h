@@ -118,6 +118,10 @@ class Dce12Model {
   bool reset_armed_[kCrtcs] = {};
   uint64_t reset_armed_at_[kCrtcs] = {};
   bool reset_occurred_[kCrtcs] = {};
+  // The 4:2:0 formatter's phase lock: cleared at this time and not formed
+  // again since.
+  bool phase_cleared_[kCrtcs] = {};
+  uint64_t phase_cleared_ns_[kCrtcs] = {};
 };
 
 }  // namespace sim

@@ -33,6 +33,7 @@ constexpr int kDac1Source = 0, kDac2Source = 4;
 // connector it names (the Display Core's DCE 11.2 calls give LVDS the DVI
 // mode): its panel is built in and has no hot-plug pin.
 constexpr uint32_t kLvdsMode = 1;
+constexpr uint32_t kDviMode = 2, kHdmiMode = 3;
 constexpr uint32_t kDpMstMode = 5;   // the transmitter table's encoder mode of an MST link
 constexpr uint8_t kLvdsConnector = 0x0E;
 
@@ -102,6 +103,34 @@ DceScanout::DceScanout(Gpu& gpu) : gpu_(gpu), layout_(*dce_layout_of(gpu.profile
     regs.on_read(force, [this, c](uint32_t, uint32_t stored) {
       return (stored & ~d::CRTC_FORCE_COUNT_NOW_OCCURRED) | (reset_occurred(c) ? d::CRTC_FORCE_COUNT_NOW_OCCURRED : 0u);
     });
+    // The 4:2:0 formatter of DCE 11.2 locks its pixel phase to the line of a
+    // running CRTC: the lock bit reads 1 while the formatter encodes 4:2:0
+    // and a line has started since the lock was last cleared; the clear bit
+    // is write-one and reads 0.
+    if (gpu_.profile().chip >= orv::CHIP_DEDUZUV10 && gpu_.profile().chip <= orv::CHIP_ZOROV) {
+      const uint32_t fmt = 4 * (d::mmFMT_CONTROL + off);
+      regs.on_write(fmt, [this, c, fmt](uint32_t, uint32_t v, uint32_t) {
+        if (v & r::dce10::FMT_420_PIXEL_PHASE_LOCKED_CLEAR_MASK) {
+          phase_cleared_[c] = true;
+          phase_cleared_ns_[c] = now();
+        }
+        gpu_.regs().poke(fmt, v & ~(r::dce10::FMT_420_PIXEL_PHASE_LOCKED_CLEAR_MASK | r::dce10::FMT_420_PIXEL_PHASE_LOCKED_MASK));
+      });
+      regs.on_read(fmt, [this, c](uint32_t, uint32_t stored) {
+        bool locked = running(c) && field(stored, r::dce10::DCE112_FMT_PIXEL_ENCODING__SHIFT, 2) == 2;
+        if (locked && phase_cleared_[c]) {
+          // Cleared before this start: the lock forms on the first line
+          // after it, as on any other line.
+          const Timing& t = started_timing_[c];
+          const uint64_t at = phase_cleared_ns_[c] > start_ns_[c] ? phase_cleared_ns_[c] - start_ns_[c] : 0;
+          const uint64_t cleared_pixels = at / 100000u * t.clock_10khz + at % 100000u * t.clock_10khz / 100000u;
+          const uint64_t line = pixels_since_start(c, t) / t.h_total;
+          if (line > cleared_pixels / t.h_total) phase_cleared_[c] = false;
+          else locked = false;
+        }
+        return locked ? stored | r::dce10::FMT_420_PIXEL_PHASE_LOCKED_MASK : stored;
+      });
+    }
     // The H/V counter follows the raster while the CRTC scans; a CRTC that
     // only has its master enable set still counts once per read.
     const uint32_t ctl = 4 * (d::mmCRTC_CONTROL + off);
@@ -340,7 +369,7 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
   const int source = bios->crtc_source[c];
   Gpu::SinkPort port = Gpu::SinkPort::Hpd;
   int sink = -1;
-  bool mst = false;
+  bool mst = false, tmds = false;
   int mst_be = -1, mst_fe = -1;
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
@@ -381,6 +410,7 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
     if (lvds) port = Gpu::SinkPort::Panel;
     sink = tx->hpd;
     mst = tx->mode == kDpMstMode;
+    tmds = !lvds && (tx->mode == kDviMode || tx->mode == kHdmiMode);
     mst_fe = fe;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
@@ -396,7 +426,28 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
                              reg(le::dig_reg(l, uint32_t(mst_be), le::DP_MSE_SAT2))};
     return gpu_.mst_stream_verdict(sink, sat, mst_fe, wire_timing(crtc), hub_port);
   }
+  // A TMDS link's sink also holds the link to its SCDC registers, and an
+  // HDMI one reads the AVI infoframe the stream's front end sends.
+  if (tmds) return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc), avi_infoframe(mst_fe));
   return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
+}
+
+std::vector<uint8_t> DceScanout::avi_infoframe(int dig) const {
+  namespace rs = orv::regs::dce_senc;
+  const rs::layout& l = layout_.generation >= 10 ? rs::kDce10 : rs::kDce8;
+  if (dig < 0 || uint32_t(dig) >= l.num_dig) return {};
+  const uint32_t off = l.dig_offsets[dig];
+  if (!(reg(l.HDMI_INFOFRAME_CONTROL0 + off) & rs::HDMI_AVI_INFO_SEND.mask)) return {};
+  // The four info words hold the checksum and data bytes 1 to 15, the
+  // version in the last word's top byte; the frame is 13 bytes long.
+  uint8_t sb[16];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t w = reg(l.AFMT_AVI_INFO0 + off + i);
+    for (uint32_t b = 0; b < 4; ++b) sb[4 * i + b] = uint8_t(w >> (8 * b));
+  }
+  std::vector<uint8_t> out{0x82, sb[15], 13};
+  out.insert(out.end(), sb, sb + 14);
+  return out;
 }
 
 WireTiming DceScanout::wire_timing(int crtc) const {

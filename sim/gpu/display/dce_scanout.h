@@ -163,6 +163,9 @@ class DceScanout {
 
  private:
   uint32_t reg(uint32_t dword) const;
+  // The AVI infoframe DIG `dig`'s HDMI encoder sends (header, checksum,
+  // 13 data bytes); empty when it sends none.
+  std::vector<uint8_t> avi_infoframe(int dig) const;
   int register_routed_dig(int crtc, int* fe = nullptr) const;
   // Whether a register-routed DIG back end drives a trained DisplayPort
   // link (DP mode, training complete): the Display Core sets such a DIG up
@@ -188,6 +191,10 @@ class DceScanout {
   bool reset_armed_[6] = {};
   uint64_t reset_armed_at_[6] = {};
   bool reset_occurred_[6] = {};
+  // The 4:2:0 formatter's phase lock: cleared at this time and not formed
+  // again since.
+  bool phase_cleared_[6] = {};
+  uint64_t phase_cleared_ns_[6] = {};
   CursorSource cursor_source_;
 };
 

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_vpg.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/register_file.h"
 #include "sim/machine.h"
@@ -473,6 +474,16 @@ void Dcn20Model::install_dig(int k) {
     regs_.poke(off, v & ~(AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_CONFLICT_CLR_MASK |
                           AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_LOCK_STATUS_MASK));
   });
+  // The packet memory: the header and payload registers write the slot
+  // the packet control's index selects.
+  for (uint32_t w = 0; w < 9; ++w)
+    regs_.on_write(dig_byte(k, DIG_AFMT_GENERIC_HDR + w), [this, k, w](uint32_t off, uint32_t v, uint32_t) {
+      regs_.poke(off, v);
+      const uint32_t index = field(regs_.peek(dig_byte(k, DIG_AFMT_VBI_PACKET_CONTROL)),
+                                   AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_INDEX__SHIFT,
+                                   AFMT_VBI_PACKET_CONTROL__AFMT_GENERIC_INDEX_MASK);
+      generic_[k][index & 15][w] = v;
+    });
   regs_.on_read(dig_byte(k, DIG_AFMT_VBI_PACKET_CONTROL1), [this, k](uint32_t, uint32_t v) {
     return with(v, AFMT_VBI_PACKET_CONTROL1__AFMT_GENERIC4_IMMEDIATE_UPDATE_PENDING_MASK, dig_busy_[k]);
   });
@@ -494,6 +505,34 @@ void Dcn20Model::install_dig(int k) {
     const bool active = (v & DP_DPHY_CNTL__DPHY_FEC_EN_MASK) && (v & DP_DPHY_CNTL__DPHY_FEC_READY_SHADOW_MASK);
     return with(v, DP_DPHY_CNTL__DPHY_FEC_ACTIVE_STATUS_MASK, active);
   });
+}
+
+void Dcn20Model::install_vpg() {
+  namespace v3 = orv::regs::dcn30;
+  vpg_ = true;
+  for (uint32_t k = 0; k < v3::VPG_COUNT && k < 6; ++k) {
+    const uint32_t ctrl = 4 * v3::vpg_reg(seg2_, k, v3::VPG_GENERIC_PACKET_ACCESS_CTRL_OFFSET);
+    const uint32_t data = 4 * v3::vpg_reg(seg2_, k, v3::VPG_GENERIC_PACKET_DATA_OFFSET);
+    regs_.on_write(data, [this, k, ctrl](uint32_t off, uint32_t v, uint32_t) {
+      regs_.poke(off, v);
+      const uint32_t c = regs_.peek(ctrl), index = c & 0xFF;
+      vpg_data_[k][index] = v;
+      regs_.poke(ctrl, (c & ~0xFFu) | ((index + 1) & 0xFF));
+    });
+  }
+}
+
+std::vector<uint8_t> Dcn20Model::hdmi_avi_infoframe(int inst) const {
+  std::vector<uint8_t> out;
+  if (inst < 0 || inst >= int(DIG_COUNT)) return out;
+  const uint32_t control = regs_.peek(dig_byte(inst, DIG_HDMI_GENERIC_PACKET_CONTROL0));
+  if (!(control & HDMI_GENERIC_PACKET_CONTROL0__HDMI_GENERIC0_SEND_MASK)) return out;
+  const uint32_t* slot = vpg_ ? vpg_data_[inst] : generic_[inst][0];
+  for (int i = 0; i < 3; ++i) out.push_back(uint8_t(slot[0] >> (8 * i)));
+  for (int w = 1; w < 9; ++w)
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(slot[w] >> (8 * i)));
+  out.resize(3 + 28);
+  return out;
 }
 
 void Dcn20Model::hold_dig_busy(int dig, bool hold) {

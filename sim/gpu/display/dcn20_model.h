@@ -130,6 +130,15 @@ class Dcn20Model {
     bool fec_enabled = false;
   };
   DigState dig(int inst) const;
+  // The AVI infoframe the HDMI encoder of DIG k sends (packet 0 of its
+  // generic packet memory, sent while its send bit is set): the three
+  // header bytes, then the checksum and the 27 data bytes; empty when none
+  // is sent.
+  std::vector<uint8_t> hdmi_avi_infoframe(int inst) const;
+  // The DCN 3 engines keep the packets in each stream's video packet
+  // generator in place of the DIG's memory: a data index (in dwords) and a
+  // data port that advances it.
+  void install_vpg();
 
   // Test switches.
   // A held DIG keeps its stream status, packet lock and update-pending bits busy.
@@ -208,6 +217,12 @@ class Dcn20Model {
   int pstate_delay_reads_ = 0;
   bool hold_vmid_ = false;
   bool dig_busy_[6] = {};
+  // The generic packet memory of each DIG: 16 slots of a header dword and
+  // eight payload dwords, written through the index the packet control
+  // register selects.
+  uint32_t generic_[6][16][9] = {};
+  bool vpg_ = false;
+  uint32_t vpg_data_[6][256] = {};
   std::function<void(int otg)> changed_;
   void changed(int otg) {
     if (changed_) changed_(otg);

@@ -22,7 +22,7 @@ namespace {
 uint32_t field(uint32_t v, uint32_t shift, uint32_t mask) { return (v & mask) >> shift; }
 
 constexpr uint32_t kNone = 0xF;           // the MPC's "no MPCC / no DPP" id
-constexpr uint32_t kDigModeDp = 0, kDigModeDpMst = 5;
+constexpr uint32_t kDigModeDp = 0, kDigModeDpMst = 5, kDigModeDvi = 2, kDigModeHdmi = 3;
 // Surface-config pixel-format codes of the 32-bit classes.
 constexpr uint32_t kFormat8888 = 8, kFormat2101010 = 10;
 // Crossbar sources of the blue and red channels when they are swapped
@@ -174,6 +174,18 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
     const uint32_t at = DIG_BASE + uint32_t(be) * DIG_STRIDE;
     const uint32_t sat[3] = {reg(at + DIG_DP_MSE_SAT0), reg(at + DIG_DP_MSE_SAT1), reg(at + DIG_DP_MSE_SAT2)};
     verdict = gpu_.mst_stream_verdict(int(hpd), sat, fe, wire_timing(otg), hub_port);
+  } else if (b.be_mode == kDigModeDvi || b.be_mode == kDigModeHdmi) {
+    // A TMDS link's sink also holds the link to its SCDC registers.
+    // Its HDMI encoder's packets, scrambler and clock channel rate are the
+    // front end's.
+    const Dcn20Model::DigState f = model_.dig(fe);
+    HdmiSignal encoder;
+    encoder.encoder_known = b.be_mode == kDigModeHdmi;
+    encoder.encoder_scrambles = f.hdmi_scrambling;
+    encoder.encoder_ratio_40 = f.hdmi_clock_rate_quarter;
+    verdict = gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, int(hpd), wire_timing(otg),
+                                     b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(fe) : std::vector<uint8_t>{},
+                                     &encoder);
   } else {
     verdict = monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, int(hpd)), wire_timing(otg));
   }

@@ -563,9 +563,12 @@ void dcn30_set_avmute(pipe_ctx* pipe_ctx, bool enable) {
   if (!enable) return;
 
   // The mute packet goes out in the next frames: let five state changes of
-  // the timing generator pass.
+  // the timing generator pass.  A stopped generator (DCN 3.1 stops it before
+  // it takes the stream down) sends no frames and changes no state: waiting
+  // on it would only wait out every bound.
   timing_generator* tg = pipe_ctx->stream_res.tg;
   if (!tg || !tg->funcs->wait_for_state) return;
+  if (tg->funcs->is_tg_enabled && !tg->funcs->is_tg_enabled(tg)) return;
   tg->funcs->wait_for_state(tg, CRTC_STATE_VACTIVE);
   tg->funcs->wait_for_state(tg, CRTC_STATE_VBLANK);
   tg->funcs->wait_for_state(tg, CRTC_STATE_VACTIVE);

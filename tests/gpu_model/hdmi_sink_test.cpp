@@ -1,0 +1,229 @@
+// The model's HDMI sink: its SCDC registers on the DDC bus at 0x54, the
+// TMDS clock it takes (no more than its EDID offers; above 340 MHz only
+// scrambled at the 1/40 clock ratio), the AVI infoframe it decodes (a
+// colour format its EDID does not offer shows nothing), and a DVI sink left
+// to its timings.  The board table boots each display generation's HDMI
+// path with an HDMI 2.0 television plugged, reads back the desktop, the
+// sink's SCDC state and the verdict, then flips the sink's 1/40 clock
+// ratio bit (a TMDS configuration wrong for the clock) and checks the row
+// goes dark.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/display/ddc_pins.h"
+#include "sim/display/hdmi_sink.h"
+#include "sim/display/monitor.h"
+#include "sim/fixtures/board_matrix.h"
+#include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/edid.h"
+#include "sim/gpu/gpu.h"
+
+namespace {
+
+namespace fx = sim::fixtures;
+
+// An AVI infoframe (version 2) with its checksum.
+std::vector<uint8_t> avi(sim::ColourFormat y, uint8_t vic, uint8_t q = 0) {
+  std::vector<uint8_t> f{0x82, 0x02, 0x0d, 0, uint8_t(uint8_t(y) << 5 | 0x10), 0x28, uint8_t(q << 2), vic};
+  f.resize(17, 0);
+  uint8_t sum = 0;
+  for (uint8_t b : f) sum = uint8_t(sum + b);
+  f[3] = uint8_t(0x100 - sum);
+  return f;
+}
+
+// Writes SCDC registers through the DDC bus as a source does, and reads one.
+bool scdc_write(sim::DdcLine& l, uint8_t reg, uint8_t value) {
+  const uint8_t out[2] = {reg, value};
+  return l.engine_transfer(0xa8, out, 2, nullptr, 0);
+}
+int scdc_read(sim::DdcLine& l, uint8_t reg) {
+  uint8_t v = 0;
+  if (!l.engine_transfer(0xa8, &reg, 1, nullptr, 0) || !l.engine_transfer(0xa9, nullptr, 0, &v, 1)) return -1;
+  return v;
+}
+
+TEST(HdmiSink, CapsOfTheTelevision) {
+  const sim::HdmiCaps c = sim::hdmi_caps(fx::edid_hdmi_tv());
+  EXPECT_TRUE(c.hdmi);
+  EXPECT_TRUE(c.scdc);
+  EXPECT_EQ(c.max_tmds_khz, 600000u);
+  EXPECT_TRUE(c.ycbcr444);
+  EXPECT_TRUE(c.ycbcr422);
+  EXPECT_TRUE(c.quant_selectable);
+  // 4:2:0: 2160p60 and 2160p50 only, and SVDs 6-8 (2160p30/24/25) also.
+  EXPECT_EQ(c.y420_vics, (std::vector<uint8_t>{97, 96, 95, 93, 94}));
+  // The short audio descriptors of an audio data block: 2-channel LPCM at
+  // 32-192 kHz, 16/20/24 bits, and AC-3 5.1 up to 640 kbit/s.
+  const std::vector<uint8_t> with_audio = fx::join(
+      fx::base_block(fx::BaseBlock{}),
+      {fx::cta_block({{0x26, 0x09, 0x7f, 0x07, 0x15, 0x07, 0x50}, fx::cta_hdmi_vsdb(0x1000, 60)})});
+  EXPECT_EQ(sim::hdmi_caps(with_audio).audio_sads, (std::vector<uint8_t>{0x09, 0x7f, 0x07, 0x15, 0x07, 0x50}));
+  EXPECT_TRUE(c.audio_sads.empty());
+  // A DVI monitor (no CTA block) is no HDMI sink.
+  fx::BaseBlock b;
+  b.detailed = {fx::DetailedTiming{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 0, 0}};
+  EXPECT_FALSE(sim::hdmi_caps(fx::base_block(b)).hdmi);
+}
+
+TEST(HdmiSink, ScdcAnswersAt0x54OnlyForASinkThatOffersIt) {
+  sim::DdcLine line;
+  line.eeprom.data = fx::edid_hdmi_tv();
+  EXPECT_EQ(scdc_read(line, 0x01), 1);
+  ASSERT_TRUE(scdc_write(line, 0x02, 1));
+  ASSERT_TRUE(scdc_write(line, 0x20, 0x03));
+  EXPECT_EQ(scdc_read(line, 0x20), 3);
+  EXPECT_EQ(scdc_read(line, 0x21), 1);   // descrambling
+  // The sink version is the sink's own.
+  (void)scdc_write(line, 0x01, 7);
+  EXPECT_EQ(scdc_read(line, 0x01), 1);
+  // Unplugged, then a monitor without SCDC: nothing answers, and the
+  // registers are back at power-on.
+  line.eeprom.data.clear();
+  EXPECT_EQ(scdc_read(line, 0x20), -1);
+  fx::BaseBlock b;
+  line.eeprom.data = fx::base_block(b);
+  EXPECT_EQ(scdc_read(line, 0x20), -1);
+  EXPECT_FALSE(line.scdc.scrambling());
+}
+
+TEST(HdmiSink, Verdicts) {
+  const std::vector<uint8_t> tv = fx::edid_hdmi_tv();
+  // The television without the Forum block's SCDC (HDMI 1.4 clocks up to
+  // 300 MHz by its HDMI block).
+  std::vector<uint8_t> hdmi14 = fx::join(
+      fx::base_block(fx::BaseBlock{}),
+      {fx::cta_block({fx::cta_video_block({16, 4}), fx::cta_hdmi_vsdb(0x1000, 60)}, {}, 0xc0)});
+  fx::BaseBlock dvi_base;
+  const std::vector<uint8_t> dvi = fx::base_block(dvi_base);
+  using CF = sim::ColourFormat;
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* edid;
+    uint8_t tmds_config;
+    uint32_t tmds_khz;
+    std::vector<uint8_t> avi;
+    std::string verdict;
+  } cases[] = {
+      {"594 MHz scrambled at 1/40", &tv, 3, 594000, avi(CF::Rgb, 97), ""},
+      {"594 MHz not scrambled", &tv, 2, 594000, {}, "out of range: TMDS clock 594000 kHz without scrambling"},
+      {"594 MHz at 1/10", &tv, 1, 594000, {}, "out of range: TMDS clock 594000 kHz without the 1/40 clock ratio"},
+      {"no SCDC write", &tv, 0, 594000, {}, "out of range: TMDS clock 594000 kHz without scrambling"},
+      {"above the Forum block's rate", &tv, 3, 605000, {},
+       "out of range: TMDS clock 605000 kHz (offered up to 600000 kHz)"},
+      {"148.5 MHz plain", &tv, 0, 148500, avi(CF::Rgb, 16), ""},
+      {"148.5 MHz at 1/40", &tv, 2, 148500, {}, "out of range: TMDS clock 148500 kHz with the 1/40 clock ratio"},
+      {"4:2:0 of 2160p60", &tv, 0, 297000, avi(CF::Ycbcr420, 97), ""},
+      {"4:2:0 of 1080p60", &tv, 0, 74250, avi(CF::Ycbcr420, 16),
+       "out of range: YCbCr 4:2:0 (VIC 16) is not offered"},
+      {"4:4:4 offered", &tv, 0, 148500, avi(CF::Ycbcr444, 16), ""},
+      {"4:4:4 not offered", &hdmi14, 0, 148500, avi(CF::Ycbcr444, 16),
+       "out of range: YCbCr 4:4:4 (VIC 16) is not offered"},
+      {"HDMI 1.4 sink above its clock", &hdmi14, 0, 340000, {},
+       "out of range: TMDS clock 340000 kHz (offered up to 300000 kHz)"},
+      {"bad checksum", &tv, 0, 148500,
+       [] {
+         std::vector<uint8_t> f = avi(CF::Rgb, 16);
+         f[7] ^= 1;
+         return f;
+       }(),
+       "out of range: AVI infoframe checksum"},
+      {"DVI sink takes anything its timings offer", &dvi, 0, 594000, avi(CF::Ycbcr420, 1), ""},
+  };
+  for (const Case& c : cases) {
+    sim::ScdcRegisters scdc;
+    scdc.regs[0x20] = c.tmds_config;
+    sim::HdmiSignal s;
+    s.tmds_khz = c.tmds_khz;
+    s.avi = c.avi;
+    EXPECT_EQ(sim::hdmi_sink_verdict(*c.edid, scdc, s), c.verdict) << c.name;
+  }
+  // The infoframe decodes.
+  const std::vector<uint8_t> f = avi(CF::Ycbcr444, 97, 2);
+  const sim::AviInfoframe d = sim::decode_avi_infoframe(f.data(), f.size());
+  EXPECT_EQ(d.error, "");
+  EXPECT_EQ(d.colour, CF::Ycbcr444);
+  EXPECT_EQ(d.vic, 97);
+  EXPECT_EQ(d.quant_range, 2);
+  // A 4:2:0 stream runs its TMDS clock at half the pixel clock.
+  sim::WireTiming t;
+  t.clock_khz = 594000;
+  EXPECT_EQ(sim::tmds_rate_khz(t, avi(CF::Ycbcr420, 97)), 297000u);
+  EXPECT_EQ(sim::tmds_rate_khz(t, {}), 594000u);
+}
+
+// ---- The boards -------------------------------------------------------------
+
+struct Row {
+  const char* boot;
+  const char* desktop;     // the mode the driver chose for the television
+  int source_version;      // SCDC 0x02 after the boot (-1: the source never wrote it)
+  int tmds_config;         // SCDC 0x20 after the boot
+  const char* verdict;     // "lit", or "dark: ..."
+};
+
+// One HDMI path of each display generation.  The Display Core writes the
+// sink's SCDC (its source version, then the TMDS configuration: scrambling
+// at or below 340 MHz too, since the television asks for it there) and
+// runs 2160p60 in 4:2:0 (the television offers that code only so, 297 MHz
+// on the wire) where the engine's HDMI 2.0 rates allow, else 2160p30; the
+// legacy path leaves the SCDC alone and runs 2160p30 plain.
+const Row kRows[] = {
+    {"VEZIZU_6780_legacy_HDMI", "3840x2160@30 on HDMI-A-1", -1, 0, "lit"},
+    {"ZUVADIV_6640_dc_HDMI", "3840x2160@30 on HDMI-A-1", 1, 1, "lit"},
+    {"VIVUR_6920_dc_HDMI", "3840x2160@30 on HDMI-A-1", 1, 1, "lit"},
+    {"ZEDA10_6860_dc_HDMI", "3840x2160@60 on HDMI-A-1", 1, 1, "lit"},
+    {"VAZEZI_15E7_dc_HDMI", "3840x2160@60 on HDMI-A-1", 1, 1, "lit"},
+    {"VEROZUD_163F_dc_HDMI", "3840x2160@60 on HDMI-A-1", 1, 1, "lit"},
+};
+
+class HdmiBoards : public ::testing::TestWithParam<Row> {};
+
+TEST_P(HdmiBoards, TheTelevisionShowsWhatTheSourceSetUp) {
+  const Row& r = GetParam();
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(r.boot, &b)) << r.boot;
+  fx::BootOptions options;
+  options.submit = false;
+  options.frame_rate = false;
+  int line = -1;
+  options.before_boot = [&](sim::Gpu& gpu) {
+    for (const sim::BoardConnector& c : sim::board_connectors(gpu.profile().chip))
+      if (c.name == b.connector && c.ddc_line >= 0) line = c.ddc_line;
+    if (line >= 0) {
+      gpu.ddc(size_t(line)).eeprom.data = fx::edid_hdmi_tv();
+      // Marks the source version unwritten.
+      gpu.ddc(size_t(line)).scdc.regs[0x02] = 0xff;
+    }
+  };
+  int source_version = -2, tmds_config = -2;
+  std::string wrong_config;
+  options.before_picture = [&](sim::Gpu& gpu) {
+    if (line < 0) return;
+    sim::ScdcRegisters& scdc = gpu.ddc(size_t(line)).scdc;
+    source_version = scdc.regs[0x02] == 0xff ? -1 : scdc.regs[0x02];
+    tmds_config = scdc.regs[0x20];
+    // The source's TMDS configuration wrong for the clock: a scrambled
+    // clock unscrambled, a plain one at the 1/40 ratio.
+    const uint8_t was = scdc.regs[0x20];
+    scdc.regs[0x20] = was ^ 2;
+    const sim::ScanoutPicture p = fx::scanout_picture(gpu);
+    wrong_config = p.lit() ? "lit" : p.dark;
+    scdc.regs[0x20] = was;
+  };
+  const fx::BootOutcome o = fx::boot_board(b, options);
+  ASSERT_GE(line, 0) << "no DDC line on " << b.connector;
+  EXPECT_EQ(o.desktop, r.desktop) << r.boot;
+  EXPECT_EQ(source_version, r.source_version) << r.boot;
+  EXPECT_EQ(tmds_config, r.tmds_config) << r.boot;
+  EXPECT_EQ(fx::display_verdict(o), r.verdict) << r.boot;
+  const char* const expected = "1/40 clock ratio";
+  EXPECT_NE(wrong_config.find(expected), std::string::npos) << r.boot << ": " << wrong_config;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, HdmiBoards, ::testing::ValuesIn(kRows),
+                         [](const ::testing::TestParamInfo<Row>& i) { return std::string(i.param.boot); });
+
+}  // namespace
