@@ -132,39 +132,6 @@ void ScdcRegisters::reset() {
   regs[0x01] = 1;
 }
 
-bool cta_vic_timing(uint8_t vic, WireTiming* out) {
-  struct Vic {
-    uint8_t code;
-    uint32_t w, hf, hs, ht, h, vf, vs, vt, khz;
-    bool negative;
-  };
-  static const Vic kVics[] = {
-      {1, 640, 16, 96, 800, 480, 10, 2, 525, 25175, true},
-      {2, 720, 16, 62, 858, 480, 9, 6, 525, 27000, true},
-      {3, 720, 16, 62, 858, 480, 9, 6, 525, 27000, true},
-      {4, 1280, 110, 40, 1650, 720, 5, 5, 750, 74250, false},
-      {16, 1920, 88, 44, 2200, 1080, 4, 5, 1125, 148500, false},
-      {19, 1280, 440, 40, 1980, 720, 5, 5, 750, 74250, false},
-      {31, 1920, 528, 44, 2640, 1080, 4, 5, 1125, 148500, false},
-      {93, 3840, 1276, 88, 5500, 2160, 8, 10, 2250, 297000, false},
-      {94, 3840, 1056, 88, 5280, 2160, 8, 10, 2250, 297000, false},
-      {95, 3840, 176, 88, 4400, 2160, 8, 10, 2250, 297000, false},
-      {96, 3840, 1056, 88, 5280, 2160, 8, 10, 2250, 594000, false},
-      {97, 3840, 176, 88, 4400, 2160, 8, 10, 2250, 594000, false},
-  };
-  for (const Vic& v : kVics) {
-    if (v.code != vic) continue;
-    WireTiming t;
-    t.h_active = v.w, t.h_front = v.hf, t.h_sync = v.hs, t.h_total = v.ht;
-    t.v_active = v.h, t.v_front = v.vf, t.v_sync = v.vs, t.v_total = v.vt;
-    t.h_negative = t.v_negative = v.negative;
-    t.clock_khz = v.khz;
-    *out = t;
-    return true;
-  }
-  return false;
-}
-
 bool hdmi_vic_offered(const std::vector<uint8_t>& edid, const WireTiming& sent, bool ycbcr420) {
   const HdmiCaps c = hdmi_caps(edid);
   if (!c.hdmi) return false;

@@ -94,9 +94,6 @@ struct HdmiSignal {
 std::string hdmi_sink_verdict(const std::vector<uint8_t>& edid, const ScdcRegisters& scdc,
                               const HdmiSignal& signal);
 
-// The timing of a CTA-861 video code (those of 640x480, 720x480, 720p,
-// 1080p and 2160p at 24 to 60 Hz): false for another code.
-bool cta_vic_timing(uint8_t vic, WireTiming* out);
 // Whether an HDMI sink lists the timing among its video data block's codes
 // (the 4:2:0-only ones count only for a stream sent in 4:2:0).
 bool hdmi_vic_offered(const std::vector<uint8_t>& edid, const WireTiming& sent, bool ycbcr420);

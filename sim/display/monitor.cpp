@@ -104,7 +104,9 @@ constexpr VideoCode kVideoCodes[] = {
     {97, 3840, 176, 88, 4400, 2160, 8, 10, 2250, false, false, 594000},
 };
 
-void add_video_code(std::vector<WireTiming>& out, uint8_t vic) {
+}  // namespace
+
+bool cta_vic_timing(uint8_t vic, WireTiming* out) {
   for (const VideoCode& c : kVideoCodes)
     if (c.vic == vic) {
       WireTiming t;
@@ -113,8 +115,17 @@ void add_video_code(std::vector<WireTiming>& out, uint8_t vic) {
       t.h_negative = t.v_negative = c.neg;
       t.interlaced = c.interlaced;
       t.clock_khz = c.khz;
-      out.push_back(t);
+      *out = t;
+      return true;
     }
+  return false;
+}
+
+namespace {
+
+void add_video_code(std::vector<WireTiming>& out, uint8_t vic) {
+  WireTiming t;
+  if (cta_vic_timing(vic, &t)) out.push_back(t);
 }
 
 // A CTA-861 extension's data blocks: the video codes of its video data

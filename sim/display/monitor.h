@@ -37,6 +37,9 @@ struct WireTiming {
 
 // The timings an EDID offers (empty for a block that is not one).
 std::vector<WireTiming> edid_offered_timings(const std::vector<uint8_t>& edid);
+// The timing of a CTA-861 video code (those of 640x480, 720x480, 720p,
+// 1080p and 2160p at 24 to 60 Hz): false for another code.
+bool cta_vic_timing(uint8_t vic, WireTiming* out);
 
 // Empty when a monitor with this EDID shows the timing, else why not
 // ("out of range: ...").  A sink without an EDID offers nothing to compare

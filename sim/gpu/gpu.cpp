@@ -811,20 +811,31 @@ DpSink* Gpu::attach_edp_panel(size_t line, int hpd_pin) {
   return s;
 }
 
-std::vector<uint8_t> Gpu::sink_edid(SinkPort port, int n) const {
+namespace {
+
+// Whether a board path carries the sink of a monitor port (a hot-plug pin,
+// the panel, DAC n); *lcd says whether it is the panel's.
+bool carries_sink(const fixtures::BoardPath& p, Gpu::SinkPort port, int n, bool* lcd) {
   constexpr uint16_t kEdpConnector = 0x3114, kLvdsConnector = 0x310E;
   constexpr uint16_t kDacEncoders[2] = {0x2115, 0x2116};
+  *lcd = p.connector_id == kEdpConnector || p.connector_id == kLvdsConnector;
+  switch (port) {
+    case Gpu::SinkPort::Hpd: return p.hpd_pin >= 0 && p.hpd_pin == n;
+    case Gpu::SinkPort::Panel: return *lcd;
+    case Gpu::SinkPort::Dac:
+      for (uint16_t e : p.encoders)
+        if (n >= 0 && n < 2 && e == kDacEncoders[n]) return true;
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<uint8_t> Gpu::sink_edid(SinkPort port, int n) const {
   for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
-    const bool lcd = p.connector_id == kEdpConnector || p.connector_id == kLvdsConnector;
-    bool ours = false;
-    switch (port) {
-      case SinkPort::Hpd: ours = p.hpd_pin >= 0 && p.hpd_pin == n; break;
-      case SinkPort::Panel: ours = lcd; break;
-      case SinkPort::Dac:
-        for (uint16_t e : p.encoders) ours |= n >= 0 && n < 2 && e == kDacEncoders[n];
-        break;
-    }
-    if (!ours) continue;
+    bool lcd = false;
+    if (!carries_sink(p, port, n, &lcd)) continue;
     if (p.ddc_line >= 0 && size_t(p.ddc_line) < ddc_.size() && !ddc_[size_t(p.ddc_line)]->eeprom.data.empty())
       return ddc_[size_t(p.ddc_line)]->eeprom.data;
     if (lcd)
@@ -835,19 +846,9 @@ std::vector<uint8_t> Gpu::sink_edid(SinkPort port, int n) const {
 }
 
 const ScdcRegisters* Gpu::sink_scdc(SinkPort port, int n) const {
-  constexpr uint16_t kEdpConnector = 0x3114, kLvdsConnector = 0x310E;
-  constexpr uint16_t kDacEncoders[2] = {0x2115, 0x2116};
   for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
-    const bool lcd = p.connector_id == kEdpConnector || p.connector_id == kLvdsConnector;
-    bool ours = false;
-    switch (port) {
-      case SinkPort::Hpd: ours = p.hpd_pin >= 0 && p.hpd_pin == n; break;
-      case SinkPort::Panel: ours = lcd; break;
-      case SinkPort::Dac:
-        for (uint16_t e : p.encoders) ours |= n >= 0 && n < 2 && e == kDacEncoders[n];
-        break;
-    }
-    if (!ours) continue;
+    bool lcd = false;
+    if (!carries_sink(p, port, n, &lcd)) continue;
     if (p.ddc_line >= 0 && size_t(p.ddc_line) < ddc_.size() && !ddc_[size_t(p.ddc_line)]->eeprom.data.empty())
       return &ddc_[size_t(p.ddc_line)]->scdc;
   }
