@@ -855,6 +855,10 @@ const ScdcRegisters* Gpu::sink_scdc(SinkPort port, int n) const {
   return nullptr;
 }
 
+std::string Gpu::sink_dsc_summary(int) const { return "off"; }
+
+std::string Gpu::sink_audio_summary(int) const { return "none"; }
+
 std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
                                    const std::vector<uint8_t>& avi, const HdmiSignal* encoder) const {
   const std::vector<uint8_t> edid = sink_edid(port, n);

@@ -406,6 +406,12 @@ class Gpu : public PciFunction, private MmioHandler {
                                 const HdmiSignal* encoder = nullptr) const;
   // The SCDC registers of the sink's DDC line; null when the path has none.
   const ScdcRegisters* sink_scdc(SinkPort port, int n) const;
+  // What the sink on hot-plug pin `pin` receives besides the picture, as
+  // the monitor rows show it: its DSC decoder ("off", or the bits per
+  // pixel and slices it decodes) and its audio ("none", or the formats the
+  // source's endpoint advertises and whether audio packets flow).
+  std::string sink_dsc_summary(int pin) const;
+  std::string sink_audio_summary(int pin) const;
   // The verdict of the monitor an MST stream reaches: the hub on hot-plug
   // pin `pin` carries the time slots the link encoder's stream allocation
   // table (its three registers, two entries each: source in bits 0-2 and
