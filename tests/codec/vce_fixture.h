@@ -27,6 +27,7 @@ struct Opts {
   bool firmware = true;
   sim::fixtures::VceFile fw;
   u32 load_type = ZEDUVE_FW_LOAD_DIRECT;   // the driver copies the image (or the PSP loads it)
+  bool dpm_off = false;                     // power the block up and down without the power manager
 };
 
 // The boards of the table tests: one per generation and ring mode.
@@ -41,6 +42,7 @@ struct BoardRow {
 inline const BoardRow kBoards[] = {
     {"zuvadiv", 0x6640, Gen::V2, 0, 2, false},   // VCE 2.0
     {"vivur", 0x6920, Gen::V3, 0, 3, false},     // VCE 3.0, two instances, physical mode
+    {"vivur_second_only", 0x6920, Gen::V3, 1, 3, false},   // instance 0 fused off
     {"rerado", 0x98E4, Gen::V3, 2, 3, true},     // VCE 3.4, instance 1 absent, VM mode
     {"zeda10", 0x6860, Gen::V4, 0, 3, true},     // VCE 4.0
 };
@@ -80,7 +82,10 @@ class VceBoard {
       const u32 timeout = adev->usec_timeout, load_type = adev->firmware.load_type;
       adev->usec_timeout = 2000;
       adev->firmware.load_type = opts.load_type;
+      const bool dpm = adev->dpm_enabled;
+      if (opts.dpm_off) adev->dpm_enabled = false;
       fn(adev);
+      adev->dpm_enabled = dpm;
       adev->usec_timeout = timeout;
       adev->firmware.load_type = load_type;
     });

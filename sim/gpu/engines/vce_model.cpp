@@ -114,6 +114,7 @@ VceModel::VceModel(Gpu& gpu, Gen gen, uint32_t harvest) : gpu_(gpu), gen_(gen), 
       const uint32_t rising = v & ~old;
       if (rising & r::SRBM_SOFT_RESET_VCE0) reset_instance(0);
       if (gen_ == Gen::V3 && (rising & r::SRBM_SOFT_RESET_VCE1)) reset_instance(1);
+      if (rising & (r::SRBM_SOFT_RESET_VCE0 | r::SRBM_SOFT_RESET_VCE1)) fault_.hung = false;   // the reset ends a hang
     });
   }
 }
