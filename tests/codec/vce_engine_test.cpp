@@ -3,6 +3,7 @@
 // use and idle work, suspend and resume, and the engine's refusals.
 #include "tests/codec/vce_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
