@@ -410,4 +410,31 @@ TEST(VceVmRing, flush_and_sync_commands_run_and_an_unmet_wait_stops_the_ring) {
   }
 }
 
+// --- VCE 4.0 with the security processor loading the image ------------------------------
+
+TEST(VceV40Psp, the_buffer_keeps_stack_and_data_only_and_a_saved_copy_carries_it_over_suspend) {
+  vcet::Opts o{.device = 0x6860, .gen = Gen::V4};
+  o.load_type = ZEDUVE_FW_LOAD_PSP;
+  VceBoard vb(o);
+  vb.run([&](zeduve_device* adev) {
+    const u32 fw_size = adev->firmware.fw_size;
+    ASSERT_EQ(vb.funcs()->early_init(adev), 0);
+    ASSERT_EQ(vb.funcs()->sw_init(adev), 0) << vb.log();
+    EXPECT_EQ(zeduve_bo_size(adev->vce.vcpu_bo), 0x5d000u);
+    EXPECT_EQ(adev->firmware.ucode[ZEDUVE_UCODE_ID_VCE].fw, adev->vce.fw);
+    EXPECT_EQ(adev->firmware.fw_size, fw_size + 4096);
+    EXPECT_EQ(vb.lines("PSP loading VCE firmware"), 1u);
+    // The image is not the driver's to copy: the buffer holds none.
+    EXPECT_NE(std::memcmp(static_cast<u8*>(adev->vce.cpu_addr) + sim::fixtures::kVceImageOffset,
+                          sim::fixtures::kVceModelTag, sizeof(sim::fixtures::kVceModelTag) - 1), 0);
+    ASSERT_NE(adev->vce.saved_bo, nullptr);
+    static_cast<u8*>(adev->vce.cpu_addr)[0x1234] = 0xA5;   // state the engine left in its data window
+    EXPECT_EQ(vb.funcs()->suspend(adev), 0);
+    EXPECT_EQ(static_cast<const u8*>(adev->vce.saved_bo)[0x1234], 0xA5);
+    EXPECT_EQ(vb.funcs()->sw_fini(adev), 0);
+    EXPECT_EQ(adev->vce.saved_bo, nullptr);
+    EXPECT_EQ(adev->vce.vcpu_bo, nullptr);
+  });
+}
+
 }  // namespace vce_engine_test
