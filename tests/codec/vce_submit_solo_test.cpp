@@ -1,0 +1,166 @@
+// A program's encode work on a VCE ring: its IB passes the command checks
+// (physical mode: the buffers it names are found in its VM, bounded and
+// relocated; VM mode: only the sessions are kept), runs on the encoder
+// model, and the sessions it opened end when it lets go of its DRM file.
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "drivers/gpu/drm/dov/zeduve/zeduve_vce.h"
+#include "sim/fixtures/vce_firmware.h"
+#include "sim/gpu/engines/vce_model.h"
+#include "tests/codec/vce_fixture.h"
+#include "tests/programs/program_board.h"
+
+namespace vce_submit_test {
+
+using namespace orv;
+using vcet::Gen;
+
+constexpr uint64_t kIbVa = 0x400000, kBufVa = 0x800000;
+constexpr uint32_t kIpVce = 4, kHandle = 0x11;
+
+// A board booted as the OS starts the driver, with its VCE block then
+// switched on behind the encoder model.
+struct VceProgramBoard {
+  programs::ProgramBoard b;
+  std::unique_ptr<sim::VceModel> model;
+
+  void up(uint16_t device, Gen gen) {
+    b.boot(device);
+    ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+    const char* name = zeduve_vce_fw_name(b.gpu->profile().chip);
+    b.machine->write_file(std::string("/orvaleos/drivers/gpu/firmware/") + name, sim::fixtures::vce_firmware_file());
+    int r = -1;
+    b.machine->run_kernel([&] {
+      zeduve_device* adev = b.adev();
+      flush_delayed_work(&adev->delayed_init_work);
+      adev->firmware.load_type = ZEDUVE_FW_LOAD_DIRECT;
+      for (int i = 0; i < adev->num_ip_blocks; ++i) {
+        zeduve_ip_block& blk = adev->ip_blocks[i];
+        if (blk.version->type != DOV_IP_BLOCK_TYPE_VCE) continue;
+        blk.version = vcet::block_of(gen);
+        blk.status.valid = true;
+      }
+      model = std::make_unique<sim::VceModel>(*b.gpu, gen);
+      const zeduve_ip_funcs* f = vcet::block_of(gen)->funcs;
+      r = f->early_init(adev);
+      if (!r) r = f->sw_init(adev);
+      if (!r) r = f->hw_init(adev);
+    });
+    ASSERT_EQ(r, 0) << b.machine->board();
+  }
+};
+
+// The program's records: a session, its create (the long form of
+// firmware 52 and later; dwords 8 and 10 give the image size
+// d8 x d10 x 12 bytes), then what the case adds.
+std::vector<u32> opening(u32 d8, u32 d10) {
+  std::vector<u32> w = {12, 1, kHandle, 0x40, 0x01000001, 0, 0x42, 0x0a, 1, 0x80, 0x60, d8, 0x100, d10, 0};
+  w.insert(w.end(), 4, 0);
+  return w;
+}
+
+struct Outcome {
+  int submit = 1;
+  bool done = false;
+  uint64_t reloc = 0;   // the buffer address the engine saw
+};
+
+// Runs the program: an IB buffer and an 8 KB data buffer in its VM, the IB
+// submitted on VCE ring 0 and waited for; the data buffer's first word is
+// a pattern the engine can be checked against.
+Outcome submit(VceProgramBoard& vb, const std::vector<u32>& ib, bool release_after = false) {
+  Outcome out;
+  vb.b.machine->run_program([&] {
+    sim::fixtures::ProgramGpu g(*vb.b.machine);
+    sim::fixtures::ProgramBuffer ibuf, data;
+    ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibuf), 0);
+    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data), 0);
+    data.cpu[0] = 0x5EEDF00D;
+    std::memcpy(ibuf.cpu, ib.data(), ib.size() * 4);
+    ASSERT_EQ(g.map_va(ibuf.handle, kIbVa, 4096), 0);
+    ASSERT_EQ(g.map_va(data.handle, kBufVa, 8192), 0);
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    uint64_t seq = 0;
+    out.submit = g.submit(ctx, kIpVce, 0, kIbVa, uint32_t(ib.size() * 4), &seq, {ibuf.handle, data.handle});
+    if (!out.submit) EXPECT_EQ(g.wait(ctx, kIpVce, 0, seq, 1000, &out.done), 0);
+    if (release_after) EXPECT_EQ(g.release(), 0);
+  });
+  return out;
+}
+
+TEST(VceSubmit, physical_mode_relocates_the_programs_buffers_and_refuses_what_it_cannot_place) {
+  struct Case {
+    const char* what;
+    std::vector<u32> tail;
+    u32 d8, d10;
+    int err;
+    const char* line;
+  } cases[] = {
+      // 2 x image size = 6144 bytes of the 8 KB buffer.
+      {"placed", {0x10, 0x05000001, 0, u32(kBufVa)}, 0x10, 0x10, 0, nullptr},
+      {"no buffer there", {0x10, 0x05000001, 0, u32(kBufVa + 0x100000)}, 0x10, 0x10, -EINVAL,
+       "Can't find BO for addr 0x0000900000"},
+      {"buffer too small", {0x10, 0x05000001, 0, u32(kBufVa)}, 0x40, 0x40, -EINVAL,
+       "BO too small for addr 0x0000800000"},
+      {"unknown command", {0x08, 0x0abc}, 0x10, 0x10, -EINVAL, "invalid VCE command (0xabc)!"},
+  };
+  for (const Case& c : cases) {
+    VceProgramBoard vb;
+    vb.up(0x6640, Gen::V2);
+    std::vector<u32> ib = opening(c.d8, c.d10);
+    ib.insert(ib.end(), c.tail.begin(), c.tail.end());
+    const size_t before = vb.model->ibs().size();
+    const Outcome o = submit(vb, ib, true);
+    EXPECT_EQ(o.submit, c.err) << c.what << vb.b.machine->board();
+    if (c.line) EXPECT_EQ(vb.b.lines_with(c.line).size(), 1u) << c.what << vb.b.machine->board();
+    if (c.err) {
+      EXPECT_EQ(vb.model->ibs().size(), before) << c.what;   // nothing reached the engine
+      EXPECT_TRUE(vb.model->sessions().empty()) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(o.done);
+    ASSERT_GE(vb.model->ibs().size(), before + 1);
+    const sim::VceModel::Ib& ran = vb.model->ibs()[before];
+    // The engine ran the kernel's checked copy, with the buffer address
+    // rewritten to where the buffer is: it reads the program's pattern there.
+    EXPECT_NE(ran.addr, kIbVa);
+    EXPECT_EQ(ran.vmid, 0u);
+    ASSERT_GE(ran.words.size(), ib.size());
+    const uint64_t reloc = uint64_t(ran.words[ib.size() - 2]) << 32 | ran.words[ib.size() - 1];
+    EXPECT_NE(reloc, kBufVa);
+    uint32_t seen = 0;
+    EXPECT_TRUE(vb.b.gpu->gpu_read(reloc, &seen, 4));
+    EXPECT_EQ(seen, 0x5EEDF00Du);
+    EXPECT_EQ(vb.model->malformed_ibs(), 0u);
+    // Letting go of the file destroyed the session it opened.
+    for (int i = 0; i < 100 && vb.model->ibs().size() < before + 2; ++i) vb.b.machine->run_for_ms(1);
+    ASSERT_EQ(vb.model->ibs().size(), before + 2) << vb.b.machine->board();
+    EXPECT_EQ(vb.model->ibs().back().words[2], kHandle);
+    EXPECT_EQ(vb.model->ibs().back().words[12], 0x02000001u);
+    EXPECT_TRUE(vb.model->sessions().empty());
+  }
+}
+
+TEST(VceSubmit, vm_mode_runs_the_programs_ib_where_it_mapped_it) {
+  VceProgramBoard vb;
+  vb.up(0x6860, Gen::V4);
+  std::vector<u32> ib = opening(0x10, 0x10);
+  ib.insert(ib.end(), {0x10, 0x05000001, 0, u32(kBufVa)});
+  const size_t before = vb.model->ibs().size();
+  const Outcome o = submit(vb, ib);
+  ASSERT_EQ(o.submit, 0) << vb.b.machine->board();
+  EXPECT_TRUE(o.done);
+  ASSERT_EQ(vb.model->ibs().size(), before + 1);
+  const sim::VceModel::Ib& ran = vb.model->ibs()[before];
+  EXPECT_EQ(ran.addr, kIbVa);
+  EXPECT_NE(ran.vmid, 0u);
+  // Read through the program's page tables; no address was rewritten.
+  EXPECT_EQ(std::vector<u32>(ran.words.begin(), ran.words.begin() + long(ib.size())), ib);
+  EXPECT_EQ(vb.model->sessions().count(kHandle), 1u);
+  EXPECT_EQ(vb.model->malformed_ibs(), 0u);
+}
+
+}  // namespace vce_submit_test
