@@ -9,6 +9,7 @@
 // off with the reason.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,9 @@ Seen run(const Row& r) {
       orv::drm_audio_component acomp{};
       if (orv::zeduve_dm_audio_component_bind(adev, &acomp) != 0) return;
       for (int port = 0; port < 8 && seen.eld_port < 0; ++port) {
-        unsigned char buf[128] = {};
+        // Bytes past what the component copies stay as they were.
+        unsigned char buf[128];
+        memset(buf, 0xAA, sizeof(buf));
         bool enabled = false;
         const int n = acomp.ops->get_eld(acomp.dev, port, 0, &enabled, buf, int(sizeof(buf)));
         if (!enabled) continue;
