@@ -1,11 +1,12 @@
 // The audio endpoint on live boards, judged by the sink: the HDMI
 // television plugged at boot on one HDMI path of each display engine
-// generation (both paths where a chip has two) must find its own audio
-// formats advertised by the source's audio endpoint, audio packets that
-// would flow (samples on, clock regeneration N and CTS that fit the TMDS
-// clock, the audio infoframe sent), and, on the Display Core, the ELD the
-// display manager's audio component hands out must be the one its EDID
-// gives.  The endpoint switched off under the stream turns the row's audio
+// generation (both paths where a chip has two), and the DisplayPort monitor
+// with speakers on its DisplayPort path, must find their own audio formats
+// advertised by the source's audio endpoint, audio packets that would flow
+// (HDMI: samples on, clock regeneration N and CTS that fit the TMDS clock,
+// the audio infoframe sent; DisplayPort: the secondary stream's audio
+// packets), and, on the Display Core, the ELD the display manager's audio
+// component hands out must be the one its EDID gives.  The endpoint switched off under the stream turns the row's audio
 // off with the reason.
 #include <gtest/gtest.h>
 
@@ -26,26 +27,37 @@ namespace sink_audio_test {
 
 namespace fx = sim::fixtures;
 
+// The television's formats (EDID: LPCM 2 channels, AC-3 6 channels, both
+// at 32, 44.1 and 48 kHz) and the DisplayPort monitor's (LPCM 2 channels at
+// 32-48 kHz).
+constexpr const char* kTvFormats = "LPCM 2ch 32-48 kHz, AC-3 6ch 32-48 kHz";
+constexpr const char* kDpFormats = "LPCM 2ch 32-48 kHz";
+
 struct Row {
   const char* board;
-  bool dc;   // the Display Core path (which has the audio component)
+  bool dc;              // the Display Core path (which has the audio component)
+  const char* formats;  // what the endpoint advertises; null: nothing reaches the sink
 };
 
+// Every engine generation's HDMI path with the television, and its
+// DisplayPort path with the 144 Hz monitor.  The legacy DCE 8, 10 and 11
+// paths set no DisplayPort audio up (DCE 6's does).
 const Row kRows[] = {
-    {"VEZIZU_6780_legacy_HDMI", false}, {"VEZIZU_6780_dc_HDMI", true},   // DCE 6
-    {"ZUVADIV_6640_legacy_HDMI", false}, {"ZUVADIV_6640_dc_HDMI", true}, // DCE 8
-    {"VIVUR_6920_legacy_HDMI", false},  {"VIVUR_6920_dc_HDMI", true},    // DCE 10
-    {"ZOROV_694C_legacy_HDMI", false},  {"ZOROV_694C_dc_HDMI", true},    // DCE 11.2
-    {"ZEDA10_6860_dc_HDMI", true},                                       // DCE 12
-    {"DADED_15DD_dc_HDMI", true},                                        // DCN 1.0
-    {"ZIZA10_7310_dc_HDMI", true},                                       // DCN 2.0
-    {"DARA_ZUDIVEVO_73C0_dc_HDMI", true},                                // DCN 3.0
-    {"VEZUDO_DURO_164D_dc_HDMI", true},                                  // DCN 3.1
+    {"VEZIZU_6780_legacy_HDMI", false, kTvFormats},  {"VEZIZU_6780_dc_HDMI", true, kTvFormats},    // DCE 6
+    {"VEZIZU_6780_legacy_DP", false, kDpFormats},    {"VEZIZU_6780_dc_DP", true, kDpFormats},
+    {"ZUVADIV_6640_legacy_HDMI", false, kTvFormats}, {"ZUVADIV_6640_dc_HDMI", true, kTvFormats},   // DCE 8
+    {"ZUVADIV_6640_legacy_DP", false, nullptr},      {"ZUVADIV_6640_dc_DP", true, kDpFormats},
+    {"VIVUR_6920_legacy_HDMI", false, kTvFormats},   {"VIVUR_6920_dc_HDMI", true, kTvFormats},     // DCE 10
+    {"VIVUR_6920_dc_DP", true, kDpFormats},
+    {"ZOROV_694C_legacy_HDMI", false, kTvFormats},   {"ZOROV_694C_dc_HDMI", true, kTvFormats},     // DCE 11.2
+    {"ZEDA10_6860_dc_HDMI", true, kTvFormats},       {"ZEDA10_6860_dc_DP", true, kDpFormats},      // DCE 12
+    {"DADED_15DD_dc_HDMI", true, kTvFormats},        {"DADED_15DD_dc_DP", true, kDpFormats},       // DCN 1.0
+    {"ZIZA10_7310_dc_HDMI", true, kTvFormats},       {"ZIZA10_7310_dc_DP", true, kDpFormats},      // DCN 2.0
+    {"DARA_ZUDIVEVO_73C0_dc_HDMI", true, kTvFormats}, {"DARA_ZUDIVEVO_73C0_dc_DP", true, kDpFormats},  // DCN 3.0
+    {"VEZUDO_DURO_164D_dc_HDMI", true, kTvFormats},  {"VEZUDO_DURO_164D_dc_DP", true, kDpFormats},  // DCN 3.1
 };
 
-// The television's formats (EDID: LPCM 2 channels, AC-3 6 channels, both
-// at 32, 44.1 and 48 kHz) advertised by the endpoint, and packets flowing.
-constexpr const char* kTvAudio = "LPCM 2ch 32-48 kHz, AC-3 6ch 32-48 kHz; packets flow";
+bool dp(const Row& r) { return std::string(r.board).find("_DP") != std::string::npos; }
 
 // The ELD the television's EDID gives: version 0x10; baseline length 8
 // (16 + the 9-byte name + 2 SADs of 3 bytes, rounded up, in dwords); CEA
@@ -55,6 +67,15 @@ constexpr const char* kTvAudio = "LPCM 2ch 32-48 kHz, AC-3 6ch 32-48 kHz; packet
 const std::vector<uint8_t> kTvEld = {
     0x10, 0x00, 0x08, 0x00, 0x69, 0x20, 0x00, 0x07, 0,    0,    0,    0,    0,    0,    0,    0,    0x3e, 0x54,
     0x55, 0x20, 'O',  'R',  'V',  ' ',  'T',  'V',  ' ',  '5',  '5',  0x09, 0x07, 0x07, 0x15, 0x07, 0x50, 0x00};
+
+// The 144 Hz monitor's: baseline length 8 (16 + the 11-byte name + one
+// SAD, rounded up), CEA revision 3 and name length 11, one SAD on DisplayPort
+// (connection type 1), stereo speakers; manufacturer "ORD" (0x3E44),
+// product 0x1440; "ORV QHD 144"; its SAD.
+const std::vector<uint8_t> kDpEld = {
+    0x10, 0x00, 0x08, 0x00, 0x6b, 0x14, 0x00, 0x01, 0,   0,   0,   0,   0,   0,   0,   0,
+    0x3e, 0x44, 0x40, 0x14, 'O',  'R',  'V',  ' ',  'Q', 'H', 'D', ' ', '1', '4', '4', 0x09,
+    0x07, 0x07, 0x00, 0x00};
 
 struct Seen {
   std::string audio, endpoint_off;
@@ -67,11 +88,12 @@ Seen run(const Row& r) {
   fx::Scenario s;
   s.name = r.board;
   EXPECT_TRUE(fx::find_boot(r.board, &s.boot)) << r.board;
-  s.plugs = {{"HDMI-A-1", sim::MonitorModel::HdmiTv}};
+  const char* connector = dp(r) ? "DP-1" : "HDMI-A-1";
+  s.plugs = {{connector, dp(r) ? sim::MonitorModel::Dp144 : sim::MonitorModel::HdmiTv}};
   Seen seen;
   s.inspect = [&](sim::Machine& machine, sim::Gpu& gpu) {
     sim::BoardConnector c;
-    ASSERT_TRUE(sim::find_board_connector(gpu.profile().chip, "HDMI-A-1", &c));
+    ASSERT_TRUE(sim::find_board_connector(gpu.profile().chip, connector, &c));
     seen.audio = gpu.sink_audio_summary(c.hpd_pin);
     seen.endpoint = gpu.sink_audio_signal(c.hpd_pin).endpoint;
     // The endpoint switched off under the stream: nothing reaches the
@@ -110,16 +132,20 @@ Seen run(const Row& r) {
 
 class SinkAudio : public ::testing::TestWithParam<Row> {};
 
-TEST_P(SinkAudio, the_television_hears_what_its_edid_offers) {
+TEST_P(SinkAudio, the_monitor_hears_what_its_edid_offers) {
   const Row& r = GetParam();
   const Seen seen = run(r);
-  EXPECT_EQ(seen.audio, kTvAudio) << r.board;
-  EXPECT_EQ(seen.endpoint_off, "LPCM 2ch 32-48 kHz, AC-3 6ch 32-48 kHz; no packets: the endpoint is off") << r.board;
+  if (!r.formats) {
+    EXPECT_EQ(seen.audio, "none: the endpoint advertises no format") << r.board;
+    return;
+  }
+  EXPECT_EQ(seen.audio, std::string(r.formats) + "; packets flow") << r.board;
+  EXPECT_EQ(seen.endpoint_off, std::string(r.formats) + "; no packets: the endpoint is off") << r.board;
   if (!r.dc) return;
   // The component answers for the endpoint the stream's encoder routes,
   // with the EDID's ELD.
   EXPECT_EQ(seen.eld_port, seen.endpoint) << r.board;
-  EXPECT_EQ(seen.eld, kTvEld) << r.board;
+  EXPECT_EQ(seen.eld, dp(r) ? kDpEld : kTvEld) << r.board;
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, SinkAudio, ::testing::ValuesIn(kRows),
