@@ -65,6 +65,11 @@ TEST(SinkAudioReport, says_what_stops_the_packets) {
       {"AV mute", [](AudioEndpointView&, AudioSignal& s) { s.av_mute = true; }, formats + "; no packets: AV mute"},
       {"no ACR", [](AudioEndpointView&, AudioSignal& s) { s.acr_sent = false; },
        formats + "; no packets: no clock regeneration packets"},
+      {"N at the ends of its range",
+       [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[1] = 3764, s.n[2] = 20480; },
+       formats + "; packets flow"},
+      {"N at the low end of its range",
+       [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[2] = 4096; }, formats + "; packets flow"},
       {"N below its range", [](AudioEndpointView&, AudioSignal& s) { s.n[2] = 4095; },
        formats + "; no packets: ACR N 4095 for 48 kHz out of range"},
       {"N above its range", [](AudioEndpointView&, AudioSignal& s) { s.n[0] = 13654; },
@@ -90,7 +95,9 @@ TEST(SinkAudioReport, names_formats_channels_and_rates) {
   e.descriptor[1] = 0x7 | 0x7F << 8;    // 8 channels, 32-192 kHz
   e.descriptor[7] = 0x5 | 0x15 << 8;    // DTS 6 channels, 32/48/96 kHz
   e.descriptor[10] = 0x7 | 0x04 << 8;   // E-AC-3 8 channels, 48 kHz
-  EXPECT_EQ(sim::advertised_formats(e), "LPCM 8ch 32-192 kHz, DTS 6ch 32/48/96 kHz, E-AC-3 8ch 48 kHz");
+  e.descriptor[14] = 0x1 | 0x06 << 8;   // WMA Pro 2 channels, 44.1-48 kHz
+  EXPECT_EQ(sim::advertised_formats(e),
+            "LPCM 8ch 32-192 kHz, DTS 6ch 32/48/96 kHz, E-AC-3 8ch 48 kHz, WMA Pro 2ch 44.1-48 kHz");
 }
 
 }  // namespace sink_audio_report_test
