@@ -78,14 +78,16 @@ const std::vector<uint8_t> kDpEld = {
     0x07, 0x07, 0x00, 0x00};
 
 struct Seen {
+  std::string desktop;
   std::string audio, endpoint_off;
   int endpoint = -1;   // the endpoint the stream encoder routes
   std::vector<uint8_t> eld;
   int eld_port = -1;   // the audio component's port that answers
 };
 
-Seen run(const Row& r) {
+Seen run(const Row& r, const std::vector<fx::ScenarioEvent>& events = {}) {
   fx::Scenario s;
+  s.events = events;
   s.name = r.board;
   EXPECT_TRUE(fx::find_boot(r.board, &s.boot)) << r.board;
   const char* connector = dp(r) ? "DP-1" : "HDMI-A-1";
@@ -126,7 +128,7 @@ Seen run(const Row& r) {
       orv::zeduve_dm_audio_component_unbind(adev, &acomp);
     });
   };
-  fx::run_scenario(s);
+  seen.desktop = fx::run_scenario(s).desktop;
   return seen;
 }
 
@@ -146,6 +148,21 @@ TEST_P(SinkAudio, the_monitor_hears_what_its_edid_offers) {
   // with the EDID's ELD.
   EXPECT_EQ(seen.eld_port, seen.endpoint) << r.board;
   EXPECT_EQ(seen.eld, dp(r) ? kDpEld : kTvEld) << r.board;
+}
+
+// A program sets 1080p60 on the television after start-up: the clock
+// regeneration follows the new TMDS clock (the legacy path's register CTS
+// included) and the audio flows on.
+TEST(SinkAudioModeChange, the_clock_regeneration_follows_the_new_mode) {
+  const std::vector<fx::ScenarioEvent> to_1080p = {
+      {100, fx::ScenarioEvent::Kind::Mode, "", sim::MonitorModel::Fixture, 1920, 1080, 60}};
+  for (const Row& r : {Row{"ZUVADIV_6640_legacy_HDMI", false, kTvFormats}, Row{"ZUVADIV_6640_dc_HDMI", true, kTvFormats},
+                       Row{"VEZUDO_DURO_164D_dc_HDMI", true, kTvFormats}}) {
+    const Seen seen = run(r, to_1080p);
+    EXPECT_EQ(seen.desktop, "1920x1080@60 on HDMI-A-1") << r.board;
+    EXPECT_EQ(seen.audio, std::string(kTvFormats) + "; packets flow") << r.board;
+    if (r.dc) EXPECT_EQ(seen.eld, kTvEld) << r.board;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, SinkAudio, ::testing::ValuesIn(kRows),
