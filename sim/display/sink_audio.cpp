@@ -39,6 +39,7 @@ std::string rate_name(int i) { return std::string(kRateNames[i]) + " kHz"; }
 // Why HDMI audio packets would not reach the sink, empty when they would.
 std::string hdmi_fault(const AudioSignal& s) {
   if (!s.samples) return "audio samples off";
+  if (!s.channels) return "no audio channel enabled";
   if (s.av_mute) return "AV mute";
   if (!s.acr_sent) return "no clock regeneration packets";
   for (int i = 0; i < 3; ++i) {
@@ -91,6 +92,8 @@ std::string sink_audio_report(const AudioEndpointView& e, const AudioSignal& s) 
     fault = hdmi_fault(s);
   else if (!s.samples || !s.dp_secondary)
     fault = "audio samples off";
+  else if (!s.channels)
+    fault = "no audio channel enabled";
   return formats + (fault.empty() ? "; packets flow" : "; no packets: " + fault);
 }
 

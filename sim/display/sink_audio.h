@@ -6,8 +6,8 @@
 // short audio descriptor per format code (0x27 + code: bits 0-2 channels
 // - 1, bits 8-15 sample rates, bits 16-23 the descriptor's third byte, bits
 // 24-31 the stereo rates of PCM) and its enable (0x54 bit 31).  The stream
-// encoder routes one endpoint's samples (its audio source select) and, on
-// HDMI, sends audio sample packets, audio clock regeneration packets (N and
+// encoder routes one endpoint's samples (its audio source select) for the
+// channels its enable mask names and, on HDMI, sends audio sample packets, audio clock regeneration packets (N and
 // CTS for 32, 44.1 and 48 kHz: the sink rebuilds the sample clock as
 // f_TMDS x N / (128 x CTS)) and the audio infoframe; on DisplayPort the
 // secondary stream carries the samples.
@@ -32,6 +32,7 @@ struct AudioSignal {
   enum class Link { None, Dvi, Hdmi, Dp } link = Link::None;
   int endpoint = -1;             // the audio source select
   bool samples = false;          // audio sample packets
+  uint32_t channels = 0;         // the channel enable mask (bit n: channel n + 1)
   bool av_mute = false;          // HDMI general control: AV mute
   bool acr_sent = false;         // ACR packets sent automatically
   bool acr_software_cts = false; // CTS from the registers (else measured by the hardware)

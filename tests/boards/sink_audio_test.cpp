@@ -40,15 +40,15 @@ struct Row {
 };
 
 // Every engine generation's HDMI path with the television, and its
-// DisplayPort path with the 144 Hz monitor.  The legacy DCE 8, 10 and 11
-// paths set no DisplayPort audio up (DCE 6's does).
+// DisplayPort path with the 144 Hz monitor.  The legacy DCE 8 and 10 paths
+// set no DisplayPort audio up (DCE 6's does).
 const Row kRows[] = {
     {"VEZIZU_6780_legacy_HDMI", false, kTvFormats},  {"VEZIZU_6780_dc_HDMI", true, kTvFormats},    // DCE 6
     {"VEZIZU_6780_legacy_DP", false, kDpFormats},    {"VEZIZU_6780_dc_DP", true, kDpFormats},
     {"ZUVADIV_6640_legacy_HDMI", false, kTvFormats}, {"ZUVADIV_6640_dc_HDMI", true, kTvFormats},   // DCE 8
     {"ZUVADIV_6640_legacy_DP", false, nullptr},      {"ZUVADIV_6640_dc_DP", true, kDpFormats},
     {"VIVUR_6920_legacy_HDMI", false, kTvFormats},   {"VIVUR_6920_dc_HDMI", true, kTvFormats},     // DCE 10
-    {"VIVUR_6920_dc_DP", true, kDpFormats},
+    {"VIVUR_6920_legacy_DP", false, nullptr},       {"VIVUR_6920_dc_DP", true, kDpFormats},
     {"ZOROV_694C_legacy_HDMI", false, kTvFormats},   {"ZOROV_694C_dc_HDMI", true, kTvFormats},     // DCE 11.2
     {"ZEDA10_6860_dc_HDMI", true, kTvFormats},       {"ZEDA10_6860_dc_DP", true, kDpFormats},      // DCE 12
     {"DADED_15DD_dc_HDMI", true, kTvFormats},        {"DADED_15DD_dc_DP", true, kDpFormats},       // DCN 1.0

@@ -1,6 +1,7 @@
 // The sink's audio report: the formats an endpoint advertises, and why
 // HDMI audio packets would or would not reach the sink (the endpoint on
-// and connected for the link, samples on, no AV mute, clock regeneration
+// and connected for the link, samples on for at least one channel, no AV
+// mute, clock regeneration
 // packets with N in its range and, for register CTS, a CTS that fits the
 // TMDS clock, the audio infoframe sent).
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ AudioSignal flowing() {
   s.link = AudioSignal::Link::Hdmi;
   s.endpoint = 0;
   s.samples = s.acr_sent = s.acr_software_cts = s.audio_infoframe = true;
+  s.channels = 0x0F;
   s.n[0] = 4096, s.n[1] = 6272, s.n[2] = 6144;
   s.cts[0] = 148500, s.cts[1] = 165000, s.cts[2] = 148500;
   s.tmds_khz = 148500;
@@ -62,6 +64,8 @@ TEST(SinkAudioReport, says_what_stops_the_packets) {
        formats + "; no packets: the endpoint is not connected for HDMI"},
       {"samples off", [](AudioEndpointView&, AudioSignal& s) { s.samples = false; },
        formats + "; no packets: audio samples off"},
+      {"no channel enabled", [](AudioEndpointView&, AudioSignal& s) { s.channels = 0; },
+       formats + "; no packets: no audio channel enabled"},
       {"AV mute", [](AudioEndpointView&, AudioSignal& s) { s.av_mute = true; }, formats + "; no packets: AV mute"},
       {"no ACR", [](AudioEndpointView&, AudioSignal& s) { s.acr_sent = false; },
        formats + "; no packets: no clock regeneration packets"},

@@ -445,6 +445,7 @@ AudioSignal dce_audio_signal(int layout, int fe, AudioSignal::Link link, uint32_
   const auto get = [&](uint32_t r, const rs::field& f) { return r ? (reg(r + off) & f.mask) >> f.shift : 0u; };
   s.endpoint = int(get(l.AFMT_AUDIO_SRC_CONTROL, rs::AFMT_AUDIO_SRC_SELECT));
   s.samples = bit(l.AFMT_AUDIO_PACKET_CONTROL, rs::AFMT_AUDIO_SAMPLE_SEND);
+  s.channels = get(l.AFMT_AUDIO_PACKET_CONTROL2, rs::AFMT_AUDIO_CHANNEL_ENABLE);
   s.av_mute = bit(l.HDMI_GC, rs::HDMI_GC_AVMUTE);
   s.acr_sent = bit(l.HDMI_ACR_PACKET_CONTROL, rs::HDMI_ACR_AUTO_SEND);
   s.acr_software_cts = bit(l.HDMI_ACR_PACKET_CONTROL, rs::HDMI_ACR_SOURCE);
