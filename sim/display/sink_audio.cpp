@@ -8,6 +8,7 @@ namespace {
 
 constexpr uint32_t kHdmiConnection = 1u << 16, kDpConnection = 1u << 17;
 constexpr uint32_t kEndpointEnabled = 1u << 31;
+constexpr uint32_t kDtoSelectDp = 1u << 4;
 constexpr uint32_t kRates[3] = {32000, 44100, 48000};
 constexpr const char* kRateNames[7] = {"32", "44.1", "48", "88.2", "96", "176.4", "192"};
 
@@ -57,6 +58,14 @@ std::string hdmi_fault(const AudioSignal& s) {
              std::to_string(s.tmds_khz) + " kHz TMDS clock";
   }
   if (!s.audio_infoframe) return "no audio infoframe";
+  if (s.dto_source & kDtoSelectDp) return "the audio clock runs for DisplayPort";
+  if (int(s.dto_source & 7) != s.crtc)
+    return "the audio clock follows CRTC " + std::to_string(s.dto_source & 7) + ", not " + std::to_string(s.crtc);
+  // phase x pixel clock / modulo = 24 MHz, within 0.1%.
+  const uint64_t want = 24000ull * s.dto0_modulo, got = uint64_t(s.dto0_phase) * s.pixel_khz;
+  if (!s.dto0_modulo || !s.dto0_phase || (got > want ? got - want : want - got) * 1000 > want)
+    return "the audio clock's DTO (" + std::to_string(s.dto0_phase) + "/" + std::to_string(s.dto0_modulo) +
+           ") gives no 24 MHz from the " + std::to_string(s.pixel_khz) + " kHz pixel clock";
   return "";
 }
 
@@ -94,6 +103,8 @@ std::string sink_audio_report(const AudioEndpointView& e, const AudioSignal& s) 
     fault = "audio samples off";
   else if (!s.channels)
     fault = "no audio channel enabled";
+  else if (!(s.dto_source & kDtoSelectDp) || !s.dto1_phase || !s.dto1_modulo)
+    fault = "the audio clock runs no DisplayPort DTO";
   return formats + (fault.empty() ? "; packets flow" : "; no packets: " + fault);
 }
 

@@ -40,6 +40,14 @@ struct AudioSignal {
   bool audio_infoframe = false;  // HDMI: audio infoframe sent
   bool dp_secondary = false;     // DP: the secondary stream and its audio sample packets on
   uint32_t tmds_khz = 0;         // the TMDS character rate (HDMI)
+  int crtc = -1;                 // the stream's CRTC (timing generator)
+  uint32_t pixel_khz = 0;        // the clock it runs on (its clock source's)
+  // The engine's audio clock (one for the device): DTO 0 derives the
+  // codec's 24 MHz from a CRTC's pixel clock for HDMI (phase / modulo =
+  // 24 MHz / the pixel clock, in whatever unit both use), DTO 1 from the
+  // display clock for DisplayPort; the source register selects DTO 1
+  // (bit 4) and DTO 0's CRTC (bits 0-2).
+  uint32_t dto_source = 0, dto0_phase = 0, dto0_modulo = 0, dto1_phase = 0, dto1_modulo = 0;
 };
 
 // The formats an endpoint advertises ("LPCM 2ch 32-48 kHz, AC-3 6ch

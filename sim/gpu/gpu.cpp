@@ -31,6 +31,7 @@
 #include "sim/gpu/display/dmub_model.h"
 #include "sim/gpu/ih_writer.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
@@ -878,7 +879,18 @@ AudioSignal Gpu::sink_audio_signal(int pin) const {
 }
 
 std::string Gpu::sink_audio_summary(int pin) const {
-  const AudioSignal s = sink_audio_signal(pin);
+  AudioSignal s = sink_audio_signal(pin);
+  // The audio clock, at the registers the engine has (DCE 6 keeps DTO 1
+  // at its own pair, every later engine beside DTO 0).
+  {
+    namespace a = orv::regs::dce11_audio;
+    const bool dce6 = profile_.family == GpuFamily::SI;
+    s.dto_source = regs_.peek(4 * a::mmDCCG_AUDIO_DTO_SOURCE);
+    s.dto0_phase = regs_.peek(4 * a::mmDCCG_AUDIO_DTO0_PHASE);
+    s.dto0_modulo = regs_.peek(4 * a::mmDCCG_AUDIO_DTO0_MODULE);
+    s.dto1_phase = regs_.peek(4 * (dce6 ? orv::regs::dce6::mmDCCG_AUDIO_DTO1_PHASE : a::mmDCCG_AUDIO_DTO1_PHASE));
+    s.dto1_modulo = regs_.peek(4 * (dce6 ? orv::regs::dce6::mmDCCG_AUDIO_DTO1_MODULE : a::mmDCCG_AUDIO_DTO1_MODULE));
+  }
   AudioEndpointView e;
   const int pins = dce_events_ ? dce_events_->audio_pins() : audio_endpoints_ ? audio_endpoints_->pins() : 0;
   if (s.endpoint >= 0 && s.endpoint < pins) {

@@ -3,7 +3,9 @@
 // and connected for the link, samples on for at least one channel, no AV
 // mute, clock regeneration
 // packets with N in its range and, for register CTS, a CTS that fits the
-// TMDS clock, the audio infoframe sent).
+// TMDS clock, the audio infoframe sent, the audio clock's DTO giving 24 MHz
+// from the stream's CRTC; on DisplayPort the secondary stream and the
+// DisplayPort DTO).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,6 +39,10 @@ AudioSignal flowing() {
   s.n[0] = 4096, s.n[1] = 6272, s.n[2] = 6144;
   s.cts[0] = 148500, s.cts[1] = 165000, s.cts[2] = 148500;
   s.tmds_khz = 148500;
+  // The audio clock's DTO 0 on CRTC 1: 24 MHz from the 148.5 MHz clock.
+  s.crtc = 1;
+  s.pixel_khz = 148500;
+  s.dto_source = 1, s.dto0_phase = 24000, s.dto0_modulo = 148500;
   return s;
 }
 
@@ -82,9 +88,29 @@ TEST(SinkAudioReport, says_what_stops_the_packets) {
        formats + "; no packets: ACR CTS 74250 for 44.1 kHz does not fit the 148500 kHz TMDS clock"},
       {"no audio infoframe", [](AudioEndpointView&, AudioSignal& s) { s.audio_infoframe = false; },
        formats + "; no packets: no audio infoframe"},
+      {"DTO in the Display Core's units",
+       [](AudioEndpointView&, AudioSignal& s) { s.dto0_phase = 240000, s.dto0_modulo = 1485000; },
+       formats + "; packets flow"},
+      {"audio clock on DTO 1", [](AudioEndpointView&, AudioSignal& s) { s.dto_source |= 0x10; },
+       formats + "; no packets: the audio clock runs for DisplayPort"},
+      {"audio clock from another CRTC", [](AudioEndpointView&, AudioSignal& s) { s.dto_source = 0; },
+       formats + "; no packets: the audio clock follows CRTC 0, not 1"},
+      {"DTO of another pixel clock", [](AudioEndpointView&, AudioSignal& s) { s.dto0_modulo = 297000; },
+       formats + "; no packets: the audio clock's DTO (24000/297000) gives no 24 MHz from the 148500 kHz pixel clock"},
       {"DisplayPort without the secondary stream",
        [](AudioEndpointView& e, AudioSignal& s) { s.link = AudioSignal::Link::Dp, e.speaker = 0x07 | 1u << 17; },
        formats + "; no packets: audio samples off"},
+      {"DisplayPort flowing",
+       [](AudioEndpointView& e, AudioSignal& s) {
+         s.link = AudioSignal::Link::Dp, e.speaker = 0x07 | 1u << 17, s.dp_secondary = true;
+         s.dto_source = 0x10, s.dto1_phase = 240000, s.dto1_modulo = 6000000;
+       },
+       formats + "; packets flow"},
+      {"DisplayPort with the clock on DTO 0",
+       [](AudioEndpointView& e, AudioSignal& s) {
+         s.link = AudioSignal::Link::Dp, e.speaker = 0x07 | 1u << 17, s.dp_secondary = true;
+       },
+       formats + "; no packets: the audio clock runs no DisplayPort DTO"},
   };
   for (const Case& c : cases) {
     AudioEndpointView e = tv_endpoint();

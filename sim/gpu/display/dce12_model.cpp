@@ -363,7 +363,11 @@ AudioSignal Dce12Model::audio_signal(int pin) const {
                                                          : AudioSignal::Link::Dp;
     // The AVI frame goes out as a generic packet the model does not latch:
     // the TMDS rate is the pixel clock's.
-    return dce_audio_signal(12, fe, link, wire_timing(crtc).clock_khz, [this](uint32_t dword) { return reg(dword); });
+    AudioSignal s =
+        dce_audio_signal(12, fe, link, wire_timing(crtc).clock_khz, [this](uint32_t dword) { return reg(dword); });
+    s.crtc = crtc;
+    s.pixel_khz = wire_timing(crtc).clock_khz;
+    return s;
   }
   return AudioSignal{};
 }

@@ -486,9 +486,12 @@ AudioSignal DceScanout::audio_signal(int pin) const {
     const AudioSignal::Link link = tx->mode == kHdmiMode  ? AudioSignal::Link::Hdmi
                                    : tx->mode == kDviMode ? AudioSignal::Link::Dvi
                                                           : AudioSignal::Link::Dp;
-    return dce_audio_signal(layout_.generation >= 10 ? 10 : 8, fe, link,
-                            tmds_rate_khz(wire_timing(crtc), avi_infoframe(fe)),
-                            [this](uint32_t dword) { return reg(dword); });
+    AudioSignal s = dce_audio_signal(layout_.generation >= 10 ? 10 : 8, fe, link,
+                                     tmds_rate_khz(wire_timing(crtc), avi_infoframe(fe)),
+                                     [this](uint32_t dword) { return reg(dword); });
+    s.crtc = crtc;
+    s.pixel_khz = wire_timing(crtc).clock_khz;
+    return s;
   }
   return none;
 }

@@ -152,7 +152,12 @@ AudioSignal Dcn20Scanout::audio_signal(int pin) const {
                                                                   : AudioSignal::Link::Dp;
         const std::vector<uint8_t> avi =
             b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(k) : std::vector<uint8_t>{};
-        return model_.audio_signal(k, link, tmds_rate_khz(wire_timing(otg), avi));
+        AudioSignal s = model_.audio_signal(k, link, tmds_rate_khz(wire_timing(otg), avi));
+        s.crtc = otg;
+        // The audio clock counts the OTG's own clock (half the pixel
+        // rate when each cycle carries two pixels).
+        s.pixel_khz = model_.otg(otg).pixel_clock_khz;
+        return s;
       }
     }
   }
