@@ -109,6 +109,7 @@ TEST(SinkAudioReport, says_what_stops_the_packets) {
       {"DisplayPort with the clock on DTO 0",
        [](AudioEndpointView& e, AudioSignal& s) {
          s.link = AudioSignal::Link::Dp, e.speaker = 0x07 | 1u << 17, s.dp_secondary = true;
+         s.dto1_phase = 240000, s.dto1_modulo = 6000000;
        },
        formats + "; no packets: the audio clock runs no DisplayPort DTO"},
   };
