@@ -2,12 +2,15 @@
 // television plugged at boot on one HDMI path of each display engine
 // generation (both paths where a chip has two), and the DisplayPort monitor
 // with speakers on its DisplayPort path, must find their own audio formats
-// advertised by the source's audio endpoint, audio packets that would flow
-// (HDMI: samples on, clock regeneration N and CTS that fit the TMDS clock,
-// the audio infoframe sent; DisplayPort: the secondary stream's audio
-// packets), and, on the Display Core, the ELD the display manager's audio
-// component hands out must be the one its EDID gives.  The endpoint switched off under the stream turns the row's audio
-// off with the reason.
+// advertised by the source's audio endpoint and audio packets that would
+// flow (HDMI: samples on, clock regeneration N and CTS that fit the TMDS
+// clock, the audio infoframe sent, the audio clock running from the
+// stream's CRTC; DisplayPort: the secondary stream's audio packets on their
+// own clock); on the Display Core the ELD the display manager's audio
+// component hands out must be the one the EDID gives, for the endpoint the
+// stream routes.  The endpoint switched off under the stream turns the
+// row's audio off with the reason, and a mode set after start-up keeps the
+// audio flowing at the new clock.
 #include <gtest/gtest.h>
 
 #include <cstring>
