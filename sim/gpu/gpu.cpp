@@ -2,6 +2,7 @@
 // and the fixed registers the device core reads.
 #include "sim/gpu/gpu.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_audio.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_panel_cntl.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn301_panel_cntl.h"
 #include "sim/machine.h"
@@ -9,6 +10,7 @@
 #include "sim/gpu/display/dce_layout.h"
 #include "sim/fixtures/display_boards.h"
 #include "sim/gpu/display/dc_aux_i2c_model.h"
+#include "sim/gpu/display/audio_endpoints.h"
 #include "sim/gpu/display/dce_irq_model.h"
 #include "sim/gpu/display/dce11_fbc_model.h"
 #include "sim/gpu/display/dce_dmcu_model.h"
@@ -29,6 +31,7 @@
 #include "sim/gpu/display/dmub_model.h"
 #include "sim/gpu/ih_writer.h"
 
+#include "drivers/gpu/drm/dov/zeduve/include/dce_v6_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v8_0_regs.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
@@ -664,6 +667,16 @@ void Gpu::add_dcn3x_display() {
   });
 }
 
+// The audio endpoints of the DCE 12 and DCN engines: eight pins behind the
+// index/data pairs the Display Core's pools name (those of DCE 10 and 11).
+void Gpu::add_audio_endpoints() {
+  namespace a = orv::regs::dce11_audio;
+  if (audio_endpoints_) return;
+  audio_endpoints_ = std::make_unique<AudioEndpoints>(
+      regs_, a::mmAUDIO_F0_CODEC_ENDPOINT_INDEX, a::mmAUDIO_F0_CODEC_ENDPOINT_DATA, a::AUDIO_PIN_OFFSETS,
+      int(sizeof(a::AUDIO_PIN_OFFSETS) / sizeof(a::AUDIO_PIN_OFFSETS[0])), a::AZ_ENDPOINT_REG_INDEX.mask);
+}
+
 // The DCE 12 boards (Zeda 10, 12 and 20): the DDC lines and hot-plug pins
 // on the DCE 12 GPIO block, the firmware-information command tables (the
 // DIG back end and pixel clock they program land in the DCE 12 engine),
@@ -676,6 +689,7 @@ void Gpu::add_dce12_display() {
   dc_hpd_source_ = 42;
   dce12_ = std::make_unique<Dce12Model>(*this);
   regs_.set_reset(4 * kPinStrapsDce12, kPinStrapsHdmiAudio);   // HDMI audio wired
+  add_audio_endpoints();
   dce12_events_ = std::make_unique<Dce12IrqModel>(*this, *dce12_);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
@@ -857,7 +871,48 @@ const ScdcRegisters* Gpu::sink_scdc(SinkPort port, int n) const {
 
 std::string Gpu::sink_dsc_summary(int) const { return "off"; }
 
-std::string Gpu::sink_audio_summary(int) const { return "none"; }
+AudioSignal Gpu::sink_audio_signal(int pin) const {
+  if (dce_scanout_) return dce_scanout_->audio_signal(pin);
+  if (dce12_) return dce12_->audio_signal(pin);
+  if (Dcn20Scanout* dcn = const_cast<Gpu*>(this)->dcn20_scanout()) return dcn->audio_signal(pin);
+  return AudioSignal{};
+}
+
+std::string Gpu::sink_audio_summary(int pin) const {
+  AudioSignal s = sink_audio_signal(pin);
+  // The audio clock, at the registers the engine has (DCE 6 keeps DTO 1
+  // at its own pair, every later engine beside DTO 0).
+  {
+    namespace a = orv::regs::dce11_audio;
+    const bool dce6 = profile_.family == GpuFamily::SI;
+    s.dto_source = regs_.peek(4 * a::mmDCCG_AUDIO_DTO_SOURCE);
+    s.dto0_phase = regs_.peek(4 * a::mmDCCG_AUDIO_DTO0_PHASE);
+    s.dto0_modulo = regs_.peek(4 * a::mmDCCG_AUDIO_DTO0_MODULE);
+    s.dto1_phase = regs_.peek(4 * (dce6 ? orv::regs::dce6::mmDCCG_AUDIO_DTO1_PHASE : a::mmDCCG_AUDIO_DTO1_PHASE));
+    s.dto1_modulo = regs_.peek(4 * (dce6 ? orv::regs::dce6::mmDCCG_AUDIO_DTO1_MODULE : a::mmDCCG_AUDIO_DTO1_MODULE));
+  }
+  AudioEndpointView e;
+  const int pins = dce_events_ ? dce_events_->audio_pins() : audio_endpoints_ ? audio_endpoints_->pins() : 0;
+  if (s.endpoint >= 0 && s.endpoint < pins) {
+    namespace a = orv::regs::dce11_audio;
+    e.present = true;
+    e.speaker = audio_endpoint(s.endpoint, a::AZ_CHANNEL_SPEAKER);
+    e.hot_plug = audio_endpoint(s.endpoint, a::AZ_HOT_PLUG_CONTROL);
+    for (uint32_t code = 1; code <= 14; ++code)
+      e.descriptor[code] = audio_endpoint(s.endpoint, a::AZ_AUDIO_DESCRIPTOR0 - 1 + code);
+  }
+  return sink_audio_report(e, s);
+}
+
+uint32_t Gpu::audio_endpoint(int endpoint, uint32_t reg) const {
+  if (dce_events_) return dce_events_->endpoint(endpoint, reg);
+  return audio_endpoints_ ? audio_endpoints_->endpoint(endpoint, reg) : 0;
+}
+
+void Gpu::set_audio_endpoint(int endpoint, uint32_t reg, uint32_t value) {
+  if (dce_events_) dce_events_->set_endpoint(endpoint, reg, value);
+  else if (audio_endpoints_) audio_endpoints_->set_endpoint(endpoint, reg, value);
+}
 
 std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
                                    const std::vector<uint8_t>& avi, const HdmiSignal* encoder) const {
@@ -1188,6 +1243,7 @@ Dcn20Model& Gpu::dcn20_model() {
   if (!dcn20_model_) {
     dcn20_model_ = std::make_unique<Dcn20Model>(regs_, dcn_seg2());
     regs_.set_reset(4 * kPinStrapsDcn, kPinStrapsHdmiAudio);   // HDMI audio wired
+    add_audio_endpoints();
     // The DP reference of the DCN 3 engines' DP DTOs: 600 MHz on the
     // DCN 3.01 and 3.1 APUs, 730 MHz on the DCN 3.0 family.  The earlier
     // engines set a DP stream's clock by the pixel-clock table.

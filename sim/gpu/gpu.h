@@ -19,6 +19,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_bios.h"
 #include "sim/display/ddc_pins.h"
 #include "sim/display/monitor.h"
+#include "sim/display/sink_audio.h"
 #include "sim/gpu/display/bios_display.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
@@ -130,6 +131,7 @@ class Dcn20Scanout;
 class Dcn20Model;
 class DcAuxI2cModel;
 class DceIrqModel;
+class AudioEndpoints;
 class IhWriter;
 class Dcn20IrqModel;
 class DceDmcuModel;
@@ -412,6 +414,12 @@ class Gpu : public PciFunction, private MmioHandler {
   // source's endpoint advertises and whether audio packets flow).
   std::string sink_dsc_summary(int pin) const;
   std::string sink_audio_summary(int pin) const;
+  // The audio the source sends with the lit stream to the sink on the pin.
+  AudioSignal sink_audio_signal(int pin) const;
+  // An audio endpoint's register (behind its index/data pair) as the
+  // engine keeps it; a test may change one (0 / nothing without endpoints).
+  uint32_t audio_endpoint(int endpoint, uint32_t reg) const;
+  void set_audio_endpoint(int endpoint, uint32_t reg, uint32_t value);
   // The verdict of the monitor an MST stream reaches: the hub on hot-plug
   // pin `pin` carries the time slots the link encoder's stream allocation
   // table (its three registers, two entries each: source in bits 0-2 and
@@ -640,6 +648,7 @@ class Gpu : public PciFunction, private MmioHandler {
   // The DCN 3.x display side: the DCN 2.0 one and the DMCUB.
   void add_dcn3x_display();
   void add_dce12_display();
+  void add_audio_endpoints();
   // The APU boards' display (gpu_dcn_apu.cpp), kept in one record.
   struct DcnApuDisplay;
   void add_dcn_apu_display();
@@ -669,6 +678,7 @@ class Gpu : public PciFunction, private MmioHandler {
   IhWriter* ih_current_ = nullptr;
   std::unique_ptr<IhWriter> ih_;
   std::unique_ptr<DceIrqModel> dce_events_;
+  std::unique_ptr<AudioEndpoints> audio_endpoints_;   // DCE 12 and DCN (DCE 6-11: dce_events_)
   // The display microcontroller of the CIK and VI chips' DCE engines, which
   // takes a panel's PSR and backlight (ABM) commands.
   std::unique_ptr<DceDmcuModel> dce_dmcu_;

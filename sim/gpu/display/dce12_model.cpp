@@ -349,6 +349,29 @@ std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port) const {
   return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
 }
 
+AudioSignal Dce12Model::audio_signal(int pin) const {
+  for (int crtc = 0; crtc < kCrtcs; ++crtc) {
+    int at = -1;
+    if (pin < 0 || !path_state(crtc, &at).empty() || at != pin) continue;
+    int fe = -1;
+    const int dig = routed_dig(crtc, &fe);
+    if (dig < 0) continue;
+    const uint32_t be = reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DIG_BE_CNTL));
+    const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
+    const AudioSignal::Link link = mode == kDigModeHdmi  ? AudioSignal::Link::Hdmi
+                                   : mode == kDigModeDvi ? AudioSignal::Link::Dvi
+                                                         : AudioSignal::Link::Dp;
+    // The AVI frame goes out as a generic packet the model does not latch:
+    // the TMDS rate is the pixel clock's.
+    AudioSignal s =
+        dce_audio_signal(12, fe, link, wire_timing(crtc).clock_khz, [this](uint32_t dword) { return reg(dword); });
+    s.crtc = crtc;
+    s.pixel_khz = wire_timing(crtc).clock_khz;
+    return s;
+  }
+  return AudioSignal{};
+}
+
 ScanoutPicture Dce12Model::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;

@@ -80,6 +80,9 @@ class Dce12Model {
   // The input gamma table's entry i (30-bit colour) as the driver loaded it.
   uint32_t lut(int crtc, int i) const { return crtc >= 0 && crtc < kCrtcs ? lut_[crtc].entry(i) : 0; }
   ScanoutPicture first_active() const;
+  // The audio sent with the lit stream to the sink on a hot-plug pin (link
+  // None when no lit stream goes there).
+  AudioSignal audio_signal(int pin) const;
 
   struct Raster {
     uint32_t line = 0, pixel = 0;

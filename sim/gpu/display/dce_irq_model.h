@@ -76,6 +76,7 @@ class DceIrqModel {
   uint32_t endpoint(int pin, uint32_t reg) const;
   void set_endpoint(int pin, uint32_t reg, uint32_t value);
   uint64_t endpoint_writes() const { return endpoint_writes_; }
+  int audio_pins() const { return layout_.num_audio_pins; }
 
  private:
   // The byte address of a per-CRTC register of CRTC `crtc`.

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
+#include "sim/display/hdmi_sink.h"
 #include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
 #include "sim/os/kernel.h"
@@ -430,6 +431,69 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
   // HDMI one reads the AVI infoframe the stream's front end sends.
   if (tmds) return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc), avi_infoframe(mst_fe));
   return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
+}
+
+AudioSignal dce_audio_signal(int layout, int fe, AudioSignal::Link link, uint32_t tmds_khz,
+                             const std::function<uint32_t(uint32_t)>& reg) {
+  namespace rs = orv::regs::dce_senc;
+  const rs::layout& l = layout == 12 ? rs::kDce12 : layout == 10 ? rs::kDce10 : rs::kDce8;
+  AudioSignal s;
+  s.link = link;
+  if (fe < 0 || uint32_t(fe) >= l.num_dig) return s;
+  const uint32_t off = l.dig_offsets[fe];
+  const auto bit = [&](uint32_t r, const rs::field& f) { return r && (reg(r + off) & f.mask) != 0; };
+  const auto get = [&](uint32_t r, const rs::field& f) { return r ? (reg(r + off) & f.mask) >> f.shift : 0u; };
+  s.endpoint = int(get(l.AFMT_AUDIO_SRC_CONTROL, rs::AFMT_AUDIO_SRC_SELECT));
+  s.samples = bit(l.AFMT_AUDIO_PACKET_CONTROL, rs::AFMT_AUDIO_SAMPLE_SEND);
+  s.channels = get(l.AFMT_AUDIO_PACKET_CONTROL2, rs::AFMT_AUDIO_CHANNEL_ENABLE);
+  s.av_mute = bit(l.HDMI_GC, rs::HDMI_GC_AVMUTE);
+  s.acr_sent = bit(l.HDMI_ACR_PACKET_CONTROL, rs::HDMI_ACR_AUTO_SEND);
+  s.acr_software_cts = bit(l.HDMI_ACR_PACKET_CONTROL, rs::HDMI_ACR_SOURCE);
+  const uint32_t cts[3] = {l.HDMI_ACR_32_0, l.HDMI_ACR_44_0, l.HDMI_ACR_48_0};
+  const uint32_t n[3] = {l.HDMI_ACR_32_1, l.HDMI_ACR_44_1, l.HDMI_ACR_48_1};
+  for (int i = 0; i < 3; ++i) {
+    s.cts[i] = get(cts[i], rs::HDMI_ACR_CTS);
+    s.n[i] = get(n[i], rs::HDMI_ACR_N);
+  }
+  s.audio_infoframe = bit(l.HDMI_INFOFRAME_CONTROL0, rs::HDMI_AUDIO_INFO_SEND);
+  s.dp_secondary = bit(l.DP_SEC_CNTL, rs::DP_SEC_STREAM_ENABLE) && bit(l.DP_SEC_CNTL, rs::DP_SEC_ASP_ENABLE);
+  s.tmds_khz = tmds_khz;
+  return s;
+}
+
+AudioSignal DceScanout::audio_signal(int pin) const {
+  AudioSignal none;
+  BiosDisplay* bios = gpu_.bios_display();
+  if (!bios || pin < 0) return none;
+  for (int crtc = 0; crtc < 6; ++crtc) {
+    int at = -1;
+    if (!path_state(crtc, &at).empty() || at != pin) continue;
+    // The front end and the transmitter of the lit path, found as the
+    // path's state finds them.
+    const int source = bios->crtc_source[crtc];
+    int dig = -1, fe = -1;
+    for (int i = 0; i < 7; ++i)
+      if (kDigSourceIds[i] == source) dig = fe = i;
+    if (dig < 0 && source < 0) dig = register_routed_dig(crtc, &fe);
+    if (dig < 0) continue;
+    const BiosDisplay::Transmitter* tx = nullptr;
+    for (int k = 0; k < 7; ++k) {
+      const BiosDisplay::Transmitter& u = bios->uniphy[k];
+      const bool own = k == dig && (!u.dig_mask || u.mode == kDpMstMode);
+      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) tx = &u;
+    }
+    if (!tx || tx->mode == kLvdsMode) continue;
+    const AudioSignal::Link link = tx->mode == kHdmiMode  ? AudioSignal::Link::Hdmi
+                                   : tx->mode == kDviMode ? AudioSignal::Link::Dvi
+                                                          : AudioSignal::Link::Dp;
+    AudioSignal s = dce_audio_signal(layout_.generation >= 10 ? 10 : 8, fe, link,
+                                     tmds_rate_khz(wire_timing(crtc), avi_infoframe(fe)),
+                                     [this](uint32_t dword) { return reg(dword); });
+    s.crtc = crtc;
+    s.pixel_khz = wire_timing(crtc).clock_khz;
+    return s;
+  }
+  return none;
 }
 
 std::vector<uint8_t> DceScanout::avi_infoframe(int dig) const {

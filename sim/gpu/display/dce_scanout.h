@@ -28,6 +28,7 @@
 #pragma once
 
 #include "sim/display/monitor.h"
+#include "sim/display/sink_audio.h"
 #include "sim/gpu/display/dce_layout.h"
 
 #include <stdint.h>
@@ -40,6 +41,12 @@ namespace sim {
 
 class Gpu;
 class RegisterFile;
+
+// The audio the stream encoder (DIG front end) `fe` of a DCE engine sends on
+// a link: `layout` 8 (DCE 6 and 8), 10 (DCE 10 and 11) or 12 names its
+// registers, `reg` reads a dword.
+AudioSignal dce_audio_signal(int layout, int fe, AudioSignal::Link link, uint32_t tmds_khz,
+                             const std::function<uint32_t(uint32_t)>& reg);
 
 // What one CRTC sends to its monitor: width x height pixels, row by row,
 // each 0x00RRGGBB.
@@ -134,6 +141,9 @@ class DceScanout {
   // The picture of the lowest-numbered CRTC whose path is alive (dark with
   // a reason when there is none).
   ScanoutPicture first_active() const;
+  // The audio sent with the lit stream to the sink on a hot-plug pin (link
+  // None when no lit stream goes there).
+  AudioSignal audio_signal(int pin) const;
 
   // The cursor: the source gives a CRTC's cursor state (the cursor
   // registers' reading); compose_cursor blends a cursor image into a

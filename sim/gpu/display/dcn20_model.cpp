@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_afmt.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_vpg.h"
 #include "sim/gpu/gpu.h"
@@ -533,6 +534,39 @@ std::vector<uint8_t> Dcn20Model::hdmi_avi_infoframe(int inst) const {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(slot[w] >> (8 * i)));
   out.resize(3 + 28);
   return out;
+}
+
+AudioSignal Dcn20Model::audio_signal(int inst, AudioSignal::Link link, uint32_t tmds_khz) const {
+  namespace a3 = orv::regs::dcn30;
+  AudioSignal s;
+  s.link = link;
+  if (inst < 0 || inst >= int(DIG_COUNT)) return s;
+  const auto dig = [&](uint32_t rel) { return regs_.peek(dig_byte(inst, rel)); };
+  const auto afmt = [&](uint32_t dig_rel, uint32_t afmt3_off) {
+    return vpg_ ? regs_.peek(4 * a3::afmt_reg(seg2_, uint32_t(inst), afmt3_off)) : dig(dig_rel);
+  };
+  s.endpoint = int(afmt(DIG_AFMT_AUDIO_SRC_CONTROL, a3::AFMT_AUDIO_SRC_CONTROL_OFFSET) &
+                   AFMT_AUDIO_SRC_CONTROL__AFMT_AUDIO_SRC_SELECT_MASK);
+  s.samples = afmt(DIG_AFMT_AUDIO_PACKET_CONTROL, a3::AFMT_AUDIO_PACKET_CONTROL_OFFSET) &
+              AFMT_AUDIO_PACKET_CONTROL__AFMT_AUDIO_SAMPLE_SEND_MASK;
+  s.channels = (afmt(DIG_AFMT_AUDIO_PACKET_CONTROL2, a3::AFMT_AUDIO_PACKET_CONTROL2_OFFSET) &
+                AFMT_AUDIO_PACKET_CONTROL2__AFMT_AUDIO_CHANNEL_ENABLE_MASK) >>
+               AFMT_AUDIO_PACKET_CONTROL2__AFMT_AUDIO_CHANNEL_ENABLE__SHIFT;
+  s.av_mute = dig(DIG_HDMI_GC) & HDMI_GC__HDMI_GC_AVMUTE_MASK;
+  const uint32_t acr = dig(DIG_HDMI_ACR_PACKET_CONTROL);
+  s.acr_sent = acr & HDMI_ACR_PACKET_CONTROL__HDMI_ACR_AUTO_SEND_MASK;
+  s.acr_software_cts = acr & HDMI_ACR_PACKET_CONTROL__HDMI_ACR_SOURCE_MASK;
+  s.cts[0] = (dig(DIG_HDMI_ACR_32_0) & HDMI_ACR_32_0__HDMI_ACR_CTS_32_MASK) >> HDMI_ACR_32_0__HDMI_ACR_CTS_32__SHIFT;
+  s.cts[1] = (dig(DIG_HDMI_ACR_44_0) & HDMI_ACR_44_0__HDMI_ACR_CTS_44_MASK) >> HDMI_ACR_44_0__HDMI_ACR_CTS_44__SHIFT;
+  s.cts[2] = (dig(DIG_HDMI_ACR_48_0) & HDMI_ACR_48_0__HDMI_ACR_CTS_48_MASK) >> HDMI_ACR_48_0__HDMI_ACR_CTS_48__SHIFT;
+  s.n[0] = dig(DIG_HDMI_ACR_32_1) & HDMI_ACR_32_1__HDMI_ACR_N_32_MASK;
+  s.n[1] = dig(DIG_HDMI_ACR_44_1) & HDMI_ACR_44_1__HDMI_ACR_N_44_MASK;
+  s.n[2] = dig(DIG_HDMI_ACR_48_1) & HDMI_ACR_48_1__HDMI_ACR_N_48_MASK;
+  s.audio_infoframe = dig(DIG_HDMI_INFOFRAME_CONTROL0) & HDMI_INFOFRAME_CONTROL0__HDMI_AUDIO_INFO_SEND_MASK;
+  const uint32_t sec = dig(DIG_DP_SEC_CNTL);
+  s.dp_secondary = (sec & DP_SEC_CNTL__SEC_STREAM_ENABLE_MASK) && (sec & DP_SEC_CNTL__SEC_ASP_ENABLE_MASK);
+  s.tmds_khz = tmds_khz;
+  return s;
 }
 
 void Dcn20Model::hold_dig_busy(int dig, bool hold) {

@@ -42,6 +42,9 @@
 #include <stdint.h>
 
 #include <functional>
+#include <vector>
+
+#include "sim/display/sink_audio.h"
 
 namespace sim {
 
@@ -135,6 +138,10 @@ class Dcn20Model {
   // header bytes, then the checksum and the 27 data bytes; empty when none
   // is sent.
   std::vector<uint8_t> hdmi_avi_infoframe(int inst) const;
+  // The audio the stream encoder of DIG k sends on a link: the DIG's HDMI
+  // and secondary-stream registers, and its audio formatter (the DIG's own
+  // before DCN 3, the separate AFMT block of the same instance from DCN 3).
+  AudioSignal audio_signal(int inst, AudioSignal::Link link, uint32_t tmds_khz) const;
   // The DCN 3 engines keep the packets in each stream's video packet
   // generator in place of the DIG's memory: a data index (in dwords) and a
   // data port that advances it.

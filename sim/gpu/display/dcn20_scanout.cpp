@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
+#include "sim/display/hdmi_sink.h"
 #include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
@@ -133,6 +134,34 @@ std::vector<Dcn20Scanout::Layer> Dcn20Scanout::tree(int opp) const {
     mpcc = field(reg(mpcc_reg(mpcc, mmMPCC_BOT_SEL)), MPCC_BOT_SEL__SHIFT, MPCC_BOT_SEL_MASK);
   }
   return out;
+}
+
+AudioSignal Dcn20Scanout::audio_signal(int pin) const {
+  for (int otg = 0; otg < int(OTG_COUNT); ++otg) {
+    int at = -1;
+    if (pin < 0 || !path_state(otg, &at).empty() || at != pin) continue;
+    // The front end taking the OTG and the back end driving it, as the
+    // path's state finds them.
+    for (int k = 0; k < int(DIG_COUNT); ++k) {
+      if (model_.dig(k).fe_source_otg != otg) continue;
+      for (int j = 0; j < int(DIG_COUNT); ++j) {
+        const Dcn20Model::DigState b = model_.dig(j);
+        if (!b.be_enabled || !(b.fe_select & (1u << k))) continue;
+        const AudioSignal::Link link = b.be_mode == kDigModeHdmi  ? AudioSignal::Link::Hdmi
+                                       : b.be_mode == kDigModeDvi ? AudioSignal::Link::Dvi
+                                                                  : AudioSignal::Link::Dp;
+        const std::vector<uint8_t> avi =
+            b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(k) : std::vector<uint8_t>{};
+        AudioSignal s = model_.audio_signal(k, link, tmds_rate_khz(wire_timing(otg), avi));
+        s.crtc = otg;
+        // The audio clock counts the OTG's own clock (half the pixel
+        // rate when each cycle carries two pixels).
+        s.pixel_khz = model_.otg(otg).pixel_clock_khz;
+        return s;
+      }
+    }
+  }
+  return AudioSignal{};
 }
 
 std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {

@@ -57,6 +57,9 @@ class Dcn20Scanout {
   // The picture of the lowest-numbered OTG whose path is alive (dark with a
   // reason when there is none).
   ScanoutPicture first_active() const;
+  // The audio sent with the lit stream to the sink on a hot-plug pin (link
+  // None when no lit stream goes there).
+  AudioSignal audio_signal(int pin) const;
 
   // One layer of an OPP's tree: the pipe and whether it covers what is
   // below it (false: the tree ends with it).

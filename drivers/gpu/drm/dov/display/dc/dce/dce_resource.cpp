@@ -88,11 +88,21 @@ constexpr dce110_clk_src_shift kClkSrcShift = make_clk_src_shift();
 constexpr dce110_clk_src_mask kClkSrcMask = make_clk_src_mask();
 
 constexpr u32 kAudioPins = sizeof(ra::AUDIO_PIN_OFFSETS) / sizeof(ra::AUDIO_PIN_OFFSETS[0]);
+// The DCE 6 and 8 engines keep their endpoints' index/data pairs where the
+// legacy display reaches them (dce_v8_0_regs.h), not at the DCE 10 pairs;
+// DCE 6 has its DisplayPort audio clock (DTO 1) at its own pair as well
+// (dce_v6_0_regs.h).
+constexpr u32 kAudioPins8 = sizeof(regs::dce8::AUDIO_PIN_OFFSETS) / sizeof(regs::dce8::AUDIO_PIN_OFFSETS[0]);
 
-constexpr dce_audio_registers audio_regs(u32 pin) {
+enum class audio_layout { dce6, dce8, dce10 };
+
+constexpr dce_audio_registers audio_regs(u32 pin, audio_layout l = audio_layout::dce10) {
+  const bool dce8 = l != audio_layout::dce10;
   dce_audio_registers r{};
-  r.AZ_F0_CODEC_ENDPOINT_INDEX = ra::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + ra::AUDIO_PIN_OFFSETS[pin];
-  r.AZ_F0_CODEC_ENDPOINT_DATA = ra::mmAUDIO_F0_CODEC_ENDPOINT_DATA + ra::AUDIO_PIN_OFFSETS[pin];
+  r.AZ_F0_CODEC_ENDPOINT_INDEX = dce8 ? regs::dce8::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + regs::dce8::AUDIO_PIN_OFFSETS[pin]
+                                      : ra::mmAUDIO_F0_CODEC_ENDPOINT_INDEX + ra::AUDIO_PIN_OFFSETS[pin];
+  r.AZ_F0_CODEC_ENDPOINT_DATA = dce8 ? regs::dce8::mmAUDIO_F0_CODEC_ENDPOINT_DATA + regs::dce8::AUDIO_PIN_OFFSETS[pin]
+                                     : ra::mmAUDIO_F0_CODEC_ENDPOINT_DATA + ra::AUDIO_PIN_OFFSETS[pin];
   r.AZ_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS = ra::mmAZ_F0_CODEC_FUNCTION_PARAMETER_STREAM_FORMATS;
   r.AZ_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES =
       ra::mmAZ_F0_CODEC_FUNCTION_PARAMETER_SUPPORTED_SIZE_RATES;
@@ -100,13 +110,21 @@ constexpr dce_audio_registers audio_regs(u32 pin) {
   r.DCCG_AUDIO_DTO_SOURCE = ra::mmDCCG_AUDIO_DTO_SOURCE;
   r.DCCG_AUDIO_DTO0_MODULE = ra::mmDCCG_AUDIO_DTO0_MODULE;
   r.DCCG_AUDIO_DTO0_PHASE = ra::mmDCCG_AUDIO_DTO0_PHASE;
-  r.DCCG_AUDIO_DTO1_MODULE = ra::mmDCCG_AUDIO_DTO1_MODULE;
-  r.DCCG_AUDIO_DTO1_PHASE = ra::mmDCCG_AUDIO_DTO1_PHASE;
+  r.DCCG_AUDIO_DTO1_MODULE = l == audio_layout::dce6 ? regs::dce6::mmDCCG_AUDIO_DTO1_MODULE : ra::mmDCCG_AUDIO_DTO1_MODULE;
+  r.DCCG_AUDIO_DTO1_PHASE = l == audio_layout::dce6 ? regs::dce6::mmDCCG_AUDIO_DTO1_PHASE : ra::mmDCCG_AUDIO_DTO1_PHASE;
   return r;
 }
 constexpr dce_audio_registers kAudioRegs[] = {audio_regs(0), audio_regs(1), audio_regs(2), audio_regs(3),
                                               audio_regs(4), audio_regs(5), audio_regs(6), audio_regs(7)};
 static_assert(sizeof(kAudioRegs) / sizeof(kAudioRegs[0]) == kAudioPins);
+constexpr dce_audio_registers audio_regs8(u32 pin) { return audio_regs(pin, audio_layout::dce8); }
+constexpr dce_audio_registers audio_regs6(u32 pin) { return audio_regs(pin, audio_layout::dce6); }
+constexpr dce_audio_registers kAudioRegs8[] = {audio_regs8(0), audio_regs8(1), audio_regs8(2), audio_regs8(3),
+                                               audio_regs8(4), audio_regs8(5), audio_regs8(6)};
+constexpr dce_audio_registers kAudioRegs6[] = {audio_regs6(0), audio_regs6(1), audio_regs6(2), audio_regs6(3),
+                                               audio_regs6(4), audio_regs6(5), audio_regs6(6)};
+static_assert(sizeof(kAudioRegs8) / sizeof(kAudioRegs8[0]) == kAudioPins8);
+static_assert(sizeof(kAudioRegs6) / sizeof(kAudioRegs6[0]) == kAudioPins8);
 
 #define DCE_POOL_AUDIO_FIELDS(X)                                                                   \
   X(AZ_ENDPOINT_REG_INDEX, AZ_ENDPOINT_REG_INDEX)                                          \
@@ -453,9 +471,13 @@ clock_source* dce_pool_clock_source_create(dc_context* ctx, dc_bios* bios, const
 }
 
 audio* dce_pool_audio_create(dc_context* ctx, const dce_pool_desc* desc, unsigned int inst) {
-  if (inst >= kAudioPins) return nullptr;
-  return desc->dce6_pixel_blocks ? dce60_audio_create(ctx, inst, &kAudioRegs[inst], &kAudioShift, &kAudioMask)
-                                 : dce_audio_create(ctx, inst, &kAudioRegs[inst], &kAudioShift, &kAudioMask);
+  const bool dce8 = desc->dce8_audio_endpoints;
+  if (inst >= (dce8 ? kAudioPins8 : kAudioPins)) return nullptr;
+  const dce_audio_registers* r = !dce8                    ? &kAudioRegs[inst]
+                                 : desc->dce6_pixel_blocks ? &kAudioRegs6[inst]
+                                                           : &kAudioRegs8[inst];
+  return desc->dce6_pixel_blocks ? dce60_audio_create(ctx, inst, r, &kAudioShift, &kAudioMask)
+                                 : dce_audio_create(ctx, inst, r, &kAudioShift, &kAudioMask);
 }
 
 irq_service* dce_pool_irq_create(dc_context* ctx, const dce_pool_desc* desc) {

@@ -61,6 +61,7 @@ struct dce_pool_desc {
   dce_mi_variant mi;
   u32 single_stream_dmif_limit;
   bool dce6_pixel_blocks;         // DCE 6 IPP, transform, OPP and audio
+  bool dce8_audio_endpoints;      // DCE 6 and 8: the endpoints' index/data pairs of dce_v8_0_regs.h
   bool xfm_lb_5124;               // line-buffer memory size 5124
   bool xfm_clear_prescaler;
   dce_i2c_hw_construct_fn i2c_hw_construct;

@@ -141,6 +141,7 @@ constexpr dce_pool_desc dce8_desc(dce_version v, const char* create, const char*
       .mi = DCE_MI_DCE,
       .single_stream_dmif_limit = 2,
       .dce6_pixel_blocks = false,
+      .dce8_audio_endpoints = true,
       .xfm_lb_5124 = false,
       .xfm_clear_prescaler = true,
       .i2c_hw_construct = dce_i2c_hw_construct_dce8,
@@ -194,6 +195,7 @@ void dce80_read_dce_straps(dc_context* ctx, resource_straps* straps) {
 
 audio* dce_create_audio(dc_context* ctx, unsigned int inst) { return dce_pool_audio_create(ctx, &kDce100, inst); }
 audio* dce60_create_audio(dc_context* ctx, unsigned int inst) { return dce_pool_audio_create(ctx, &kDce60, inst); }
+audio* dce80_create_audio(dc_context* ctx, unsigned int inst) { return dce_pool_audio_create(ctx, &kDce80, inst); }
 
 constexpr resource_create_funcs kDce120CreateFuncs = {
     .read_dce_straps = dce120_read_dce_straps,
@@ -215,7 +217,7 @@ constexpr resource_create_funcs kDce100CreateFuncs = {
 };
 constexpr resource_create_funcs kDce80CreateFuncs = {
     .read_dce_straps = dce80_read_dce_straps,
-    .create_audio = dce_create_audio,
+    .create_audio = dce80_create_audio,
     .create_stream_encoder = dce80_stream_encoder_create,
     .create_hwseq = dce80_hwseq_create,
 };

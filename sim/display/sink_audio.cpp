@@ -1,0 +1,111 @@
+#include "sim/display/sink_audio.h"
+
+#include <cstdlib>
+
+namespace sim {
+
+namespace {
+
+constexpr uint32_t kHdmiConnection = 1u << 16, kDpConnection = 1u << 17;
+constexpr uint32_t kEndpointEnabled = 1u << 31;
+constexpr uint32_t kDtoSelectDp = 1u << 4;
+constexpr uint32_t kRates[3] = {32000, 44100, 48000};
+constexpr const char* kRateNames[7] = {"32", "44.1", "48", "88.2", "96", "176.4", "192"};
+
+const char* format_name(int code) {
+  static constexpr const char* kNames[15] = {"",     "LPCM",   "AC-3",   "MPEG-1", "MP3", "MPEG-2",
+                                             "AAC",  "DTS",    "ATRAC",  "DSD",    "E-AC-3",
+                                             "DTS-HD", "MAT", "DST", "WMA Pro"};
+  return code >= 1 && code <= 14 ? kNames[code] : "?";
+}
+
+// "32-48 kHz" for a run of rates, "32/48 kHz" otherwise.
+std::string rates(uint32_t bits) {
+  bits &= 0x7F;
+  if (!bits) return "no rate";
+  int lo = 0, hi = 6;
+  while (!(bits >> lo & 1)) ++lo;
+  while (!(bits >> hi & 1)) --hi;
+  if (bits == ((1u << (hi + 1)) - (1u << lo)))
+    return lo == hi ? std::string(kRateNames[lo]) + " kHz"
+                    : std::string(kRateNames[lo]) + "-" + kRateNames[hi] + " kHz";
+  std::string s;
+  for (int i = lo; i <= hi; ++i)
+    if (bits >> i & 1) s += (s.empty() ? "" : "/") + std::string(kRateNames[i]);
+  return s + " kHz";
+}
+
+std::string rate_name(int i) { return std::string(kRateNames[i]) + " kHz"; }
+
+// Why HDMI audio packets would not reach the sink, empty when they would.
+std::string hdmi_fault(const AudioSignal& s) {
+  if (!s.samples) return "audio samples off";
+  if (!s.channels) return "no audio channel enabled";
+  if (s.av_mute) return "AV mute";
+  if (!s.acr_sent) return "no clock regeneration packets";
+  for (int i = 0; i < 3; ++i) {
+    // The recommended range: 128 fs / 1500 <= N <= 128 fs / 300.
+    const uint64_t n = s.n[i], fs128 = 128ull * kRates[i];
+    if (n * 1500 < fs128 || n * 300 > fs128)
+      return "ACR N " + std::to_string(n) + " for " + rate_name(i) + " out of range";
+    if (!s.acr_software_cts) continue;
+    // The sink rebuilds fs = f_TMDS x N / (128 x CTS); more than 0.1% off
+    // and its audio clock does not lock.
+    const uint64_t cts = s.cts[i];
+    const uint64_t got = cts ? uint64_t(s.tmds_khz) * 1000 * n / (128 * cts) : 0;
+    if (!cts || std::llabs(int64_t(got) - int64_t(kRates[i])) * 1000 > int64_t(kRates[i]))
+      return "ACR CTS " + std::to_string(cts) + " for " + rate_name(i) + " does not fit the " +
+             std::to_string(s.tmds_khz) + " kHz TMDS clock";
+  }
+  if (!s.audio_infoframe) return "no audio infoframe";
+  if (s.dto_source & kDtoSelectDp) return "the audio clock runs for DisplayPort";
+  if (int(s.dto_source & 7) != s.crtc)
+    return "the audio clock follows CRTC " + std::to_string(s.dto_source & 7) + ", not " + std::to_string(s.crtc);
+  // phase x pixel clock / modulo = 24 MHz, within 0.1%.
+  const uint64_t want = 24000ull * s.dto0_modulo, got = uint64_t(s.dto0_phase) * s.pixel_khz;
+  if (!s.dto0_modulo || !s.dto0_phase || (got > want ? got - want : want - got) * 1000 > want)
+    return "the audio clock's DTO (" + std::to_string(s.dto0_phase) + "/" + std::to_string(s.dto0_modulo) +
+           ") gives no 24 MHz from the " + std::to_string(s.pixel_khz) + " kHz pixel clock";
+  return "";
+}
+
+}  // namespace
+
+std::string advertised_formats(const AudioEndpointView& e) {
+  std::string out;
+  for (int code = 1; code <= 14; ++code) {
+    const uint32_t d = e.descriptor[code];
+    if (!d) continue;
+    if (!out.empty()) out += ", ";
+    out += std::string(format_name(code)) + " " + std::to_string((d & 7) + 1) + "ch " + rates(d >> 8);
+  }
+  return out;
+}
+
+std::string sink_audio_report(const AudioEndpointView& e, const AudioSignal& s) {
+  switch (s.link) {
+    case AudioSignal::Link::None: return "none: no stream to the sink";
+    case AudioSignal::Link::Dvi: return "none: DVI signalling";
+    default: break;
+  }
+  if (!e.present) return "none: the stream routes no audio endpoint";
+  const std::string formats = advertised_formats(e);
+  if (formats.empty()) return "none: the endpoint advertises no format";
+  const bool hdmi = s.link == AudioSignal::Link::Hdmi;
+  std::string fault;
+  if (!(e.hot_plug & kEndpointEnabled))
+    fault = "the endpoint is off";
+  else if (!(e.speaker & (hdmi ? kHdmiConnection : kDpConnection)))
+    fault = std::string("the endpoint is not connected for ") + (hdmi ? "HDMI" : "DisplayPort");
+  else if (hdmi)
+    fault = hdmi_fault(s);
+  else if (!s.samples || !s.dp_secondary)
+    fault = "audio samples off";
+  else if (!s.channels)
+    fault = "no audio channel enabled";
+  else if (!(s.dto_source & kDtoSelectDp) || !s.dto1_phase || !s.dto1_modulo)
+    fault = "the audio clock runs no DisplayPort DTO";
+  return formats + (fault.empty() ? "; packets flow" : "; no packets: " + fault);
+}
+
+}  // namespace sim
