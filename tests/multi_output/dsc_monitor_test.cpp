@@ -303,4 +303,94 @@ TEST_P(DscFault, turns_the_native_mode_dark) {
 INSTANTIATE_TEST_SUITE_P(Faults, DscFault, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
+// Three monitors users own on one DCN 3.0 board: the television on HDMI
+// and the DSC and 144 Hz monitors on the two DisplayPort connectors.  The
+// in-kernel client probes and commits every set at the mode the probe put
+// in it, all on one framebuffer of 5120x2880 with the pattern; each
+// monitor either shows its part of it or says why not.
+TEST(DscMonitorThree, dcn30_commits_the_tv_the_dsc_and_the_144_hz_monitor) {
+  sim::GpuConfig g;
+  g.device_id = 0x73A0;
+  g.panel_fitted = false;
+  Board b;
+  b.gpu = std::make_shared<sim::Gpu>(g);
+  b.gpu->set_address(1, 0, 0);
+  const struct {
+    const char* connector;
+    sim::MonitorModel model;
+  } plugs[] = {{"HDMI-A-1", sim::MonitorModel::HdmiTv},
+               {"DP-1", sim::MonitorModel::DpDsc},
+               {"DP-2", sim::MonitorModel::Dp144}};
+  int pins[3] = {-1, -1, -1};
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(sim::plug_monitor(*b.gpu, plugs[i].connector, plugs[i].model), plugs[i].connector);
+    sim::BoardConnector c;
+    ASSERT_TRUE(sim::find_board_connector(b.gpu->profile().chip, plugs[i].connector, &c));
+    pins[i] = c.hpd_pin;
+  }
+  sim::MachineConfig config;
+  config.pci.push_back(b.gpu);
+  b.machine = std::make_unique<orvtest::Machine>(config);
+  fx::install_board_files(*b.machine, *b.gpu);
+  orv::zeduve_dc = 1;
+  ASSERT_NE(b.machine->boot(nullptr, 1), INT32_MIN) << b.machine->board();
+  b.machine->run_for_ms(200);
+
+  std::string modes;
+  int result = -1;
+  b.machine->run_kernel([&] {
+    orv::drm_client_dev* client = &orv::desktop.client;
+    if (orv::drm_client_modeset_probe(client, 0, 0)) return;
+    orv::drm_client_buffer* fb = orv::drm_client_framebuffer_create(client, 5120, 2880, orv::DRM_FORMAT_XRGB8888);
+    if (orv::IS_ERR_OR_NULL(fb)) return;
+    orv::mutex_lock(&client->modeset_mutex);
+    orv::drm_mode_set* set;
+    drm_client_for_each_modeset(set, client) {
+      if (!set->mode) continue;
+      modes += (modes.empty() ? "" : " ") + std::string(set->connectors[0]->name) + "=" +
+               std::to_string(set->mode->h_display) + "x" + std::to_string(set->mode->v_display) + "@" +
+               std::to_string(orv::drm_mode_vrefresh(set->mode));
+      set->fb = fb->fb;
+      set->x = set->y = 0;
+    }
+    orv::mutex_unlock(&client->modeset_mutex);
+    result = orv::drm_client_modeset_commit(client);
+    orv::dma_buf_map map{};
+    if (orv::drm_client_buffer_vmap(fb, &map)) return;
+    for (uint32_t y = 0; y < 2880; ++y) {
+      uint32_t* line = reinterpret_cast<uint32_t*>(uintptr_t(map.vaddr) + size_t(y) * fb->pitch);
+      for (uint32_t x = 0; x < 5120; ++x) line[x] = pattern(x, y);
+    }
+    (void)orv::drm_client_framebuffer_flush(fb, nullptr);
+  });
+  b.machine->run_for_ms(100);
+  EXPECT_EQ(modes, "HDMI-A-1=3840x2160@60 DP-1=5120x2880@60 DP-2=2560x1440@144");
+  EXPECT_EQ(result, 0);
+
+  // What each monitor shows: its picture against the pattern's top left.
+  std::string seen[3];
+  for (int c = 0; c < 6; ++c) {
+    const sim::ScanoutPicture p = b.gpu->dcn20_scanout()->render(c);
+    for (int i = 0; i < 3; ++i) {
+      if (p.pin != pins[i] || !seen[i].empty()) continue;
+      if (!p.lit()) {
+        seen[i] = p.dark;
+        continue;
+      }
+      size_t differ = 0;
+      for (uint32_t y = 0; y < p.height; ++y)
+        for (uint32_t x = 0; x < p.width; ++x) differ += (p.at(x, y) & 0xFFFFFF) != pattern(x, y);
+      seen[i] = std::to_string(p.width) + "x" + std::to_string(p.height) + (differ ? " differs" : " exact");
+    }
+  }
+  // The television takes 3840x2160@60 in YCbCr 4:2:0 and the 144 Hz monitor
+  // its 2560x1440@144; the DSC monitor gets its stream compressed, but the
+  // DCN 3 DP DTO cannot give its 938 MHz (see the table above).
+  EXPECT_EQ(seen[0], "3840x2160 exact");
+  EXPECT_EQ(seen[1].substr(seen[1].find(':') + 1), std::string(kDtoDark).substr(6));
+  EXPECT_EQ(b.gpu->sink_dsc_summary(pins[1]), kNativeDsc);
+  EXPECT_EQ(seen[2], "2560x1440 exact");
+  EXPECT_EQ(b.gpu->sink_dsc_summary(pins[2]), "off");
+}
+
 }  // namespace dsc_monitor

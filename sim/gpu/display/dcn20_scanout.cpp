@@ -249,8 +249,6 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
       t.v_blank_start > t.v_total)
     return "OTG " + num(otg) + " has no timing";
   if (t.blanked) return "OTG " + num(otg) + " blanked";
-  const std::string clock = model_.clock_problem(otg);
-  if (!clock.empty()) return clock;
 
   // A front end taking this OTG, driven by a back end that is on.
   int be = -1, fe = -1;
@@ -263,6 +261,8 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
             DIG_BE_CNTL__DIG_HPD_SELECT_MASK);
   if (pin) *pin = int(hpd);
   if (!gpu_.hpd_plugged(int(hpd))) return "no sink on the hot-plug pin of DIG " + num(be);
+  const std::string clock = model_.clock_problem(otg);
+  if (!clock.empty()) return clock;
   // The monitor on the pin locks to the timing only when its EDID offers
   // it; an MST branch's monitors each hold their own EDID, behind it, and
   // the stream's time slots name the one that judges it.
