@@ -135,8 +135,8 @@ std::string dsc_pps_problem(const DscPps& p, const uint8_t raw[16], uint32_t h_a
   const bool native = p.native_422 || p.native_420;
   const uint32_t most = native ? 2 * 3 * bpc * 16 : 3 * bpc * 16;
   if (p.bits_per_pixel < 6 * 16 || p.bits_per_pixel > most || (c.max_bpp && p.bits_per_pixel > c.max_bpp))
-    return "bits per pixel " + bpp(p.bits_per_pixel) + " (the decoder's at most " +
-           bpp(c.max_bpp && c.max_bpp < most ? c.max_bpp : most) + ")";
+    return "bits per pixel " + bpp(p.bits_per_pixel) + " outside 6.0000 to " +
+           bpp(c.max_bpp && c.max_bpp < most ? c.max_bpp : most);
   if (!c.bpp_step || p.bits_per_pixel % c.bpp_step)
     return "bits per pixel " + bpp(p.bits_per_pixel) + " not a step of the decoder's increment";
 
@@ -164,7 +164,7 @@ std::string dsc_pps_problem(const DscPps& p, const uint8_t raw[16], uint32_t h_a
     return "rate-control offsets " + num(p.initial_offset) + " and " + num(p.final_offset) + " past the model";
   for (int i = 0; i < 14; ++i)
     if ((i && p.rc_buf_thresh[i] <= p.rc_buf_thresh[i - 1]) || p.rc_buf_thresh[i] * 64u >= p.rc_model_size)
-      return "rate buffer threshold " + num(uint32_t(i)) + " (" + num(p.rc_buf_thresh[i]) + ") out of order";
+      return "rate buffer threshold " + num(uint32_t(i)) + " (" + num(p.rc_buf_thresh[i]) + ") not rising below the model size";
   const uint32_t max_qp = 15 + 2 * (bpc - 8);
   for (int i = 0; i < 15; ++i)
     if (p.range[i].min_qp > p.range[i].max_qp || p.range[i].max_qp > max_qp)

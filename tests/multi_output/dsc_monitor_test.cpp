@@ -261,7 +261,7 @@ const Fault kFaults[] = {
        rx.dpcd[sim::DpSink::kDpcdDscCaps + 7] = 0xC0;
        rx.dpcd[sim::DpSink::kDpcdDscCaps + 8] = 0x00;
      },
-     "out of range: PPS bits per pixel 16.0000 (the decoder's at most 12.0000)"},
+     "out of range: PPS bits per pixel 16.0000 outside 6.0000 to 12.0000"},
     {"sink_line_buffer_8_bits",
      [](Board&, sim::DpSink& rx) { rx.dpcd[sim::DpSink::kDpcdDscCaps + 5] = 8; },
      "out of range: PPS line buffer depth 9 (the decoder's 8)"},
