@@ -120,6 +120,12 @@ const Rule kRules[] = {
     {"line_buffer_deeper_than_the_decoders", [](DscPps& p, Caps&) { p.line_buf_depth = 10; },
      "line buffer depth 10 (the decoder's 9)"},
     {"line_buffer_code_8_is_8_bits", [](DscPps& p, Caps& c) { c.b[5] = 8; }, "line buffer depth 9 (the decoder's 8)"},
+    {"line_buffer_code_7_is_16_bits",
+     [](DscPps& p, Caps& c) {
+       c.b[5] = 7;
+       p.line_buf_depth = 15;
+     },
+     ""},
     {"block_prediction_without_the_decoders", [](DscPps&, Caps& c) { c.b[6] = 0; },
      "block prediction without the decoder's"},
     {"bits_per_pixel_at_the_decoders_maximum_and_above",
@@ -184,6 +190,8 @@ const Rule kRules[] = {
      "rate-control range 14 QP 8 to 16 (at most 15)"},
     {"range_max_at_8_bit_limit", [](DscPps& p, Caps&) { p.range[14].max_qp = 15; }, ""},
     {"flatness_at_the_limit", [](DscPps& p, Caps&) { p.flatness_max_qp = 15; }, ""},
+    {"flatness_one_qp_wide", [](DscPps& p, Caps&) { p.flatness_min_qp = 12; }, ""},
+    {"flatness_reversed", [](DscPps& p, Caps&) { p.flatness_min_qp = 13; }, "flatness QP 13 to 12"},
     {"flatness_above_the_limit", [](DscPps& p, Caps&) { p.flatness_max_qp = 16; }, "flatness QP 3 to 16"},
     {"rate_buffer_too_small", [](DscPps&, Caps& c) { c.b[3] = 1; }, "a 23050-bit rate buffer (the decoder's 16384)"},
 };
