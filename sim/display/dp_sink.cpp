@@ -85,6 +85,54 @@ std::vector<std::string> DpSink::training_summary() const {
   return out;
 }
 
+namespace {
+
+std::string mbps(uint64_t kbps) { return std::to_string(kbps / 1000) + " Mb/s"; }
+
+// What the trained link carries: 8 payload bits of every 10, per lane.
+uint64_t link_kbps(const DpSink& rx) {
+  return uint64_t(rx.dpcd[DP_LINK_BW_SET]) * 27000 * 8 * (rx.dpcd[DP_LANE_COUNT_SET] & DP_LANE_COUNT_MASK);
+}
+
+}  // namespace
+
+std::string dp_stream_verdict(const DpSink& rx, const DpStream& s) {
+  const bool has_dsc = rx.dpcd[DpSink::kDpcdDscCaps] & 1;
+  const std::string bad = "out of range: ";
+  const uint64_t link = link_kbps(rx);
+  if (!s.compressed) {
+    const uint64_t need = uint64_t(s.timing.clock_khz) * s.bits_per_pixel;
+    if (has_dsc && need > link)
+      return bad + "uncompressed " + mbps(need) + " on a " + mbps(link) + " link, DSC needed";
+    return "";
+  }
+  if (!has_dsc) return bad + "a compressed stream without a DSC decoder";
+  if (!s.engine_problem.empty()) return s.engine_problem;
+  if (!rx.dsc_decoding())
+    return bad + ((rx.dpcd[DpSink::kDpcdDscEnable] & 1) ? "DSC enabled after the link trained"
+                                                        : "a compressed stream with DSC not enabled (DPCD 0x160)");
+  if (s.pps.empty()) return bad + "a compressed stream without a PPS";
+  const DscPps got = decode_dsc_pps(s.pps);
+  const std::string problem =
+      dsc_pps_problem(got, &rx.dpcd[DpSink::kDpcdDscCaps], s.timing.h_active, s.timing.v_active, s.timing.clock_khz);
+  if (!problem.empty()) return bad + "PPS " + problem;
+  const std::string differs = dsc_pps_difference(got, s.engine);
+  if (!differs.empty()) return bad + "PPS " + differs;
+  const uint64_t need = (uint64_t(s.timing.clock_khz) * got.bits_per_pixel + 15) / 16;
+  if (need > link) return bad + "compressed " + mbps(need) + " on a " + mbps(link) + " link";
+  return "";
+}
+
+std::string dp_dsc_summary(const DpSink& rx, const DpStream& s) {
+  if (!s.compressed || !(rx.dpcd[DpSink::kDpcdDscCaps] & 1) || !rx.dsc_decoding()) return "off";
+  if (s.pps.empty()) return "DSC without a PPS";
+  const DscPps p = decode_dsc_pps(s.pps);
+  char text[64];
+  std::snprintf(text, sizeof text, "DSC %u.%03u bpp, %u slices", p.bits_per_pixel / 16u,
+                (p.bits_per_pixel % 16u) * 1000u / 16u, dsc_slices_per_line(p));
+  return text;
+}
+
 void set_up_dp_monitor(DpSink& sink, EdidEeprom& edid, bool edp) {
   sink.load(DP_DPCD_REV, {0x12, 0x0A, uint8_t(0x04 | kEnhancedFrameCap), kDownspread05, 0x01, 0x00,
                           0x01, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, uint8_t(edp ? 0x01 : 0x00), 0x00});
@@ -118,6 +166,13 @@ long DpSink::native(uint8_t request, uint32_t address, uint8_t* buffer, size_t s
       dpcd[address + i] = buffer[i];
       if (on_write) on_write(address + static_cast<uint32_t>(i), buffer[i]);
     }
+  }
+  if (request == kNativeWrite && n) {
+    if (address <= kDpcdDscEnable && address + n > kDpcdDscEnable && !(dpcd[kDpcdDscEnable] & 1))
+      dsc_at_training_ = false;
+    if (address <= DP_TRAINING_PATTERN_SET && address + n > DP_TRAINING_PATTERN_SET &&
+        (dpcd[DP_TRAINING_PATTERN_SET] & DP_TRAINING_PATTERN_MASK) == DP_TRAINING_PATTERN_1)
+      dsc_at_training_ = dpcd[kDpcdDscEnable] & 1;
   }
   // Writes that reach the link settings or the training bytes.
   if (request == kNativeWrite && training.enabled && n && address < DP_TRAINING_LANE0_SET + 4 &&

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "sim/display/dsc_decoder.h"
 #include "sim/display/i2c_bus.h"
+#include "sim/display/monitor.h"
 
 namespace sim {
 
@@ -104,6 +106,13 @@ class DpSink {
   std::vector<std::string> training_summary() const;
 
   std::vector<uint8_t> dpcd = std::vector<uint8_t>(kDpcdSize, 0);
+  // The DSC decoder (capabilities at DPCD 0x060-0x06F) takes a compressed
+  // stream only when its enable bit (DPCD 0x160 bit 0) was set as the link
+  // started training (training pattern 1) and has stayed set since: an
+  // enable written after training leaves it off until the link trains
+  // again.
+  static constexpr uint32_t kDpcdDscCaps = 0x060, kDpcdDscEnable = 0x160;
+  bool dsc_decoding() const { return dsc_at_training_; }
   void load(uint32_t address, const std::vector<uint8_t>& bytes);
 
   // Bytes the I2C side moves per transaction at most (a sink with a small
@@ -143,7 +152,37 @@ class DpSink {
   I2cSlave* open_ = nullptr;  // the I2C device of the open transaction
   uint16_t open_address_ = 0;
   bool open_read_ = false;
+  bool dsc_at_training_ = false;
 };
+
+// What a single-stream DisplayPort source sends a sink besides the timing:
+// the stream's uncompressed bits per pixel (the encoder's pixel format),
+// whether it is compressed, and then the picture parameter set the stream
+// encoder sends (empty: none), the one the source's DSC encoders are
+// programmed with for the whole picture, or why the encoders cannot be
+// running it (`engine_problem`, empty when they can).
+struct DpStream {
+  WireTiming timing;
+  uint32_t bits_per_pixel = 24;
+  bool compressed = false;
+  std::vector<uint8_t> pps;
+  DscPps engine;
+  std::string engine_problem;
+};
+
+// The DSC side of a sink's verdict on such a stream, once its EDID offers
+// the timing: empty when it shows the picture, else why not.  A sink
+// without DSC capabilities takes an uncompressed stream as before.  A sink
+// with them needs compression for a stream the trained link (its DPCD
+// link rate and lane count, 8b/10b) cannot carry uncompressed; a
+// compressed stream shows only when its decoder was enabled before the
+// link trained, the received PPS is one it decodes (dsc_decoder.h) for the
+// timing, equals the encoder's and the compressed rate fits the link.
+std::string dp_stream_verdict(const DpSink& sink, const DpStream& s);
+// "off" while the sink's decoder takes no compressed stream of `s`, else
+// the bits per pixel and slices of the PPS it receives: "DSC 12.000 bpp,
+// 4 slices".
+std::string dp_dsc_summary(const DpSink& sink, const DpStream& s);
 
 // Makes `sink` the fixture monitor's DisplayPort receiver (or an eDP
 // panel's): DPCD 1.2 capabilities (2.7 Gbps, four lanes, enhanced framing,

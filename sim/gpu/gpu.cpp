@@ -869,7 +869,33 @@ const ScdcRegisters* Gpu::sink_scdc(SinkPort port, int n) const {
   return nullptr;
 }
 
-std::string Gpu::sink_dsc_summary(int) const { return "off"; }
+const DpSink* Gpu::pin_dp_receiver(int pin) const {
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
+    if (p.hpd_pin < 0 || p.hpd_pin != pin || p.ddc_line < 0) continue;
+    const size_t line = size_t(p.ddc_line);
+    if (bios_display_ && bios_display_->has_sink(uint32_t(line))) return &bios_display_->sink(uint32_t(line));
+    if (line < 6 && dp_receivers_[line]) return dp_receivers_[line].get();
+  }
+  return nullptr;
+}
+
+std::string Gpu::dp_sink_verdict(int pin, const DpStream& s) const {
+  const DpSink* rx = pin_dp_receiver(pin);
+  return rx ? dp_stream_verdict(*rx, s) : "";
+}
+
+// The stream of the DCN scanout that reaches the pin, as its DP receiver
+// decodes it; the earlier engines compress nothing.
+std::string Gpu::sink_dsc_summary(int pin) const {
+  const DpSink* rx = pin_dp_receiver(pin);
+  Dcn20Scanout* scanout = const_cast<Gpu*>(this)->dcn20_scanout();
+  if (!rx || !scanout) return "off";
+  for (int otg = 0; otg < 6; ++otg) {
+    DpStream s;
+    if (scanout->dp_stream(otg, pin, &s)) return dp_dsc_summary(*rx, s);
+  }
+  return "off";
+}
 
 AudioSignal Gpu::sink_audio_signal(int pin) const {
   if (dce_scanout_) return dce_scanout_->audio_signal(pin);

@@ -126,6 +126,7 @@ class DceScanout;
 class Dce12Model;
 class Dce12IrqModel;
 class DpSink;
+struct DpStream;
 class DpMstBranch;
 class Dcn20Scanout;
 class Dcn20Model;
@@ -413,6 +414,11 @@ class Gpu : public PciFunction, private MmioHandler {
   // pixel and slices it decodes) and its audio ("none", or the formats the
   // source's endpoint advertises and whether audio packets flow).
   std::string sink_dsc_summary(int pin) const;
+  // The DisplayPort receiver of the monitor on hot-plug pin `pin` (null
+  // when there is none), and its verdict on a single stream it receives
+  // (dp_stream_verdict; empty without a receiver).
+  const DpSink* pin_dp_receiver(int pin) const;
+  std::string dp_sink_verdict(int pin, const DpStream& s) const;
   std::string sink_audio_summary(int pin) const;
   // The audio the source sends with the lit stream to the sink on the pin.
   AudioSignal sink_audio_signal(int pin) const;

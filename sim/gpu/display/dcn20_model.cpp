@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_afmt.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_dio_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_vpg.h"
 #include "sim/gpu/gpu.h"
@@ -75,6 +76,16 @@ uint32_t Dcn20Model::pixel_clock_khz(int inst) const {
   if (dp_ref_khz_ && (rate & orv::regs::dcn20_hwseq::DP_DTO_ENABLE.mask) && modulo && phase <= modulo)
     return uint32_t(uint64_t(dp_ref_khz_) * phase / modulo);
   return clock_khz_[inst];
+}
+
+std::string Dcn20Model::clock_problem(int inst) const {
+  if (inst < 0 || inst >= 6 || !dp_ref_khz_) return "";
+  const uint32_t rate = regs_.peek(4 * dccg_reg(seg2_, DCCG_OTG0_PIXEL_RATE_CNTL + uint32_t(inst)));
+  const uint32_t phase = regs_.peek(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_phase(uint32_t(inst))));
+  const uint32_t modulo = regs_.peek(4 * (seg2_ + orv::regs::dcn20_hwseq::dp_dto_modulo(uint32_t(inst))));
+  if (!(rate & orv::regs::dcn20_hwseq::DP_DTO_ENABLE.mask) || (modulo && phase <= modulo)) return "";
+  return "OTG " + std::to_string(inst) + ": DP DTO phase " + std::to_string(phase) + " above its modulo " +
+         std::to_string(modulo) + " (at most the " + std::to_string(dp_ref_khz_) + " kHz reference)";
 }
 
 // The OTG's clock carries one, two or four pixels per cycle (two pixels
@@ -569,6 +580,30 @@ AudioSignal Dcn20Model::audio_signal(int inst, AudioSignal::Link link, uint32_t 
   return s;
 }
 
+std::vector<uint8_t> Dcn20Model::dp_pps_packet(int inst) const {
+  namespace v3 = orv::regs::dcn30;
+  std::vector<uint8_t> out;
+  if (inst < 0 || inst >= int(DIG_COUNT)) return out;
+  const uint32_t* slots[4];
+  if (vpg_) {
+    const bool on = (regs_.peek(dig_byte(inst, v3::DIG_DP_GSP11_CNTL)) & v3::DP_GSP11_CNTL__DP_SEC_GSP11_ENABLE_MASK) &&
+                    (regs_.peek(dig_byte(inst, v3::DIG_DP_SEC_CNTL5)) & v3::DP_SEC_CNTL5__SEC_GSP11_PPS_MASK);
+    if (!on) return out;
+    for (uint32_t i = 0; i < 4; ++i) slots[i] = &vpg_data_[inst][(11 + i) * v3::VPG_DWORDS_PER_SLOT];
+  } else {
+    const bool on = (regs_.peek(dig_byte(inst, DIG_DP_SEC_CNTL)) & DP_SEC_CNTL__SEC_GSP7_ENABLE_MASK) &&
+                    (regs_.peek(dig_byte(inst, DIG_DP_SEC_CNTL2)) & DP_SEC_CNTL2__SEC_GSP7_PPS_MASK);
+    if (!on) return out;
+    for (uint32_t i = 0; i < 4; ++i) slots[i] = generic_[inst][7 + i];
+  }
+  // The packet's header names the PPS (type 0x10, 128 bytes).
+  if ((slots[0][0] >> 8 & 0xFF) != 0x10) return out;
+  for (const uint32_t* slot : slots)
+    for (int w = 1; w < 9; ++w)
+      for (int i = 0; i < 4; ++i) out.push_back(uint8_t(slot[w] >> (8 * i)));
+  return out;
+}
+
 void Dcn20Model::hold_dig_busy(int dig, bool hold) {
   if (dig >= 0 && dig < int(DIG_COUNT)) dig_busy_[dig] = hold;
 }
@@ -618,6 +653,9 @@ Dcn20Model::DigState Dcn20Model::dig(int k) const {
   s.training_pattern = rd(DIG_DP_DPHY_TRAINING_PATTERN_SEL) & DP_DPHY_TRAINING_PATTERN_SEL__DPHY_TRAINING_PATTERN_SEL_MASK;
   s.training_complete = rd(DIG_DP_LINK_CNTL) & DP_LINK_CNTL__DP_LINK_TRAINING_COMPLETE_MASK;
   s.fec_enabled = phy & DP_DPHY_CNTL__DPHY_FEC_EN_MASK;
+  const uint32_t dsc = rd(DIG_DP_DSC_CNTL);
+  s.dp_dsc_mode = field(dsc, DP_DSC_CNTL__DSC_MODE__SHIFT, DP_DSC_CNTL__DSC_MODE_MASK);
+  s.dp_dsc_slice_width = field(dsc, DP_DSC_CNTL__DSC_SLICE_WIDTH__SHIFT, DP_DSC_CNTL__DSC_SLICE_WIDTH_MASK);
   return s;
 }
 

@@ -42,6 +42,7 @@
 #include <stdint.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "sim/display/sink_audio.h"
@@ -87,6 +88,11 @@ class Dcn20Model {
   bool flip_pending(int hubp);
   void on_change(std::function<void(int otg)> hook) { changed_ = std::move(hook); }
 
+  // Why the OTG's selected clock cannot run (empty when it can): a DP DTO
+  // divides the DP reference, so while the pixel-rate control enables it
+  // with a phase above its modulo it gives no clock of that rate.
+  std::string clock_problem(int otg) const;
+
   struct OtgState {
     bool running = false;
     uint32_t h_total = 0, v_total = 0;            // pixels and lines (register + 1)
@@ -131,6 +137,8 @@ class Dcn20Model {
     uint32_t training_pattern = 0;
     bool training_complete = false;
     bool fec_enabled = false;
+    uint32_t dp_dsc_mode = 0;         // the stream's DSC mode (0: sent uncompressed)
+    uint32_t dp_dsc_slice_width = 0;
   };
   DigState dig(int inst) const;
   // The AVI infoframe the HDMI encoder of DIG k sends (packet 0 of its
@@ -142,6 +150,12 @@ class Dcn20Model {
   // and secondary-stream registers, and its audio formatter (the DIG's own
   // before DCN 3, the separate AFMT block of the same instance from DCN 3).
   AudioSignal audio_signal(int inst, AudioSignal::Link link, uint32_t tmds_khz) const;
+  // The picture parameter set the DP encoder of DIG k sends in its PPS
+  // secondary data packet (the 128 payload bytes of packets 7 to 10 of its
+  // generic packet memory, or of the video packet generator's slots 11 to
+  // 14 on DCN 3), while that packet is enabled and marked as the PPS;
+  // empty when none is sent.
+  std::vector<uint8_t> dp_pps_packet(int inst) const;
   // The DCN 3 engines keep the packets in each stream's video packet
   // generator in place of the DIG's memory: a data index (in dwords) and a
   // data port that advances it.

@@ -9,6 +9,8 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
 #include "sim/display/hdmi_sink.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dsc.h"
+#include "sim/gpu/display/dcn20_dsc_model.h"
 #include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
@@ -138,30 +140,129 @@ std::vector<Dcn20Scanout::Layer> Dcn20Scanout::tree(int opp) const {
 
 AudioSignal Dcn20Scanout::audio_signal(int pin) const {
   for (int otg = 0; otg < int(OTG_COUNT); ++otg) {
-    int at = -1;
+    int at = -1, be = -1, fe = -1;
     if (pin < 0 || !path_state(otg, &at).empty() || at != pin) continue;
     // The front end taking the OTG and the back end driving it, as the
     // path's state finds them.
-    for (int k = 0; k < int(DIG_COUNT); ++k) {
-      if (model_.dig(k).fe_source_otg != otg) continue;
-      for (int j = 0; j < int(DIG_COUNT); ++j) {
-        const Dcn20Model::DigState b = model_.dig(j);
-        if (!b.be_enabled || !(b.fe_select & (1u << k))) continue;
-        const AudioSignal::Link link = b.be_mode == kDigModeHdmi  ? AudioSignal::Link::Hdmi
-                                       : b.be_mode == kDigModeDvi ? AudioSignal::Link::Dvi
-                                                                  : AudioSignal::Link::Dp;
-        const std::vector<uint8_t> avi =
-            b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(k) : std::vector<uint8_t>{};
-        AudioSignal s = model_.audio_signal(k, link, tmds_rate_khz(wire_timing(otg), avi));
-        s.crtc = otg;
-        // The audio clock counts the OTG's own clock (half the pixel
-        // rate when each cycle carries two pixels).
-        s.pixel_khz = model_.otg(otg).pixel_clock_khz;
-        return s;
+    if (!route(otg, &be, &fe)) continue;
+    const Dcn20Model::DigState b = model_.dig(be);
+    const AudioSignal::Link link = b.be_mode == kDigModeHdmi  ? AudioSignal::Link::Hdmi
+                                   : b.be_mode == kDigModeDvi ? AudioSignal::Link::Dvi
+                                                              : AudioSignal::Link::Dp;
+    const std::vector<uint8_t> avi =
+        b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(fe) : std::vector<uint8_t>{};
+    AudioSignal s = model_.audio_signal(fe, link, tmds_rate_khz(wire_timing(otg), avi));
+    s.crtc = otg;
+    // The audio clock counts the OTG's own clock (half the pixel rate when
+    // each cycle carries two pixels).
+    s.pixel_khz = model_.otg(otg).pixel_clock_khz;
+    return s;
+  }
+  return AudioSignal{};
+}
+
+bool Dcn20Scanout::route(int otg, int* be, int* fe) const {
+  for (int k = 0; k < int(DIG_COUNT); ++k) {
+    if (model_.dig(k).fe_source_otg != otg) continue;
+    for (int j = 0; j < int(DIG_COUNT); ++j) {
+      const Dcn20Model::DigState b = model_.dig(j);
+      if (b.be_enabled && (b.fe_select & (1u << k))) {
+        *be = j;
+        *fe = k;
+        return true;
       }
     }
   }
-  return AudioSignal{};
+  return false;
+}
+
+bool Dcn20Scanout::dp_stream(int otg, int pin, DpStream* out) const {
+  int be = -1, fe = -1;
+  if (otg < 0 || otg >= int(OTG_COUNT) || !model_.otg(otg).running || !route(otg, &be, &fe)) return false;
+  const Dcn20Model::DigState b = model_.dig(be), f = model_.dig(fe);
+  if (b.be_mode != kDigModeDp || !f.dp_stream_enabled) return false;
+  const uint32_t hpd = field(reg(DIG_BASE + uint32_t(be) * DIG_STRIDE + DIG_DIG_BE_CNTL), DIG_BE_CNTL__DIG_HPD_SELECT__SHIFT,
+                             DIG_BE_CNTL__DIG_HPD_SELECT_MASK);
+  if (pin >= 0 && uint32_t(pin) != hpd) return false;
+  DpStream s;
+  s.timing = wire_timing(otg);
+  // Component depth codes 0 to 4: 6, 8, 10, 12 and 16 bits; encodings 1
+  // (4:2:2) and 5 (4:2:0) carry fewer samples than three a pixel.
+  static constexpr uint32_t kBpc[5] = {6, 8, 10, 12, 16};
+  const uint32_t bpc = kBpc[f.dp_component_depth < 5 ? f.dp_component_depth : 1];
+  s.bits_per_pixel = f.dp_pixel_encoding == 1 ? 2 * bpc : f.dp_pixel_encoding == 5 ? 3 * bpc / 2 : 3 * bpc;
+  const uint32_t otg_mode =
+      field(reg(OTG_BASE + uint32_t(otg) * OTG_STRIDE + OTG_OPTC_DATA_FORMAT_CONTROL),
+            OPTC_DATA_FORMAT_CONTROL__OPTC_DSC_MODE__SHIFT, OPTC_DATA_FORMAT_CONTROL__OPTC_DSC_MODE_MASK);
+  s.compressed = otg_mode != 0 || f.dp_dsc_mode != 0;
+  if (s.compressed) {
+    if (otg_mode != f.dp_dsc_mode)
+      s.engine_problem = "OTG " + num(otg) + " in DSC mode " + num(int(otg_mode)) + ", the stream encoder of DIG " +
+                         num(fe) + " in " + num(int(f.dp_dsc_mode));
+    else
+      dsc_engines(otg, f.dp_dsc_slice_width, &s);
+    s.pps = model_.dp_pps_packet(fe);
+  }
+  *out = s;
+  return true;
+}
+
+void Dcn20Scanout::dsc_engines(int otg, uint32_t encoder_slice_width, DpStream* s) const {
+  std::string& problem = s->engine_problem;
+  bool first = true;
+  uint32_t width = 0;
+  for (int opp : opps(otg)) {
+    int k = -1;
+    for (int e = 0; e < int(DSC_COUNT) && k < 0; ++e) {
+      const DscEngineState d = read_dcn20_dsc(gpu_.regs(), seg2_, e);
+      if (d.forward && d.opp == opp) k = e;
+    }
+    if (k < 0) {
+      problem = "no DSC encoder takes OPP " + num(opp) + " of OTG " + num(otg);
+      return;
+    }
+    const DscEngineState d = read_dcn20_dsc(gpu_.regs(), seg2_, k);
+    const std::string at = "DSC encoder " + num(k) + ": ";
+    if (!d.clock_on) {
+      problem = at + "clock off";
+      return;
+    }
+    const DscPps& p = d.pps;
+    if (d.input_width != p.pic_width || d.input_height != p.pic_height) {
+      problem = at + "input " + num(int(d.input_width)) + "x" + num(int(d.input_height)) + " for a " +
+                num(p.pic_width) + "x" + num(p.pic_height) + " picture";
+      return;
+    }
+    if (d.slices_h * p.slice_width != p.pic_width || d.slices_v * p.slice_height != p.pic_height) {
+      problem = at + num(int(d.slices_h)) + "x" + num(int(d.slices_v)) + " slices of " + num(p.slice_width) + "x" +
+                num(p.slice_height) + " for a " + num(p.pic_width) + "x" + num(p.pic_height) + " picture";
+      return;
+    }
+    if (first) {
+      s->engine = p;
+    } else {
+      DscPps same = p;
+      same.pic_width = s->engine.pic_width;
+      const std::string differs = dsc_pps_difference(same, s->engine);
+      if (!differs.empty()) {
+        problem = at + "runs " + differs;
+        return;
+      }
+    }
+    width += p.pic_width;
+    first = false;
+  }
+  if (first) {
+    problem = "OTG " + num(otg) + " takes no OPP";
+    return;
+  }
+  s->engine.pic_width = uint16_t(width);
+  const uint32_t otg_slice = field(reg(OTG_BASE + uint32_t(otg) * OTG_STRIDE + OTG_OPTC_WIDTH_CONTROL),
+                                   OPTC_WIDTH_CONTROL__OPTC_DSC_SLICE_WIDTH__SHIFT,
+                                   OPTC_WIDTH_CONTROL__OPTC_DSC_SLICE_WIDTH_MASK);
+  if (otg_slice != s->engine.slice_width || encoder_slice_width != s->engine.slice_width)
+    problem = "slice width " + num(s->engine.slice_width) + " in the DSC encoders, " + num(int(otg_slice)) +
+              " in OTG " + num(otg) + ", " + num(int(encoder_slice_width)) + " in the stream encoder";
 }
 
 std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
@@ -175,18 +276,7 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
 
   // A front end taking this OTG, driven by a back end that is on.
   int be = -1, fe = -1;
-  for (int k = 0; k < int(DIG_COUNT) && be < 0; ++k) {
-    if (model_.dig(k).fe_source_otg != otg) continue;
-    for (int j = 0; j < int(DIG_COUNT); ++j) {
-      const Dcn20Model::DigState b = model_.dig(j);
-      if (b.be_enabled && (b.fe_select & (1u << k))) {
-        be = j;
-        fe = k;
-        break;
-      }
-    }
-  }
-  if (be < 0) return "OTG " + num(otg) + " routed to no enabled encoder";
+  if (!route(otg, &be, &fe)) return "OTG " + num(otg) + " routed to no enabled encoder";
   const Dcn20Model::DigState b = model_.dig(be);
   if ((b.be_mode == kDigModeDp || b.be_mode == kDigModeDpMst) && !model_.dig(fe).dp_stream_enabled)
     return "DP stream of DIG " + num(fe) + " off";
@@ -195,6 +285,8 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
             DIG_BE_CNTL__DIG_HPD_SELECT_MASK);
   if (pin) *pin = int(hpd);
   if (!gpu_.hpd_plugged(int(hpd))) return "no sink on the hot-plug pin of DIG " + num(be);
+  const std::string clock = model_.clock_problem(otg);
+  if (!clock.empty()) return clock;
   // The monitor on the pin locks to the timing only when its EDID offers
   // it; an MST branch's monitors each hold their own EDID, behind it, and
   // the stream's time slots name the one that judges it.
@@ -217,6 +309,9 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
                                      &encoder);
   } else {
     verdict = monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, int(hpd)), wire_timing(otg));
+    // A DisplayPort sink also judges how the stream is compressed.
+    DpStream stream;
+    if (verdict.empty() && dp_stream(otg, int(hpd), &stream)) verdict = gpu_.dp_sink_verdict(int(hpd), stream);
   }
 
   // At least one pipe that shows something.

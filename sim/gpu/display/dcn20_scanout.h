@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/display/dp_sink.h"
 #include "sim/gpu/display/dce_scanout.h"
 
 namespace sim {
@@ -73,12 +74,28 @@ class Dcn20Scanout {
   // The OPPs an OTG takes its segments from, in segment order.
   std::vector<int> opps(int otg) const;
 
+  // The single DisplayPort stream OTG `otg` sends the sink on hot-plug pin
+  // `pin` (pin -1: whichever): its timing, its pixel format's bits per
+  // pixel and, when its timing generator or stream encoder compresses it,
+  // the PPS the stream encoder sends and the one the DSC encoders that take
+  // the OTG's OPPs run with, joined over the OPP segments.  The encoders
+  // run it only when each OPP segment has one whose clock and forward path
+  // are on, whose input, slice counts and slices cover its segment, whose
+  // parameter sets agree, and when the timing generator, the stream encoder
+  // and the encoders agree on the mode and the slice width; otherwise
+  // `engine_problem` says what is wrong.  False when the OTG sends no such
+  // stream.
+  bool dp_stream(int otg, int pin, DpStream* out) const;
+
   // Reads bytes of HUBP h's surface at a GPU address as the display hub
   // translates it; false (zeros) when any part faults.
   bool hub_read(int hubp, uint64_t address, void* out, uint64_t bytes) const;
 
  private:
   uint32_t reg(uint32_t rel) const;
+  // The DIG back end and front end that carry the OTG's pixels (false: none).
+  bool route(int otg, int* be, int* fe) const;
+  void dsc_engines(int otg, uint32_t encoder_slice_width, DpStream* s) const;
   std::string pipe_state(int pipe) const;
   void draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t width) const;
   void draw_cursor(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t width) const;
