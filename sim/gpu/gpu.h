@@ -412,6 +412,11 @@ class Gpu : public PciFunction, private MmioHandler {
   // source's endpoint advertises and whether audio packets flow).
   std::string sink_dsc_summary(int pin) const;
   std::string sink_audio_summary(int pin) const;
+  // The link the DisplayPort receiver on hot-plug pin `pin` runs, as the
+  // source configured it in its DPCD (link rate and lane count set):
+  // "DP HBR2 x4" ("DP 0x?? x4" for a rate code without a name); "" when the
+  // pin's line has no receiver or its link is not configured.
+  std::string sink_dp_link_summary(int pin) const;
   // The verdict of the monitor an MST stream reaches: the hub on hot-plug
   // pin `pin` carries the time slots the link encoder's stream allocation
   // table (its three registers, two entries each: source in bits 0-2 and
