@@ -128,16 +128,6 @@ const std::vector<DarkReason>& dark_reasons() {
        [](const fx::BoardFacts& f) {
          return f.display_engine && f.monitor == sim::MonitorModel::NoEdid && (f.kind == "HDMI" || f.kind == "DVI");
        }},
-      // A gap, not a refusal: the legacy path's DisplayPort detection takes
-      // a passive adaptor's sink (pin high: connected, the EDID over the
-      // line's own I2C), but no monitor behind one lights yet.  Delete this
-      // entry when those rows light.
-      {"not yet: the legacy path lights no monitor behind a DP++ adaptor",
-       "a gap of the legacy path with a DP++ adaptor on a DisplayPort connector",
-       [](const fx::BoardFacts& f) {
-         return f.display_engine && f.path == fx::BootPath::Legacy && f.kind == "DP" &&
-                (f.monitor == sim::MonitorModel::DviAdaptor || f.monitor == sim::MonitorModel::HdmiAdaptor);
-       }},
   };
   return r;
 }
@@ -298,7 +288,6 @@ MonitorExpect expected_monitor_row(const EngineFacts& e, const fx::BoardFacts& f
     const Offered o = legacy ? Offered{1024, 768, 60, 65000, false} : Offered{640, 480, 60, 25175, false};
     return {std::to_string(o.w) + "x" + std::to_string(o.h) + "@60", dp_link(o.khz, e.dp_rate_khz), "off", "none"};
   }
-  if (legacy && m.adaptor) return dark;   // not yet
   for (const Offered& o : m.modes) {
     std::string link;
     if (!tmds) {
