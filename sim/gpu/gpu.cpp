@@ -876,7 +876,11 @@ std::string Gpu::sink_dp_link_summary(int pin) const {
     if (!rx || !rx->attached) continue;
     const uint8_t rate = rx->dpcd[0x100], lanes = rx->dpcd[0x101] & 0x1F;
     if (!rate || !lanes) return "";
-    const char* name = rate == 0x06 ? "RBR" : rate == 0x0A ? "HBR" : rate == 0x14 ? "HBR2" : rate == 0x1E ? "HBR3" : nullptr;
+    const char* name = rate == 0x06   ? "RBR"
+                       : rate == 0x0A ? "HBR"
+                       : rate == 0x14 ? "HBR2"
+                       : rate == 0x1E ? "HBR3"
+                                      : nullptr;
     char code[8];
     std::snprintf(code, sizeof code, "0x%02x", rate);
     return std::string(lcd ? "eDP " : "DP ") + (name ? name : code) + " x" + std::to_string(lanes);
