@@ -356,6 +356,13 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
     EXPECT_EQ(o.link, want.link) << name << on << fx::report_line(o);
     EXPECT_EQ(o.dsc, want.dsc) << name << on << fx::report_line(o);
     EXPECT_EQ(o.audio, want.audio) << name << on << fx::report_line(o);
+    // No line of the boot tells of a time-out (a poll, an AUX or I2C
+    // transaction, a register wait), logged at any level.
+    std::stringstream board(o.board);
+    for (std::string l; std::getline(board, l);)
+      EXPECT_TRUE(l.find("timed out") == l.npos && l.find("Timeout") == l.npos && l.find("time-out") == l.npos &&
+                  l.find("REG_WAIT timeout") == l.npos)
+          << name << on << l;
     // A lit monitor runs at its mode's rate.
     if (want.mode != "-" && o.frame_rate != "-")
       EXPECT_EQ(std::lround(std::stod(o.frame_rate)), std::stol(want.mode.substr(want.mode.find('@') + 1)))
