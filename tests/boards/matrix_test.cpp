@@ -13,7 +13,9 @@
 // known ones below, each with the model part it lacks; and so does one in
 // which a timed poll of the driver waited out its bound (counted by the
 // driver's poll helpers, whether the wait logs a line or not), unless the
-// row names that poll.
+// row names that poll.  The monitor rows (every built-in monitor on the
+// board of each display engine generation) show the desktop mode, the link,
+// DSC and audio that the board's and the monitor's facts give.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -171,7 +173,7 @@ constexpr EngineFacts kEngines[] = {
     {"VEZIZU_6780", "DCE 6.0", kHbr, 300000, false, false, false},
     {"ZUVADIV_6640", "DCE 8.0", kHbr, 300000, false, false, false},
     {"VIVUR_6920", "DCE 10.0", kHbr, 300000, false, false, false},
-    {"ZOROV_694C", "DCE 11.2", kHbr, 600000, true, true, true},
+    {"ZOROV_694C", "DCE 11.22", kHbr, 600000, true, true, true},
     {"ZEDA10_6860", "DCE 12.0", kHbr, 600000, true, true, true},
     {"DADED_15DD", "DCN 1.0", kHbr2, 600000, true, true, true},
     {"ZIZA10_7310", "DCN 2.0", kHbr2, 600000, true, true, true},
@@ -179,7 +181,7 @@ constexpr EngineFacts kEngines[] = {
     {"ZIZA12_7360", "DCN 2.0", kHbr2, 600000, true, true, true},
     {"VEROZUD_163F", "DCN 3.01", kHbr2, 600000, true, true, true},
     {"DARA_ZUDIVEVO_73C0", "DCN 3.0", kHbr2, 600000, true, true, true},
-    {"REDIZAV_UZUVIVEZ_73E0", "DCN 3.0", kHbr2, 600000, true, true, true},
+    {"REDIZAV_UZUVIVEZ_73E0", "DCN 3.02", kHbr2, 600000, true, true, true},
     {"DORIV_UROV_7420", "DCN 3.03", kHbr2, 600000, true, true, true},
     {"VEZUDO_DURO_164D", "DCN 3.1", kHbr2, 600000, true, true, true},
 };
