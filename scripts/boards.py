@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """Prints the board matrix from the lines orvsim --report wrote for each boot
 (scripts/boards.sh runs the boots), the summary lines, and draws the contact
-sheet: a labelled thumbnail per boot (its name, connector, mode and verdict),
-a dark boot's picture drawn with its reason; holds each boot to its row of the
-table (--table).  With --scenarios it draws the scenario rows' sheet instead:
+sheet: a labelled thumbnail per boot (its name, connector, mode, verdict,
+monitor and link), a dark boot's picture drawn with its reason; holds each
+boot to its row of the table (--table).  With --scenarios it draws the scenario rows' sheet instead:
 one tile per monitor of each row.  The pictures are read and shrunk side by
 side (--jobs processes).  Exits 1 when a boot crashed or hung, a row differs
 from its table, or two tiles carry the same label."""
@@ -14,11 +14,12 @@ import textwrap
 
 FIELDS = ["boot", "chip", "device", "family", "engine", "path", "connector", "power manager",
           "disabled", "rings", "errors", "desktop", "picture", "frame rate", "boot ms", "mode-set ms",
-          "wait time-outs", "submission", "display", "plain", "polls at bound", "moves"]
+          "wait time-outs", "submission", "display", "plain", "polls at bound", "moves", "monitor", "link",
+          "dsc", "audio"]
 SHOWN = ["chip", "device", "family", "engine", "path", "connector", "power manager", "disabled",
          "rings", "errors", "desktop", "picture", "frame rate", "boot ms", "mode-set ms", "wait time-outs",
          "polls at bound",
-         "submission", "display", "moves"]
+         "submission", "display", "moves", "monitor", "link", "dsc", "audio"]
 
 
 def read_rows(out, names):
@@ -100,7 +101,7 @@ def summary(rows):
     return failed
 
 
-TILE_W, TILE_H, LABEL_H, PAD, COLS = 288, 162, 58, 8, 8
+TILE_W, TILE_H, LABEL_H, PAD, COLS = 288, 162, 75, 8, 8
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
@@ -170,7 +171,7 @@ def check_labels(tiles):
 
 def draw_sheet(title, tiles, path, workers):
     """The contact sheet: per tile its picture (lit: the monitor's picture;
-    dark: its reason) and three lines under it."""
+    dark: its reason) and its label's lines under it (three or four)."""
     from PIL import Image, ImageDraw
     font, bold = fonts(11)
     jobs = [(t["png"], t["lit"], t["why"], t["failed"]) for t in tiles]
@@ -194,9 +195,17 @@ def draw_sheet(title, tiles, path, workers):
     sheet.save(path, compress_level=6)
 
 
+def link_label(r):
+    """The tile's last line: the monitor, what its link carries, and its
+    DSC and audio where the sink receives any."""
+    extra = [k + " " + r[k] for k in ("dsc", "audio") if r[k] not in ("-", "off", "none", "")]
+    link = r["link"] if r["link"] not in ("", "-") else "no link"
+    return "%s: %s" % (r["monitor"], "; ".join([link] + extra))
+
+
 def boot_tiles(rows, out):
     """The matrix sheet's tiles: the boot's name (unique), its connector and
-    mode, and its verdict."""
+    mode, its verdict, and its monitor with what the link carries."""
     tiles = []
     for r in rows:
         lit = r["display"] == "lit"
@@ -205,7 +214,7 @@ def boot_tiles(rows, out):
         tiles.append(dict(png=os.path.join(out, r["boot"] + ".png"), lit=lit, failed=r["failed"],
                           why=r["display"].split(": ", 1)[-1],
                           label=[r["boot"], "%s %s  %s  %s" % (r["chip"], r["device"], r["connector"], mode),
-                                 verdict]))
+                                 verdict, link_label(r)]))
     return tiles
 
 

@@ -1,5 +1,7 @@
 #include "sim/display/hdmi_sink.h"
 
+#include <cstdio>
+
 #include <algorithm>
 
 #include "sim/display/monitor.h"
@@ -158,6 +160,35 @@ uint32_t tmds_rate_khz(const WireTiming& t, const std::vector<uint8_t>& avi) {
     if (f.error.empty() && f.colour == ColourFormat::Ycbcr420) return t.clock_khz / 2;
   }
   return t.clock_khz;
+}
+
+int hdmi_deep_colour_bpc(bool enabled, uint32_t depth) {
+  if (!enabled) return 8;
+  switch (depth & 3) {
+    case 1: return 10;
+    case 2: return 12;
+    case 3: return 16;
+    default: return 8;
+  }
+}
+
+std::string tmds_link_summary(const TmdsLink& l) {
+  AviInfoframe f;
+  f.error = "none";
+  if (!l.avi.empty()) f = decode_avi_infoframe(l.avi.data(), l.avi.size());
+  const bool sent = l.hdmi && f.error.empty();
+  uint64_t khz = sent && f.colour == ColourFormat::Ycbcr420 ? l.clock_khz / 2 : l.clock_khz;
+  if (l.hdmi && !(sent && f.colour == ColourFormat::Ycbcr422)) khz = khz * uint64_t(l.bpc) / 8;
+  char rate[32];
+  std::snprintf(rate, sizeof rate, "%llu.%02llu MHz", static_cast<unsigned long long>(khz / 1000),
+                static_cast<unsigned long long>(khz % 1000 / 10));
+  if (!l.hdmi) return std::string("DVI ") + rate;
+  std::string s = std::string("HDMI ") + rate;
+  if (l.scrambled) s += ", scrambled";
+  if (l.ratio_40) s += ", 1/40";
+  s += ", " + std::to_string(l.bpc) + " bpc";
+  if (sent) return s + " " + colour_format_name(f.colour);
+  return s + (l.avi.empty() ? ", no AVI infoframe" : ", AVI infoframe " + f.error);
 }
 
 std::string hdmi_sink_verdict(const std::vector<uint8_t>& edid, const ScdcRegisters& scdc,

@@ -102,4 +102,23 @@ bool hdmi_vic_offered(const std::vector<uint8_t>& edid, const WireTiming& sent, 
 // component): the pixel clock, half of it for 4:2:0.
 uint32_t tmds_rate_khz(const WireTiming& t, const std::vector<uint8_t>& avi);
 
+// What a TMDS link carries, as the board matrix's monitor rows show it:
+// the signal, its character rate (the pixel clock, half of it in 4:2:0,
+// times the bits per component over 8 but in 4:2:2), the scrambler and the
+// 1/40 clock ratio, the bits per component and the colour format of the
+// AVI infoframe sent: "HDMI 594.00 MHz, scrambled, 1/40, 8 bpc RGB",
+// "HDMI 297.00 MHz, 8 bpc YCbCr 4:2:0", "HDMI 148.50 MHz, 8 bpc, no AVI
+// infoframe", "DVI 148.50 MHz".
+struct TmdsLink {
+  bool hdmi = false;             // HDMI signalling (DVI: no packets)
+  uint32_t clock_khz = 0;        // the timing's pixel clock
+  std::vector<uint8_t> avi;      // the AVI infoframe sent, empty for none
+  bool scrambled = false, ratio_40 = false;
+  int bpc = 8;                   // the encoder's deep colour depth
+};
+std::string tmds_link_summary(const TmdsLink& l);
+// The deep colour depth of an HDMI encoder's control (its enable and its
+// two-bit depth: 24, 30, 36 or 48 bits a pixel) in bits per component.
+int hdmi_deep_colour_bpc(bool enabled, uint32_t depth);
+
 }  // namespace sim

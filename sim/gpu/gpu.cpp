@@ -70,6 +70,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstdio>
 #include "sim/os/kernel.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/ci_smc_tables.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/duva_smc_tables.h"
@@ -693,7 +694,12 @@ void Gpu::add_dce12_display() {
   dce12_events_ = std::make_unique<Dce12IrqModel>(*this, *dce12_);
   bios_display_ = std::make_unique<BiosDisplay>(regs_);
   bios_display_->firmware_tables = true;
-  bios_display_->crtc_clock = [this](int crtc, uint32_t khz, uint8_t) { dce12_->set_pixel_clock_khz(crtc, khz); };
+  // In 4:2:0 the PHY PLL carries the TMDS rate, half the pixel rate; the
+  // CRTC runs at the pixel rate (the pixel clock's double rate).
+  bios_display_->crtc_clock = [this](int crtc, uint32_t khz, uint8_t) {
+    const bool yuv420 = crtc >= 0 && crtc < 6 && (bios_display_->pixel_clock_misc[crtc] & 0x04);
+    dce12_->set_pixel_clock_khz(crtc, yuv420 ? 2 * khz : khz);
+  };
   bios_display_->crtc_enable = [this](int crtc, bool on) { dce12_->set_crtc_enabled(crtc, on); };
   bios_display_->crtc_timing = [this](int crtc, const BiosDisplay::CrtcTiming& t) {
     dce12_->set_crtc_timing(crtc, t.h_active, t.h_blank, t.h_sync_offset, t.v_active, t.v_blank, t.v_sync_offset);
@@ -938,6 +944,29 @@ uint32_t Gpu::audio_endpoint(int endpoint, uint32_t reg) const {
 void Gpu::set_audio_endpoint(int endpoint, uint32_t reg, uint32_t value) {
   if (dce_events_) dce_events_->set_endpoint(endpoint, reg, value);
   else if (audio_endpoints_) audio_endpoints_->set_endpoint(endpoint, reg, value);
+}
+
+std::string Gpu::sink_dp_link_summary(int pin) const {
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
+    bool lcd = false;
+    if (!carries_sink(p, SinkPort::Hpd, pin, &lcd) || p.ddc_line < 0 || p.ddc_line >= 6) continue;
+    const size_t line = size_t(p.ddc_line);
+    const DpSink* rx = nullptr;
+    if (bios_display_ && bios_display_->has_sink(uint32_t(line))) rx = &bios_display_->sink(uint32_t(line));
+    else if (dcn_display() && dp_receivers_[line]) rx = dp_receivers_[line].get();
+    if (!rx || !rx->attached) continue;
+    const uint8_t rate = rx->dpcd[0x100], lanes = rx->dpcd[0x101] & 0x1F;
+    if (!rate || !lanes) return "";
+    const char* name = rate == 0x06   ? "RBR"
+                       : rate == 0x0A ? "HBR"
+                       : rate == 0x14 ? "HBR2"
+                       : rate == 0x1E ? "HBR3"
+                                      : nullptr;
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02x", rate);
+    return std::string(lcd ? "eDP " : "DP ") + (name ? name : code) + " x" + std::to_string(lanes);
+  }
+  return "";
 }
 
 std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,

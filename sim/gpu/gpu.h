@@ -426,6 +426,11 @@ class Gpu : public PciFunction, private MmioHandler {
   // engine keeps it; a test may change one (0 / nothing without endpoints).
   uint32_t audio_endpoint(int endpoint, uint32_t reg) const;
   void set_audio_endpoint(int endpoint, uint32_t reg, uint32_t value);
+  // The link the DisplayPort receiver on hot-plug pin `pin` runs, as the
+  // source configured it in its DPCD (link rate and lane count set):
+  // "DP HBR2 x4" ("DP 0x?? x4" for a rate code without a name); "" when the
+  // pin's line has no receiver or its link is not configured.
+  std::string sink_dp_link_summary(int pin) const;
   // The verdict of the monitor an MST stream reaches: the hub on hot-plug
   // pin `pin` carries the time slots the link encoder's stream allocation
   // table (its three registers, two entries each: source in bits 0-2 and

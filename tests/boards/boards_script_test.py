@@ -22,12 +22,14 @@ except ImportError:
     Image = None
 
 
-def line(boot, desktop, picture, display, submission="done", rate="60.0 Hz", polls="-", connector="eDP-1"):
+def line(boot, desktop, picture, display, submission="done", rate="60.0 Hz", polls="-", connector="eDP-1",
+         link="eDP HBR x4", dsc="off", audio="none"):
     f = dict.fromkeys(boards.FIELDS, "-")
     f.update({"boot": boot, "chip": "Razozo", "device": "0x1304", "family": "CIK APU", "engine": "DCE 8.1",
               "path": "dc", "connector": connector, "power manager": "rz_dpm live", "rings": "4/4",
               "errors": "0", "desktop": desktop, "picture": picture, "frame rate": rate, "boot ms": "1.0",
-              "submission": submission, "display": display, "polls at bound": polls, "moves": "done"})
+              "submission": submission, "display": display, "polls at bound": polls, "moves": "done",
+              "monitor": "fhd", "link": link, "dsc": dsc, "audio": audio})
     return "\t".join(f[k] for k in boards.FIELDS)
 
 
@@ -40,7 +42,7 @@ ROWS = [
                                         polls="aux_wait*2")),
     ("RAZOZO_1304_dc_VGA", line("RAZOZO_1304_dc_VGA", "-", "-",
                                 "dark: not applicable: the Display Core drives no VGA connector",
-                                "none: the driver stays idle", "-", connector="VGA-1")),
+                                "none: the driver stays idle", "-", connector="VGA-1", link="-", dsc="-", audio="-")),
 ]
 TABLE = """# a comment
 RAZOZO_1304_dc_panel_800x600\tlit\tdone\t60.0 Hz
@@ -116,9 +118,15 @@ class BoardsScript(unittest.TestCase):
         tiles = boards.boot_tiles(rows, self.out)
         self.assertEqual(boards.check_labels(tiles), [])
         labels = [t["label"] for t in tiles]
-        # Each names its boot, connector and mode, and its verdict.
-        self.assertEqual(labels[0], ["RAZOZO_1304_dc_panel_800x600", "Razozo 0x1304  eDP-1  800x600@60", "lit, scaled"])
-        self.assertEqual(labels[3][2], "dark: not applicable: the Display Core drives no VGA connector")
+        # Each names its boot, connector and mode, its verdict, and its
+        # monitor with what the link carries (DSC and audio where the sink
+        # receives any).
+        self.assertEqual(labels[0], ["RAZOZO_1304_dc_panel_800x600", "Razozo 0x1304  eDP-1  800x600@60", "lit, scaled",
+                                     "fhd: eDP HBR x4"])
+        self.assertEqual(labels[3][2:], ["dark: not applicable: the Display Core drives no VGA connector",
+                                         "fhd: no link"])
+        audio = dict(rows[1], dsc="12 bpp, 2 slices", audio="LPCM 2ch")
+        self.assertEqual(boards.link_label(audio), "fhd: eDP HBR x4; dsc 12 bpp, 2 slices; audio LPCM 2ch")
         # The same label twice is caught.
         self.assertEqual(boards.check_labels(tiles + tiles[1:2]), [" / ".join(labels[1])])
 

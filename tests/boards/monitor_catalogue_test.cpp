@@ -1,8 +1,8 @@
-// The monitors users own on live boards: every built-in monitor of the
-// catalogue plugged at boot on one board of each display generation, on a
-// connector kind it fits, must give the desktop mode and the picture the
-// row says; the same monitors plugged and swapped after start-up and
-// behind an MST hub; and a table of malformed EDIDs (given as EDID files)
+// The monitors users own on live boards, beyond the board matrix's monitor
+// rows (every built-in monitor plugged at boot on one board of each display
+// generation, tests/boards/matrix_test.cpp): the same monitors plugged and
+// swapped after start-up and behind an MST hub, the DSC monitor's
+// capabilities; and a table of malformed EDIDs (given as EDID files)
 // plugged at boot and hot-plugged after start-up on a DCE and a DCN board
 // must end in a clear outcome: no hang, no time-out, a lit monitor at a mode
 // of its EDID or a dark one with its reason.
@@ -47,91 +47,6 @@ Seen run(const std::string& board, const std::vector<fx::ScenarioPlug>& plugs,
   for (const fx::ScreenView& v : o.screens)
     if (v.connector == on) seen.verdict = v.verdict();
   return seen;
-}
-
-// The desktop each built-in monitor gets at boot.  On the DCE boards the
-// DisplayPort receiver trains at HBR on four lanes (8.64 Gb/s), so the
-// 144 Hz mode (586 MHz, 14.1 Gb/s at 24 bits) and the DSC monitor's
-// 3840x2160 (533 MHz, 12.8 Gb/s) do not fit and their 2560x1440@60 is the
-// first mode that does; the DCN boards train at HBR2 (17.28 Gb/s) and fit
-// both.  The DSC monitor's native 5120x2880 (938 MHz) fits no link
-// uncompressed, and nothing compresses yet, so no board gives it.  The
-// television lists its 3840x2160@60 as a 4:2:0-only code, so the Display
-// Core sends it in YCbCr 4:2:0 (297 MHz TMDS), which the link encoders of
-// DCE 11.2, DCE 12 and every DCN carry on HDMI: those boards give
-// 3840x2160@60.  The DCE 6, 8 and 10 encoders carry no 4:2:0, so the 60 Hz
-// mode fails validation and the television gets 3840x2160@30 (297 MHz RGB,
-// below the 300 MHz from which HDMI needs 6 Gb/s).
-// No row may wait out a register poll (the 4:2:0 formatter's phase lock,
-// the timing generator's state waits).  A sink without an EDID on HDMI does
-// not answer the EDID probe: the connector stays disconnected and nothing
-// drives it.  The broken extension checksums keep the CTA block (the
-// display's own rule) and drop the DisplayID one; the base block's
-// 1920x1080@60 stays preferred.
-struct CatalogueRow {
-  const char* board;    // the board, without its connector kind
-  bool dcn;
-  bool hdmi_420;        // its link encoders carry YCbCr 4:2:0 on HDMI
-};
-constexpr CatalogueRow kBoards[] = {
-    {"VEZIZU_6780", false, false},  {"ZUVADIV_6640", false, false}, {"VIVUR_6920", false, false},
-    {"ZOROV_694C", false, true},    {"ZEDA10_6860", false, true},   {"DADED_15DD", true, true},
-    {"ZIZA10_7310", true, true},    {"VAZEZI_15E7", true, true},    {"ZIZA12_7360", true, true},
-    {"VEROZUD_163F", true, true},   {"DARA_ZUDIVEVO_73C0", true, true}, {"REDIZAV_UZUVIVEZ_73E0", true, true},
-    {"DORIV_UROV_7420", true, true}, {"VEZUDO_DURO_164D", true, true},
-};
-
-struct Expect {
-  std::string desktop, verdict;
-};
-
-Expect expected(const CatalogueRow& b, MonitorModel m, const std::string& connector) {
-  const std::string on = " on " + connector;
-  switch (m) {
-    case MonitorModel::HdmiTv:
-      return b.hdmi_420 ? Expect{"3840x2160@60" + on, "3840x2160 exact"} : Expect{"3840x2160@30" + on, "3840x2160 exact"};
-    case MonitorModel::BadExtension: return {"1920x1080@60" + on, "1920x1080 exact"};
-    case MonitorModel::Dp144:
-      return b.dcn ? Expect{"2560x1440@144" + on, "2560x1440 exact"} : Expect{"2560x1440@60" + on, "2560x1440 exact"};
-    case MonitorModel::DpDsc:
-      return b.dcn ? Expect{"3840x2160@60" + on, "3840x2160 exact"} : Expect{"2560x1440@60" + on, "2560x1440 exact"};
-    case MonitorModel::DviAdaptor:
-    case MonitorModel::HdmiAdaptor: return {"1920x1080@60" + on, "1920x1080 exact"};
-    case MonitorModel::NoEdid: return {"", "dark: no output drives it"};
-    default: return {"?", "?"};
-  }
-}
-
-class CatalogueTest : public ::testing::TestWithParam<CatalogueRow> {};
-
-TEST_P(CatalogueTest, every_built_in_monitor_gets_the_desktop_its_board_allows) {
-  const CatalogueRow& b = GetParam();
-  for (MonitorModel m : sim::monitor_models()) {
-    if (m == MonitorModel::Fixture || m == MonitorModel::Sxga) continue;
-    const std::string kind = sim::monitor_needs_dp(m) ? "DP" : "HDMI";
-    const std::string connector = kind == "DP" ? "DP-1" : "HDMI-A-1";
-    const Seen seen = run(std::string(b.board) + "_dc_" + kind, {{connector, m}});
-    const Expect want = expected(b, m, connector);
-    EXPECT_FALSE(seen.hung) << b.board << " " << sim::monitor_model_name(m);
-    EXPECT_TRUE(seen.timeouts.empty()) << b.board << " " << sim::monitor_model_name(m) << ": " << seen.timeouts[0];
-    EXPECT_EQ(seen.desktop, want.desktop) << b.board << " " << sim::monitor_model_name(m);
-    EXPECT_EQ(seen.verdict, want.verdict) << b.board << " " << sim::monitor_model_name(m);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Boards, CatalogueTest, ::testing::ValuesIn(kBoards),
-                         [](const ::testing::TestParamInfo<CatalogueRow>& i) { return std::string(i.param.board); });
-
-// A DisplayPort sink without an EDID is connected with the fall-back modes:
-// the Display Core's display manager adds the DMT modes up to 640x480, the
-// legacy path those up to 1024x768.
-TEST(Catalogue, dp_sink_without_edid_gets_the_fallback_modes) {
-  const Seen dc = run("VEZUDO_DURO_164D_dc_DP", {{"DP-1", MonitorModel::NoEdid}});
-  EXPECT_EQ(dc.desktop, "640x480@60 on DP-1");
-  EXPECT_EQ(dc.verdict, "640x480 exact");
-  const Seen legacy = run("VEZIZU_6780_legacy_DP", {{"DP-1", MonitorModel::NoEdid}});
-  EXPECT_EQ(legacy.desktop, "1024x768@60 on DP-1");
-  EXPECT_EQ(legacy.verdict, "1024x768 exact");
 }
 
 // The catalogue's monitors after start-up: plugged into a free connector

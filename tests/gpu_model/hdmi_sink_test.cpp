@@ -154,6 +154,48 @@ TEST(HdmiSink, Verdicts) {
   EXPECT_EQ(sim::tmds_rate_khz(t, {}), 594000u);
 }
 
+// What a TMDS link carries as the board matrix shows it: the character rate
+// follows the colour format (half the pixel clock in 4:2:0) and the deep
+// colour depth (but in 4:2:2, whose 12 bits ride the 8-bit rate); the
+// scrambler and the clock ratio as the encoder runs them; a frame that does
+// not decode, or none, is named.
+TEST(HdmiSink, LinkSummaries) {
+  using CF = sim::ColourFormat;
+  struct Case {
+    const char* name;
+    sim::TmdsLink link;
+    const char* want;
+  };
+  auto hdmi = [](uint32_t khz, std::vector<uint8_t> f, bool scrambled, bool ratio, int bpc) {
+    sim::TmdsLink l;
+    l.hdmi = true, l.clock_khz = khz, l.avi = std::move(f), l.scrambled = scrambled, l.ratio_40 = ratio, l.bpc = bpc;
+    return l;
+  };
+  std::vector<uint8_t> bad = avi(CF::Rgb, 16);
+  bad[3] ^= 1;
+  sim::TmdsLink dvi;
+  dvi.clock_khz = 148500, dvi.bpc = 10;
+  const Case cases[] = {
+      {"594 MHz RGB", hdmi(594000, avi(CF::Rgb, 97), true, true, 8), "HDMI 594.00 MHz, scrambled, 1/40, 8 bpc RGB"},
+      {"4:2:0 halves", hdmi(594000, avi(CF::Ycbcr420, 97), true, false, 8),
+       "HDMI 297.00 MHz, scrambled, 8 bpc YCbCr 4:2:0"},
+      {"10 bpc raises by 5/4", hdmi(148500, avi(CF::Ycbcr444, 16), false, false, 10),
+       "HDMI 185.62 MHz, 10 bpc YCbCr 4:4:4"},
+      {"12 bpc 4:2:0: half, then 3/2", hdmi(594000, avi(CF::Ycbcr420, 97), true, true, 12),
+       "HDMI 445.50 MHz, scrambled, 1/40, 12 bpc YCbCr 4:2:0"},
+      {"4:2:2 keeps the 8-bit rate", hdmi(297000, avi(CF::Ycbcr422, 95), false, false, 12),
+       "HDMI 297.00 MHz, 12 bpc YCbCr 4:2:2"},
+      {"no frame", hdmi(148500, {}, false, false, 8), "HDMI 148.50 MHz, 8 bpc, no AVI infoframe"},
+      {"DVI: no packets, no deep colour", dvi, "DVI 148.50 MHz"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sim::tmds_link_summary(c.link), c.want) << c.name;
+  const std::string broken = sim::tmds_link_summary(hdmi(148500, bad, false, false, 8));
+  EXPECT_EQ(broken.rfind("HDMI 148.50 MHz, 8 bpc, AVI infoframe ", 0), 0u) << broken;
+  EXPECT_EQ(sim::hdmi_deep_colour_bpc(false, 2), 8);
+  EXPECT_EQ(sim::hdmi_deep_colour_bpc(true, 1), 10);
+  EXPECT_EQ(sim::hdmi_deep_colour_bpc(true, 3), 16);
+}
+
 // ---- The boards -------------------------------------------------------------
 
 struct Row {

@@ -50,8 +50,9 @@
 // JSON object of the same named columns; tab-separated: name, chip, device, family, display engine,
 // path, connector, power manager, disabled blocks, rings passed, error
 // lines, desktop, picture, boot and mode-set times, register waits that
-// timed out, submission, display, plain, and the buffer moves: a program's
-// buffer out of VRAM and back on the copy engine); --dc picks the path (0
+// timed out, submission, display, plain, the buffer moves (a program's
+// buffer out of VRAM and back on the copy engine), the monitor, and the lit
+// monitor's link, DSC and audio); --dc picks the path (0
 // legacy, 1 Display Core; without it the chip's own choice), --monitor the
 // connector.  --board boots a matrix row by its name (--list-boards lists
 // them) and prints its debug board and its monitor's verdict, or its line

@@ -283,6 +283,7 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
       if (crtc >= 6) return false;
       pixel_clock_khz[crtc] = get32(ps, 0) / 10;
       pixel_pll[crtc] = pixel_clock_khz[crtc] ? get8(ps, 4) : -1;
+      pixel_clock_misc[crtc] = get8(ps, 7);
       if (crtc_clock && pixel_clock_khz[crtc]) crtc_clock(crtc, pixel_clock_khz[crtc], get8(ps, 4));
       return true;
     }

@@ -92,6 +92,10 @@ class BiosDisplay {
   std::function<void(int crtc, const CrtcTiming& t)> crtc_timing;
   uint32_t pixel_clock_khz[6] = {};
   int pixel_pll[6] = {-1, -1, -1, -1, -1, -1};
+  // The last set-pixel-clock call's misc byte per CRTC (revision 7 on the
+  // firmware-table boards: bit 2, the 4:2:0 mode, runs the CRTC at twice
+  // the PHY PLL, which carries the TMDS rate).
+  uint8_t pixel_clock_misc[6] = {};
 
   // The display controllers' register blocks (dword offsets of each CRTC's
   // block on the DCE 6-11 layout; null: none).  Where they are given, the

@@ -308,7 +308,35 @@ int Dce12Model::routed_dig(int crtc, int* fe_out) const {
   return -1;
 }
 
-std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port) const {
+std::vector<uint8_t> Dce12Model::avi_infoframe(int fe) const {
+  const se::layout& l = se::kDce12;
+  if (fe < 0 || uint32_t(fe) >= l.num_dig) return {};
+  const uint32_t off = l.dig_offsets[fe];
+  if (!(reg(l.HDMI_INFOFRAME_CONTROL0 + off) & se::HDMI_AVI_INFO_SEND.mask)) return {};
+  // As on the earlier engines: the four info words hold the checksum and
+  // data bytes 1 to 15, the version in the last word's top byte.
+  uint8_t sb[16];
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint32_t w = reg(l.AFMT_AVI_INFO0 + off + i);
+    for (uint32_t b = 0; b < 4; ++b) sb[4 * i + b] = uint8_t(w >> (8 * b));
+  }
+  std::vector<uint8_t> out{0x82, sb[15], 13};
+  out.insert(out.end(), sb, sb + 14);
+  return out;
+}
+
+HdmiSignal Dce12Model::hdmi_encoder(int fe) const {
+  HdmiSignal e;
+  const se::layout& l = se::kDce12;
+  if (fe < 0 || uint32_t(fe) >= l.num_dig) return e;
+  const uint32_t control = reg(l.HDMI_CONTROL + l.dig_offsets[fe]);
+  e.encoder_known = true;
+  e.encoder_scrambles = control & se::HDMI_DATA_SCRAMBLE_EN.mask;
+  e.encoder_ratio_40 = control & se::HDMI_CLOCK_CHANNEL_RATE.mask;
+  return e;
+}
+
+std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port, std::string* link) const {
   if (crtc < 0 || crtc >= kCrtcs) return "no such CRTC";
   const std::string name = "CRTC " + std::to_string(crtc);
   const uint32_t off = d12::CRTC_OFFSETS[crtc];
@@ -340,12 +368,37 @@ std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port) const {
     const uint32_t sat[3] = {reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_MSE_SAT0)),
                              reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_MSE_SAT1)),
                              reg(le::dig_reg(le::layout::dce12, uint32_t(dig), le::DP_MSE_SAT2))};
+    if (link) {
+      const std::string dp = gpu_.sink_dp_link_summary(tx->hpd);
+      *link = dp.empty() ? dp : "DP MST" + dp.substr(2);
+    }
     return gpu_.mst_stream_verdict(tx->hpd, sat, fe, wire_timing(crtc), hub_port);
   }
-  // A TMDS link's sink also holds the link to its SCDC registers.
+  // A TMDS link's sink also holds the link to its SCDC registers, and an
+  // HDMI one reads the AVI infoframe the stream's front end sends; the
+  // front end's scrambler and clock channel rate are what the sink locks to.
   const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
-  if (mode == kDigModeDvi || mode == kDigModeHdmi)
-    return gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, tx->hpd, wire_timing(crtc));
+  if (mode == kDigModeDvi || mode == kDigModeHdmi) {
+    const bool hdmi = mode == kDigModeHdmi;
+    const HdmiSignal encoder = hdmi ? hdmi_encoder(fe) : HdmiSignal{};
+    const std::vector<uint8_t> avi = hdmi ? avi_infoframe(fe) : std::vector<uint8_t>{};
+    if (link) {
+      TmdsLink t;
+      t.hdmi = hdmi;
+      t.clock_khz = wire_timing(crtc).clock_khz;
+      t.avi = avi;
+      t.scrambled = encoder.encoder_scrambles;
+      t.ratio_40 = encoder.encoder_ratio_40;
+      if (hdmi) {
+        const uint32_t control = reg(se::kDce12.HDMI_CONTROL + se::kDce12.dig_offsets[fe]);
+        t.bpc = hdmi_deep_colour_bpc(control & se::HDMI_DEEP_COLOR_ENABLE.mask,
+                                     (control & se::HDMI_DEEP_COLOR_DEPTH.mask) >> se::HDMI_DEEP_COLOR_DEPTH.shift);
+      }
+      *link = tmds_link_summary(t);
+    }
+    return gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, tx->hpd, wire_timing(crtc), avi, hdmi ? &encoder : nullptr);
+  }
+  if (link) *link = gpu_.sink_dp_link_summary(tx->hpd);
   return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
 }
 
@@ -361,12 +414,13 @@ AudioSignal Dce12Model::audio_signal(int pin) const {
     const AudioSignal::Link link = mode == kDigModeHdmi  ? AudioSignal::Link::Hdmi
                                    : mode == kDigModeDvi ? AudioSignal::Link::Dvi
                                                          : AudioSignal::Link::Dp;
-    // The AVI frame goes out as a generic packet the model does not latch:
-    // the TMDS rate is the pixel clock's.
-    AudioSignal s =
-        dce_audio_signal(12, fe, link, wire_timing(crtc).clock_khz, [this](uint32_t dword) { return reg(dword); });
+    // The audio clock's DTO counts the PLL's clock: the pixel clock, half
+    // of it in 4:2:0, as the TMDS rate.
+    const uint32_t tmds = tmds_rate_khz(wire_timing(crtc), link == AudioSignal::Link::Hdmi ? avi_infoframe(fe)
+                                                                                          : std::vector<uint8_t>{});
+    AudioSignal s = dce_audio_signal(12, fe, link, tmds, [this](uint32_t dword) { return reg(dword); });
     s.crtc = crtc;
-    s.pixel_khz = wire_timing(crtc).clock_khz;
+    s.pixel_khz = tmds;
     return s;
   }
   return AudioSignal{};
@@ -375,7 +429,7 @@ AudioSignal Dce12Model::audio_signal(int pin) const {
 ScanoutPicture Dce12Model::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;
-  pic.dark = path_state(crtc, &pic.pin, &pic.hub_port);
+  pic.dark = path_state(crtc, &pic.pin, &pic.hub_port, &pic.link);
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);

@@ -27,7 +27,9 @@
 #include <stdint.h>
 
 #include <string>
+#include <vector>
 
+#include "sim/display/hdmi_sink.h"
 #include "sim/gpu/display/dce_dmcu_model.h"
 #include "sim/gpu/display/dce_scanout.h"
 
@@ -68,13 +70,20 @@ class Dce12Model {
   // False while the generator has no timing, enable or clock.
   bool timing(int crtc, Timing* t) const;
   // Empty when the whole path of the CRTC is alive, else why it is dark
-  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port).
-  std::string path_state(int crtc, int* pin = nullptr, int* hub_port = nullptr) const;
+  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port;
+  // *link: what its link carries, ScanoutPicture::link).
+  std::string path_state(int crtc, int* pin = nullptr, int* hub_port = nullptr,
+                         std::string* link = nullptr) const;
   // The DIG back end that carries the CRTC's stream (-1: none), and the
   // front end feeding it.
   int routed_dig(int crtc, int* fe = nullptr) const;
   // A DisplayPort stream on back end `dig` from front end `fe` is up.
   bool dp_stream_up(int dig, int fe) const;
+  // The AVI infoframe front end `fe` sends on HDMI (its AVI info words
+  // while the send bit is set; empty for none), and its HDMI encoder's
+  // scrambler and clock channel rate.
+  std::vector<uint8_t> avi_infoframe(int fe) const;
+  HdmiSignal hdmi_encoder(int fe) const;
 
   ScanoutPicture render(int crtc) const;
   // The input gamma table's entry i (30-bit colour) as the driver loaded it.

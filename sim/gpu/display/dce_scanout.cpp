@@ -252,6 +252,13 @@ bool DceScanout::timing(int crtc, Timing* t) const {
       if (from_pll(p, true)) break;
   if (!out.clock_10khz) out.clock_10khz = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_DP_CLOCK));
   if (!out.clock_10khz) return false;
+  // DCE 11.2 in 4:2:0: the PHY PLL carries the TMDS rate, half the pixel
+  // rate, and the CRTC whose formatter encodes 4:2:0 runs at twice it (the
+  // double rate the driver sets in the PLL's resync control with it).
+  const uint32_t chip = gpu_.profile().chip;
+  if (chip >= orv::CHIP_DEDUZUV10 && chip <= orv::CHIP_ZOROV &&
+      field(reg(d::mmFMT_CONTROL + layout_.crtc_offsets[c]), r::dce10::DCE112_FMT_PIXEL_ENCODING__SHIFT, 2) == 2)
+    out.clock_10khz *= 2;
   if (t) *t = out;
   return true;
 }
@@ -355,7 +362,7 @@ bool DceScanout::register_dp_link_up(int dig) const {
   return (mode == 0 || mode == 5) && (link & le::DP_LINK_TRAINING_COMPLETE.mask);
 }
 
-std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
+std::string DceScanout::path_state(int crtc, int* pin, int* hub_port, std::string* link) const {
   if (crtc < 0 || crtc >= 6) return "no such CRTC";
   const uint32_t c = uint32_t(crtc);
   const uint32_t control = reg(r::bios_crtc_reg(c, r::BIOS_CRTC_CONTROL));
@@ -370,12 +377,13 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
   const int source = bios->crtc_source[c];
   Gpu::SinkPort port = Gpu::SinkPort::Hpd;
   int sink = -1;
-  bool mst = false, tmds = false;
+  bool mst = false, tmds = false, hdmi = false;
   int mst_be = -1, mst_fe = -1;
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
     port = Gpu::SinkPort::Dac;
     sink = source == kDac1Source ? 0 : 1;
+    if (link) *link = "analog";
   } else {
     // The DIG front end the encoder table set up (the stream side) and the
     // back end the transmitter drives; a BIOS-routed CRTC uses one DIG for
@@ -412,9 +420,16 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port) const {
     sink = tx->hpd;
     mst = tx->mode == kDpMstMode;
     tmds = !lvds && (tx->mode == kDviMode || tx->mode == kHdmiMode);
+    hdmi = !lvds && tx->mode == kHdmiMode;
     mst_fe = fe;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
+  if (link && port == Gpu::SinkPort::Panel) *link = "LVDS";
+  if (link && port == Gpu::SinkPort::Hpd && !tmds) {
+    const std::string dp = gpu_.sink_dp_link_summary(sink);
+    *link = dp.empty() || !mst ? dp : "DP MST" + dp.substr(2);
+  }
+  if (link && tmds) *link = tmds_link(crtc, mst_fe, hdmi);
   // An MST link's monitors sit behind a hub, each with its own EDID: the
   // stream's time slots name the one that judges it.
   if (mst) {
@@ -486,14 +501,35 @@ AudioSignal DceScanout::audio_signal(int pin) const {
     const AudioSignal::Link link = tx->mode == kHdmiMode  ? AudioSignal::Link::Hdmi
                                    : tx->mode == kDviMode ? AudioSignal::Link::Dvi
                                                           : AudioSignal::Link::Dp;
-    AudioSignal s = dce_audio_signal(layout_.generation >= 10 ? 10 : 8, fe, link,
-                                     tmds_rate_khz(wire_timing(crtc), avi_infoframe(fe)),
+    // The audio clock's DTO counts the PLL's clock: the pixel clock, half
+    // of it in 4:2:0, as the TMDS rate.
+    const uint32_t tmds = tmds_rate_khz(wire_timing(crtc), avi_infoframe(fe));
+    AudioSignal s = dce_audio_signal(layout_.generation >= 10 ? 10 : 8, fe, link, tmds,
                                      [this](uint32_t dword) { return reg(dword); });
     s.crtc = crtc;
-    s.pixel_khz = wire_timing(crtc).clock_khz;
+    s.pixel_khz = tmds;
     return s;
   }
   return none;
+}
+
+std::string DceScanout::tmds_link(int crtc, int fe, bool hdmi) const {
+  namespace rs = orv::regs::dce_senc;
+  const rs::layout& l = layout_.generation >= 10 ? rs::kDce10 : rs::kDce8;
+  TmdsLink t;
+  t.hdmi = hdmi;
+  t.clock_khz = wire_timing(crtc).clock_khz;
+  if (hdmi && fe >= 0 && uint32_t(fe) < l.num_dig) {
+    // The scrambler and the clock channel's rate are DCE 11's fields; the
+    // earlier engines leave them clear.
+    const uint32_t control = reg(l.HDMI_CONTROL + l.dig_offsets[fe]);
+    t.scrambled = control & rs::HDMI_DATA_SCRAMBLE_EN.mask;
+    t.ratio_40 = control & rs::HDMI_CLOCK_CHANNEL_RATE.mask;
+    t.bpc = hdmi_deep_colour_bpc(control & rs::HDMI_DEEP_COLOR_ENABLE.mask,
+                                 (control & rs::HDMI_DEEP_COLOR_DEPTH.mask) >> rs::HDMI_DEEP_COLOR_DEPTH.shift);
+    t.avi = avi_infoframe(fe);
+  }
+  return tmds_link_summary(t);
 }
 
 std::vector<uint8_t> DceScanout::avi_infoframe(int dig) const {
@@ -734,7 +770,7 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
 ScanoutPicture DceScanout::render(int crtc) const {
   ScanoutPicture pic;
   pic.crtc = crtc;
-  pic.dark = path_state(crtc, &pic.pin, &pic.hub_port);
+  pic.dark = path_state(crtc, &pic.pin, &pic.hub_port, &pic.link);
   if (!pic.lit()) return pic;
   Timing t;
   timing(crtc, &t);

@@ -57,6 +57,12 @@ struct ScanoutPicture {
   std::string dark;   // why nothing is shown; empty when rendered
   int pin = -1;       // the hot-plug pin of the sink the picture goes to (-1: none known)
   int hub_port = 0;   // an MST stream: the hub's port whose monitor it reaches (0: none, or no hub)
+  // What the link to the sink carries, as the encoder and the sink run it:
+  // a TMDS link's signal, rate, scrambler, clock ratio, bits per component
+  // and colour format (tmds_link_summary), a DisplayPort link's rate and
+  // lanes ("DP HBR2 x4", "DP MST HBR2 x4"), "LVDS", "analog"; "" when the
+  // path is dark before its encoder.
+  std::string link;
   bool lit() const { return dark.empty(); }
   uint32_t at(uint32_t x, uint32_t y) const { return pixels[size_t(y) * width + x]; }
 };
@@ -134,8 +140,10 @@ class DceScanout {
   // The timing the CRTC sends its monitor (all zero while it has none).
   WireTiming wire_timing(int crtc) const;
   // Empty when the whole path of the CRTC is alive, else why it is dark
-  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port).
-  std::string path_state(int crtc, int* pin = nullptr, int* hub_port = nullptr) const;
+  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port;
+  // *link: what its link carries, ScanoutPicture::link).
+  std::string path_state(int crtc, int* pin = nullptr, int* hub_port = nullptr,
+                         std::string* link = nullptr) const;
 
   ScanoutPicture render(int crtc) const;
   // The picture of the lowest-numbered CRTC whose path is alive (dark with
@@ -176,6 +184,8 @@ class DceScanout {
   // The AVI infoframe DIG `dig`'s HDMI encoder sends (header, checksum,
   // 13 data bytes); empty when it sends none.
   std::vector<uint8_t> avi_infoframe(int dig) const;
+  // What the TMDS link of the CRTC carries from front end `fe` (ScanoutPicture::link).
+  std::string tmds_link(int crtc, int fe, bool hdmi) const;
   int register_routed_dig(int crtc, int* fe = nullptr) const;
   // Whether a register-routed DIG back end drives a trained DisplayPort
   // link (DP mode, training complete): the Display Core sets such a DIG up

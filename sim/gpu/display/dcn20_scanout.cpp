@@ -265,7 +265,7 @@ void Dcn20Scanout::dsc_engines(int otg, uint32_t encoder_slice_width, DpStream* 
               " in OTG " + num(otg) + ", " + num(int(encoder_slice_width)) + " in the stream encoder";
 }
 
-std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
+std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port, std::string* link) const {
   if (otg < 0 || otg >= int(OTG_COUNT)) return "no such OTG";
   const Dcn20Model::OtgState t = model_.otg(otg);
   if (!t.running) return "OTG " + num(otg) + " not running";
@@ -295,6 +295,10 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
     const uint32_t at = DIG_BASE + uint32_t(be) * DIG_STRIDE;
     const uint32_t sat[3] = {reg(at + DIG_DP_MSE_SAT0), reg(at + DIG_DP_MSE_SAT1), reg(at + DIG_DP_MSE_SAT2)};
     verdict = gpu_.mst_stream_verdict(int(hpd), sat, fe, wire_timing(otg), hub_port);
+    if (link) {
+      const std::string dp = gpu_.sink_dp_link_summary(int(hpd));
+      *link = dp.empty() ? dp : "DP MST" + dp.substr(2);
+    }
   } else if (b.be_mode == kDigModeDvi || b.be_mode == kDigModeHdmi) {
     // A TMDS link's sink also holds the link to its SCDC registers.
     // Its HDMI encoder's packets, scrambler and clock channel rate are the
@@ -304,14 +308,25 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port) const {
     encoder.encoder_known = b.be_mode == kDigModeHdmi;
     encoder.encoder_scrambles = f.hdmi_scrambling;
     encoder.encoder_ratio_40 = f.hdmi_clock_rate_quarter;
-    verdict = gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, int(hpd), wire_timing(otg),
-                                     b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(fe) : std::vector<uint8_t>{},
-                                     &encoder);
+    const std::vector<uint8_t> avi =
+        b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(fe) : std::vector<uint8_t>{};
+    verdict = gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, int(hpd), wire_timing(otg), avi, &encoder);
+    if (link) {
+      TmdsLink t;
+      t.hdmi = b.be_mode == kDigModeHdmi;
+      t.clock_khz = wire_timing(otg).clock_khz;
+      t.avi = avi;
+      t.scrambled = t.hdmi && f.hdmi_scrambling;
+      t.ratio_40 = t.hdmi && f.hdmi_clock_rate_quarter;
+      t.bpc = t.hdmi ? hdmi_deep_colour_bpc(f.hdmi_deep_color, f.hdmi_deep_color_depth) : 8;
+      *link = tmds_link_summary(t);
+    }
   } else {
     verdict = monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, int(hpd)), wire_timing(otg));
     // A DisplayPort sink also judges how the stream is compressed.
     DpStream stream;
     if (verdict.empty() && dp_stream(otg, int(hpd), &stream)) verdict = gpu_.dp_sink_verdict(int(hpd), stream);
+    if (link) *link = gpu_.sink_dp_link_summary(int(hpd));
   }
 
   // At least one pipe that shows something.
@@ -545,7 +560,7 @@ void Dcn20Scanout::draw_cursor(ScanoutPicture& pic, int pipe, uint32_t x0, uint3
 ScanoutPicture Dcn20Scanout::render(int otg) const {
   ScanoutPicture pic;
   pic.crtc = otg;
-  pic.dark = path_state(otg, &pic.pin, &pic.hub_port);
+  pic.dark = path_state(otg, &pic.pin, &pic.hub_port, &pic.link);
   if (!pic.lit()) return pic;
   const Dcn20Model::OtgState t = model_.otg(otg);
   pic.width = t.h_active;

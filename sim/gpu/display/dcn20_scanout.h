@@ -50,8 +50,10 @@ class Dcn20Scanout {
   Dcn20Scanout(Gpu& gpu, Dcn20Model& model, uint32_t seg2);
 
   // Empty when the whole path of the OTG is alive, else why it is dark
-  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port).
-  std::string path_state(int otg, int* pin = nullptr, int* hub_port = nullptr) const;
+  // (*pin: the sink's hot-plug pin; *hub_port: an MST stream's port;
+  // *link: what its link carries, ScanoutPicture::link).
+  std::string path_state(int otg, int* pin = nullptr, int* hub_port = nullptr,
+                         std::string* link = nullptr) const;
   // The timing the OTG sends its monitor (all zero while it has none).
   WireTiming wire_timing(int otg) const;
   ScanoutPicture render(int otg) const;
