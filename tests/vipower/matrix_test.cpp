@@ -1,5 +1,6 @@
 // Every boot of the board matrix on a discrete VI chip (Ruzor, Vivur, Duva,
-// Deduzuv 10, 11 and 12, ZedaM), as orvsim --report makes it: the power
+// Deduzuv 10, 11 and 12, ZedaM) with the board's own monitor (the monitor
+// rows vary the monitor alone), as orvsim --report makes it: the power
 // block is the live powerkit block, never its stand-in, and the boot shows
 // no error line but a healthy boot's.  The display side's own lines where a
 // row is dark for the display's reasons (a panel without a DDC line, a board
@@ -25,7 +26,7 @@ bool discrete_vi(uint32_t chip) {
 std::vector<fx::MatrixBoot> vi_boots() {
   std::vector<fx::MatrixBoot> out;
   for (const fx::MatrixBoot& b : fx::matrix_boots())
-    if (discrete_vi(b.chip)) out.push_back(b);
+    if (discrete_vi(b.chip) && !fx::board_facts(b).monitor_row) out.push_back(b);
   return out;
 }
 
