@@ -32,23 +32,24 @@ struct Gen {
   u32 instances;
   u32 enc_rings;        // encode rings per instance
   bool idle_stops;      // the idle work's gating stops the VCPU
+  u32 gated_cgc;        // the clock gates the idle work's gating sets (0: none)
   const char* done;     // hardware init's success line
 };
 
 inline const Gen kGens[] = {
-    {"uvd_v3_1", 0x6798, CHIP_VEZIZU, &uvd_v3_1_ip_block, sim::UvdModel::Gen::V3_1, 1, 0, false,
+    {"uvd_v3_1", 0x6798, CHIP_VEZIZU, &uvd_v3_1_ip_block, sim::UvdModel::Gen::V3_1, 1, 0, false, 0,
      "[drm] UVD initialized successfully."},
-    {"uvd_v4_2", 0x6649, CHIP_ZUVADIV, &uvd_v4_2_ip_block, sim::UvdModel::Gen::V4_2, 1, 0, true,
+    {"uvd_v4_2", 0x6649, CHIP_ZUVADIV, &uvd_v4_2_ip_block, sim::UvdModel::Gen::V4_2, 1, 0, true, 0,
      "[drm] UVD initialized successfully."},
-    {"uvd_v5_0", 0x6920, CHIP_VIVUR, &uvd_v5_0_ip_block, sim::UvdModel::Gen::V5_0, 1, 0, true,
+    {"uvd_v5_0", 0x6920, CHIP_VIVUR, &uvd_v5_0_ip_block, sim::UvdModel::Gen::V5_0, 1, 0, true, 0x1BFFB7,
      "[drm] UVD initialized successfully."},
-    {"uvd_v6_0", 0x7300, CHIP_DUVA, &uvd_v6_0_ip_block, sim::UvdModel::Gen::V6, 1, 0, true,
+    {"uvd_v6_0", 0x7300, CHIP_DUVA, &uvd_v6_0_ip_block, sim::UvdModel::Gen::V6, 1, 0, true, 0x3BFFF7,
      "[drm] UVD initialized successfully."},
-    {"uvd_v6_3", 0x67DF, CHIP_DEDUZUV10, &uvd_v6_3_ip_block, sim::UvdModel::Gen::V6, 1, 2, true,
+    {"uvd_v6_3", 0x67DF, CHIP_DEDUZUV10, &uvd_v6_3_ip_block, sim::UvdModel::Gen::V6, 1, 2, true, 0x3BFFF7,
      "[drm] UVD and UVD ENC initialized successfully."},
-    {"uvd_v7_0", 0x687F, CHIP_ZEDA10, &uvd_v7_0_ip_block, sim::UvdModel::Gen::V7_0, 1, 2, false,
+    {"uvd_v7_0", 0x687F, CHIP_ZEDA10, &uvd_v7_0_ip_block, sim::UvdModel::Gen::V7_0, 1, 2, false, 0,
      "[drm] UVD and UVD ENC initialized successfully."},
-    {"uvd_v7_0_two", 0x66A0, CHIP_ZEDA20, &uvd_v7_0_ip_block, sim::UvdModel::Gen::V7_0, 2, 2, false,
+    {"uvd_v7_0_two", 0x66A0, CHIP_ZEDA20, &uvd_v7_0_ip_block, sim::UvdModel::Gen::V7_0, 2, 2, false, 0,
      "[drm] UVD and UVD ENC initialized successfully."},
 };
 inline void PrintTo(const Gen& g, std::ostream* os) { *os << g.name; }

@@ -87,14 +87,37 @@ TEST_P(UvdEngine, comes_up_tests_its_rings_idles_suspends_resumes_and_resets) {
     EXPECT_EQ(msgs.back().words[1], 2u);
     EXPECT_EQ(msgs.back().words[2], 0x77u);
 
+    // 5.0 and 6.x report medium-grain gating from the clock-gating control
+    // (software mode left bit 0 set).
+    if (ub.f()->get_clockgating_state) {
+      u32 flags = 0;
+      ub.f()->get_clockgating_state(adev, &flags);
+      EXPECT_EQ(flags, (ub.peek(0, ur::CGC_CTRL) & 1) ? ZEDUVE_CG_SUPPORT_UVD_MGCG : 0u);
+      EXPECT_EQ(ub.lines("Cannot get clockgating state when UVD is powergated."), 0u);
+    }
+    // Zeda 20: an IB written for instance 0 is rebased onto instance 1's window.
+    if (g.instances == 2) {
+      u32 ib[16], want[16];
+      zeduve_uvd_fill_msg_ib(&adev->uvd.inst[0].ring, ib, 0x0000001234567000ull);
+      zeduve_uvd_fill_msg_ib(&adev->uvd.inst[1].ring, want, 0x0000001234567000ull);
+      const W as_written = words(ib, 16);
+      EXPECT_EQ(uvd_v7_0_patch_ib(adev, 0, ib, 16), 0);
+      EXPECT_EQ(words(ib, 16), as_written);
+      EXPECT_EQ(uvd_v7_0_patch_ib(adev, 1, ib, 16), 0);
+      EXPECT_EQ(words(ib, 16), words(want, 16));
+    }
+
     // A second without ring use: the idle work gates the block, which stops
-    // the VCPU where gating runs the stop; the next use starts it again.
+    // the VCPU where gating runs the stop (and sets the clock gates where
+    // the block gates clocks); the next use starts it again.
     const u32 boots = ub.model->boots();
     msleep(1100);
     EXPECT_EQ(ub.model->running(0), !g.idle_stops);
+    if (g.gated_cgc) EXPECT_EQ(ub.peek(0, ur::CGC_GATE), g.gated_cgc);
     EXPECT_EQ(zeduve_ring_test_helper(&adev->uvd.inst[0].ring), 0);
     EXPECT_EQ(ub.model->boots(), boots + (g.idle_stops ? 1u : 0u));
     EXPECT_TRUE(ub.model->running(0));
+    if (g.gated_cgc) EXPECT_EQ(ub.peek(0, ur::CGC_GATE), 0u);
 
     // Suspend stops every instance; resume brings the block up again (3.1
     // keeps its validation and programs no windows).

@@ -32,29 +32,44 @@ std::vector<u32> msg_ib(u64 va, u32 dwords = 16) {
   return ib;
 }
 
-TEST(UvdSubmission, a_programs_create_message_is_checked_relocated_run_and_its_handle_freed_at_its_end) {
-  programs::ProgramBoard b;
-  b.boot(0x6640);
-  const uint32_t chip = b.gpu->profile().chip;
-  ASSERT_EQ(chip, CHIP_ZUVADIV);
-  b.machine->write_file(std::string("/orvaleos/drivers/gpu/firmware/") + zeduve_uvd_fw_name(chip),
+// Switches the listed UVD block of a booted board on (direct firmware
+// loading, no DPM), puts the model behind it and brings it up.
+void bring_up(programs::ProgramBoard& b, const zeduve_ip_block_version* block, sim::UvdModel::Gen gen,
+              std::unique_ptr<sim::UvdModel>* model, zeduve_device** out) {
+  b.machine->write_file(std::string("/orvaleos/drivers/gpu/firmware/") + zeduve_uvd_fw_name(b.gpu->profile().chip),
                         sim::fixtures::uvd_firmware_file());
-  std::unique_ptr<sim::UvdModel> model;
-  zeduve_device* adev = nullptr;
-  const zeduve_ip_funcs* f = uvd_v4_2_ip_block.funcs;
   b.machine->run_kernel([&] {
-    adev = programs::ProgramBoard::adev();
+    zeduve_device* adev = programs::ProgramBoard::adev();
     ASSERT_NE(adev, nullptr);
     for (int i = 0; i < adev->num_ip_blocks; ++i)
-      if (adev->ip_blocks[i].version == &uvd_v4_2_ip_block) adev->ip_blocks[i].status.valid = true;
+      if (adev->ip_blocks[i].version == block) adev->ip_blocks[i].status.valid = true;
     adev->dpm_enabled = false;
+    adev->firmware.load_type = ZEDUVE_FW_LOAD_DIRECT;
     adev->pg_flags &= ~ZEDUVE_PG_SUPPORT_UVD;
-    model = std::make_unique<sim::UvdModel>(*b.gpu, sim::UvdModel::Gen::V4_2);
+    *model = std::make_unique<sim::UvdModel>(*b.gpu, gen);
+    const zeduve_ip_funcs* f = block->funcs;
     int r = f->early_init(adev);
     if (!r) r = f->sw_init(adev);
     if (!r) r = f->hw_init(adev);
     ASSERT_EQ(r, 0) << b.machine->board();
+    *out = adev;
   });
+}
+
+void bring_down(programs::ProgramBoard& b, const zeduve_ip_block_version* block, zeduve_device* adev) {
+  b.machine->run_kernel([&] {
+    cancel_delayed_work_sync(&adev->uvd.idle_work);
+    EXPECT_EQ(block->funcs->hw_fini(adev), 0);
+  });
+}
+
+TEST(UvdSubmission, a_programs_create_message_is_checked_relocated_run_and_its_handle_freed_at_its_end) {
+  programs::ProgramBoard b;
+  b.boot(0x6640);
+  ASSERT_EQ(b.gpu->profile().chip, CHIP_ZUVADIV);
+  std::unique_ptr<sim::UvdModel> model;
+  zeduve_device* adev = nullptr;
+  bring_up(b, &uvd_v4_2_ip_block, sim::UvdModel::Gen::V4_2, &model, &adev);
   ASSERT_NE(adev, nullptr);
 
   struct Row {
@@ -122,10 +137,78 @@ TEST(UvdSubmission, a_programs_create_message_is_checked_relocated_run_and_its_h
   ASSERT_FALSE(model->messages().empty());
   EXPECT_EQ(model->messages().back().words[1], UVD_MSG_DESTROY);
   EXPECT_EQ(model->messages().back().words[2], 0x42u);
-  b.machine->run_kernel([&] {
-    cancel_delayed_work_sync(&adev->uvd.idle_work);
-    EXPECT_EQ(f->hw_fini(adev), 0);
-  });
+  bring_down(b, &uvd_v4_2_ip_block, adev);
 }
+
+// On the VM-mode rings (6.3 and 7.0) a program's IBs run in its own VM:
+// the engine reads the IB and the message it names by the job's VMID.
+struct VmBoard {
+  const char* name;
+  uint16_t device;
+  const zeduve_ip_block_version* block;
+  sim::UvdModel::Gen gen;
+};
+class UvdVmSubmission : public ::testing::TestWithParam<VmBoard> {};
+
+TEST_P(UvdVmSubmission, decode_and_encode_ibs_run_in_the_programs_vm) {
+  const VmBoard& vb = GetParam();
+  programs::ProgramBoard b;
+  b.boot(vb.device);
+  std::unique_ptr<sim::UvdModel> model;
+  zeduve_device* adev = nullptr;
+  bring_up(b, vb.block, vb.gen, &model, &adev);
+  ASSERT_NE(adev, nullptr);
+  const u32 base = model->base(0);
+  auto H = [&](u32 off) { return (base + off) & 0xFFFF; };
+  b.machine->run_program([&] {
+    sim::fixtures::ProgramGpu g(*b.machine);
+    sim::fixtures::ProgramBuffer ibb, msgb;
+    ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibb), 0);
+    ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &msgb), 0);
+    ASSERT_EQ(g.map_va(ibb.handle, kIbVa, 4096), 0);
+    ASSERT_EQ(g.map_va(msgb.handle, kMsgVa, 4096), 0);
+    std::vector<u32> ib = {H(ur::GPCOM_VCPU_DATA0), u32(kMsgVa), H(ur::GPCOM_VCPU_DATA1), u32(kMsgVa >> 32),
+                           H(ur::GPCOM_VCPU_CMD), 0};
+    while (ib.size() < 16) ib.insert(ib.end(), {H(ur::NO_OP), 0});
+    std::memcpy(ibb.cpu, ib.data(), ib.size() * 4);
+    // The encode IB at 0x800 of the same buffer: words the engine reads as they are.
+    for (u32 k = 0; k < 16; ++k) ibb.cpu[0x200 + k] = 0xE0C0DE00u + k;
+    for (u32 k = 0; k < 16; ++k) msgb.cpu[k] = 0xA5000000u + k;
+    u32 ctx = 0;
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    const struct {
+      u32 ip;
+      u64 va;
+    } jobs[] = {{ZEDUVE_HW_IP_UVD, kIbVa}, {ZEDUVE_HW_IP_UVD_ENC, kIbVa + 0x800}};
+    for (const auto& j : jobs) {
+      u64 seq = 0;
+      ASSERT_EQ(g.submit(ctx, j.ip, 0, j.va, 64, &seq, {ibb.handle, msgb.handle}), 0) << j.ip << b.machine->board();
+      bool done = false;
+      ASSERT_EQ(g.wait(ctx, j.ip, 0, seq, 3000, &done), 0);
+      EXPECT_TRUE(done) << j.ip;
+    }
+    (void)g.ctx_free(ctx);
+    EXPECT_EQ(g.release(), 0);
+  });
+  ASSERT_EQ(model->messages().size(), 1u);
+  const sim::UvdModel::Msg& m = model->messages()[0];
+  EXPECT_NE(m.vmid, 0u);
+  EXPECT_EQ(m.addr, kMsgVa);
+  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(m.words[k], 0xA5000000u + k) << k;
+  ASSERT_EQ(model->enc_ibs().size(), 1u);
+  EXPECT_NE(model->enc_ibs()[0].vmid, 0u);
+  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(model->enc_ibs()[0].words[k], 0xE0C0DE00u + k) << k;
+  EXPECT_EQ(model->unmet_waits(), 0u);
+  // 6.x's decode job flushed its VM and waited for the invalidation.
+  EXPECT_EQ(model->invalidation_waits(), vb.gen == sim::UvdModel::Gen::V6 ? 1u : 0u);
+  bring_down(b, vb.block, adev);
+}
+
+const VmBoard kVmBoards[] = {
+    {"deduzuv10", 0x67DF, &uvd_v6_3_ip_block, sim::UvdModel::Gen::V6},
+    {"zeda10", 0x6860, &uvd_v7_0_ip_block, sim::UvdModel::Gen::V7_0},
+};
+INSTANTIATE_TEST_SUITE_P(boards, UvdVmSubmission, ::testing::ValuesIn(kVmBoards),
+                         [](const ::testing::TestParamInfo<VmBoard>& i) { return std::string(i.param.name); });
 
 }  // namespace uvd_submission_test

@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/uvd_firmware.h"
 #include "sim/gpu/ih_writer.h"
+#include "sim/gpu/memory/vm_walker.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -117,6 +118,18 @@ uint32_t UvdModel::read_dw(uint64_t a) const {
 
 void UvdModel::write_dw(uint64_t a, uint32_t v) { gpu_.gpu_write(a, &v, 4); }
 
+// A read by a job's VMID: through that VMID's tables on the engine's hub
+// (the multimedia hub on 7.0); VMID 0 is the GPU's own address space.
+bool UvdModel::read_vm(uint32_t vmid, uint64_t a, void* out, uint64_t bytes) const {
+  if (!vmid) return gpu_.gpu_read(a, out, bytes);
+  VmContexts* vc = gpu_.vm_contexts(gen_ == Gen::V7_0 ? 1 : 0);
+  if (!vc) {
+    memset(out, 0, bytes);
+    return false;
+  }
+  return vc->read(vmid, a, out, bytes);
+}
+
 // Window 0 holds the code from 256 bytes into the loaded image.  Before 5.0
 // its offset register is an address (bits 27..0; bits 31..28 from the
 // address extension, 39..32 from the 40-bit extension of the VCPU client);
@@ -213,11 +226,11 @@ bool UvdModel::dec_pair(uint32_t i, uint32_t h, uint32_t val) {
       break;
     case u::RBC_IB_SIZE: {
       if (in.in_ib) break;
-      // Only VMID 0 resolves in this model; another VMID's IB is not run.
-      if (in.vmid) break;
+      // The IB and what it names are read through the job's VMID.
       const uint64_t ib = lohi(in.ib_lo, in.ib_hi);
-      last_ib_.clear();
-      for (uint32_t k = 0; k < val && k < 4096; ++k) last_ib_.push_back(read_dw(ib + 4ull * k));
+      const uint32_t n = val < 4096 ? val : 4096;
+      last_ib_.assign(n, 0);
+      (void)read_vm(in.vmid, ib, last_ib_.data(), 4ull * n);
       in.in_ib = true;
       for (uint32_t k = 0; k + 1 < last_ib_.size(); k += 2) (void)dec_pair(i, last_ib_[k], last_ib_[k + 1]);
       in.in_ib = false;
@@ -228,8 +241,8 @@ bool UvdModel::dec_pair(uint32_t i, uint32_t h, uint32_t val) {
         case 0:
           if (in.in_ib) {
             // A message: the VCPU reads it from the address the data words give.
-            Msg m{i, lohi(in.data0, in.data1), {}};
-            gpu_.gpu_read(m.addr, m.words, sizeof(m.words));
+            Msg m{i, lohi(in.data0, in.data1), in.vmid, {}};
+            (void)read_vm(in.vmid, m.addr, m.words, sizeof(m.words));
             msgs_.push_back(m);
           } else {
             // A fence: the context id to the 40-bit address.
@@ -240,6 +253,13 @@ bool UvdModel::dec_pair(uint32_t i, uint32_t h, uint32_t val) {
         case 2: trap(i, kSrcDec); break;
         case 8: gpu_.regs().mmio_write(in.data0 & ~3u, 4, in.data1); break;   // register write (byte address)
         case 0xC: {   // register wait: (register & mask) == value
+          // 6.x waits so for the VM invalidation its ring requested (mask:
+          // the VMIDs); the model's memory controller completes an
+          // invalidation when it is requested, so that wait is met.
+          if (gen_ == Gen::V6) {
+            ++invalidation_waits_;
+            break;
+          }
           const uint32_t mask = peek(in, u::GPCOM_VCPU_MASK);
           const uint32_t v = static_cast<uint32_t>(gpu_.regs().mmio_read(in.data0 & ~3u, 4));
           if ((v & mask) != (in.data1 & mask)) {
@@ -293,8 +313,8 @@ void UvdModel::run_enc(uint32_t i, int r) {
       case 0x102: {                // IB
         EncIb e{i, uint32_t(r), next(), {}};
         const uint32_t lo = next(), hi = next(), len = next();
-        if (e.vmid) break;         // only VMID 0 resolves in this model
-        for (uint32_t k = 0; k < len && k < 4096; ++k) e.words.push_back(read_dw(lohi(lo, hi) + 4ull * k));
+        e.words.assign(len < 4096 ? len : 4096, 0);
+        (void)read_vm(e.vmid, lohi(lo, hi), e.words.data(), 4ull * e.words.size());
         enc_ibs_.push_back(std::move(e));
         break;
       }

@@ -15,7 +15,9 @@
 // fetch) is clear: register-write pairs, IBs, fences written by GPU address,
 // traps raised as interrupt vectors (source 124), messages read from memory;
 // the encode rings run their commands (fences, traps as sources 119 and 120,
-// IBs).  A ring written while the engine does not run stays unread.
+// IBs).  An IB and what it names are read through its VMID (the GFX hub's
+// contexts, the multimedia hub's on 7.0).  A ring written while the engine
+// does not run stays unread.
 //
 // Faults a test switches on: a VCPU that never boots, rings that consume
 // nothing, a validation that never finishes.
@@ -45,6 +47,7 @@ class UvdModel {
   struct Msg {
     uint32_t inst;
     uint64_t addr;
+    uint32_t vmid;   // the IB's
     uint32_t words[16];
   };
   struct EncIb {
@@ -63,6 +66,8 @@ class UvdModel {
   bool running(uint32_t inst = 0) const { return inst < kMaxInst && in_[inst].running; }
   // Register-wait commands that were not met (the ring stopped there).
   uint32_t unmet_waits() const { return unmet_waits_; }
+  // 6.x's waits for a VM invalidation (met at once).
+  uint32_t invalidation_waits() const { return invalidation_waits_; }
   uint32_t base(uint32_t inst = 0) const { return in_[inst].base; }
 
  private:
@@ -85,6 +90,7 @@ class UvdModel {
   void poke(const Inst& in, uint32_t off, uint32_t v) { gpu_.regs().poke(addr(in, off), v); }
   uint32_t read_dw(uint64_t a) const;
   void write_dw(uint64_t a, uint32_t v);
+  bool read_vm(uint32_t vmid, uint64_t a, void* out, uint64_t bytes) const;
   void hook(uint32_t i);
   uint64_t image_addr(const Inst& in) const;
   bool image_ok(const Inst& in) const;
@@ -105,7 +111,7 @@ class UvdModel {
   std::vector<Msg> msgs_;
   std::vector<EncIb> enc_ibs_;
   std::vector<uint32_t> last_ib_;
-  uint32_t fences_ = 0, traps_ = 0, boots_ = 0, validations_ = 0, unmet_waits_ = 0;
+  uint32_t fences_ = 0, traps_ = 0, boots_ = 0, validations_ = 0, unmet_waits_ = 0, invalidation_waits_ = 0;
 };
 
 }  // namespace sim
