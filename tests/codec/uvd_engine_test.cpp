@@ -48,6 +48,8 @@ TEST_P(UvdEngine, comes_up_tests_its_rings_idles_suspends_resumes_and_resets) {
     }
     EXPECT_EQ(adev->uvd.num_enc_rings, g.enc_rings);
     EXPECT_EQ(ub.lines("test failed"), 0u) << ub.board.machine->board();
+    // Every fence was signalled by its ring's trap, none by the fallback timer.
+    EXPECT_EQ(ub.lines("Fence fallback timer expired"), 0u) << ub.board.machine->board();
 
     // The kernel's create and destroy messages for handle 1, as the VCPU read them.
     const auto& msgs = ub.model->messages();
@@ -151,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Generations, UvdEngine, ::testing::ValuesIn(kGens),
 
 // What the hardware refuses ends in the driver's messages and errors.
 TEST(UvdEngineFaults, a_vcpu_that_does_not_run_an_image_refused_and_a_ring_nobody_started) {
-  enum What { VcpuDead, NoTag, WrongKey, ValidationStuck, NotStarted, BothHarvested };
+  enum What { VcpuDead, NoTag, WrongKey, ValidationStuck, NotStarted, HeldInReset, BothHarvested };
   struct Row {
     int gen;
     What what;
@@ -164,6 +166,7 @@ TEST(UvdEngineFaults, a_vcpu_that_does_not_run_an_image_refused_and_a_ring_nobod
       {0, WrongKey, -EINVAL, "zeduve: UVD Firmware validate fail (-22)."},
       {0, ValidationStuck, -ETIMEDOUT, "zeduve: UVD Firmware validate fail (-110)."},
       {5, NotStarted, -ETIMEDOUT, "ring uvd_0 test failed (-110)"},
+      {1, HeldInReset, -ETIMEDOUT, "ring uvd test failed (-110)"},
       {6, BothHarvested, -ENOENT, nullptr},
   };
   for (const Row& row : rows) {
@@ -182,6 +185,12 @@ TEST(UvdEngineFaults, a_vcpu_that_does_not_run_an_image_refused_and_a_ring_nobod
         ASSERT_EQ(ub.early_sw(adev), 0);
         ret = zeduve_ring_test_helper(&adev->uvd.inst[0].ring);
         EXPECT_EQ(ub.peek(0, ur::CONTEXT_ID), 0xCAFEDEADu);
+      } else if (row.what == HeldInReset) {
+        // A started ring whose VCPU is put back into reset answers nothing.
+        ASSERT_EQ(ub.up(adev), 0);
+        WREG32(ur::legacy(ur::SOFT_RESET), RREG32(ur::legacy(ur::SOFT_RESET)) | 8);
+        EXPECT_FALSE(ub.model->running(0));
+        ret = zeduve_ring_test_helper(&adev->uvd.inst[0].ring);
       } else if (row.what == BothHarvested) {
         ret = ub.f()->early_init(adev);
       } else {
@@ -189,11 +198,30 @@ TEST(UvdEngineFaults, a_vcpu_that_does_not_run_an_image_refused_and_a_ring_nobod
       }
       EXPECT_EQ(ret, row.ret) << g.name << " " << row.what;
       if (row.line) EXPECT_EQ(ub.lines(row.line), 1u) << g.name << " " << row.what << "\n" << ub.board.machine->board();
-      EXPECT_EQ(ub.model->boots(), 0u) << g.name << " " << row.what;
+      EXPECT_EQ(ub.model->boots(), row.what == HeldInReset ? 1u : 0u) << g.name << " " << row.what;
       if (row.what != BothHarvested) EXPECT_EQ(ub.f()->sw_fini(adev), 0);
       else kfree(adev->uvd.inst), adev->uvd.inst = nullptr;
     });
   }
+}
+
+// The idle work powers the block down only when no UVD fence is
+// outstanding: a job the engine has not finished keeps it running.
+TEST(UvdEngineIdle, an_outstanding_fence_keeps_the_engine_powered_past_the_idle_time) {
+  UvdBoard ub(kGens[1]);
+  ub.run([&](zeduve_device* adev) {
+    ASSERT_EQ(ub.up(adev), 0);
+    zeduve_ring* ring = &adev->uvd.inst[0].ring;
+    ub.model->fault().rings_stalled = true;
+    EXPECT_EQ(ring->funcs->test_ib(ring, 1), -ETIMEDOUT);
+    msleep(2500);
+    EXPECT_TRUE(ub.model->running(0));
+    // Once nothing is outstanding the next idle period stops it.
+    zeduve_fence_driver_force_completion(ring);
+    msleep(1100);
+    EXPECT_FALSE(ub.model->running(0));
+    ASSERT_EQ(ub.f()->sw_fini(adev), 0);
+  });
 }
 
 }  // namespace uvdt

@@ -1,9 +1,11 @@
-// A program's decode work on the UVD 4.2 ring of a booted Zuvadiv board,
-// through the "DISPLAY" service: the submission's IB passes the command
-// checks (the message buffer found in the program's VM, moved into the
-// engine's 256 MB segment, read for its handle), is relocated and runs on
-// the UVD model; what the checks refuse never reaches the engine; the
-// program's end destroys the handles it still owns.
+// A program's decode work on the UVD rings of booted boards, through the
+// "DISPLAY" service: on the physical-mode rings (Zuvadiv's 4.2, Duva's 6.0)
+// the submission's IB passes the command checks (the message buffer found
+// in the program's VM, on 4.2 moved into the engine's 256 MB segment, read
+// for its handle), is relocated and runs on the UVD model; what the checks
+// refuse never reaches the engine; the program's end destroys the handles
+// it still owns.  On the VM-mode rings (Deduzuv 10's 6.3, Zeda 10's 7.0)
+// the IBs run in the program's VM.
 #include <cstring>
 #include <vector>
 
@@ -63,14 +65,27 @@ void bring_down(programs::ProgramBoard& b, const zeduve_ip_block_version* block,
   });
 }
 
-TEST(UvdSubmission, a_programs_create_message_is_checked_relocated_run_and_its_handle_freed_at_its_end) {
+// The physical-mode rings: 4.2 (32-bit addressing: the checks move the
+// message into the VCPU's 256 MB segment) and 6.0 (64-bit).
+struct PhysBoard {
+  const char* name;
+  uint16_t device;
+  u32 chip;
+  const zeduve_ip_block_version* block;
+  sim::UvdModel::Gen gen;
+};
+class UvdSubmission : public ::testing::TestWithParam<PhysBoard> {};
+
+TEST_P(UvdSubmission, a_programs_create_message_is_checked_relocated_run_and_its_handle_freed_at_its_end) {
+  const PhysBoard& pb = GetParam();
   programs::ProgramBoard b;
-  b.boot(0x6640);
-  ASSERT_EQ(b.gpu->profile().chip, CHIP_ZUVADIV);
+  b.boot(pb.device);
+  ASSERT_EQ(b.gpu->profile().chip, pb.chip);
   std::unique_ptr<sim::UvdModel> model;
   zeduve_device* adev = nullptr;
-  bring_up(b, &uvd_v4_2_ip_block, sim::UvdModel::Gen::V4_2, &model, &adev);
+  bring_up(b, pb.block, pb.gen, &model, &adev);
   ASSERT_NE(adev, nullptr);
+  const bool segment = pb.gen == sim::UvdModel::Gen::V4_2;
 
   struct Row {
     const char* what;
@@ -124,7 +139,8 @@ TEST(UvdSubmission, a_programs_create_message_is_checked_relocated_run_and_its_h
       EXPECT_EQ(m.words[0], UVD_MSG_MAGIC);
       EXPECT_EQ(m.words[2], row.handle);
       EXPECT_NE(m.addr, kMsgVa);
-      EXPECT_EQ(m.addr >> 28, adev->uvd.inst[0].gpu_addr >> 28);
+      EXPECT_EQ(m.vmid, 0u);
+      if (segment) EXPECT_EQ(m.addr >> 28, adev->uvd.inst[0].gpu_addr >> 28);
       msg_gpu = m.addr;
     }
     EXPECT_EQ(zeduve_uvd_used_handles(adev), 1u);
@@ -137,8 +153,15 @@ TEST(UvdSubmission, a_programs_create_message_is_checked_relocated_run_and_its_h
   ASSERT_FALSE(model->messages().empty());
   EXPECT_EQ(model->messages().back().words[1], UVD_MSG_DESTROY);
   EXPECT_EQ(model->messages().back().words[2], 0x42u);
-  bring_down(b, &uvd_v4_2_ip_block, adev);
+  bring_down(b, pb.block, adev);
 }
+
+const PhysBoard kPhysBoards[] = {
+    {"zuvadiv", 0x6640, CHIP_ZUVADIV, &uvd_v4_2_ip_block, sim::UvdModel::Gen::V4_2},
+    {"duva", 0x7300, CHIP_DUVA, &uvd_v6_0_ip_block, sim::UvdModel::Gen::V6},
+};
+INSTANTIATE_TEST_SUITE_P(boards, UvdSubmission, ::testing::ValuesIn(kPhysBoards),
+                         [](const ::testing::TestParamInfo<PhysBoard>& i) { return std::string(i.param.name); });
 
 // On the VM-mode rings (6.3 and 7.0) a program's IBs run in its own VM:
 // the engine reads the IB and the message it names by the job's VMID.
