@@ -162,6 +162,7 @@ TEST(UvdEngineFaults, a_vcpu_that_does_not_run_an_image_refused_and_a_ring_nobod
   };
   const Row rows[] = {
       {1, VcpuDead, -ETIMEDOUT, "UVD not responding, giving up!!!"},
+      {5, VcpuDead, -1, "UVD(0) not responding, giving up!!!"},   // 7.0 starts in hardware init
       {2, NoTag, -ETIMEDOUT, "UVD not responding, giving up!!!"},
       {0, WrongKey, -EINVAL, "zeduve: UVD Firmware validate fail (-22)."},
       {0, ValidationStuck, -ETIMEDOUT, "zeduve: UVD Firmware validate fail (-110)."},
