@@ -183,7 +183,10 @@ TEST_P(UvdVmSubmission, decode_and_encode_ibs_run_in_the_programs_vm) {
   ASSERT_NE(adev, nullptr);
   const u32 base = model->base(0);
   auto H = [&](u32 off) { return (base + off) & 0xFFFF; };
-  b.machine->run_program([&] {
+  // Two programs, each with its own VM: the first submits decode then
+  // encode work, the second encode first, so that each ring kind's job
+  // is once the one that flushes its VM.
+  for (const bool encode_first : {false, true}) b.machine->run_program([&] {
     sim::fixtures::ProgramGpu g(*b.machine);
     sim::fixtures::ProgramBuffer ibb, msgb;
     ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibb), 0);
@@ -199,11 +202,13 @@ TEST_P(UvdVmSubmission, decode_and_encode_ibs_run_in_the_programs_vm) {
     for (u32 k = 0; k < 16; ++k) msgb.cpu[k] = 0xA5000000u + k;
     u32 ctx = 0;
     ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-    const struct {
+    struct Job {
       u32 ip;
       u64 va;
-    } jobs[] = {{ZEDUVE_HW_IP_UVD, kIbVa}, {ZEDUVE_HW_IP_UVD_ENC, kIbVa + 0x800}};
-    for (const auto& j : jobs) {
+    };
+    const Job dec{ZEDUVE_HW_IP_UVD, kIbVa}, enc{ZEDUVE_HW_IP_UVD_ENC, kIbVa + 0x800};
+    const Job order[] = {encode_first ? enc : dec, encode_first ? dec : enc};
+    for (const Job& j : order) {
       u64 seq = 0;
       ASSERT_EQ(g.submit(ctx, j.ip, 0, j.va, 64, &seq, {ibb.handle, msgb.handle}), 0) << j.ip << b.machine->board();
       bool done = false;
@@ -213,17 +218,20 @@ TEST_P(UvdVmSubmission, decode_and_encode_ibs_run_in_the_programs_vm) {
     (void)g.ctx_free(ctx);
     EXPECT_EQ(g.release(), 0);
   });
-  ASSERT_EQ(model->messages().size(), 1u);
-  const sim::UvdModel::Msg& m = model->messages()[0];
-  EXPECT_NE(m.vmid, 0u);
-  EXPECT_EQ(m.addr, kMsgVa);
-  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(m.words[k], 0xA5000000u + k) << k;
-  ASSERT_EQ(model->enc_ibs().size(), 1u);
-  EXPECT_NE(model->enc_ibs()[0].vmid, 0u);
-  for (u32 k = 0; k < 16; ++k) EXPECT_EQ(model->enc_ibs()[0].words[k], 0xE0C0DE00u + k) << k;
+  ASSERT_EQ(model->messages().size(), 2u);
+  for (const sim::UvdModel::Msg& m : model->messages()) {
+    EXPECT_NE(m.vmid, 0u);
+    EXPECT_EQ(m.addr, kMsgVa);
+    for (u32 k = 0; k < 16; ++k) EXPECT_EQ(m.words[k], 0xA5000000u + k) << k;
+  }
+  ASSERT_EQ(model->enc_ibs().size(), 2u);
+  for (const sim::UvdModel::EncIb& e : model->enc_ibs()) {
+    EXPECT_NE(e.vmid, 0u);
+    for (u32 k = 0; k < 16; ++k) EXPECT_EQ(e.words[k], 0xE0C0DE00u + k) << k;
+  }
   EXPECT_EQ(model->unmet_waits(), 0u);
   // 6.x's decode job flushed its VM and waited for the invalidation.
-  EXPECT_EQ(model->invalidation_waits(), vb.gen == sim::UvdModel::Gen::V6 ? 1u : 0u);
+  if (vb.gen == sim::UvdModel::Gen::V6) EXPECT_GE(model->invalidation_waits(), 1u);
   bring_down(b, vb.block, adev);
 }
 

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_uvd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
 #include "sim/fixtures/uvd_firmware.h"
@@ -327,8 +328,23 @@ void UvdModel::run_enc(uint32_t i, int r) {
         }
         break;
       }
-      case 0x107: next(); next(); break;   // page-table base of a VMID
-      case 0x108: next(); break;           // TLB flush of a VMID
+      // A VMID's page-table base and TLB flush: on 6.x the engine writes
+      // them to the memory controller's context registers (7.0 flushes
+      // through register writes and waits instead).
+      case 0x107: {
+        const uint32_t vmid = next() & 15, ptb = next();
+        if (gen_ == Gen::V6) {
+          const uint32_t reg = vmid < 8 ? orv::regs::mmVM_CONTEXT0_PAGE_TABLE_BASE_ADDR + vmid
+                                        : orv::regs::mmVM_CONTEXT8_PAGE_TABLE_BASE_ADDR + vmid - 8;
+          gpu_.regs().mmio_write(4 * reg, 4, ptb);
+        }
+        break;
+      }
+      case 0x108: {
+        const uint32_t vmid = next() & 15;
+        if (gen_ == Gen::V6) gpu_.regs().mmio_write(4 * u::mmVM_INVALIDATE_REQUEST, 4, 1u << vmid);
+        break;
+      }
       case 0x109: {                        // register write (byte address)
         const uint32_t a = next(), v = next();
         gpu_.regs().mmio_write(a & ~3u, 4, v);
