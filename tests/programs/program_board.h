@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -117,7 +118,7 @@ struct ProgramBoard {
     for (uint32_t d = e->rptr() - 40; d != e->rptr() + 8; ++d) {
       uint32_t v = 0;
       gpu->read_back32(e->ring().base + 4ull * (d & (e->ring().size_dw - 1)), &v);
-      snprintf(b, sizeof b, " %08x", v);
+      std::snprintf(b, sizeof b, " %08x", v);
       s += b;
     }
     return s;

@@ -2,6 +2,7 @@
 // of emitted fences, their processing from interrupts and the fallback
 // timer, the polling waits, and the device-wide start and teardown.
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_uvd.h"
 
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
@@ -122,11 +123,19 @@ int zeduve_fence_driver_init_ring(zeduve_ring* ring, u32 num_hw_submission, drm_
 int zeduve_fence_driver_start_ring(zeduve_ring* ring, zeduve_irq_src* irq_src, u32 irq_type) {
   zeduve_device* adev = ring->adev;
   zeduve_fence_driver* drv = &ring->fence_drv;
-  // A UVD ring's slot lies behind the UVD firmware image; the UVD block
-  // sets gpu_addr and cpu_addr itself before it starts the ring.
+  // A UVD decode ring's slot lies behind the firmware image in its
+  // instance's VCPU buffer: the first 8-byte-aligned offset after the code
+  // (the firmware region keeps 8 bytes for it).
   if (ring->funcs->type != ZEDUVE_RING_TYPE_UVD) {
     drv->cpu_addr = &adev->wb.wb[ring->fence_offs];
     drv->gpu_addr = adev->wb.gpu_addr + 4ull * ring->fence_offs;
+  } else if (adev->uvd.inst && adev->uvd.fw && ring->me < adev->uvd.num_uvd_inst &&
+             adev->uvd.inst[ring->me].cpu_addr) {
+    const zeduve_uvd_inst& in = adev->uvd.inst[ring->me];
+    const auto* hdr = reinterpret_cast<const zeduve_firmware_header_common*>(adev->uvd.fw->data);
+    const u32 at = (hdr->ucode_size_bytes + 7) & ~7u;
+    drv->cpu_addr = reinterpret_cast<volatile u32*>(static_cast<u8*>(in.cpu_addr) + at);
+    drv->gpu_addr = in.gpu_addr + at;
   }
   if (drv->cpu_addr) *drv->cpu_addr = drv->last_seq;
   drv->irq_src = irq_src;
