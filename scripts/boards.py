@@ -14,11 +14,12 @@ import textwrap
 
 FIELDS = ["boot", "chip", "device", "family", "engine", "path", "connector", "power manager",
           "disabled", "rings", "errors", "desktop", "picture", "frame rate", "boot ms", "mode-set ms",
-          "wait time-outs", "submission", "display", "plain", "polls at bound", "moves"]
+          "wait time-outs", "submission", "display", "plain", "polls at bound", "moves",
+          "drawing"]
 SHOWN = ["chip", "device", "family", "engine", "path", "connector", "power manager", "disabled",
          "rings", "errors", "desktop", "picture", "frame rate", "boot ms", "mode-set ms", "wait time-outs",
          "polls at bound",
-         "submission", "display", "moves"]
+         "submission", "display", "moves", "drawing"]
 
 
 def read_rows(out, names):
@@ -86,6 +87,10 @@ def summary(rows):
     print("buffer moves (out to GTT and back on the copy engine): %d done, %d failing%s, %d not run"
           % (moves_done, len(moves_failing), " (%s)" % ", ".join(moves_failing) if moves_failing else "",
              len(rows) - moves_done - len(moves_failing)))
+    drawn = sum(1 for r in rows if r["drawing"] == "done")
+    drawing_fails = [r["boot"] for r in rows if r["drawing"].startswith("fails: ")]
+    print("drawings (a program draws into the lit desktop, before and after a mode change): %d done, %d failing%s"
+          % (drawn, len(drawing_fails), " (%s)" % ", ".join(drawing_fails) if drawing_fails else ""))
     waits = [r["boot"] for r in rows if r["wait time-outs"] not in ("-", "")]
     print("boots whose register waits timed out: %d%s" % (len(waits), " (%s)" % ", ".join(waits) if waits else ""))
     bounded = [r["boot"] for r in rows if r["polls at bound"] not in ("-", "")]
@@ -268,7 +273,8 @@ def read_table(path):
 
 def check_table(rows, path, every=False):
     """Each boot's row against its line of the table: display, submission,
-    frame rate and the polls that waited out their bound; with EVERY (the
+    frame rate and the polls that waited out their bound, and a program's
+    drawing "done" on each lit boot ("-" on a dark one); with EVERY (the
     whole matrix booted) a line of no boot is a difference too."""
     table, problems = read_table(path)
     if every:
@@ -286,6 +292,10 @@ def check_table(rows, path, every=False):
         for col, g, w in zip(("display", "submission", "frame rate", "polls"), got, want):
             if g != w:
                 problems.append("%s:%d: %s %s: shows \"%s\", the table says \"%s\"" % (path, want[4], r["boot"], col, g, w))
+        drawing = "done" if r["display"] == "lit" else "-"
+        if r["drawing"] != drawing:
+            problems.append("%s:%d: %s drawing: shows \"%s\", a %s boot \"%s\""
+                            % (path, want[4], r["boot"], r["drawing"], "lit" if drawing == "done" else "dark", drawing))
     return problems
 
 
