@@ -187,24 +187,17 @@ TEST_P(LivePointer, hooks_put_the_pointer_where_the_os_moves_it) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, LivePointer, ::testing::ValuesIn(kPointerBoards), name_of);
 
-// One board of each Display Core generation (DCE 8 to DCN 3.1): the
+// One board of each Display Core generation (DCE 6 to DCN 3.1): the
 // stretched commit.  The legacy path of each DCE generation sets its modes
 // without atomic commits, so it cannot stretch, and the fixture monitor
 // offers no lower mode of the desktop's aspect (its others are 4:3): the
 // hook answers -1 and the desktop stays unscaled.
 constexpr const char* kStretchBoards[] = {
-    "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",   "ZOROV_694C_dc_HDMI",      "ZEDA10_6860_dc_HDMI",
+    "VEZIZU_6780_dc_HDMI",  "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",   "ZOROV_694C_dc_HDMI",      "ZEDA10_6860_dc_HDMI",
     "DADED_15DD_dc_HDMI",   "ZIZA10_7310_dc_HDMI",  "VAZEZI_15E7_dc_HDMI",     "ZIZA12_7360_dc_HDMI",
     "VEROZUD_163F_dc_HDMI", "DORIV_UROV_7420_dc_HDMI", "VEZUDO_DURO_164D_dc_HDMI",
     "VEZIZU_6780_legacy_HDMI", "ZUVADIV_6640_legacy_HDMI", "VIVUR_6920_legacy_HDMI", "ZOROV_694C_legacy_HDMI",
 };
-// Open: DCE 6 stretches, but its picture lies about two screen pixels
-// right of where the check puts it: the transform writes the horizontal
-// initial phase fixed at 1.0 on DCE 6, and the scanout model reads that
-// register as DCE 8 does, where the centred phase is (ratio + taps + 1) / 2.
-// Which side is to change is not settled.  Run with
-// --gtest_also_run_disabled_tests.
-constexpr const char* kStretchBoardsOpen[] = {"VEZIZU_6780_dc_HDMI"};
 
 class LiveScale : public ::testing::TestWithParam<const char*> {};
 
@@ -307,7 +300,6 @@ TEST_P(LiveScale, scale_hook_stretches_the_desktop_where_the_path_can) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, LiveScale, ::testing::ValuesIn(kStretchBoards), name_of);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, LiveScale, ::testing::ValuesIn(kStretchBoardsOpen), name_of);
 
 }  // namespace
 }  // namespace pointer_scale_test
