@@ -179,6 +179,13 @@ void SdmaEngine::schedule() {
   timer_ = k->add_timer(k->now + latency_ns, [this] { run(); });
 }
 
+void SdmaEngine::enable_trap_by_host() {
+  RegisterFile& r = gpu_.regs();
+  const uint32_t cntl = 4 * (d_.block + sdma_mmCNTL);
+  r.set_reset(cntl, r.peek(cntl) | SDMA_CNTL_TRAP_ENABLE);
+  r.poke(cntl, r.peek(cntl) | SDMA_CNTL_TRAP_ENABLE);
+}
+
 bool SdmaEngine::fetch(const Stream& s, uint64_t at, uint32_t* v) const {
   if (s.ring) return gpu_.read_back32(s.base + 4ull * (at & s.mask), v);
   VmContexts* vm = s.vmid ? gpu_.vm_contexts(vmhub_) : nullptr;

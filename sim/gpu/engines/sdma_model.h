@@ -63,6 +63,9 @@ class SdmaEngine : public CopyEngineCore {
 
   // A virtual function's host loaded the firmware before the guest started.
   void set_firmware_by_host(bool on) { firmware_by_host_ = on; }
+  // The host of a virtual function has enabled the instance's trap
+  // interrupt in its control register, which the guest leaves alone.
+  void enable_trap_by_host();
 
   // What the engine saw.
   bool firmware_ok() const;
