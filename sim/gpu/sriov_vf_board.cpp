@@ -1,7 +1,9 @@
 // The host's half of a virtual-function board.
 #include "sim/gpu/sriov_vf_board.h"
 
+#include "sim/fixtures/vi_power_tables.h"
 #include "sim/gpu/engines/gc_v10_model.h"
+#include "sim/gpu/micro/smu7_smc_model.h"
 #include "sim/gpu/engines/sdma_model.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
@@ -37,6 +39,16 @@ SriovVfBoard::SriovVfBoard(Gpu& gpu, SriovHostModel::Gen gen, uint32_t base)
     }
   // And the RLC's of the GFX 10 chips, which their guests do not load.
   if (Gc10Model* gc = gpu_.gc10()) gc->set_rlc_by_host(true);
+  // A VI function's SMC runs the host's firmware from the start: the guest
+  // never starts it, it only has the SMC load the other engines' images.
+  if (Smu7SmcModel* smc = gen == SriovHostModel::Gen::Vi ? gpu_.smu7_smc() : nullptr) {
+    const auto files = fixtures::vi_smc_chip_files(chip);
+    if (!files.empty() && files[0].second.size() > fixtures::kCiSmcImageOffset) {
+      const std::string& f = files[0].second;
+      smc->start_by_host(std::vector<uint8_t>(f.begin() + fixtures::kCiSmcImageOffset, f.end()),
+                         fixtures::vi_smc_file(chip).start_address);
+    }
+  }
   // The host owns the GFX hub's system aperture: on a board that has not
   // started yet, it covers the VF's VRAM, the AGP aperture is closed and
   // the L1 TLB on before the guest starts.
