@@ -7,6 +7,7 @@
 #include "sim/gpu/engines/sdma_model.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/memory/soc15_hub_model.h"
 
