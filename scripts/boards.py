@@ -15,11 +15,11 @@ import textwrap
 FIELDS = ["boot", "chip", "device", "family", "engine", "path", "connector", "power manager",
           "disabled", "rings", "errors", "desktop", "picture", "frame rate", "boot ms", "mode-set ms",
           "wait time-outs", "submission", "display", "plain", "polls at bound", "moves", "monitor", "link",
-          "dsc", "audio"]
+          "dsc", "audio", "drawing"]
 SHOWN = ["chip", "device", "family", "engine", "path", "connector", "power manager", "disabled",
          "rings", "errors", "desktop", "picture", "frame rate", "boot ms", "mode-set ms", "wait time-outs",
          "polls at bound",
-         "submission", "display", "moves", "monitor", "link", "dsc", "audio"]
+         "submission", "display", "moves", "monitor", "link", "dsc", "audio", "drawing"]
 
 
 def read_rows(out, names):
@@ -87,6 +87,10 @@ def summary(rows):
     print("buffer moves (out to GTT and back on the copy engine): %d done, %d failing%s, %d not run"
           % (moves_done, len(moves_failing), " (%s)" % ", ".join(moves_failing) if moves_failing else "",
              len(rows) - moves_done - len(moves_failing)))
+    drawn = sum(1 for r in rows if r["drawing"] == "done")
+    drawing_fails = [r["boot"] for r in rows if r["drawing"].startswith("fails: ")]
+    print("drawings (a program draws into the lit desktop, before and after a mode change): %d done, %d failing%s"
+          % (drawn, len(drawing_fails), " (%s)" % ", ".join(drawing_fails) if drawing_fails else ""))
     waits = [r["boot"] for r in rows if r["wait time-outs"] not in ("-", "")]
     print("boots whose register waits timed out: %d%s" % (len(waits), " (%s)" % ", ".join(waits) if waits else ""))
     bounded = [r["boot"] for r in rows if r["polls at bound"] not in ("-", "")]
@@ -277,7 +281,9 @@ def read_table(path):
 
 def check_table(rows, path, every=False):
     """Each boot's row against its line of the table: display, submission,
-    frame rate and the polls that waited out their bound; with EVERY (the
+    frame rate and the polls that waited out their bound, and a program's
+    drawing "done" on each lit boot with the board's own monitor ("-" on a
+    dark one and on the other monitors' rows); with EVERY (the
     whole matrix booted) a line of no boot is a difference too."""
     table, problems = read_table(path)
     if every:
@@ -295,6 +301,12 @@ def check_table(rows, path, every=False):
         for col, g, w in zip(("display", "submission", "frame rate", "polls"), got, want):
             if g != w:
                 problems.append("%s:%d: %s %s: shows \"%s\", the table says \"%s\"" % (path, want[4], r["boot"], col, g, w))
+        # Drawn on the boards' own monitor ("fhd"), not on the other
+        # monitors of the monitor rows.
+        drawing = "done" if r["display"] == "lit" and r["monitor"] == "fhd" else "-"
+        if r["drawing"] != drawing:
+            problems.append("%s:%d: %s drawing: shows \"%s\", a %s boot \"%s\""
+                            % (path, want[4], r["boot"], r["drawing"], "lit" if drawing == "done" else "dark", drawing))
     return problems
 
 

@@ -759,7 +759,10 @@ void Gpu::add_dce8() {
   // an HDMI connector with HDMI signalling only then).
   regs_.set_reset(4 * (profile_.family == GpuFamily::VI ? kPinStrapsDce10 : kPinStrapsDce6), kPinStrapsHdmiAudio);
   // The board BIOS's scaler and overscan tables program the controllers.
-  if (bios_display_) bios_display_->crtc_blocks = l.crtc_offsets;
+  if (bios_display_) {
+    bios_display_->crtc_blocks = l.crtc_offsets;
+    bios_display_->dce_generation = l.generation;
+  }
   // The Display Core's DCE pools run their hardware I2C engines (and AUX
   // channels) on the registers of zeduve_regs_dce_aux_i2c.h; the engine
   // drives the board's DDC lines, whose GPIO pins stay this model's.

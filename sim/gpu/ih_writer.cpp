@@ -217,7 +217,14 @@ bool IhWriter::write_legacy(const uint32_t dw[4]) {
   const uint32_t cntl = reg(ring.r.cntl);
   const uint32_t mask = size(0) - 1;
   const uint64_t base = uint64_t(reg(ring.r.base)) << 8;
-  for (uint32_t k = 0; k < 4; ++k) gpu_.write_back32(base + ((ring.wptr + 4 * k) & mask), dw[k]);
+  // The vivur_ih ring and its write-pointer copy are system memory written
+  // by bus address, past the memory controller (whose framebuffer may sit
+  // at 0 on a virtual function); the others go through the controller.
+  auto put = [&](uint64_t at, uint32_t v) {
+    if (vivur_) gpu_.bus_write(at, &v, 4);
+    else gpu_.write_back32(at, v);
+  };
+  for (uint32_t k = 0; k < 4; ++k) put(base + ((ring.wptr + 4 * k) & mask), dw[k]);
   ++written_;
   const uint32_t next = (ring.wptr + 16) & mask;
   if (next == (rptr(0) & mask) && (cntl & IHL_RB_CNTL_WPTR_OVERFLOW_ENABLE)) {
@@ -229,7 +236,7 @@ bool IhWriter::write_legacy(const uint32_t dw[4]) {
   ring.wptr = next;
   if (cntl & IHL_RB_CNTL_WPTR_WRITEBACK_ENABLE) {
     const uint64_t wb = uint64_t(reg(ring.r.wb_lo)) | uint64_t(reg(ring.r.wb_hi) & 0xff) << 32;
-    gpu_.write_back32(wb, ring.wptr | (ring.overflow ? IHL_RB_WPTR_OVERFLOW : 0u));
+    put(wb, ring.wptr | (ring.overflow ? IHL_RB_WPTR_OVERFLOW : 0u));
   }
   const bool intr = vivur_ ? (cntl & IHL_RB_CNTL_ENABLE_INTR) : (reg(ih_cntl_) & IHL_CNTL_ENABLE_INTR);
   if (intr && !fault_.lose_line) {

@@ -14,7 +14,7 @@
 // PASID), the write-pointer copy with bit 0 as the overflow flag, the
 // overflow clear in ring-control bit 31, the interrupt enable in IH-control
 // bit 0 (vivur_ih: ring-control bit 17) and, on the vivur_ih chips, the read
-// pointer through a doorbell.  SRBM status bit 17 shows the IH busy while a
+// pointer through a doorbell and the ring in system memory by bus address.  SRBM status bit 17 shows the IH busy while a
 // test says so; a soft reset (SRBM soft-reset bit 10 set) ends that.
 //
 // Faults a test switches on: a lost line (vectors are written, the line is

@@ -1,9 +1,13 @@
 // The host's half of a virtual-function board.
 #include "sim/gpu/sriov_vf_board.h"
 
+#include "sim/fixtures/vi_power_tables.h"
+#include "sim/gpu/engines/gc_v10_model.h"
+#include "sim/gpu/micro/smu7_smc_model.h"
 #include "sim/gpu/engines/sdma_model.h"
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/memory/soc15_hub_model.h"
 
@@ -25,22 +29,32 @@ SriovVfBoard::SriovVfBoard(Gpu& gpu, SriovHostModel::Gen gen, uint32_t base)
     : gpu_(gpu), host_(&SriovHostModel::attach(gpu, gen, base)) {
   gpu_.set_iov_identifier(1);
   // The host loaded the copy engines' firmware.
+  // On the SDMA 5.0 chips (Ziza 10, 14, 12) the host also owns the copy
+  // engines' trap enables, which their guests do not set.
+  const uint32_t chip = gpu_.profile().chip;
+  const bool host_traps = chip >= orv::CHIP_ZIZA10 && chip <= orv::CHIP_ZIZA12;
   if (SdmaModel* sdma = gpu_.sdma())
-    for (size_t i = 0; i < sdma->count(); ++i) sdma->engine(i).set_firmware_by_host(true);
+    for (size_t i = 0; i < sdma->count(); ++i) {
+      sdma->engine(i).set_firmware_by_host(true);
+      if (host_traps) sdma->engine(i).enable_trap_by_host();
+    }
+  // And the RLC's of the GFX 10 chips, which their guests do not load.
+  if (Gc10Model* gc = gpu_.gc10()) gc->set_rlc_by_host(true);
+  // A VI function's SMC runs the host's firmware from the start: the guest
+  // never starts it, it only has the SMC load the other engines' images.
+  if (Smu7SmcModel* smc = gen == SriovHostModel::Gen::Vi ? gpu_.smu7_smc() : nullptr) {
+    const auto files = fixtures::vi_smc_chip_files(chip);
+    if (!files.empty() && files[0].second.size() > fixtures::kCiSmcImageOffset) {
+      const std::string& f = files[0].second;
+      smc->start_by_host(std::vector<uint8_t>(f.begin() + fixtures::kCiSmcImageOffset, f.end()),
+                         fixtures::vi_smc_file(chip).start_address);
+    }
+  }
   // The host owns the GFX hub's system aperture: on a board that has not
   // started yet, it covers the VF's VRAM, the AGP aperture is closed and
   // the L1 TLB on before the guest starts.
-  Soc15HubModel* hubs = gen == SriovHostModel::Gen::Ai ? gpu_.hubs() : nullptr;
-  if (hubs && !gpu_.mc_apertures().programmed) {
-    const orv::regs::vmhub_map& m = orv::regs::gfxhub_v1_0_map;
-    RegisterFile& r = gpu_.regs();
-    const uint64_t fb = Soc15HubModel::kFbBase, end = fb + gpu_.vram_size() - 1;
-    r.set_reset(4 * hubs->reg(0, m.sys_low), uint32_t(fb >> 18));
-    r.set_reset(4 * hubs->reg(0, m.sys_high), uint32_t(end >> 18));
-    r.set_reset(4 * hubs->reg(0, m.agp_bot), 0xFFFFFF);
-    r.set_reset(4 * hubs->reg(0, m.agp_top), 0);
-    r.set_reset(4 * hubs->reg(0, m.l1_tlb_cntl), r.peek(4 * hubs->reg(0, m.l1_tlb_cntl)) | 1);
-  }
+  Soc15HubModel* hubs = gen != SriovHostModel::Gen::Vi ? gpu_.hubs() : nullptr;
+  if (hubs && !gpu_.mc_apertures().programmed) hubs->host_system_aperture();
 }
 
 uint32_t SriovVfBoard::byte_sum(const std::vector<uint8_t>& bytes) {

@@ -3,7 +3,8 @@
 // answers the guest, and the host writes its PF2VF message (version 1 or 2,
 // the latter with a block of retired page numbers) into the VF's reserved
 // VRAM area at +64 KB, and reads back the guest's VF2PF message at +65 KB.
-// The host has loaded the copy engines' firmware.
+// The host has loaded the copy engines' firmware, and on the GFX 10 chips
+// the RLC's.
 // Faults: a wrong checksum, any size or version word, a block placed or
 // sized anywhere.
 #pragma once
@@ -39,8 +40,9 @@ class SriovVfBoard {
 
   // Makes the GPU a virtual function and attaches the mailbox host
   // (`base`: the AI generation's NBIO segment-2 base, dwords).  On an AI
-  // board whose hubs are not programmed yet, the host also sets up the GFX
-  // hub's system aperture over the VF's VRAM, as a guest leaves it alone.
+  // or NV board whose hubs are not programmed yet, the host also sets up
+  // the GFX hub's system aperture over the VF's VRAM, as a guest leaves it
+  // alone.
   SriovVfBoard(Gpu& gpu, SriovHostModel::Gen gen, uint32_t base = 0);
   SriovHostModel& host() { return *host_; }
 

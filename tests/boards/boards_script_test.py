@@ -29,7 +29,8 @@ def line(boot, desktop, picture, display, submission="done", rate="60.0 Hz", pol
               "path": "dc", "connector": connector, "power manager": "rz_dpm live", "rings": "4/4",
               "errors": "0", "desktop": desktop, "picture": picture, "frame rate": rate, "boot ms": "1.0",
               "submission": submission, "display": display, "polls at bound": polls, "moves": "done",
-              "monitor": "fhd", "link": link, "dsc": dsc, "audio": audio})
+              "monitor": "fhd", "link": link, "dsc": dsc, "audio": audio,
+              "drawing": "done" if display == "lit" else "-"})
     return "\t".join(f[k] for k in boards.FIELDS)
 
 
@@ -112,6 +113,16 @@ class BoardsScript(unittest.TestCase):
                 self.assertEqual(r.returncode, 1, what + ":\n" + r.stdout + r.stderr)
                 self.assertIn(says, r.stdout)
                 self.assertIn("boot rows differ from ", r.stdout)
+
+    def test_a_lit_row_whose_drawing_failed_fails_and_is_named(self):
+        name, text = ROWS[1]
+        f = text.split("\t")
+        f[boards.FIELDS.index("drawing")] = "fails: on the booted desktop: the monitor is dark"
+        write(os.path.join(self.out, name + ".line"), "\t".join(f) + "\n")
+        r = self.run_boards(TABLE, "--every-row")
+        self.assertEqual(r.returncode, 1, r.stdout + r.stderr)
+        self.assertIn("RAZOZO_1304_dc_panel_DDR3 drawing: shows \"fails: on the booted desktop", r.stdout)
+        self.assertIn("1 failing (RAZOZO_1304_dc_panel_DDR3)", r.stdout)
 
     def test_every_tile_label_is_unique(self):
         rows = boards.read_rows(self.out, [n for n, _ in ROWS])

@@ -6,7 +6,10 @@
 // the reason the table names; and a program's GPU submission on it ends as
 // the row's third column says, its monitor runs at the frame rate of the
 // fourth, and where that submission's GFX part
-// completes, a buffer of the program's moves out of VRAM and back.  A boot
+// completes, a buffer of the program's moves out of VRAM and back; on each
+// lit boot a program draws into the desktop through its name, and the
+// monitor shows the drawing exactly (or scaled where the path scales the
+// desktop), before and after the program moves the desktop to another mode.  A boot
 // that falls back fails; so does a boot that does better than its row says (the row's reason is then to be
 // deleted), and a boot or a row without the other.  A boot whose log holds
 // a register wait that timed out fails too, unless the wait is one of the
@@ -338,7 +341,9 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
   const std::string name = fx::boot_name(b);
   const auto row = table().find(name);
   ASSERT_NE(row, table().end()) << name << " has no row in tests/boards/expected.tsv: add one";
-  const fx::BootOutcome o = fx::boot_board(b);
+  fx::BootOptions opt;
+  opt.draw = true;
+  const fx::BootOutcome o = fx::boot_board(b, opt);
   ASSERT_FALSE(o.hung) << o.board;
   const std::string shown = fx::display_verdict(o);
   const std::string& want = row->second.display;
@@ -387,6 +392,10 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
   // its work, and on no other board tried.
   const bool gfx_done = o.submission == "done" || o.submission == "gfx done; no DMA ring";
   EXPECT_EQ(o.moves, gfx_done ? "done" : "-") << at << name << " buffer moves:\n" << o.board;
+  // A program's drawing shows on every lit board with its own monitor, and
+  // none is tried on a dark one or with another monitor of the catalogue.
+  EXPECT_EQ(o.drawing, o.lit() && b.monitor == sim::MonitorModel::Fixture ? "done" : "-")
+      << at << name << " drawing:\n" << o.board;
   // No register wait ends in its time-out but the known ones.
   std::vector<std::string> known;
   for (const KnownWaits& k : known_waits())

@@ -11,8 +11,10 @@
 //
 // Scaling: the kernel's desktop-scale hook at 125, 150 and 200 %, then back
 // at 100 %: on the Display Core a framebuffer of the scaled size stretched
-// over the whole mode; on the legacy path, which cannot stretch, -1 and the
-// desktop unscaled (the fixture monitor has no lower mode to fall back to).
+// over the whole mode; on the legacy path, which cannot stretch, a lower
+// native mode of the monitor's where one of the mode's aspect lies near the
+// scaled width, else -1 and the desktop unscaled (the fixture monitor has
+// no lower mode to fall back to).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/board_matrix.h"
+#include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/scaled_picture.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
@@ -187,24 +190,25 @@ TEST_P(LivePointer, hooks_put_the_pointer_where_the_os_moves_it) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, LivePointer, ::testing::ValuesIn(kPointerBoards), name_of);
 
-// One board of each Display Core generation (DCE 8 to DCN 3.1): the
+// One board of each Display Core generation (DCE 6 to DCN 3.1): the
 // stretched commit.  The legacy path of each DCE generation sets its modes
 // without atomic commits, so it cannot stretch, and the fixture monitor
 // offers no lower mode of the desktop's aspect (its others are 4:3): the
-// hook answers -1 and the desktop stays unscaled.
+// hook answers -1 and the desktop stays unscaled.  DCE 10's legacy board
+// has the 144 Hz DisplayPort monitor instead, at 2560x1440@60 (the legacy
+// path's mode of it), which offers 1920x1080 too: the hook falls back to
+// that mode where it lies within 15 % of the scaled width.
 constexpr const char* kStretchBoards[] = {
-    "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",   "ZOROV_694C_dc_HDMI",      "ZEDA10_6860_dc_HDMI",
+    "VEZIZU_6780_dc_HDMI",  "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",   "ZOROV_694C_dc_HDMI",      "ZEDA10_6860_dc_HDMI",
     "DADED_15DD_dc_HDMI",   "ZIZA10_7310_dc_HDMI",  "VAZEZI_15E7_dc_HDMI",     "ZIZA12_7360_dc_HDMI",
     "VEROZUD_163F_dc_HDMI", "DORIV_UROV_7420_dc_HDMI", "VEZUDO_DURO_164D_dc_HDMI",
-    "VEZIZU_6780_legacy_HDMI", "ZUVADIV_6640_legacy_HDMI", "VIVUR_6920_legacy_HDMI", "ZOROV_694C_legacy_HDMI",
+    "VEZIZU_6780_legacy_HDMI", "ZUVADIV_6640_legacy_HDMI", "VIVUR_6920_legacy_HDMI", "ZOROV_694C_legacy_DP",
 };
-// Open: DCE 6 stretches, but its picture lies about two screen pixels
-// right of where the check puts it: the transform writes the horizontal
-// initial phase fixed at 1.0 on DCE 6, and the scanout model reads that
-// register as DCE 8 does, where the centred phase is (ratio + taps + 1) / 2.
-// Which side is to change is not settled.  Run with
-// --gtest_also_run_disabled_tests.
-constexpr const char* kStretchBoardsOpen[] = {"VEZIZU_6780_dc_HDMI"};
+constexpr const char* kLowerModeBoard = "ZOROV_694C_legacy_DP";
+// The lower mode's width the hook falls back to at a scale on that board
+// (0: none): 125 % aims at 2048 (1920 is 6 % off), 150 % at 1706 (12.5 %),
+// 200 % at 1280 (1920 is 50 % off; 1024x768 is 4:3).
+uint32_t lower_mode_width(int scale) { return scale == 125 || scale == 150 ? 1920 : 0; }
 
 class LiveScale : public ::testing::TestWithParam<const char*> {};
 
@@ -214,11 +218,16 @@ TEST_P(LiveScale, scale_hook_stretches_the_desktop_where_the_path_can) {
   MatrixBoot b;
   ASSERT_TRUE(sim::fixtures::find_boot(GetParam(), &b));
   const bool stretches = b.path == BootPath::Dc;
+  const bool lower_modes = std::string(GetParam()) == kLowerModeBoard;
   BootOptions opt;
   opt.submit = false;
   opt.frame_rate = false;
   opt.ms = 50;
   opt.desktop_scaling = true;
+  if (lower_modes)
+    opt.before_boot = [&](sim::Gpu& gpu) {
+      EXPECT_EQ(sim::plug_monitor(gpu, b.connector, sim::MonitorModel::Dp144), b.connector);
+    };
   bool ran = false;
   opt.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, BootOutcome& o) {
     ran = true;
@@ -238,6 +247,26 @@ TEST_P(LiveScale, scale_hook_stretches_the_desktop_where_the_path_can) {
       const std::vector<uint32_t> fb = m.screen_pixels(&kw, &kh);
       const sim::ScanoutPicture pic = sim::fixtures::scanout_picture(gpu);
       ASSERT_TRUE(pic.lit()) << scale << "%: " << pic.dark << "\n" << said;
+      const uint32_t lower = lower_modes ? lower_mode_width(scale) : 0;
+      if (lower) {
+        // The lower native mode: the desktop at its size, shown as it is;
+        // the kernel gets the scale and the mode it stands for.
+        const uint32_t lh = lower * mh / mw;
+        EXPECT_EQ(r, 0) << said;
+        const std::string used = "orv: " + std::to_string(lower) + "x" + std::to_string(lh) + " for " +
+                                 std::to_string(mw) + "x" + std::to_string(mh) + " at " + std::to_string(scale) + "%";
+        EXPECT_NE(said.find(used), std::string::npos) << said;
+        EXPECT_EQ(said.find("stretched"), std::string::npos) << said;
+        ASSERT_EQ(pic.width, lower) << scale << "%\n" << said;
+        ASSERT_EQ(pic.height, lh) << scale << "%\n" << said;
+        EXPECT_EQ(kw, lower);
+        EXPECT_EQ(kh, lh);
+        EXPECT_EQ(differing(pic.pixels, fb), 0u) << scale << "%: first " << first_difference(pic.pixels, fb, kw);
+        EXPECT_EQ(m.display()->scale, uint32_t(scale));
+        EXPECT_EQ(m.display()->mode_width, mw);
+        EXPECT_EQ(m.display()->mode_height, mh);
+        continue;
+      }
       ASSERT_EQ(pic.width, mw) << scale << "%: the mode changed\n" << said;
       ASSERT_EQ(pic.height, mh) << scale << "%: the mode changed\n" << said;
       const std::string stretched = "orv: stretched to " + std::to_string(mw) + "x" + std::to_string(mh) + " (" +
@@ -307,7 +336,6 @@ TEST_P(LiveScale, scale_hook_stretches_the_desktop_where_the_path_can) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, LiveScale, ::testing::ValuesIn(kStretchBoards), name_of);
-INSTANTIATE_TEST_SUITE_P(DISABLED_Open, LiveScale, ::testing::ValuesIn(kStretchBoardsOpen), name_of);
 
 }  // namespace
 }  // namespace pointer_scale_test

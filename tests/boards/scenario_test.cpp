@@ -384,7 +384,7 @@ std::vector<sim::ScanoutPicture> pictures(sim::Gpu& gpu) {
 std::vector<std::string> legacy_dp_boots() {
   std::vector<std::string> v;
   for (const fx::MatrixBoot& b : fx::matrix_boots())
-    if (b.path == fx::BootPath::Legacy && b.kind == "DP" && !fx::board_facts(b).monitor_row)
+    if (b.path == fx::BootPath::Legacy && b.kind == "DP" && b.monitor == sim::MonitorModel::Fixture)
       v.push_back(fx::boot_name(b));
   return v;
 }

@@ -64,5 +64,17 @@ TEST(DceScaler, the_viewport_is_resampled_by_the_ratio_phase_and_taps_given) {
   for (const Case& c : cases) EXPECT_EQ(render(gpu, c.taps, c.ratio, c.init, c.scaler), c.want) << c.what;
 }
 
+// DCE 6's horizontal phase register: 1.0 (what its transform writes) is the
+// centred first sample, whatever the ratio and taps; above 1.0 shifts the
+// samples right in the source by the difference.
+TEST(DceScaler, dce6_horizontal_phase_of_one_is_the_centred_sample) {
+  auto centred = [](uint32_t ratio, uint32_t taps) { return uint32_t((uint64_t(ratio) + (uint64_t(taps + 1) << 24)) / 2); };
+  for (uint32_t taps : {1u, 2u, 4u})
+    for (uint32_t ratio : {kOne / 2, kOne * 3 / 4, kOne, kOne * 3 / 2}) {
+      EXPECT_EQ(sim::dce6_horizontal_init(kOne, ratio, taps), centred(ratio, taps)) << taps << " taps, ratio " << ratio;
+      EXPECT_EQ(sim::dce6_horizontal_init(kOne + kOne / 4, ratio, taps), centred(ratio, taps) + kOne / 4);
+    }
+}
+
 }  // namespace
 }  // namespace dce_scaler_test

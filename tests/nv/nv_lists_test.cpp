@@ -25,8 +25,10 @@ struct ListCase {
 const char* list_of(uint32_t chip) {
   switch (chip) {
     case CHIP_ZIZA10: case CHIP_ZIZA14:
-      return "nv_common 1.0,gmc_v10_0 10.0,ziza10_ih 5.0,psp 11.0,bm:?smu 11.0,DISP,gfx_v10_0 10.0,sdma_v5_0 5.0,"
-             "bm:!smu 11.0,vcn_v2_0 2.0,jpeg_v2_0 2.0,mes:mes_v10_1 10.1";
+      // On a virtual function the PSP comes before the IH, which programs
+      // its rings through it.
+      return "nv_common 1.0,gmc_v10_0 10.0,vf:psp 11.0,ziza10_ih 5.0,bm:psp 11.0,bm:?smu 11.0,DISP,gfx_v10_0 10.0,"
+             "sdma_v5_0 5.0,bm:!smu 11.0,vcn_v2_0 2.0,jpeg_v2_0 2.0,mes:mes_v10_1 10.1";
     case CHIP_ZIZA12:
       return "nv_common 1.0,gmc_v10_0 10.0,vf:psp 11.0,ziza10_ih 5.0,bm:psp 11.0,?smu 11.0,DISP,gfx_v10_0 10.0,"
              "sdma_v5_0 5.0,bm:!smu 11.0,vcn_v2_0 2.0,bm:jpeg_v2_0 2.0";

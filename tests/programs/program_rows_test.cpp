@@ -5,9 +5,9 @@
 // back, the window mask's bytes).  The requests the driver refuses answer
 // with their refusal.  Each board boots once; its rows run in one program.
 //
-// And drawing: a program opens the desktop's framebuffer by its name, maps
-// it and draws a rectangle, which the monitor then shows exactly; after a
-// desktop mode change it gets the new framebuffer's name and draws again.
+// Drawing into the desktop through its name (codes 44, 25, 33) before and
+// after a desktop mode change (code 2) is a column of the board matrix
+// (sim/fixtures/program_drawing.h), run on every lit boot.
 #include <cstring>
 #include <functional>
 
@@ -20,7 +20,6 @@
 #include "include/kernel/timer.h"
 #include "orvgfx/drm_thread_client.h"
 #include "runtime/os/orvaleos.h"
-#include "sim/fixtures/board_matrix.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -597,84 +596,6 @@ TEST_P(Rows, every_program_row_answers_as_the_driver_serves_it) {
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, Rows, ::testing::ValuesIn(kFamilies), family_name);
-
-// Drawing into the desktop: the name (44), the buffer by its name (25), its
-// mapping (33), a 200x100 rectangle; the monitor shows it exactly, the rest
-// of the desktop as the kernel drew it.
-class Drawing : public ::testing::TestWithParam<FamilyBoard> {
- protected:
-  // Draws the rectangle at (x, y) through the desktop's name and checks the
-  // monitor; the name in *name.
-  void draw_and_look(ProgramBoard& b, uint32_t x0, uint32_t y0, uint32_t colour, uint32_t width, uint32_t height,
-                     uint32_t* name) {
-    b.machine->run_program([&] {
-      Program p(*b.machine);
-      orv::drm_thread_fb_rec fb;
-      std::memset(&fb, 0xA5, sizeof fb);
-      ASSERT_EQ(p.code(orv::DRM_THREAD_DESKTOP_FB, &fb), 0);
-      EXPECT_EQ(fb.width, width);
-      EXPECT_EQ(fb.height, height);
-      EXPECT_GE(fb.pitch, width * 4);
-      EXPECT_NE(fb.crtc_id, 0u);
-      EXPECT_EQ(fb.zero16 | fb.zero24, 0u);
-      *name = fb.name;
-      orv::drm_gem_open_rec open{fb.name, 0, 0};
-      ASSERT_EQ(p.code(orv::DRM_THREAD_OPEN, &open), 0);
-      EXPECT_GE(open.size, uint64_t(fb.pitch) * fb.height);
-      ProgramBuffer desk{open.handle, nullptr, 0};
-      ASSERT_EQ(p.g.map_cpu(&desk), 0);
-      for (uint32_t y = y0; y < y0 + 100; ++y)
-        for (uint32_t x = x0; x < x0 + 200; ++x) desk.cpu[y * (fb.pitch / 4) + x] = colour;
-      EXPECT_EQ(p.g.unmap_cpu(&desk), 0);
-      EXPECT_EQ(p.g.close(open.handle), 0);
-    });
-    b.machine->run_for_ms(50);
-    const sim::ScanoutPicture pic = sim::fixtures::scanout_picture(*b.gpu);
-    ASSERT_TRUE(pic.lit()) << pic.dark;
-    uint32_t kw = 0, kh = 0;
-    const std::vector<uint32_t> kernel = b.machine->screen_pixels(&kw, &kh);
-    ASSERT_EQ(pic.width, width);
-    ASSERT_EQ(pic.height, height);
-    ASSERT_EQ(kw, width);
-    ASSERT_EQ(kh, height);
-    uint32_t wrong = 0, first_x = 0, first_y = 0;
-    for (uint32_t y = 0; y < height; ++y)
-      for (uint32_t x = 0; x < width; ++x) {
-        const bool in = x >= x0 && x < x0 + 200 && y >= y0 && y < y0 + 100;
-        const uint32_t want = in ? colour : kernel[size_t(y) * width + x];
-        if ((pic.at(x, y) & 0xFFFFFF) != (want & 0xFFFFFF) && !wrong++) first_x = x, first_y = y;
-      }
-    EXPECT_EQ(wrong, 0u) << "first at " << first_x << "," << first_y << ": " << std::hex << pic.at(first_x, first_y);
-  }
-};
-
-TEST_P(Drawing, a_program_draws_into_the_desktop_before_and_after_a_mode_change) {
-  const FamilyBoard fb = GetParam();
-  orv::zeduve_dc = fb.dc;
-  ProgramBoard b;
-  // The APU's monitor, not its panel: the panel would scale the smaller
-  // desktop onto its own size.
-  b.panel_fitted = false;
-  b.boot(fb.device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  uint32_t first = 0, second = 0;
-  draw_and_look(b, 300, 200, 0x00FF8040, 1920, 1080, &first);
-  if (HasFatalFailure()) return;
-  int r = 1;
-  b.machine->run_program([&] {
-    uint32_t* mode = static_cast<uint32_t*>(b.machine->user_alloc(16));
-    mode[0] = 1024, mode[1] = 768, mode[2] = 32, mode[3] = 0;
-    r = b.machine->call_service("DISPLAY", 2, mode, 16, nullptr, 0);
-  });
-  ASSERT_EQ(r, 0) << b.machine->board();
-  // The name now stands for the new framebuffer (the old one is freed,
-  // so its name may come again): drawing through it shows on the monitor.
-  draw_and_look(b, 10, 600, 0x0040C0FF, 1024, 768, &second);
-  EXPECT_GE(first, 1u);
-  EXPECT_GE(second, 1u);
-}
-
-INSTANTIATE_TEST_SUITE_P(boards, Drawing, ::testing::ValuesIn(kFamilies), family_name);
 
 }  // namespace
 }  // namespace rows

@@ -59,7 +59,9 @@ namespace {
 
 // The SMU 7 power manager (CIK and VI): rising to the high limit it
 // programmed asks for a power-off (the software critical-temperature path;
-// the OS model logs the request and goes on).
+// the OS model logs the request and goes on).  Falling below the low limit
+// is reported and nothing more; the driver's own low limit is 0 degrees,
+// so the test raises it as a board whose range starts higher would have it.
 struct PkBoard {
   const char* name;
   uint16_t device;
@@ -101,6 +103,18 @@ TEST_P(ThermalPowerkit, the_high_limit_asks_for_a_power_off) {
   b.machine->run_for_ms(20);
   EXPECT_EQ(smc->thermal_vectors(), 2u);
   EXPECT_EQ(count("power off now"), 2u);
+  // A low limit of 30 degrees: cooling below it is the under-temperature
+  // report alone.
+  b.gpu->smc().poke(orv::regs::smu7_ixCG_THERMAL_INT, (v & ~(0xFFu << 16)) | 30u << 16);
+  smc->set_temperature(30);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(smc->thermal_vectors(), 2u);
+  smc->set_temperature(29);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(smc->thermal_vectors(), 3u);
+  EXPECT_EQ(count("zeduve: ERROR: GPU under temperature range detected!"), 1u) << b.machine->board();
+  EXPECT_EQ(count("power off now"), 2u);
+  EXPECT_EQ(count("SW CTF"), 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, ThermalPowerkit, ::testing::ValuesIn(kPkBoards),
@@ -114,7 +128,10 @@ namespace {
 
 // The SMU 11 power manager (NV): the thermal block's high limit is the
 // board's software shutdown temperature; reaching it takes the software
-// critical-temperature path (a power-off request the OS model logs).
+// critical-temperature path (a power-off request the OS model logs).  The
+// hardware's critical temperature, which the board firmware set and the
+// driver keeps while it unmasks the trigger, is the hardware path: its own
+// report and a second power-off request.
 TEST(ThermalSmu11, the_shutdown_temperature_asks_for_a_power_off) {
   ProgramBoard b;
   b.boot(0x7310);
@@ -135,12 +152,24 @@ TEST(ThermalSmu11, the_shutdown_temperature_asks_for_a_power_off) {
   EXPECT_EQ(count("zeduve: ERROR: GPU over temperature range(SW CTF) detected!"), 1u) << b.machine->board();
   EXPECT_EQ(count("zeduve: ERROR: System is going to shutdown due to GPU SW CTF!"), 1u);
   EXPECT_EQ(count("orvdrm: GPU critical temperature, power off now"), 1u);
+  const uint32_t critical = sim::Mp1Model::kBoardCriticalTemperature;
+  ASSERT_GT(critical, uint32_t(shutdown) + 1);
+  mp1->set_temperature(critical - 1);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->critical_vectors(), 0u);
+  mp1->set_temperature(critical);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->critical_vectors(), 1u);
+  EXPECT_EQ(mp1->thermal_vectors(), 1u);
+  EXPECT_EQ(count("zeduve: ERROR: GPU HW Critical Temperature Fault(aka CTF) detected!"), 1u) << b.machine->board();
+  EXPECT_EQ(count("zeduve: ERROR: System is going to shutdown due to GPU HW CTF!"), 1u);
+  EXPECT_EQ(count("orvdrm: GPU critical temperature, power off now"), 2u);
   // The driver reads the temperature the block reports.
   uint32_t temp = 0, size = sizeof(temp);
   b.machine->run_program([&] {
     EXPECT_EQ(orv::zeduve_dpm_read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &temp, &size), 0);
   });
-  EXPECT_EQ(temp, uint32_t(shutdown) * 1000);
+  EXPECT_EQ(temp, critical * 1000);
 }
 
 }  // namespace

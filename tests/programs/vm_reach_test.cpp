@@ -166,12 +166,31 @@ TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
     for (uint32_t i = 0; i < kPage / 4; ++i) ASSERT_EQ(theirs.cpu[i], 0x5A5A0000 | i) << i;
   });
   // The lost write is the one fault: the memory hub raised it with the
-  // page, and the driver reported it once, with what the hub latched.
+  // page, and the driver reported it once, with what the hub latched: a
+  // mapping error, the write, and the faulting client, which the driver
+  // names: the graphics micro engine, or the copy engine that ran the job
+  // (as the hub numbers it: the GFX 10 hub has one id per engine, Zeda 10's
+  // multimedia hub names the first engine's writes 15, the second's 46).
   const bool soc15 = b.gpu->hubs() != nullptr;
+  std::string status = "0x00040D00", client = "CPG (0x6)";
+  if (soc15 && ip == sim::fixtures::kIpDma) {
+    // The engine whose write faulted.
+    sim::SdmaModel* sdma = b.gpu->sdma();
+    size_t ran = ~size_t(0);
+    for (size_t i = 0; i < sdma->count(); ++i)
+      if (sdma->engine(i).vm_faults()) ran = i;
+    ASSERT_LT(ran, sdma->count()) << "no copy engine faulted";
+    // Both boards have two instances; Zeda 10's page queues follow its
+    // two gfx queues, each a client of its instance's.
+    ran %= 2;
+    const bool nv = board.device == 0x7310;
+    status = nv ? (ran ? "0x00041D00" : "0x00041B00") : (ran ? "0x00045D00" : "0x00041F00");
+    client = nv ? (ran ? "SDMA1 (0xe)" : "SDMA0 (0xd)") : (ran ? "SDMA1 (0x2e)" : "SDMA0 (0xf)");
+  }
   const std::vector<std::string> want =
       soc15 ? std::vector<std::string>{"page fault (src_id:0 ring:0 vmid:1 ",
                                        "in page starting at address 0x0000000000800000 from ",
-                                       "PROTECTION_FAULT_STATUS:0x00040100"}
+                                       "PROTECTION_FAULT_STATUS:" + status, "Faulty UTCL2 client ID: " + client}
             : std::vector<std::string>{"zeduve: GPU fault detected: 146 0x00000800",
                                        "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
                                        "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x03000004",
@@ -194,7 +213,8 @@ TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
 
 // A program's IB that chains to a page it never mapped: the engine's fetch
 // faults in the memory hub, the driver reports the fault once with that
-// page (read by the GFX client), and the engine stops there.  Where the chip
+// page (read by the GFX client; on the SOC15 and NV hubs named the command
+// processor's fetcher), and the engine stops there.  Where the chip
 // recovers, the reset cancels the job and another program's next submission
 // completes; on GFX 6 recovery is off, the job stays pending and the driver
 // says so.  The other program's buffer is never touched.
@@ -202,13 +222,16 @@ struct Jump {
   Board board;
   bool recovers;
   const char* report;   // the driver's report line of the faulting page
+  const char* client;   // its line of the faulting client ("": none)
 };
 const Jump kJumps[] = {
-    {{"ziza10", 0x7310}, true, "zeduve:   in page starting at address 0x0000000000800000 from client 0x1b (UTCL2)"},
-    {{"zuvadiv", 0x6640}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)"},
-    {{"vezizu", 0x6780}, false, "VM fault (0x04, vmid 1) at page 2048, read from '' (0x00000000) (0)"},
-    {{"vivur", 0x6920}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)"},
-    {{"zeda10", 0x6860}, true, "zeduve:   in page starting at address 0x0000000000800000 from IH client 0x1b (UTCL2)"},
+    {{"ziza10", 0x7310}, true, "zeduve:   in page starting at address 0x0000000000800000 from client 0x1b (UTCL2)",
+     "zeduve: \t Faulty UTCL2 client ID: CPF (0x4)"},
+    {{"zuvadiv", 0x6640}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)", ""},
+    {{"vezizu", 0x6780}, false, "VM fault (0x04, vmid 1) at page 2048, read from '' (0x00000000) (0)", ""},
+    {{"vivur", 0x6920}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)", ""},
+    {{"zeda10", 0x6860}, true, "zeduve:   in page starting at address 0x0000000000800000 from IH client 0x1b (UTCL2)",
+     "zeduve: \t Faulty UTCL2 client ID: CPF (0x4)"},
 };
 class JumpEvery : public ::testing::TestWithParam<Jump> {};
 
@@ -245,6 +268,7 @@ TEST_P(JumpEvery, an_ib_chained_into_an_unmapped_page_faults_and_is_reported) {
   });
   orv::zeduve_gpu_recovery = recovery;
   EXPECT_EQ(b.lines_with(c.report).size(), 1u) << b.machine->board();
+  if (*c.client) EXPECT_EQ(b.lines_with(c.client).size(), 1u) << b.machine->board();
   EXPECT_EQ(b.lines_with("GPU reset(2) succeeded!").size(), c.recovers ? 1u : 0u) << b.machine->board();
   if (!c.recovers) {
     EXPECT_EQ(b.lines_with("zeduve: GPU recovery disabled.").size(), 1u) << b.machine->board();

@@ -26,7 +26,7 @@ bool discrete_vi(uint32_t chip) {
 std::vector<fx::MatrixBoot> vi_boots() {
   std::vector<fx::MatrixBoot> out;
   for (const fx::MatrixBoot& b : fx::matrix_boots())
-    if (discrete_vi(b.chip) && !fx::board_facts(b).monitor_row) out.push_back(b);
+    if (discrete_vi(b.chip) && b.monitor == sim::MonitorModel::Fixture) out.push_back(b);
   return out;
 }
 

@@ -2,8 +2,8 @@
 // reads "virtual function" in its virtualisation identifier, the host side
 // answers the mailbox and has left its message in the exchange area the
 // video BIOS names, and the machine boots through the driver entry.  The
-// chips of the SOC15 mailbox generation go through it: the device comes up with full access asked for and
-// given back, the virtual-function settings (no clock or power gating, no
+// chips of the VI, SOC15 and NV mailbox generations go through it: the
+// device comes up with full access asked for and given back, the virtual-function settings (no clock or power gating, no
 // atomic mode setting) and, but on the two chips without a display, the
 // virtual display, on which the desktop lights at its preferred 1024x768
 // while the board's real connector stays dark; a program's work completes.
@@ -45,6 +45,11 @@ const VfChip kChips[] = {
     {"ZEDA20_66A0_dc_HDMI", Gen::Ai, true, "ai"},
     {"VOVUDARU_738C_none", Gen::Ai, false, "ai"},
     {"DERARERIZ_7408_none", Gen::Ai, false, "ai"},
+    {"VIVUR_6920_dc_HDMI", Gen::Vi, true, "vi"},
+    {"DUVA_7300_dc_HDMI", Gen::Vi, true, "vi"},
+    {"ZIZA10_7310_dc_HDMI", Gen::Nv, true, "nv"},
+    {"ZIZA12_7360_dc_HDMI", Gen::Nv, true, "nv"},
+    {"ROROZE_ZARUZOR_73A0_dc_HDMI", Gen::Nv, true, "nv"},
 };
 
 std::string param_name(const ::testing::TestParamInfo<VfChip>& i) { return i.param.boot; }

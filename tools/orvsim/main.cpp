@@ -51,8 +51,10 @@
 // path, connector, power manager, disabled blocks, rings passed, error
 // lines, desktop, picture, boot and mode-set times, register waits that
 // timed out, submission, display, plain, the buffer moves (a program's
-// buffer out of VRAM and back on the copy engine), the monitor, and the lit
-// monitor's link, DSC and audio); --dc picks the path (0
+// buffer out of VRAM and back on the copy engine), the monitor, the lit
+// monitor's link, DSC and audio, and the drawing (a program's rectangle in
+// the lit desktop, before and after it moves the desktop to another mode));
+// --dc picks the path (0
 // legacy, 1 Display Core; without it the chip's own choice), --monitor the
 // connector.  --board boots a matrix row by its name (--list-boards lists
 // them) and prints its debug board and its monitor's verdict, or its line
@@ -635,6 +637,7 @@ int run_matrix_row(const options& o) {
   namespace fx = sim::fixtures;
   fx::BootOptions bo;
   bo.ms = o.ms;
+  bo.draw = true;
   if (o.cmdline) bo.cmdline = o.cmdline;
   const fx::MatrixBoot row = matrix_row(o);
   const fx::BootOutcome out = fx::boot_board(row, bo);

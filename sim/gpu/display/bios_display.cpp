@@ -142,7 +142,7 @@ void BiosDisplay::pixel_clock(const std::vector<uint8_t>& ps) {
 
 // The scaler table's work on a display controller: the scale ratios
 // (source over destination, 2.24), the taps and the initial phases
-// ((ratio + taps + 1) / 2, 4.24), or the bypass.
+// ((ratio + taps + 1) / 2, 4.24; DCE 6's horizontal one 1.0), or the bypass.
 void BiosDisplay::program_scaler(uint32_t crtc, uint8_t mode) {
   namespace d = orv::regs::dce8;
   if (!crtc_blocks || crtc >= r::BIOS_CRTC_COUNT) return;
@@ -170,7 +170,8 @@ void BiosDisplay::program_scaler(uint32_t crtc, uint8_t mode) {
     const uint64_t v = (uint64_t(ratio) + (uint64_t(kScalerTaps + 1) << 24)) / 2;
     return uint32_t(v >> 24) << 24 | uint32_t(v & 0xFFFFFF);
   };
-  regs_.poke(at(d::mmSCL_HORZ_FILTER_INIT), init(hr));
+  // DCE 6 centres its horizontal filter itself: 1.0 is no shift.
+  regs_.poke(at(d::mmSCL_HORZ_FILTER_INIT), dce_generation == 6 ? 1u << d::SCL_H_INIT_INT__SHIFT : init(hr));
   regs_.poke(at(d::mmSCL_VERT_FILTER_INIT), init(vr));
   regs_.poke(at(d::mmSCL_TAP_CONTROL), (kScalerTaps - 1) << d::SCL_H_NUM_OF_TAPS__SHIFT |
                                            (kScalerTaps - 1) << d::SCL_V_NUM_OF_TAPS__SHIFT);

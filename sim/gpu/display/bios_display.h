@@ -105,6 +105,9 @@ class BiosDisplay {
   // four taps each way and the filter's initial phase of a centred
   // sample; centring and disabling bypass it (the borders centre).
   const uint32_t* crtc_blocks = nullptr;
+  // The display engine's generation (6, 8 or 10): DCE 6's horizontal
+  // scaler phase has a meaning of its own (dce6_horizontal_init).
+  int dce_generation = 8;
   static constexpr uint32_t kScalerTaps = 4;
 
   // Devices whose load DAC load detection finds (ATOM device bits: CRT1

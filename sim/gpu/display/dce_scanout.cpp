@@ -707,6 +707,12 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t wx, uint
 
 }  // namespace
 
+uint32_t dce6_horizontal_init(uint32_t reg, uint32_t ratio, uint32_t taps) {
+  // The centred phase is at least 1.0 (one tap), so the sum is never negative.
+  const uint64_t centred = (uint64_t(ratio) + (uint64_t(taps + 1) << 24)) / 2;
+  return uint32_t(centred + reg - (uint64_t(1) << 24));
+}
+
 void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
   const uint32_t depth = field(s.control, 0, 2), format = field(s.control, 8, 3), array_mode = field(s.control, 20, 4);
   if (array_mode != 0 && array_mode != kArray1dTiledThin) {
@@ -805,6 +811,7 @@ ScanoutPicture DceScanout::render(int crtc) const {
   s.v_ratio = reg(d::mmSCL_VERT_FILTER_SCALE_RATIO + off) & d::SCL_V_SCALE_RATIO_MASK;
   s.h_init = reg(d::mmSCL_HORZ_FILTER_INIT + off) & (d::SCL_H_INIT_INT_MASK | d::SCL_H_INIT_FRAC_MASK);
   s.v_init = reg(d::mmSCL_VERT_FILTER_INIT + off) & (d::SCL_V_INIT_INT_MASK | d::SCL_V_INIT_FRAC_MASK);
+  if (layout_.generation == 6) s.h_init = dce6_horizontal_init(s.h_init, s.h_ratio, s.h_taps);
   render_dce_surface(gpu_, s, pic);
   if (!pic.lit()) return pic;
   if (cursor_source_) compose_cursor(pic, cursor_source_(crtc));

@@ -265,6 +265,13 @@ inline uint64_t dce_tiled_offset(uint32_t x, uint32_t y, uint32_t pitch, uint32_
 // CRTC's active size); a surface the renderer cannot read leaves the
 // picture dark with the reason.
 void render_dce_surface(Gpu& gpu, const DceSurface& surface, ScanoutPicture& picture);
+// DCE 6's horizontal scaler centres its first sample on the first output
+// pixel itself, from the ratio and the taps; its initial-phase register
+// (4.24) only shifts that sample, 1.0 (integer 1, fraction 0) standing for
+// no shift.  Its vertical scaler, like every later engine's, takes the
+// whole phase from its register.  The phase a DCE 6 horizontal register
+// value stands for, in the later engines' meaning (DceSurface::h_init).
+uint32_t dce6_horizontal_init(uint32_t reg, uint32_t ratio, uint32_t taps);
 // Blends a cursor image into a picture with its alpha as its mode says:
 // pre-multiplied, colour + under x (255 - alpha) / 255 (clamped at 255);
 // straight, colour x alpha + under x (255 - alpha), over 255.

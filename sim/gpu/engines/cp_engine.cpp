@@ -134,13 +134,15 @@ bool CpEngine::fail(const std::string& what) {
 void CpEngine::write_reg(uint32_t dword, uint32_t value) { gpu_.regs().mmio_write(4 * dword, 4, value); }
 uint32_t CpEngine::read_reg(uint32_t dword) { return static_cast<uint32_t>(gpu_.regs().mmio_read(4 * dword, 4)); }
 
-bool CpEngine::mem_read(uint64_t addr, uint32_t* v) {
-  if (ib_vmid_ && gpu_.vm_contexts()) return gpu_.vm_contexts()->read(ib_vmid_, addr, v, 4);
+bool CpEngine::mem_read(uint64_t addr, uint32_t* v, bool fetch) {
+  const uint32_t client = fetch ? vm_client::kCpf : id_.me ? vm_client::kCpc : vm_client::kCpg;
+  if (ib_vmid_ && gpu_.vm_contexts()) return gpu_.vm_contexts()->read(ib_vmid_, addr, v, 4, client);
   return gpu_.read_back32(addr, v);
 }
 
 bool CpEngine::mem_write(uint64_t addr, const void* data, uint32_t bytes) {
-  if (ib_vmid_ && gpu_.vm_contexts()) return gpu_.vm_contexts()->write(ib_vmid_, addr, data, bytes);
+  const uint32_t client = id_.me ? vm_client::kCpc : vm_client::kCpg;
+  if (ib_vmid_ && gpu_.vm_contexts()) return gpu_.vm_contexts()->write(ib_vmid_, addr, data, bytes, client);
   return gpu_.gpu_write(addr, data, bytes);
 }
 
@@ -185,7 +187,7 @@ int CpEngine::run_ib(uint64_t addr, uint32_t length, uint32_t vmid) {
   int r = 0;
   for (uint32_t i = 0; i < length;) {
     uint32_t h = 0;
-    if (!mem_read(addr + 4ull * i, &h)) break;   // a fetch that faults ends the IB
+    if (!mem_read(addr + 4ull * i, &h, true)) break;   // a fetch that faults ends the IB
     uint32_t n = 0;
     if (PM4_TYPE(h) == PACKET_TYPE3 && h != PM4_NOP_FILLER) n = PM4_COUNT(h) + 1;
     if (n > kMaxPayload || i + 1 + n > length) {
@@ -195,7 +197,7 @@ int CpEngine::run_ib(uint64_t addr, uint32_t length, uint32_t vmid) {
     }
     pl.assign(n, 0);
     bool fetched = true;
-    for (uint32_t k = 0; k < n && fetched; ++k) fetched = mem_read(addr + 4ull * (i + 1 + k), &pl[k]);
+    for (uint32_t k = 0; k < n && fetched; ++k) fetched = mem_read(addr + 4ull * (i + 1 + k), &pl[k], true);
     if (!fetched) break;
     if (skip_) {
       // COND_EXEC discards dwords, whole packets as they come.
@@ -302,7 +304,7 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
         // The engine fetches the chained IB's first packet through the
         // IB's VMID: an unmapped target faults and the fetch stops there.
         uint32_t first = 0;
-        if (!mem_read(lohi(p[0] & ~3u, p[1]), &first)) return fail("IB fetch from an unmapped page") ? 0 : -1;
+        if (!mem_read(lohi(p[0] & ~3u, p[1]), &first, true)) return fail("IB fetch from an unmapped page") ? 0 : -1;
         return fail("IB inside an IB") ? 0 : -1;
       }
       return run_ib(lohi(p[0] & ~3u, p[1]), p[2] & INDIRECT_BUFFER_LENGTH_MASK, INDIRECT_BUFFER_VMID(p[2]));

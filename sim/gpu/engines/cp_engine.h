@@ -186,7 +186,11 @@ class CpEngine {
   // 0 done, 1 wait unmet (retry later), -1 error.
   int exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib);
   int run_ib(uint64_t addr, uint32_t length, uint32_t vmid);
-  bool mem_read(uint64_t addr, uint32_t* v);
+  // Memory through the IB's VMID: the packets' own reads and writes come
+  // from the engine's micro engine (the graphics one, or a compute one),
+  // the IB's words from the fetcher (`fetch`): each a client of its own in
+  // the hub's fault status.
+  bool mem_read(uint64_t addr, uint32_t* v, bool fetch = false);
   bool mem_write(uint64_t addr, const void* data, uint32_t bytes);
   void fence_write(uint64_t addr, uint32_t data_sel, uint64_t value);
   void raise(uint32_t source);

@@ -355,6 +355,7 @@ Gc10Model::ArrayValues Gc10Model::shader_array_values(uint32_t s, uint32_t off) 
 uint32_t Gc10Model::seg(uint32_t s) const { return gpu_.profile().base(orv::GC_HWIP, 0, s); }
 
 bool Gc10Model::rlc_image_loaded() const {
+  if (rlc_by_host_) return true;
   const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeRlcG);
   return e && e->tag.rfind("RLC", 0) == 0;
 }

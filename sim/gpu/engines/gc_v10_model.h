@@ -80,6 +80,9 @@ class Gc10Model {
   uint32_t remap_entries() const { return remap_entries_; }
   // Dwords the driver wrote to the RLC's microcode port (direct load).
   uint32_t rlc_ucode_dwords() const { return rlc_ucode_dwords_; }
+  // The host of a virtual function has loaded the RLC's image (the guest
+  // does not load it): the boot load completes as if the guest had.
+  void set_rlc_by_host(bool on) { rlc_by_host_ = on; }
   // The values a per-array register (segment, offset) holds in the arrays
   // a write selected one by one, by (shader engine, shader array).
   using ArrayValues = std::map<std::pair<uint32_t, uint32_t>, uint32_t>;
@@ -89,6 +92,7 @@ class Gc10Model {
   uint32_t seg(uint32_t s) const;
   uint32_t at(uint32_t s, uint32_t off) const { return 4 * (seg(s) + off); }
   bool rlc_image_loaded() const;
+  bool rlc_by_host_ = false;
   void rlcg_doorbell();
   CpEngine* engine(uint32_t me, uint32_t pipe, uint32_t queue, bool kiq);
   void hqd_active(uint32_t v);

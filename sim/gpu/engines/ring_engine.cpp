@@ -17,12 +17,18 @@ namespace te = orv::test_engine;
 
 bool CopyEngineCore::mem_read(uint32_t vmid, uint64_t addr, void* out, uint64_t bytes) {
   VmContexts* vm = vmid ? gpu_.vm_contexts(vmhub_) : nullptr;
-  return vm ? vm->read(vmid, addr, out, bytes) : gpu_.gpu_read(addr, out, bytes);
+  if (!vm) return gpu_.gpu_read(addr, out, bytes);
+  const bool ok = vm->read(vmid, addr, out, bytes, vm_read_client_);
+  vm_faults_ += !ok;
+  return ok;
 }
 
 bool CopyEngineCore::mem_write(uint32_t vmid, uint64_t addr, const void* in, uint64_t bytes) {
   VmContexts* vm = vmid ? gpu_.vm_contexts(vmhub_) : nullptr;
-  return vm ? vm->write(vmid, addr, in, bytes) : gpu_.gpu_write(addr, in, bytes);
+  if (!vm) return gpu_.gpu_write(addr, in, bytes);
+  const bool ok = vm->write(vmid, addr, in, bytes, vm_write_client_);
+  vm_faults_ += !ok;
+  return ok;
 }
 
 void CopyEngineCore::record(const CopyPacket& c) {

@@ -52,6 +52,8 @@ class CopyEngineCore {
   // Keeps only the last `n` packets (long runs); 0 keeps all.
   size_t copy_packet_limit = 0;
   uint64_t copy_bytes() const { return copy_bytes_; }
+  // Accesses through a client VMID that faulted in the hub.
+  uint64_t vm_faults() const { return vm_faults_; }
   // Page-table write and generate packets executed, in order.
   struct PtePacket {
     uint32_t op;
@@ -81,6 +83,8 @@ class CopyEngineCore {
   Gpu& gpu_;
   uint32_t attachments_ = 0;
   uint32_t vmhub_ = 0;   // the VM hub its client VMIDs translate through
+  // Its memory client ids in that hub's fault status, reading and writing.
+  uint32_t vm_read_client_ = 0, vm_write_client_ = 0;
 
  private:
   void record(const CopyPacket& c);
@@ -92,6 +96,9 @@ class CopyEngineCore {
   std::vector<uint8_t> scratch_;
   std::vector<uint64_t> ptes_scratch_;
   uint64_t copy_bytes_ = 0;
+
+ protected:
+  mutable uint64_t vm_faults_ = 0;   // an instruction fetch counts too
 };
 
 class RingEngine : public CopyEngineCore {

@@ -20,6 +20,33 @@ namespace pk = orv::sdma_pkt;
 namespace {
 constexpr uint32_t kTrapSource = 224;
 constexpr uint32_t kMaxIbDwords = 1u << 20;
+
+// A SOC15 copy engine's memory client ids on its multimedia hub, for its
+// reads and its writes, as the chip's hub numbers its clients: Zeda 10 and
+// 12 name the first engine's reads by their high id (46, 47) and its writes
+// by 15, the second engine the other way round; Zeda 20 gives each engine
+// one id (15, 46); the APUs' one engine is 27; Vovudaru's and Derareriz's
+// engines are 256 on.
+void soc15_vm_clients(uint32_t chip, uint32_t engine, SdmaEngine::Desc* d) {
+  uint32_t read = 0, write = 0;
+  switch (chip) {
+    case orv::CHIP_ZEDA10:
+    case orv::CHIP_ZEDA12: {
+      const uint32_t high = chip == orv::CHIP_ZEDA10 ? 46 : 47;
+      read = engine ? 15 : high;
+      write = engine ? high : 15;
+      break;
+    }
+    case orv::CHIP_ZEDA20: read = write = engine ? 46 : 15; break;
+    case orv::CHIP_DADED:
+    case orv::CHIP_VAZEZI: read = write = 27; break;
+    case orv::CHIP_VOVUDARU:
+    case orv::CHIP_DERARERIZ: read = write = 256 + engine; break;
+    default: break;
+  }
+  d->vm_read_client = read;
+  d->vm_write_client = write;
+}
 }  // namespace
 
 struct SdmaEngine::Stream {
@@ -31,6 +58,8 @@ struct SdmaEngine::Stream {
 
 SdmaEngine::SdmaEngine(Gpu& gpu, const Desc& d, uint32_t index) : CopyEngineCore(gpu), d_(d), index_(index) {
   vmhub_ = d.vmhub;
+  vm_read_client_ = d.vm_read_client;
+  vm_write_client_ = d.vm_write_client;
   RegisterFile& r = gpu_.regs();
   auto on_write = [&](uint32_t off, RegisterFile::WriteHook h) { r.on_write(4 * (d_.block + off), std::move(h)); };
   auto on_qwrite = [&](uint32_t off, RegisterFile::WriteHook h) {
@@ -150,10 +179,20 @@ void SdmaEngine::schedule() {
   timer_ = k->add_timer(k->now + latency_ns, [this] { run(); });
 }
 
+void SdmaEngine::enable_trap_by_host() {
+  RegisterFile& r = gpu_.regs();
+  const uint32_t cntl = 4 * (d_.block + sdma_mmCNTL);
+  r.set_reset(cntl, r.peek(cntl) | SDMA_CNTL_TRAP_ENABLE);
+  r.poke(cntl, r.peek(cntl) | SDMA_CNTL_TRAP_ENABLE);
+}
+
 bool SdmaEngine::fetch(const Stream& s, uint64_t at, uint32_t* v) const {
   if (s.ring) return gpu_.read_back32(s.base + 4ull * (at & s.mask), v);
   VmContexts* vm = s.vmid ? gpu_.vm_contexts(vmhub_) : nullptr;
-  return vm ? vm->read(s.vmid, s.base + 4 * at, v, 4) : gpu_.read_back32(s.base + 4 * at, v);
+  if (!vm) return gpu_.read_back32(s.base + 4 * at, v);
+  const bool ok = vm->read(s.vmid, s.base + 4 * at, v, 4, vm_read_client_);
+  vm_faults_ += !ok;
+  return ok;
 }
 
 bool SdmaEngine::poll(const uint32_t* p, uint32_t hdr, uint32_t vmid) {
@@ -345,6 +384,7 @@ std::vector<SdmaEngine::Desc> SdmaModel::descs_of(const Gpu& gpu) {
       d.psp_fw_type = kPspTypes[i];
       // The multimedia hub 0; the last three of Vovudaru's on hub 1.
       d.vmhub = c == orv::CHIP_VOVUDARU && i >= 5 ? 2 : 1;
+      soc15_vm_clients(c, i, &d);
       out.push_back(d);
     }
     // The page queues of the chips whose firmware may bring them.
@@ -373,6 +413,8 @@ std::vector<SdmaEngine::Desc> SdmaModel::descs_of(const Gpu& gpu) {
     d.ucode_addr = u + sdma5_mmUCODE_ADDR;
     d.ucode_data = u + sdma5_mmUCODE_DATA;
     d.client = kClients[i];
+    // On the GFX hub, a client of its own each way.
+    d.vm_read_client = d.vm_write_client = vm_client::kGfx10Sdma[i];
     // SDMA 5.2 takes one image for all its engines.
     d.psp_fw_type = v52 ? 9 : 9 + i;
     out.push_back(d);

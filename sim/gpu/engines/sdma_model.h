@@ -46,6 +46,9 @@ class SdmaEngine : public CopyEngineCore {
     uint32_t trap_ring_id = 0; // ring id of its trap vectors
     bool serves_status = true; // answers the instance's status register (one queue per instance does)
     uint32_t vmhub = 0;        // the VM hub of its client VMIDs (SOC15: a multimedia hub)
+    // Its memory client ids in that hub's fault status, for its reads and
+    // its writes (a multimedia hub may name them apart).
+    uint32_t vm_read_client = 0, vm_write_client = 0;
   };
   struct Fault {
     bool stall = false;
@@ -60,6 +63,9 @@ class SdmaEngine : public CopyEngineCore {
 
   // A virtual function's host loaded the firmware before the guest started.
   void set_firmware_by_host(bool on) { firmware_by_host_ = on; }
+  // The host of a virtual function has enabled the instance's trap
+  // interrupt in its control register, which the guest leaves alone.
+  void enable_trap_by_host();
 
   // What the engine saw.
   bool firmware_ok() const;

@@ -126,6 +126,17 @@ void Soc15HubModel::hook(uint32_t h) {
     if (off) regs.on_write(4 * reg(0, off), [this](uint32_t, uint32_t, uint32_t) { program_apertures(); });
 }
 
+void Soc15HubModel::host_system_aperture() {
+  const vmhub_map& m = map_of(hubs_[0].map);
+  RegisterFile& r = gpu_.regs();
+  const uint64_t fb = kFbBase, end = fb + gpu_.vram_size() - 1;
+  r.set_reset(4 * reg(0, m.sys_low), uint32_t(fb >> 18));
+  r.set_reset(4 * reg(0, m.sys_high), uint32_t(end >> 18));
+  r.set_reset(4 * reg(0, m.agp_bot), 0xFFFFFF);
+  r.set_reset(4 * reg(0, m.agp_top), 0);
+  r.set_reset(4 * reg(0, m.l1_tlb_cntl), r.peek(4 * reg(0, m.l1_tlb_cntl)) | 1);
+}
+
 void Soc15HubModel::program_apertures() {
   const vmhub_map& m = map_of(hubs_[0].map);
   auto rd = [&](uint32_t off) { return uint64_t(gpu_.regs().peek(4 * reg(0, off))); };

@@ -48,6 +48,11 @@ class Soc15HubModel {
   uint32_t fault_status_reg(uint32_t hub) const;
 
   uint32_t hubs() const { return hub_count_; }
+  // What the host of a virtual function leaves in the GFX hub it owns
+  // before the guest starts: the system aperture over the whole VRAM, the
+  // AGP aperture closed and the L1 TLB on (the registers' reset values, so
+  // a guest that leaves them alone translates through them).
+  void host_system_aperture();
   // Absolute dword offset of a named register of a hub's map (see
   // the register header); ~0u when the hub has none.
   uint32_t reg(uint32_t hub, uint32_t map_offset) const;

@@ -96,7 +96,7 @@ uint32_t VmContexts::pasid(uint32_t vmid) const {
   return vmid < kVmids ? gpu_.regs().peek(4 * (kPasidRegBase + vmid)) & 0xffff : 0;
 }
 
-bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
+bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, uint32_t client, Target* t) {
   const uint64_t pfn = (va >> 12) & 0xFFFFFFFFFull;
   const uint64_t key = uint64_t(vmid) << 48 | pfn;
   auto hit = tlb_.find(key);
@@ -128,7 +128,7 @@ bool VmContexts::resolve(uint32_t vmid, uint64_t va, bool write, Target* t) {
   t->writeable = e & kWriteable;
   if (ok) ok = write ? t->writeable : t->readable;
   if (!ok) {
-    const Fault f{vmid, pasid(vmid), va, write, bool(e & kValid)};
+    const Fault f{vmid, pasid(vmid), va, write, bool(e & kValid), client};
     faults_.push_back(f);
     send_fault(f);
     if (on_fault) on_fault(f);
@@ -150,8 +150,10 @@ void VmContexts::send_fault(const Fault& f) {
   // their VM controllers (the second one's under its own client).
   constexpr uint32_t kUtcl2 = 27, kVmc = 18, kVmc1 = 21;
   const uint32_t st = h->fault_status_reg(hub_);
-  // One latched status until the driver clears it: mapping error and direction.
-  if (st != ~0u && !gpu_.regs().peek(4 * st)) gpu_.regs().poke(4 * st, (1u << 8) | (f.write ? 1u << 18 : 0u));
+  // One latched status until the driver clears it: mapping error, the
+  // faulting client and the direction.
+  if (st != ~0u && !gpu_.regs().peek(4 * st))
+    gpu_.regs().poke(4 * st, (1u << 8) | (f.client & 0x1FF) << 9 | (f.write ? 1u << 18 : 0u));
   IhWriter::Vector v;
   v.client = hub_ == 0 ? kUtcl2 : hub_ == 1 ? kVmc : kVmc1;
   v.source = 0;
@@ -190,14 +192,14 @@ void VmContexts::send_legacy_fault(IhWriter* ih, const Fault& f) {
   if (ih->raise(v)) ++vectors_;
 }
 
-bool VmContexts::access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write) {
+bool VmContexts::access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write, uint32_t client) {
   bool ok = true;
   auto* p = static_cast<uint8_t*>(buf);
   while (bytes) {
     const uint64_t n = std::min<uint64_t>(bytes, 4096 - (va & 0xFFF));
     Target t;
     bool done = false;
-    if (resolve(vmid, va, write, &t)) {
+    if (resolve(vmid, va, write, client, &t)) {
       const uint64_t a = t.addr + (va & 0xFFF);
       if (t.vram) {
         done = a + n <= gpu_.vram_size() &&
@@ -221,10 +223,12 @@ bool VmContexts::access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, b
   return ok;
 }
 
-bool VmContexts::read(uint32_t vmid, uint64_t va, void* out, uint64_t bytes) { return access(vmid, va, out, bytes, false); }
+bool VmContexts::read(uint32_t vmid, uint64_t va, void* out, uint64_t bytes, uint32_t client) {
+  return access(vmid, va, out, bytes, false, client);
+}
 
-bool VmContexts::write(uint32_t vmid, uint64_t va, const void* in, uint64_t bytes) {
-  return access(vmid, va, const_cast<void*>(in), bytes, true);
+bool VmContexts::write(uint32_t vmid, uint64_t va, const void* in, uint64_t bytes, uint32_t client) {
+  return access(vmid, va, const_cast<void*>(in), bytes, true, client);
 }
 
 }  // namespace sim

@@ -55,6 +55,16 @@ class VmWalker {
   mutable uint64_t reads_ = 0;
 };
 
+// The memory clients of a hub's translation as its fault status names them
+// (bits 9-17): the GFX hub's command processor (its fetcher, its graphics
+// and compute micro engines) and the GFX 10 hub's copy engines; the
+// multimedia hubs' clients are the chip's own (the copy engines' are in
+// their descriptions, one for reads and one for writes).
+namespace vm_client {
+inline constexpr uint32_t kCpf = 4, kCpc = 5, kCpg = 6;
+inline constexpr uint32_t kGfx10Sdma[] = {13, 14, 16, 17};
+}  // namespace vm_client
+
 // The hub contexts of the client VMIDs as the engines use them: a
 // page-directory base per VMID, loaded (and that VMID's translations
 // dropped) by the VM flush a ring executes, and a PASID per VMID, written
@@ -71,11 +81,12 @@ class VmWalker {
 // hub's vector (the GFX hub's UTCL2, client 27, or the multimedia hub's VM
 // controller, with the VMID source bit; source 0, the VMID and its PASID,
 // the page in source data 0 and 1) after the hub's fault status is latched
-// (mapping error, access direction) when the driver has cleared the
-// previous one; on the older chips as the memory controller's invalid-page
-// (146) or protection-fault (147) source, the page in source data 0, after
-// context 1's fault address and status are latched the same way, when
-// context 1's control enables that fault's interrupt.
+// (mapping error, the faulting memory client in bits 9-17, access
+// direction) when the driver has cleared the previous one; on the older
+// chips as the memory controller's invalid-page (146) or protection-fault
+// (147) source, the page in source data 0, after context 1's fault address
+// and status are latched the same way (no client), when context 1's
+// control enables that fault's interrupt.
 class VmContexts {
  public:
   // Register offsets (dwords) of the VMID-to-PASID registers, one per VMID.
@@ -92,13 +103,16 @@ class VmContexts {
   uint64_t base(uint32_t vmid) const { return vmid < kVmids ? base_[vmid] : 0; }
   uint32_t pasid(uint32_t vmid) const;
   uint64_t flushes(uint32_t vmid) const { return vmid < kVmids ? flushes_[vmid] : 0; }
-  bool read(uint32_t vmid, uint64_t va, void* out, uint64_t bytes);
-  bool write(uint32_t vmid, uint64_t va, const void* in, uint64_t bytes);
+  // `client`: the memory client making the access, as the hub's fault
+  // status names it (vm_client; the older chips' contexts do not latch it).
+  bool read(uint32_t vmid, uint64_t va, void* out, uint64_t bytes, uint32_t client = 0);
+  bool write(uint32_t vmid, uint64_t va, const void* in, uint64_t bytes, uint32_t client = 0);
   struct Fault {
     uint32_t vmid, pasid;
     uint64_t addr;
     bool write;
     bool mapped = false;   // the page's entry was valid: a protection fault
+    uint32_t client = 0;   // the faulting memory client
   };
   const std::vector<Fault>& faults() const { return faults_; }
   void clear_faults() { faults_.clear(); }
@@ -112,8 +126,8 @@ class VmContexts {
     uint64_t addr;   // VRAM offset or bus address
     bool readable = true, writeable = true;   // the leaf entry's access bits
   };
-  bool resolve(uint32_t vmid, uint64_t va, bool write, Target* t);
-  bool access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write);
+  bool resolve(uint32_t vmid, uint64_t va, bool write, uint32_t client, Target* t);
+  bool access(uint32_t vmid, uint64_t va, void* buf, uint64_t bytes, bool write, uint32_t client);
   void send_fault(const Fault& f);
   void send_legacy_fault(IhWriter* ih, const Fault& f);
   Gpu& gpu_;

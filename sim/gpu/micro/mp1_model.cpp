@@ -104,6 +104,13 @@ Mp1Model::Mp1Model(Gpu& gpu, const Mp1Numbering& numbering)
          (check_started() ? MP1_FIRMWARE_FLAGS_INTERRUPTS_ENABLED : 0);
     return true;
   });
+  // The board firmware sets the hardware's critical temperature in the
+  // thermal block of the SMU 11 discrete boards.
+  const ChipProfile& p = gpu_.profile();
+  if (const uint32_t thm = p.base(orv::THM_HWIP, 0, 0); thm && p.family == GpuFamily::NV && !p.apu) {
+    r.set_reset(4 * (thm + kThmIntCtrl), kBoardCriticalTemperature << kThmCtfShift);
+    r.poke(4 * (thm + kThmIntCtrl), kBoardCriticalTemperature << kThmCtfShift);
+  }
 }
 
 // The direct upload never writes the image's first dword, so the tag is
@@ -307,18 +314,29 @@ void Mp1Model::set_temperature(uint32_t degrees) {
   temperature_ = degrees;
   for (uint32_t i = 0; i < l.temp_count; i++) set_metrics16(l.temps + 2 * i, uint16_t(degrees));
   const uint32_t thm = gpu_.profile().base(orv::THM_HWIP, 0, 0);
-  constexpr uint32_t kIntEna = 10, kIntCtrl = 11, kThmClient = 15;
-  const uint32_t v = gpu_.regs().peek(4 * (thm + kIntCtrl));
-  const uint32_t high = v & 0xFF, low = (v >> 8) & 0xFF;
+  constexpr uint32_t kThmClient = 15, kSmuioClient = 22, kCtfSource = 83;
+  const uint32_t v = gpu_.regs().peek(4 * (thm + kThmIntCtrl));
+  const uint32_t high = v & 0xFF, low = (v >> 8) & 0xFF, critical = (v >> kThmCtfShift) & 0xFF;
   int source = -1;
   if (high && was < high && degrees >= high && !(v & 1u << 24)) source = 0;
   else if (was >= low && degrees < low && !(v & 1u << 25)) source = 1;
   IhWriter* ih = gpu_.ih_writer();
-  if (source < 0 || !gpu_.regs().peek(4 * (thm + kIntEna)) || !ih) return;
-  IhWriter::Vector vec;
-  vec.client = kThmClient;
-  vec.source = uint32_t(source);
-  if (ih->raise(vec)) ++thermal_vectors_;
+  if (!ih) return;
+  if (source >= 0 && gpu_.regs().peek(4 * (thm + kThmIntEna))) {
+    IhWriter::Vector vec;
+    vec.client = kThmClient;
+    vec.source = uint32_t(source);
+    if (ih->raise(vec)) ++thermal_vectors_;
+  }
+  // The critical temperature trips the hardware's thermal trigger, which
+  // the SMU's I/O block raises while the trigger is unmasked (bit 26 clear)
+  // and the block's hardware interrupt is on (bit 28).
+  if (critical && was < critical && degrees >= critical && !(v & 1u << 26) && (v & 1u << 28)) {
+    IhWriter::Vector vec;
+    vec.client = kSmuioClient;
+    vec.source = kCtfSource;
+    if (ih->raise(vec)) ++critical_vectors_;
+  }
 }
 
 void Mp1Model::set_gfx_vid(uint32_t code) {

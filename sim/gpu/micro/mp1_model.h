@@ -199,9 +199,16 @@ class Mp1Model {
   // control (high in bits 0-7, low in bits 8-15): rising to the high one
   // raises the THM client's (15) source 0, falling below the low one its
   // source 1, each unless its mask bit (24, 25) is set or the block's
-  // interrupt enable is 0.
+  // interrupt enable is 0.  Rising to the hardware's critical temperature
+  // (bits 16-23: on the SMU 11 discrete boards the board firmware's
+  // kBoardCriticalTemperature, which the driver keeps) trips the thermal
+  // trigger: the SMU I/O client's (22) source 83 (the hardware
+  // critical-temperature fault), unless the trigger is masked (bit 26) or
+  // the block's hardware interrupt is off (bit 28 clear).
   void set_temperature(uint32_t degrees);
   uint32_t thermal_vectors() const { return thermal_vectors_; }
+  uint32_t critical_vectors() const { return critical_vectors_; }
+  static constexpr uint32_t kBoardCriticalTemperature = 125;
 
   // --- The Ziza10 script -------------------------------------------------------
   // A Ziza 10, 14 or 12 board: its firmware versions, the features it
@@ -344,7 +351,10 @@ class Mp1Model {
   uint32_t mmio(uint32_t reg) const { return 4 * (base_ + reg); }   // byte offset of a mailbox register
 
  private:
-  uint32_t temperature_ = 0, thermal_vectors_ = 0;
+  uint32_t temperature_ = 0, thermal_vectors_ = 0, critical_vectors_ = 0;
+  // The thermal block's interrupt enable and control registers (dwords from
+  // its base) and the critical temperature's field in the control.
+  static constexpr uint32_t kThmIntEna = 10, kThmIntCtrl = 11, kThmCtfShift = 16;
   bool temperature_set_ = false;
   void on_message(uint32_t chip_msg);
   uint32_t dispatch(uint32_t generic, uint32_t arg, uint32_t* reply);

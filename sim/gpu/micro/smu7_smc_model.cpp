@@ -255,6 +255,20 @@ bool Smu7SmcModel::running() const {
          sram_word(0) == r::SMU7_SMC_START_JUMP && (!config_.tagged_image || image_tagged());
 }
 
+void Smu7SmcModel::start_by_host(const std::vector<uint8_t>& image, uint32_t at) {
+  for (size_t i = 0; i + 4 <= image.size() && at + i + 4 <= kSramBytes; i += 4)
+    set_sram_word(at + uint32_t(i), uint32_t(image[i]) | uint32_t(image[i + 1]) << 8 | uint32_t(image[i + 2]) << 16 |
+                                        uint32_t(image[i + 3]) << 24);
+  upload_start_ = at;
+  upload_end_ = at + uint32_t(image.size() & ~size_t(3));
+  set_sram_word(0, r::SMU7_SMC_START_JUMP);
+  IndirectSpace& smc = gpu_.smc();
+  smc.poke(r::smu7_ixSMC_SYSCON_RESET_CNTL, smc.peek(r::smu7_ixSMC_SYSCON_RESET_CNTL) & ~r::SMC_SYSCON_RESET_CNTL__RST_REG);
+  smc.poke(r::smu7_ixSMC_SYSCON_CLOCK_CNTL_0,
+           smc.peek(r::smu7_ixSMC_SYSCON_CLOCK_CNTL_0) & ~r::SMC_SYSCON_CLOCK_CNTL_0__CK_DISABLE);
+  note_start(false);
+}
+
 void Smu7SmcModel::set_boot_never_done() { gpu_.smc().poke(r::smu7_ixRCU_UC_EVENTS, 0); }
 
 uint32_t Smu7SmcModel::sram_word(uint32_t a) const {

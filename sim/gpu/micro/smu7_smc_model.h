@@ -106,6 +106,11 @@ class Smu7SmcModel {
   const uint8_t* sram() const { return sram_.data(); }
 
   bool running() const;
+  // The host of a virtual function has started the SMC before the guest
+  // runs: its image (the words as a driver writes them through the window,
+  // each taken little-endian from `image`) at SMC address `at`, the start
+  // jump at 0, the SMC out of reset with its clock on.
+  void start_by_host(const std::vector<uint8_t>& image, uint32_t at);
   // Where the driver's last upload through an auto-incrementing window
   // began (~0u: none since the SMC was last put in reset).
   uint32_t upload_start() const { return upload_start_; }

@@ -187,8 +187,15 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   l.add(&gmc_v10_0_ip_block);
   switch (c) {
     case CHIP_ZIZA10: case CHIP_ZIZA14:
-      l.ih();
-      l.psp11();
+      // A virtual function's IH rings are programmed through the PSP, so
+      // the PSP comes first there, as on the other NV chips.
+      if (vf) {
+        l.psp11();
+        l.ih();
+      } else {
+        l.ih();
+        l.psp11();
+      }
       if (psp && !vf) l.smu(11);
       l.display();
       l.gfx();
