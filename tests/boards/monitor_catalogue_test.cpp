@@ -59,9 +59,10 @@ Seen run(const std::string& board, const std::vector<fx::ScenarioPlug>& plugs,
 // television lists its 3840x2160@60 as a 4:2:0-only code, so the Display
 // Core sends it in YCbCr 4:2:0 (297 MHz TMDS), which the link encoders of
 // DCE 11.2, DCE 12 and every DCN carry on HDMI: those boards give
-// 3840x2160@60.  The DCE 6, 8 and 10 encoders carry no 4:2:0, so the 60 Hz
-// mode fails validation and the television gets 3840x2160@30 (297 MHz RGB,
-// below the 300 MHz from which HDMI needs 6 Gb/s).
+// 3840x2160@60.  The DCE 6, 8, 10 and 11.0 encoders carry no 4:2:0, so the
+// 60 Hz mode fails validation and the television gets 3840x2160@30 (297 MHz
+// RGB, below the 300 MHz from which HDMI needs 6 Gb/s); on the DCE 11.0 APUs
+// the bandwidth model passes it at their 643 MHz display clock.
 // No row may wait out a register poll (the 4:2:0 formatter's phase lock,
 // the timing generator's state waits).  A sink without an EDID on HDMI does
 // not answer the EDID probe: the connector stays disconnected and nothing
@@ -75,6 +76,7 @@ struct CatalogueRow {
 };
 constexpr CatalogueRow kBoards[] = {
     {"VEZIZU_6780", false, false},  {"ZUVADIV_6640", false, false}, {"VIVUR_6920", false, false},
+    {"ZOZEDEZ_9870", false, false}, {"RERADO_98E4", false, false},
     {"ZOROV_694C", false, true},    {"ZEDA10_6860", false, true},   {"DADED_15DD", true, true},
     {"ZIZA10_7310", true, true},    {"VAZEZI_15E7", true, true},    {"ZIZA12_7360", true, true},
     {"VEROZUD_163F", true, true},   {"DARA_ZUDIVEVO_73C0", true, true}, {"REDIZAV_UZUVIVEZ_73E0", true, true},
