@@ -108,6 +108,19 @@ drm_display_mode* find_mode(drm_connector* connector, int w, int h, int r) {
   return nullptr;
 }
 
+// The first mode of the output's list within 3840x2160 whose pixel clock is
+// below the refused mode's: the desktop's next try when the display refused
+// the mode it chose by itself.  The clock falls with every try, so the tries
+// end.  The caller holds the mode configuration mutex.
+drm_display_mode* next_lower_mode(drm_connector* connector, const drm_display_mode* refused) {
+  drm_display_mode* mode;
+  list_for_each_entry(mode, &connector->modes, head) {
+    if (mode->h_display > kDesktopMaxWidth || mode->v_display > kDesktopMaxHeight) continue;
+    if (mode->clock < refused->clock) return mode;
+  }
+  return nullptr;
+}
+
 drm_display_mode* first_mode_within_limits(drm_connector* connector) {
   drm_display_mode* mode;
   list_for_each_entry(mode, &connector->modes, head) {
@@ -427,9 +440,9 @@ int desktop_modeset(int w0, int h0, int r0) {
   }
   mutex_unlock(&dev->mode_config.mutex);
 
-  const int mw = chosen->mode->h_display;
-  const int mh = chosen->mode->v_display;
-  const int mr = drm_mode_vrefresh(chosen->mode);
+  int mw = chosen->mode->h_display;
+  int mh = chosen->mode->v_display;
+  int mr = drm_mode_vrefresh(chosen->mode);
   u32 fbw = static_cast<u32>(mw), fbh = static_cast<u32>(mh);
   bool stretched = false, lower = false;
   const int scale = desktop.scale;
@@ -481,13 +494,39 @@ int desktop_modeset(int w0, int h0, int r0) {
     r = drm_client_modeset_commit(client);
     printk(KERN_INFO "orv: commit returned %d\n", r);
     if (r) {
-      drm_print_error("orv: modeset %dx%d failed: %d\n", fbw, fbh, r);
       // The screen still shows the previous desktop; the set must not keep
       // the buffer that goes now.
       mutex_lock(&client->modeset_mutex);
       chosen->fb = nullptr;
       mutex_unlock(&client->modeset_mutex);
       drm_client_framebuffer_delete(buffer);
+      // A mode the desktop chose by itself passed the output's mode check
+      // but the display refused it as a whole (its bandwidth, its clocks):
+      // the output's next mode of a lower pixel clock is tried, so a
+      // monitor that offers a mode the path can drive gets a desktop.  A
+      // mode asked for keeps its refusal.
+      if (r == -EINVAL && !(w0 && h0)) {
+        mutex_lock(&client->modeset_mutex);
+        mutex_lock(&dev->mode_config.mutex);
+        const drm_display_mode* next = next_lower_mode(output, chosen->mode);
+        if (next) {
+          printk(KERN_INFO "orv: %dx%d@%d refused, trying %dx%d@%d\n", mw, mh, mr, next->h_display,
+                 next->v_display, drm_mode_vrefresh(next));
+          if (!replace_mode(chosen, next)) r = -ENOMEM;
+        }
+        mutex_unlock(&dev->mode_config.mutex);
+        if (next && r == -EINVAL) {
+          mw = chosen->mode->h_display;
+          mh = chosen->mode->v_display;
+          mr = drm_mode_vrefresh(chosen->mode);
+          fbw = static_cast<u32>(mw);
+          fbh = static_cast<u32>(mh);
+          lower = false;
+          continue;   // holding the client's modeset mutex, as the loop starts
+        }
+        mutex_unlock(&client->modeset_mutex);
+      }
+      drm_print_error("orv: modeset %dx%d failed: %d\n", fbw, fbh, r);
       return r;
     }
     break;

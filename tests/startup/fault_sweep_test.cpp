@@ -283,9 +283,10 @@ const PlacedFailure kPlaced[] = {
      "sw_init of IP block <gfx_v10_0> failed -12"},
     // The DCN 3.0 clock manager without its bandwidth parameters: the
     // Display Core comes up on the pool's bounding box, the desktop mode
-    // cannot be set.
+    // cannot be set (the desktop's lower modes down to 640x480 are refused
+    // too).
     {"dcn30 clock manager's bandwidth parameters", "1002:73bf", "SMU is initialized successfully", 34,
-     "orv: modeset 1920x1080 failed: -22", Ends::hand_over_fails},
+     "orv: modeset 640x480 failed: -22", Ends::hand_over_fails},
     // The SI DisplayPort connector without the device's "subconnector"
     // property: detection stores no value, the desktop comes up.
     {"si subconnector property", "1002:6798", "dpm initialized", 8, "orv: desktop 1920x1080@60 on HDMI-A-1",
