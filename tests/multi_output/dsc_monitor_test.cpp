@@ -13,10 +13,12 @@
 // The DCN 2.0 engine compresses the native mode on an HBR2 x4 link
 // (17.28 Gb/s; 938 MHz at 24 bits needs 22.5 Gb/s): 16 bits per pixel (the
 // policy's limit), two slices of 2560 (the sink's widest).  DCN 2.1 and
-// 3.x refuse the commit, each for a clock one pipe cannot give; the DCN 1.0
-// and the DCE engines have no DSC encoder: the native mode fails their mode
-// validation and the probe falls back to the monitor's first mode that
-// fits uncompressed.
+// 3.x refuse the commit, each for a clock one pipe cannot give (its DSC
+// clock, its DP DTO's), and the desktop stays.  The DCN 1.0 and the DCE
+// engines have no DSC encoder: DCN 1.0 carries the native mode uncompressed
+// at 6 bits per component, while on DCE 11.2 it fails the mode validation
+// and the probe keeps a mode that fits uncompressed.  A DCN 3.0 board whose
+// OTG is forced into ODM combine lights the native mode in two segments.
 //
 // A second table breaks one thing on a lit DSC stream at a time, as a sink
 // or an encoder would see it, and every row must go dark with its reason.
@@ -29,13 +31,16 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dsc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_modes.h"
 #include "include/kernel/mutex.h"
+#include "include/kernel/pci.h"
 #include "orvgfx/desktop_state.h"
 #include "sim/display/dp_sink.h"
 #include "sim/fixtures/board_matrix.h"
@@ -308,6 +313,25 @@ TEST_P(DscFault, turns_the_native_mode_dark) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, DscFault, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
+
+// The DTO rule judges each OTG's share: with the Display Core's option
+// that forces OTG 0 into a 2:1 ODM combine, each segment of the native mode
+// needs 469 MHz, under the 730 MHz reference, and the commit lights the
+// monitor through two DSC engines of one slice each.
+TEST(DscMonitorOdm, dcn30_native_mode_lights_in_two_odm_segments) {
+  Board b;
+  ASSERT_NO_FATAL_FAILURE(boot(b, 0x73A0));
+  b.machine->run_kernel([&] {
+    orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+    void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
+    orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+    if (adev && adev->dm.dc) adev->dm.dc->debug.force_odm_combine = 1;
+  });
+  EXPECT_EQ(commit_native(b), "5120x2880");
+  EXPECT_EQ(b.gpu->sink_dsc_summary(b.pin), kNativeDsc);
+  EXPECT_EQ(verdict(b), "5120x2880 exact");
+}
 
 // Three monitors users own on one DCN 3.0 board: the television on HDMI
 // and the DSC and 144 Hz monitors on the two DisplayPort connectors.  The
