@@ -796,6 +796,45 @@ TEST_F(DceClkSrc, dcn3_dp_dto_uses_the_optimised_rates) {
   EXPECT_EQ(bios.calls, (std::vector<std::string>{"set_pixel_clock"}));
 }
 
+// The validation asks the clock source whether its DP DTO can give a
+// request: phase over modulo of the DP reference, so at most the reference.
+TEST_F(DceClkSrc, dcn3_dp_dto_gives_at_most_its_reference) {
+  clock_source dcn20{};
+  machine.run_program([&] {
+    ASSERT_TRUE(dcn3_clk_src_construct(&cs, &ctx, &bios.base, CLOCK_SOURCE_ID_DP_DTO, &cregs, &shift, &mask));
+    ASSERT_TRUE(dcn20_clk_src_construct(&dcn20, &ctx, &bios.base, CLOCK_SOURCE_ID_DP_DTO, &cregs, &shift, &mask));
+  });
+  attach_dc(false);
+  struct Row {
+    const char* what;
+    bool dcn3;
+    signal_type signal;
+    u32 requested;
+    int dp_ref_khz;
+    bool gives;
+  } const rows[] = {
+      {"the reference itself", true, SIGNAL_TYPE_DISPLAY_PORT, 6000000, 600000, true},
+      {"100 Hz above it", true, SIGNAL_TYPE_DISPLAY_PORT, 6000001, 600000, false},
+      {"938.35 MHz over 730 MHz", true, SIGNAL_TYPE_DISPLAY_PORT, 9383500, 730000, false},
+      {"half of it, one ODM segment", true, SIGNAL_TYPE_DISPLAY_PORT, 4691750, 600000, true},
+      {"MST", true, SIGNAL_TYPE_DISPLAY_PORT_MST, 9383500, 730000, false},
+      {"eDP", true, SIGNAL_TYPE_EDP, 9383500, 730000, false},
+      // The 1188 MHz row's ratio 1188000 x 1000 over 730000 x 1001.
+      {"an optimised row above it", true, SIGNAL_TYPE_DISPLAY_PORT, 11868150, 730000, false},
+      {"HDMI takes a PLL", true, SIGNAL_TYPE_HDMI_TYPE_A, 9383500, 600000, true},
+      {"no reference known", true, SIGNAL_TYPE_DISPLAY_PORT, 9383500, 0, true},
+      {"a DCN 2.0 source", false, SIGNAL_TYPE_DISPLAY_PORT, 9383500, 600000, true},
+  };
+  for (const Row& r : rows) {
+    clkm.dprefclk_khz = r.dp_ref_khz;
+    const pixel_clk_params p = request(r.signal, r.requested);
+    int ref = -1;
+    EXPECT_EQ(dcn3_dp_dto_can_give(r.dcn3 ? &cs : &dcn20, &p, &ref), r.gives) << r.what;
+    if (r.dcn3 && r.signal != SIGNAL_TYPE_HDMI_TYPE_A) EXPECT_EQ(ref, r.dp_ref_khz) << r.what;
+  }
+  EXPECT_TRUE(dcn3_dp_dto_can_give(nullptr, nullptr));
+}
+
 TEST_F(DceClkSrc, optimized_rate_rows_and_edges) {
   struct Row {
     u32 khz;

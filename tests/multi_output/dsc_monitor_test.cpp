@@ -10,12 +10,15 @@
 // reaches it: the picture entering the DSC encoder must equal the
 // framebuffer, pixel for pixel.
 //
-// The DCN 2.x and 3.x engines compress the native mode on an HBR2 x4 link
+// The DCN 2.0 engine compresses the native mode on an HBR2 x4 link
 // (17.28 Gb/s; 938 MHz at 24 bits needs 22.5 Gb/s): 16 bits per pixel (the
-// policy's limit), two slices of 2560 (the sink's widest).  The DCN 1.0 and
-// the DCE engines have no DSC encoder: the native mode fails their mode
-// validation and the probe falls back to the monitor's first mode that
-// fits uncompressed.
+// policy's limit), two slices of 2560 (the sink's widest).  DCN 2.1 and
+// 3.x refuse the commit, each for a clock one pipe cannot give (its DSC
+// clock, its DP DTO's), and the desktop stays.  The DCN 1.0 and the DCE
+// engines have no DSC encoder: DCN 1.0 carries the native mode uncompressed
+// at 6 bits per component, while on DCE 11.2 it fails the mode validation
+// and the probe keeps a mode that fits uncompressed.  A DCN 3.0 board whose
+// OTG is forced into ODM combine lights the native mode in two segments.
 //
 // A second table breaks one thing on a lit DSC stream at a time, as a sink
 // or an encoder would see it, and every row must go dark with its reason.
@@ -28,11 +31,16 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dsc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_client.h"
+#include "include/drm/drm_connector.h"
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
+#include "include/drm/drm_modes.h"
 #include "include/kernel/mutex.h"
+#include "include/kernel/pci.h"
 #include "orvgfx/desktop_state.h"
 #include "sim/display/dp_sink.h"
 #include "sim/fixtures/board_matrix.h"
@@ -174,37 +182,39 @@ struct Row {
   const char* mode;      // what the client's probe then commits
   const char* dsc;       // the sink's decoder after that commit
   const char* verdict;   // and what the monitor shows
+  const char* why;       // the log line of a refused commit
 };
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
 
 constexpr const char* kNativeDsc = "DSC 16.000 bpp, 2 slices";
-constexpr const char* kDtoDark = "OTG 0: DP DTO phase 938350000 above its modulo 730000000 (at most the 730000 kHz reference)";
-constexpr const char* kDto600Dark =
-    "OTG 0: DP DTO phase 938350000 above its modulo 600000000 (at most the 600000 kHz reference)";
+constexpr const char* kDto730 =
+    "[drm] Mode Validation Warning: OTG 0 pixel clock 938350 kHz above the 730000 kHz DP reference of its DTO.";
+constexpr const char* kDto600 =
+    "[drm] Mode Validation Warning: OTG 0 pixel clock 938350 kHz above the 600000 kHz DP reference of its DTO.";
 const Row kRows[] = {
     // DCE 11.2 has no DSC encoder and trains at HBR (8.64 Gb/s): the native
     // mode does not fit even at 6 bits per component, the probe keeps the
     // desktop's 2560x1440.
-    {"dce112", 0x67C0, "2560x1440@60 on DP-1", "2560x1440", "off", "2560x1440 exact"},
+    {"dce112", 0x67C0, "2560x1440@60 on DP-1", "2560x1440", "off", "2560x1440 exact", nullptr},
     // DCN 1.0 has no DSC encoder either; at HBR2 the Display Core lowers the
     // colour depth to 6 bits (16.9 Gb/s) and the native mode fits uncompressed.
-    {"dcn10", 0x15DD, "3840x2160@60 on DP-1", "5120x2880", "off", "5120x2880 exact"},
-    {"dcn20", 0x7310, "3840x2160@60 on DP-1", "5120x2880", kNativeDsc, "5120x2880 exact"},
+    {"dcn10", 0x15DD, "3840x2160@60 on DP-1", "5120x2880", "off", "5120x2880 exact", nullptr},
+    {"dcn20", 0x7310, "3840x2160@60 on DP-1", "5120x2880", kNativeDsc, "5120x2880 exact", nullptr},
     // The DCN 2.1 mode support refuses the DSC clock the native mode needs
     // ("DSC clock required failed validation"): the commit fails and the
     // desktop stays.
-    {"dcn21", 0x15E7, "3840x2160@60 on DP-1", "5120x2880 refused (-22)", "off", "3840x2160 desktop"},
+    {"dcn21", 0x15E7, "3840x2160@60 on DP-1", "5120x2880 refused (-22)", "off", "3840x2160 desktop",
+     "[drm] Mode Validation Warning: DSC clock required failed validation."},
     // The DCN 3.x mode support compresses a 5120-wide stream without ODM
-    // combine, so the OTG runs the whole 938 MHz pixel clock; the DCN 3
-    // clock source programs the DP DTO with that clock over the DP
-    // reference (730 MHz, 600 MHz on DCN 3.01 and 3.1), which a DTO cannot
-    // give: the commit succeeds, the sink's decoder takes the stream and
-    // the monitor stays dark.
-    {"dcn30", 0x73A0, "3840x2160@60 on DP-1", "5120x2880", kNativeDsc, kDtoDark},
-    {"dcn301", 0x163F, "3840x2160@60 on DP-1", "5120x2880", kNativeDsc, kDto600Dark},
-    {"dcn302", 0x73E0, "3840x2160@60 on DP-1", "5120x2880", kNativeDsc, kDtoDark},
-    {"dcn303", 0x7420, "3840x2160@60 on DP-1", "5120x2880", kNativeDsc, kDtoDark},
-    {"dcn31", 0x164D, "3840x2160@60 on DP-1", "5120x2880", kNativeDsc, kDto600Dark},
+    // combine, so one OTG would run the whole 938 MHz pixel clock from a DP
+    // DTO that gives at most the DP reference (730 MHz, 600 MHz on DCN 3.01
+    // and 3.1): the bandwidth validation refuses the commit and the desktop
+    // stays.
+    {"dcn30", 0x73A0, "3840x2160@60 on DP-1", "5120x2880 refused (-22)", "off", "3840x2160 desktop", kDto730},
+    {"dcn301", 0x163F, "3840x2160@60 on DP-1", "5120x2880 refused (-22)", "off", "3840x2160 desktop", kDto600},
+    {"dcn302", 0x73E0, "3840x2160@60 on DP-1", "5120x2880 refused (-22)", "off", "3840x2160 desktop", kDto730},
+    {"dcn303", 0x7420, "3840x2160@60 on DP-1", "5120x2880 refused (-22)", "off", "3840x2160 desktop", kDto730},
+    {"dcn31", 0x164D, "3840x2160@60 on DP-1", "5120x2880 refused (-22)", "off", "3840x2160 desktop", kDto600},
 };
 
 class DscMonitor : public ::testing::TestWithParam<Row> {};
@@ -220,6 +230,7 @@ TEST_P(DscMonitor, native_mode_lights_compressed_where_the_engine_has_dsc) {
   EXPECT_EQ(mode, r.mode);
   EXPECT_EQ(b.gpu->sink_dsc_summary(b.pin), r.dsc);
   EXPECT_EQ(verdict(b), r.verdict);
+  if (r.why) EXPECT_NE(b.machine->board().find(r.why), std::string::npos) << b.machine->board();
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, DscMonitor, ::testing::ValuesIn(kRows),
@@ -303,11 +314,33 @@ TEST_P(DscFault, turns_the_native_mode_dark) {
 INSTANTIATE_TEST_SUITE_P(Faults, DscFault, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<Fault>& i) { return std::string(i.param.name); });
 
+// The DTO rule judges each OTG's share: with the Display Core's option
+// that forces OTG 0 into a 2:1 ODM combine, each segment of the native mode
+// needs 469 MHz, under the 730 MHz reference, and the commit lights the
+// monitor through two DSC engines of one slice each.
+TEST(DscMonitorOdm, dcn30_native_mode_lights_in_two_odm_segments) {
+  Board b;
+  ASSERT_NO_FATAL_FAILURE(boot(b, 0x73A0));
+  b.machine->run_kernel([&] {
+    orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+    void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
+    orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+    if (adev && adev->dm.dc) adev->dm.dc->debug.force_odm_combine = 1;
+  });
+  EXPECT_EQ(commit_native(b), "5120x2880");
+  EXPECT_EQ(b.gpu->sink_dsc_summary(b.pin), kNativeDsc);
+  EXPECT_EQ(verdict(b), "5120x2880 exact");
+}
+
 // Three monitors users own on one DCN 3.0 board: the television on HDMI
 // and the DSC and 144 Hz monitors on the two DisplayPort connectors.  The
 // in-kernel client probes and commits every set at the mode the probe put
-// in it, all on one framebuffer of 5120x2880 with the pattern; each
-// monitor either shows its part of it or says why not.
+// in it, all on one framebuffer of 5120x2880 with the pattern.  The DSC
+// monitor's native mode needs a pixel clock above the DP reference (see the
+// table above), so that commit is refused whole and the board stays as
+// the hand-over left it; the client then gives the DSC monitor its 3840x2160@60 and
+// commits again, and each monitor shows its part of the pattern.
 TEST(DscMonitorThree, dcn30_commits_the_tv_the_dsc_and_the_144_hz_monitor) {
   sim::GpuConfig g;
   g.device_id = 0x73A0;
@@ -336,60 +369,114 @@ TEST(DscMonitorThree, dcn30_commits_the_tv_the_dsc_and_the_144_hz_monitor) {
   ASSERT_NE(b.machine->boot(nullptr, 1), INT32_MIN) << b.machine->board();
   b.machine->run_for_ms(200);
 
-  std::string modes;
-  int result = -1;
-  b.machine->run_kernel([&] {
-    orv::drm_client_dev* client = &orv::desktop.client;
-    if (orv::drm_client_modeset_probe(client, 0, 0)) return;
-    orv::drm_client_buffer* fb = orv::drm_client_framebuffer_create(client, 5120, 2880, orv::DRM_FORMAT_XRGB8888);
-    if (orv::IS_ERR_OR_NULL(fb)) return;
-    orv::mutex_lock(&client->modeset_mutex);
-    orv::drm_mode_set* set;
-    drm_client_for_each_modeset(set, client) {
-      if (!set->mode) continue;
-      modes += (modes.empty() ? "" : " ") + std::string(set->connectors[0]->name) + "=" +
-               std::to_string(set->mode->h_display) + "x" + std::to_string(set->mode->v_display) + "@" +
-               std::to_string(orv::drm_mode_vrefresh(set->mode));
-      set->fb = fb->fb;
-      set->x = set->y = 0;
-    }
-    orv::mutex_unlock(&client->modeset_mutex);
-    result = orv::drm_client_modeset_commit(client);
-    orv::dma_buf_map map{};
-    if (orv::drm_client_buffer_vmap(fb, &map)) return;
-    for (uint32_t y = 0; y < 2880; ++y) {
-      uint32_t* line = reinterpret_cast<uint32_t*>(uintptr_t(map.vaddr) + size_t(y) * fb->pitch);
-      for (uint32_t x = 0; x < 5120; ++x) line[x] = pattern(x, y);
-    }
-    (void)orv::drm_client_framebuffer_flush(fb, nullptr);
-  });
-  b.machine->run_for_ms(100);
-  EXPECT_EQ(modes, "HDMI-A-1=3840x2160@60 DP-1=5120x2880@60 DP-2=2560x1440@144");
-  EXPECT_EQ(result, 0);
-
-  // What each monitor shows: its picture against the pattern's top left.
-  std::string seen[3];
-  for (int c = 0; c < 6; ++c) {
-    const sim::ScanoutPicture p = b.gpu->dcn20_scanout()->render(c);
-    for (int i = 0; i < 3; ++i) {
-      if (p.pin != pins[i] || !seen[i].empty()) continue;
-      if (!p.lit()) {
-        seen[i] = p.dark;
-        continue;
+  // Commits every set on the framebuffer (made on the first call); with
+  // `dp1` the DSC monitor's set takes that mode of its connector first.
+  // The modes committed, or why not.
+  orv::drm_client_buffer* fb = nullptr;
+  auto commit = [&](uint32_t dp1_width, uint32_t dp1_height, int* result) {
+    std::string modes;
+    *result = -1;
+    b.machine->run_kernel([&] {
+      orv::drm_client_dev* client = &orv::desktop.client;
+      if (!fb) {
+        if (orv::drm_client_modeset_probe(client, 0, 0)) return;
+        fb = orv::drm_client_framebuffer_create(client, 5120, 2880, orv::DRM_FORMAT_XRGB8888);
+        if (orv::IS_ERR_OR_NULL(fb)) {
+          fb = nullptr;
+          return;
+        }
       }
-      size_t differ = 0;
-      for (uint32_t y = 0; y < p.height; ++y)
-        for (uint32_t x = 0; x < p.width; ++x) differ += (p.at(x, y) & 0xFFFFFF) != pattern(x, y);
-      seen[i] = std::to_string(p.width) + "x" + std::to_string(p.height) + (differ ? " differs" : " exact");
+      orv::mutex_lock(&client->modeset_mutex);
+      orv::drm_mode_set* set;
+      drm_client_for_each_modeset(set, client) {
+        if (!set->mode) continue;
+        orv::drm_connector* connector = set->connectors[0];
+        if (dp1_width && std::string(connector->name) == "DP-1") {
+          orv::drm_display_mode* mode;
+          list_for_each_entry(mode, &connector->modes, head) {
+            if (mode->h_display != dp1_width || mode->v_display != dp1_height || orv::drm_mode_vrefresh(mode) != 60)
+              continue;
+            orv::drm_display_mode* copy = orv::drm_mode_duplicate(connector->dev, mode);
+            if (copy) {
+              orv::drm_mode_destroy(connector->dev, set->mode);
+              set->mode = copy;
+            }
+            break;
+          }
+        }
+        modes += (modes.empty() ? "" : " ") + std::string(connector->name) + "=" +
+                 std::to_string(set->mode->h_display) + "x" + std::to_string(set->mode->v_display) + "@" +
+                 std::to_string(orv::drm_mode_vrefresh(set->mode));
+        set->fb = fb->fb;
+        set->x = set->y = 0;
+      }
+      orv::mutex_unlock(&client->modeset_mutex);
+      *result = orv::drm_client_modeset_commit(client);
+      if (*result) return;
+      orv::dma_buf_map map{};
+      if (orv::drm_client_buffer_vmap(fb, &map)) return;
+      for (uint32_t y = 0; y < 2880; ++y) {
+        uint32_t* line = reinterpret_cast<uint32_t*>(uintptr_t(map.vaddr) + size_t(y) * fb->pitch);
+        for (uint32_t x = 0; x < 5120; ++x) line[x] = pattern(x, y);
+      }
+      (void)orv::drm_client_framebuffer_flush(fb, nullptr);
+    });
+    b.machine->run_for_ms(100);
+    return modes;
+  };
+  // What each monitor shows: "WxH exact" for the pattern's top left,
+  // "WxH desktop" for the kernel's desktop, "WxH differs", its dark reason,
+  // or "nothing drives it".
+  auto look = [&](std::string* seen) {
+    uint32_t kw = 0, kh = 0;
+    const std::vector<uint32_t> kernel = b.machine->screen_pixels(&kw, &kh);
+    for (int i = 0; i < 3; ++i) seen[i].clear();
+    for (int c = 0; c < 6; ++c) {
+      const sim::ScanoutPicture p = b.gpu->dcn20_scanout()->render(c);
+      for (int i = 0; i < 3; ++i) {
+        if (p.pin != pins[i] || !seen[i].empty()) continue;
+        if (!p.lit()) {
+          seen[i] = p.dark;
+          continue;
+        }
+        size_t differ = 0, from_desktop = 0;
+        for (uint32_t y = 0; y < p.height; ++y)
+          for (uint32_t x = 0; x < p.width; ++x) {
+            differ += (p.at(x, y) & 0xFFFFFF) != pattern(x, y);
+            from_desktop += x >= kw || y >= kh || (p.at(x, y) & 0xFFFFFF) != (kernel[size_t(y) * kw + x] & 0xFFFFFF);
+          }
+        seen[i] = std::to_string(p.width) + "x" + std::to_string(p.height) +
+                  (!differ ? " exact" : !from_desktop ? " desktop" : " differs");
+      }
     }
-  }
-  // The television takes 3840x2160@60 in YCbCr 4:2:0 and the 144 Hz monitor
-  // its 2560x1440@144; the DSC monitor gets its stream compressed, but the
-  // DCN 3 DP DTO cannot give its 938 MHz (see the table above).
+    for (int i = 0; i < 3; ++i)
+      if (seen[i].empty()) seen[i] = "nothing drives it";
+  };
+
+  std::string seen[3];
+  int result = 0;
+  EXPECT_EQ(commit(0, 0, &result), "HDMI-A-1=3840x2160@60 DP-1=5120x2880@60 DP-2=2560x1440@144");
+  EXPECT_EQ(result, -22);
+  EXPECT_NE(b.machine->board().find("[drm] Mode Validation Warning: OTG 1 pixel clock 938350 kHz above the "
+                                    "730000 kHz DP reference of its DTO."),
+            std::string::npos)
+      << b.machine->board();
+  // The hand-over lit the television alone.
+  look(seen);
+  EXPECT_EQ(seen[0], "3840x2160 desktop");
+  EXPECT_EQ(seen[1], "nothing drives it");
+  EXPECT_EQ(seen[2], "nothing drives it");
+  EXPECT_EQ(b.gpu->sink_dsc_summary(pins[1]), "off");
+
+  // The television takes 3840x2160@60 in YCbCr 4:2:0, the DSC monitor
+  // 3840x2160@60 uncompressed and the 144 Hz monitor its 2560x1440@144.
+  EXPECT_EQ(commit(3840, 2160, &result), "HDMI-A-1=3840x2160@60 DP-1=3840x2160@60 DP-2=2560x1440@144");
+  EXPECT_EQ(result, 0);
+  look(seen);
   EXPECT_EQ(seen[0], "3840x2160 exact");
-  EXPECT_EQ(seen[1].substr(seen[1].find(':') + 1), std::string(kDtoDark).substr(6));
-  EXPECT_EQ(b.gpu->sink_dsc_summary(pins[1]), kNativeDsc);
+  EXPECT_EQ(seen[1], "3840x2160 exact");
   EXPECT_EQ(seen[2], "2560x1440 exact");
+  EXPECT_EQ(b.gpu->sink_dsc_summary(pins[1]), "off");
   EXPECT_EQ(b.gpu->sink_dsc_summary(pins[2]), "off");
 }
 

@@ -604,6 +604,19 @@ bool dcn20_program_pix_clk(clock_source* cs, pixel_clk_params* p, pll_settings* 
   return true;
 }
 
+// The DP DTO's phase and modulo for a request: the video-optimised row's
+// ratio, else the pixel clock in hertz over the DP reference in hertz.
+struct dto_ratio {
+  u64 phase;
+  u64 modulo;
+};
+dto_ratio dcn3_dto_ratio(const clock_source* cs, const pixel_clk_params* p) {
+  const u64 dp_ref = static_cast<u32>(dp_ref_clk_khz(cs));
+  const pixel_rate_range_table_entry* row = dcn3_find_optimized_rate(p->requested_pix_clk_100hz / 10);
+  if (row) return {u64{row->target_pixel_rate_khz} * row->mult_factor, dp_ref * row->div_factor};
+  return {u64{p->requested_pix_clk_100hz} * 100, dp_ref * 1000};
+}
+
 bool dcn3_program_pix_clk(clock_source* cs, pixel_clk_params* p, pll_settings* ps) {
   if (!is_dp_like(p->signal_type)) {
     (void)dce112_program_pix_clk(cs, p, ps);
@@ -611,15 +624,9 @@ bool dcn3_program_pix_clk(clock_source* cs, pixel_clk_params* p, pll_settings* p
   }
   u32 inst;
   if (!dto_index(p->controller_id, &inst)) return false;
-  const u32 dp_ref = static_cast<u32>(dp_ref_clk_khz(cs));
-  const pixel_rate_range_table_entry* row = dcn3_find_optimized_rate(p->requested_pix_clk_100hz / 10);
-  if (row) {
-    set_reg_whole(cs, cs->regs->PHASE[inst], row->target_pixel_rate_khz * row->mult_factor);
-    set_reg_whole(cs, cs->regs->MODULO[inst], dp_ref * row->div_factor);
-  } else {
-    set_reg_whole(cs, cs->regs->PHASE[inst], p->requested_pix_clk_100hz * 100);
-    set_reg_whole(cs, cs->regs->MODULO[inst], dp_ref * 1000);
-  }
+  const dto_ratio r = dcn3_dto_ratio(cs, p);
+  set_reg_whole(cs, cs->regs->PHASE[inst], static_cast<u32>(r.phase));
+  set_reg_whole(cs, cs->regs->MODULO[inst], static_cast<u32>(r.modulo));
   set_reg_field(cs, cs->regs->PIXEL_RATE_CNTL[inst], cs->cs_shift->DP_DTO0_ENABLE, cs->cs_mask->DP_DTO0_ENABLE, 1);
   return true;
 }
@@ -771,6 +778,13 @@ bool dcn3_clk_src_construct(clock_source* cs, dc_context* ctx, dc_bios* bios, cl
                             const dce110_clk_src_regs* regs, const dce110_clk_src_shift* cs_shift,
                             const dce110_clk_src_mask* cs_mask) {
   return dcn301_clk_src_construct(cs, ctx, bios, id, regs, cs_shift, cs_mask);
+}
+
+bool dcn3_dp_dto_can_give(const clock_source* cs, const pixel_clk_params* params, int* ref_khz) {
+  if (!cs || !params || cs->funcs != &dcn3_clk_src_funcs || !is_dp_like(params->signal_type)) return true;
+  if (ref_khz) *ref_khz = dp_ref_clk_khz(cs);
+  const dto_ratio r = dcn3_dto_ratio(cs, params);
+  return r.modulo == 0 || r.phase <= r.modulo;
 }
 
 }  // namespace orv

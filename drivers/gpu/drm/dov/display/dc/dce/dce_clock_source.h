@@ -50,6 +50,13 @@ void dce110_clk_src_release_ss_tables(clock_source* cs);
 u32 calculate_pixel_clock_pll_dividers(const calc_pll_clock_source* calc_pll_cs, pll_settings* pll_settings);
 const spread_spectrum_data* clk_src_find_ss_data(const clock_source* cs, signal_type signal, u32 pix_clk_khz);
 const pixel_rate_range_table_entry* dcn3_find_optimized_rate(unsigned int pixel_rate_khz);
+// Whether a DCN 3.x clock source can give the pixel clock of a request: its
+// DP DTO divides the DP reference clock (phase over modulo), so for a
+// DisplayPort signal it gives at most that reference.  True for the other
+// clock sources and signals, and while the reference is not known.  A DTO
+// it judges puts its reference (kHz) in `ref_khz` when that is given.
+[[nodiscard]] bool dcn3_dp_dto_can_give(const clock_source* cs, const pixel_clk_params* params,
+                                        int* ref_khz = nullptr);
 // The BIOS's delta-sigma amounts of a spread.
 struct delta_sigma_data {
   u32 feedback_amount;

@@ -6,10 +6,12 @@
 // per-pipe register images.  Floating-point file: everything here runs
 // inside an FPU section.
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dce/dce_clock_source.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn30/dcn30_resource.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn30/display_mode_vba_30_wm.h"
 #include "drivers/gpu/drm/dov/display/dc/dml/dcn_calc_math.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/resource.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/dc_fpu.h"
 #include "include/kernel/printk.h"
@@ -22,6 +24,8 @@ namespace {
 constexpr u32 kVblankPolicyStrict = 1;
 constexpr u32 kVblankPolicyRelaxed = 2;
 constexpr int kWmA = 0, kWmB = 1, kWmC = 2;
+// A refusal that is not the mode library's ("Unknown Status").
+constexpr dml_validation_status kStatusOutsideModeLibrary = DML_FAIL_DSC_VALIDATION_FAILURE;
 
 u32 pool_pipe_count(const resource_pool* pool) {
   return pool->pipe_count < MAX_PIPES ? pool->pipe_count : MAX_PIPES;
@@ -209,6 +213,23 @@ bool dcn30_internal_validate_bw(dc* dc, dc_state* context, dml_pipe_params* pipe
 
   if (!dcn20_validate_dsc(dc, context)) {
     v->ValidationStatus[highest_state(lib)] = DML_FAIL_DSC_VALIDATION_FAILURE;
+    return false;
+  }
+
+  // The DP DTO that clocks a DisplayPort OTG divides the DP reference, so
+  // an OTG whose pixel clock (its share of an ODM group) is above that
+  // reference would run without a clock: such a state is refused here
+  // rather than committed to a dark monitor.  Not the mode library's
+  // verdict, so it reports the status outside its texts.
+  for (u32 i = 0; i < count; ++i) {
+    const pipe_ctx* pipe = &res_ctx->pipe_ctx[i];
+    if (!pipe->stream || pipe->top_pipe || pipe->prev_odm_pipe) continue;
+    int ref_khz = 0;
+    if (dcn3_dp_dto_can_give(pipe->clock_source, &pipe->stream_res.pix_clk_params, &ref_khz)) continue;
+    pr_warn("[drm] Mode Validation Warning: OTG %d pixel clock %u kHz above the %d kHz DP reference of its DTO.\n",
+            pipe->stream_res.tg ? pipe->stream_res.tg->inst : -1,
+            pipe->stream_res.pix_clk_params.requested_pix_clk_100hz / 10, ref_khz);
+    v->ValidationStatus[highest_state(lib)] = kStatusOutsideModeLibrary;
     return false;
   }
 
