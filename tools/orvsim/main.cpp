@@ -11,10 +11,12 @@
 // range-checked; each form takes only the options it honours and refuses
 // the others by name (a matrix row boots its own machine, so --no-firmware
 // or --memory-mb there is an error, not ignored).  Exit status: 0 the run
-// ended (a dark display is a result), 1 the driver's start-up failed
-// ("DISPLAY" not registered or the driver stays idle; "orvsim: start-up
-// failed: REASON" on stderr) or an output file could not be written, 2 a
-// usage error (one line naming the fault), 3 the boot hung.
+// ended (a dark display is a result; so is a matrix row's or a scenario's
+// failed start-up, which its lines and verdicts show), 1 the machine's
+// driver start-up failed ("DISPLAY" not registered or the driver stays
+// idle; "orvsim: start-up failed: REASON" on stderr) or an output file
+// could not be written, 2 a usage error (one line naming the fault), 3 the
+// boot hung.
 //
 // The default machine has one GPU of the driver's id table on bus 1, a
 // 1024x768 screen and 256 MB of memory.  On a board with a display board
@@ -258,9 +260,10 @@ const char* const kDescription =
     "entry returned, at most 600000): MS:plug:C[=MONITOR], MS:plug:C=hub:M,..., MS:unplug:C, MS:swap:C=MONITOR\n"
     "(the cable out for 100 ms), MS:mode:WxH[@HZ] (a program's \"DISPLAY\" code 2).\n"
     "\n"
-    "Exit status: 0 the run ended (a dark display is a result), 1 the driver's start-up failed (\"DISPLAY\"\n"
-    "not registered or the driver stays idle; a one-line reason on stderr) or an output file could not be\n"
-    "written, 2 a usage error, 3 the boot hung.";
+    "Exit status: 0 the run ended (a dark display is a result; so is the failed start-up of a --board row\n"
+    "or a scenario, which its lines show), 1 the machine's start-up failed (the plain or --gpu boot:\n"
+    "\"DISPLAY\" not registered or the driver stays idle; a one-line reason on stderr) or an output file\n"
+    "could not be written, 2 a usage error, 3 the boot hung.";
 
 // The options that go with each form; any other given is refused.
 enum class Form { Machine, Matrix, Scenario, ScenarioRow, List };
