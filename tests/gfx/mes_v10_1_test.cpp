@@ -176,6 +176,8 @@ TEST(Mes10, the_board_starts_the_scheduler_and_its_queue_messages_reach_it) {
     EXPECT_EQ(m.messages[2].opcode, 2u);
     EXPECT_EQ(aq[1], 7u);
     EXPECT_EQ(aq[2], 0x40000u);   // the page table relative to VRAM
+    EXPECT_EQ(aq[3], 0u);
+    EXPECT_NE(vram_start >> 32, 0u);   // so that the high half shows it
     EXPECT_EQ(aq[18], 0x300u);
     EXPECT_EQ(aq[19], 0x34500000u);
     EXPECT_EQ(aq[20], 0x12u);
