@@ -1,4 +1,4 @@
-// The MES 10.1 scheduler block (on no chip list): software init with and
+// The MES 10.1 scheduler block (listed only with the MES setting on): software init with and
 // without its file and with a file whose images lie outside it, the chips
 // without a file, and a queue message of a type the firmware does not know.
 #include <gtest/gtest.h>

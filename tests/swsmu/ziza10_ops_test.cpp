@@ -497,6 +497,51 @@ TEST(Ziza10Ops, fan_speed_requests_program_the_thermal_block_and_refuse_a_wrappi
 }
 
 
+// The fan's control modes through the power-management interface: manual
+// and none stop the firmware's fan control (none also drives the fan at its
+// full-scale duty), automatic starts it again.  The speed in RPM comes from
+// the firmware's metrics under automatic control and from the tachometer's
+// period otherwise; a zero period reads 0 with one warning.
+TEST(Ziza10Ops, fan_modes_switch_the_firmware_fan_control_and_where_the_speed_comes_from) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    const zeduve_pm_funcs* pp = adev->pp_funcs;
+    void* h = adev->pp_handle;
+    ASSERT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    const u32 thm = b.board.gpu->profile().base(THM_HWIP, 0, 0);
+    b.mp1.set_fan(200, 100, 500000);
+    const struct {
+      u32 mode;
+      bool firmware_control;
+      u32 rpm;
+    } rows[] = {{ZEDUVE_FAN_CTRL_AUTO, true, 1650},
+                {ZEDUVE_FAN_CTRL_MANUAL, false, 3000},
+                {ZEDUVE_FAN_CTRL_AUTO, true, 1650},
+                {ZEDUVE_FAN_CTRL_NONE, false, 3000}};
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.mode);
+      ASSERT_EQ(pp->set_fan_control_mode(h, r.mode), 0);
+      EXPECT_EQ(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT), r.firmware_control);
+      EXPECT_EQ(pp->get_fan_control_mode(h), r.mode);
+      u32 rpm = 0;
+      ASSERT_EQ(pp->get_fan_speed_rpm(h, &rpm), 0);
+      EXPECT_EQ(rpm, r.rpm);
+    }
+    EXPECT_EQ(b.board.gpu->regs().peek(4 * (thm + smu11_regs::THM_FDO_CTRL0)) & 0xFF, 200u);   // none: full duty
+    b.mp1.set_fan(200, 100, 0);
+    for (int i = 0; i < 2; i++) {
+      u32 rpm = 7;
+      ASSERT_EQ(pp->get_fan_speed_rpm(h, &rpm), 0);
+      EXPECT_EQ(rpm, 0u);
+    }
+    EXPECT_EQ(b.lines("zeduve: Got zero output on CG_TACH_STATUS reading!"), 1u);
+    EXPECT_EQ(pp->get_fan_speed_rpm(h, nullptr), -EINVAL);
+    ASSERT_EQ(pp->set_fan_control_mode(h, ZEDUVE_FAN_CTRL_AUTO), 0);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
 // --- Clock levels: printing reads, forcing sets the soft range ------------------------------
 
 namespace levels {
