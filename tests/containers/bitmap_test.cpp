@@ -142,6 +142,9 @@ TEST(bitmap, test_and_change_answer_the_old_bit) {
     EXPECT_TRUE(orv::test_and_clear_bit(BITS_PER_LONG + 1, t.p()));
     EXPECT_FALSE(orv::test_and_clear_bit(BITS_PER_LONG + 1, t.p()));
     EXPECT_EQ(t.words[1], 0UL);
+    t.words[0] = 0x5UL;
+    EXPECT_FALSE(orv::test_and_set_bit(1, t.p()));
+    EXPECT_EQ(t.words[0], 0x7UL);
     t.words[0] = ~0UL;
     EXPECT_TRUE(orv::test_and_clear_bit(0, t.p()));
     EXPECT_EQ(t.words[0], ~1UL);
