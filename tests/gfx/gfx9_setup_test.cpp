@@ -14,6 +14,10 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ras.h"
+#include "sim/fixtures/atom/synthetic_bios.h"
+#include "sim/gpu/engines/cp_engine.h"
+#include "sim/gpu/engines/gc_v9_model.h"
 #include "include/kernel/firmware.h"
 #include "include/kernel/slab.h"
 #include "sim/fixtures/gfx9_firmware.h"
@@ -213,4 +217,79 @@ TEST(Gfx9Setup, the_kiq_queue_is_dequeued_at_unload_and_not_at_suspend) {
     orv::zeduve_exit();
     EXPECT_GT(b.gpu->gc9()->dequeues(), resumed);
   });
+}
+
+// With RAS on for GFX (a server board: SRAM ECC in its firmware), late init
+// clears the register files with three dispatches in one IB on the first
+// compute ring: the VGPR program over 2 x the CUs, then the two SGPR
+// programs over 5/2 x the CUs each, with their thread counts, resources and
+// shader-engine masks (a row for each engine the chip has; the second SGPR
+// pass on the upper CU masks), and Vovudaru's own VGPR program.  Without
+// RAS nothing is dispatched.
+TEST(Gfx9Setup, register_file_clearing_dispatches_on_a_ras_board) {
+  struct Case {
+    const char* name;
+    uint16_t device;
+    uint32_t chip;
+    bool ras;
+    uint32_t vgpr_rsrc1, vgpr_program0, vgpr_program1;
+  };
+  const Case cases[] = {{"zeda20", 0x66A0, orv::CHIP_ZEDA20, true, 0x3f, 0xb07c0000, 0xbe8000ff},
+                        {"vovudaru", 0x738C, orv::CHIP_VOVUDARU, true, 0xbf, 0xd3d94000, 0x18000080},
+                        {"zeda20 without RAS", 0x66A0, orv::CHIP_ZEDA20, false, 0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int saved = orv::zeduve_ras_enable_override;
+    orv::zeduve_ras_enable_override = c.ras ? 1 : 0;
+    zt::BoardConfig cfg;
+    cfg.live_gfx = true;
+    cfg.device = c.device;
+    sim::fixtures::SyntheticBios sb;
+    sb.chip = c.chip;
+    sb.device = c.device;
+    sb.sram_ecc = sb.mem_ecc = true;
+    cfg.vbios = sim::fixtures::synthetic_vbios(sb);
+    zt::Board b(cfg);
+    uint32_t cus = 0, ring_id = 0, engines = 0;
+    b.run([&] {
+      zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      const orv::zeduve_gfx_config& g = a->gfx.config;
+      cus = g.max_shader_engines * g.max_cu_per_sh * g.max_sh_per_se;
+      engines = g.max_shader_engines;
+      const orv::zeduve_ring& r = a->gfx.compute_ring[0];
+      ring_id = sim::CpEngine::Identity{r.me, r.pipe, r.queue}.ring_id();
+    });
+    orv::zeduve_ras_enable_override = saved;
+    const std::vector<sim::Gc9Model::Dispatch>& d = b.gpu->gc9()->dispatches();
+    if (!c.ras) {
+      EXPECT_TRUE(d.empty());
+      continue;
+    }
+    ASSERT_EQ(d.size(), 3u);
+    ASSERT_NE(cus, 0u);
+    ASSERT_LT(engines, 8u);
+    const struct {
+      uint32_t x, y, rsrc1, rsrc2, se_mask, program0, program1;
+    } want[] = {{2 * cus, 4, c.vgpr_rsrc1, 0x400000, 0xffffffff, c.vgpr_program0, c.vgpr_program1},
+                {cus / 2 * 5, 8, 0x240, 0, 0xff, 0xb07c0000, 0xbe8000ff},
+                {cus / 2 * 5, 8, 0x240, 0, 0xff00, 0xb07c0000, 0xbe8000ff}};
+    for (size_t i = 0; i < 3; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(d[i].ring_id, ring_id);
+      EXPECT_EQ(d[i].x, want[i].x);
+      EXPECT_EQ(d[i].y, 1u);
+      EXPECT_EQ(d[i].z, 1u);
+      EXPECT_EQ(d[i].threads_x, 0x40u);
+      EXPECT_EQ(d[i].threads_y, want[i].y);
+      EXPECT_EQ(d[i].threads_z, 1u);
+      EXPECT_EQ(d[i].rsrc1, want[i].rsrc1);
+      EXPECT_EQ(d[i].rsrc2, want[i].rsrc2);
+      // A row per shader engine the chip has; the others keep their reset value.
+      for (uint32_t e = 0; e < 8; ++e) EXPECT_EQ(d[i].se_masks[e], e < engines ? want[i].se_mask : 0u) << e;
+      EXPECT_EQ(d[i].program[0], want[i].program0);
+      EXPECT_EQ(d[i].program[1], want[i].program1);
+    }
+    EXPECT_TRUE(b.lines_with("fence wait failed").empty());
+  }
 }

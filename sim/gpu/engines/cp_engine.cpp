@@ -410,7 +410,10 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
     case PACKET3_SURFACE_SYNC:
     case PACKET3_ME_INITIALIZE:
     case PACKET3_DMA_DATA:
+      return 0;
     case PACKET3_DISPATCH_DIRECT:
+      if (!need(4)) return -1;
+      if (on_dispatch) on_dispatch({p[0], p[1], p[2], p[3]});
       return 0;
     default:
       if (op == p_.ib_const_opcode) {

@@ -147,6 +147,23 @@ CpEngine* Gc9Model::engine(uint32_t me, uint32_t pipe, uint32_t queue) {
     CpEngine::Params p = gc9_params(gpu_);
     p.int_trigger_reg = 0;   // only the KIQ's engine watches the trigger (see hqd_activate)
     e = std::make_unique<CpEngine>(*gpu_.kernel()->machine, gpu_, p, CpEngine::Identity{me, pipe, queue});
+    e->on_dispatch = [this, id](const CpEngine::Dispatch& d) {
+      using namespace orv::regs;
+      auto reg = [&](gc9_reg r) { return gpu_.regs().peek(4 * at(r.seg, r.off)); };
+      Dispatch rec{id, d.x, d.y, d.z,
+                   reg(gc9_COMPUTE_NUM_THREAD_X), reg(gc9_COMPUTE_NUM_THREAD_Y), reg(gc9_COMPUTE_NUM_THREAD_Z),
+                   reg(gc9_COMPUTE_PGM_RSRC1), reg(gc9_COMPUTE_PGM_RSRC2), {}, {0, 0}};
+      const gc9_reg se[8] = {gc9_COMPUTE_STATIC_THREAD_MGMT_SE0, gc9_COMPUTE_STATIC_THREAD_MGMT_SE1,
+                             gc9_COMPUTE_STATIC_THREAD_MGMT_SE2, gc9_COMPUTE_STATIC_THREAD_MGMT_SE3,
+                             gc9_COMPUTE_STATIC_THREAD_MGMT_SE4, gc9_COMPUTE_STATIC_THREAD_MGMT_SE5,
+                             gc9_COMPUTE_STATIC_THREAD_MGMT_SE6, gc9_COMPUTE_STATIC_THREAD_MGMT_SE7};
+      for (uint32_t k = 0; k < 8; ++k) rec.se_masks[k] = reg(se[k]);
+      // The program address's high half is the dword after COMPUTE_PGM_LO
+      // (the driver writes both with one SET_SH_REG).
+      const uint64_t pgm = lohi(reg(gc9_COMPUTE_PGM_LO), reg({gc9_COMPUTE_PGM_LO.seg, gc9_COMPUTE_PGM_LO.off + 1})) << 8;
+      for (uint32_t k = 0; k < 2; ++k) gpu_.read_back32(pgm + 4ull * k, &rec.program[k]);
+      dispatches_.push_back(rec);
+    };
   }
   return e.get();
 }

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace sim {
 
@@ -48,6 +49,17 @@ class Gc9Model {
   // driver programmed it).
   CpEngine* gfx_engine() { return gfx_.get(); }
   CpEngine* queue_engine(uint32_t me, uint32_t pipe, uint32_t queue);
+  // The compute dispatches the queues ran, with the dispatch registers as
+  // they stood at the packet and the first two dwords of the program at
+  // COMPUTE_PGM_LO/HI (address >> 8).  The model runs no waves.
+  struct Dispatch {
+    uint32_t ring_id;
+    uint32_t x, y, z;
+    uint32_t threads_x, threads_y, threads_z, rsrc1, rsrc2;
+    uint32_t se_masks[8];   // COMPUTE_STATIC_THREAD_MGMT_SE0 .. SE7
+    uint32_t program[2];
+  };
+  const std::vector<Dispatch>& dispatches() const { return dispatches_; }
 
  private:
   uint32_t at(uint32_t seg, uint32_t off) const;   // absolute dword of a GC register
@@ -65,6 +77,7 @@ class Gc9Model {
   std::map<uint32_t, std::unique_ptr<CpEngine>> queues_;   // by ring id
   Faults faults_;
   uint32_t safe_mode_requests_ = 0, dequeues_ = 0, rlcg_writes_ = 0;
+  std::vector<Dispatch> dispatches_;
 };
 
 }  // namespace sim
