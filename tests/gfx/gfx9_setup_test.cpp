@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -291,5 +292,97 @@ TEST(Gfx9Setup, register_file_clearing_dispatches_on_a_ras_board) {
       EXPECT_EQ(d[i].program[1], want[i].program1);
     }
     EXPECT_TRUE(b.lines_with("fence wait failed").empty());
+  }
+}
+
+namespace gfx9_setup_test {
+
+// A Zeda 12 RLC 2.1 file whose register-list format (8 dwords) is `format`
+// with `direct` dwords of direct part, and whose restore list is 8 dwords
+// of 0x1000 + i.
+std::string rlc21_file(const std::vector<u32>& format, u32 direct) {
+  sim::fixtures::Gfx9Fw fw;
+  fw.rlc_minor = 1;
+  std::string s = sim::fixtures::gfx9_rlc_file(fw);
+  auto get = [&](u32 at) {
+    u32 v;
+    memcpy(&v, s.data() + at, 4);
+    return v;
+  };
+  auto put = [&](u32 at, u32 v) { memcpy(&s[at], &v, 4); };
+  const u32 fmt = get(76), list = get(84);
+  for (u32 i = 0; i < 8; ++i) put(fmt + 4 * i, i < format.size() ? format[i] : 0);
+  for (u32 i = 0; i < 8; ++i) put(list + 4 * i, 0x1000 + i);
+  put(104, direct);
+  return s;
+}
+
+}  // namespace gfx9_setup_test
+
+// On a Zeda 12 with an RLC 2.1 file the RLC start loads the save/restore
+// list: the restore list into the SRM's memory, the format's direct part as
+// it stands and each indirect triple with its register replaced by its
+// index among the distinct indirect registers, the list size in 8-byte
+// units, the runs' starting offsets, and each distinct register's address
+// and high part in the SRM index registers.  A format whose triple runs
+// past its end, or whose direct part is longer than the format, loads
+// nothing and says why.
+TEST(Gfx9Setup, zeda12_loads_the_rlc_save_restore_list_from_its_2_1_file) {
+  const u32 r1 = 0x00312345, r2 = 0xFFF54321;   // the second with a negative high part
+  struct Case {
+    const char* name;
+    std::vector<u32> format;
+    u32 direct;
+    const char* warning;   // null: loaded
+  };
+  const Case cases[] = {
+      {"loaded", {0xD0, 0xA1, 0xB1, r1, 0xA2, 0xB2, r2, 0xFFFFFFFF}, 1, nullptr},
+      {"a triple past the end", {0xD0, 0xA1, 0xB1, r1, 0xFFFFFFFF, 0xFFFFFFFF, 0xA2, 0xB2}, 1,
+       "zeduve: RLC register list format is malformed, save/restore list not loaded"},
+      {"direct part too long", {0xD0}, 9, "zeduve: RLC register list format is shorter than its direct part"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zt::BoardConfig cfg;
+    cfg.live_gfx = true;
+    cfg.device = 0x69A0;
+    zt::Board b(cfg);
+    b.machine->write_file("/orvaleos/drivers/gpu/firmware/zeduve/zeda12_rlc.bin", g9s::rlc21_file(c.format, c.direct));
+    auto dw = [&](orv::regs::gc9_reg r) { return b.gpu->profile().base(orv::GC_HWIP, 0, r.seg) + r.off; };
+    std::vector<std::pair<char, u32>> scratch;   // 'A' address, 'D' data
+    std::vector<u32> aram;
+    std::map<u32, u32> index_regs;
+    b.gpu->regs().on_write(4 * dw(orv::regs::gc9_RLC_GPM_SCRATCH_ADDR),
+                           [&](uint32_t, uint32_t v, uint32_t) { scratch.push_back({'A', v}); });
+    b.gpu->regs().on_write(4 * dw(orv::regs::gc9_RLC_GPM_SCRATCH_DATA),
+                           [&](uint32_t, uint32_t v, uint32_t) { scratch.push_back({'D', v}); });
+    b.gpu->regs().on_write(4 * dw(orv::regs::gc9_RLC_SRM_ARAM_DATA), [&](uint32_t, uint32_t v, uint32_t) { aram.push_back(v); });
+    for (u32 k = 0; k < 8; ++k)
+      for (u32 base : {dw(orv::regs::gc9_RLC_SRM_INDEX_CNTL_ADDR_0), dw(orv::regs::gc9_RLC_SRM_INDEX_CNTL_DATA_0)})
+        b.gpu->regs().on_write(4 * (base + k), [&, base, k](uint32_t, uint32_t v, uint32_t) { index_regs[base + k] = v; });
+    b.run([&] {
+      zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      EXPECT_TRUE(a->gfx.rlc.is_rlc_v2_1);
+    });
+    if (c.warning) {
+      EXPECT_EQ(b.lines_with(c.warning).size(), 1u) << b.machine->board();
+      EXPECT_TRUE(scratch.empty());
+      EXPECT_TRUE(aram.empty());
+      continue;
+    }
+    EXPECT_TRUE(b.lines_with("RLC register list format").empty()) << b.machine->board();
+    std::vector<u32> want_aram;
+    for (u32 i = 0; i < 8; ++i) want_aram.push_back(0x1000 + i);
+    EXPECT_EQ(aram, want_aram);
+    // The header's start fields are all 0x10 in the fixture.
+    std::vector<std::pair<char, u32>> want = {{'A', 0x10}, {'D', 0xD0}, {'D', 0xA1}, {'D', 0xB1}, {'D', 0},
+                                              {'D', 0xA2}, {'D', 0xB2}, {'D', 1},    {'D', 0xFFFFFFFF},
+                                              {'A', 0x10}, {'D', 32 >> 3},           {'A', 0x10}, {'D', 1}};
+    for (int i = 0; i < 9; ++i) want.push_back({'D', 0});
+    EXPECT_EQ(scratch, want);
+    const u32 addr0 = dw(orv::regs::gc9_RLC_SRM_INDEX_CNTL_ADDR_0), data0 = dw(orv::regs::gc9_RLC_SRM_INDEX_CNTL_DATA_0);
+    EXPECT_EQ(index_regs, (std::map<u32, u32>{{addr0, r1 & 0x3FFFF}, {addr0 + 1, r2 & 0x3FFFF},
+                                              {data0, r1 >> 20}, {data0 + 1, u32(orv::s32(r2) >> 20)}}));
   }
 }
