@@ -236,14 +236,16 @@ TEST(Gfx8Reset, a_cp_soft_reset_dequeues_the_compute_queues_and_brings_every_rin
 }
 
 // The GPU clock counter is the RLC's 64-bit capture: both halves read after
-// one capture, rising with time.
+// one capture (past 43 s the high half is in use), rising with time.
 TEST(Gfx8Gating, gpu_clock_counter_reads_one_capture_of_both_halves) {
   Gfx8Board b(kVivur);
   b.run([&] {
     zeduve_device* a = zt::Board::adev();
     ASSERT_NE(a, nullptr);
     b.poke(g8::mmRLC_GPU_CLOCK_COUNT_MSB, 0xDEAD);
+    orv::msleep(43000);   // past 2^32 ticks of the counter: the high half counts
     const orv::u64 t0 = orv::gfx_v8_0_get_gpu_clock_counter(a);
+    EXPECT_GE(t0 >> 32, 1u);
     EXPECT_EQ(t0 >> 32, orv::u64(b.reg(g8::mmRLC_GPU_CLOCK_COUNT_MSB)));
     EXPECT_EQ(u32(t0), b.reg(g8::mmRLC_GPU_CLOCK_COUNT_LSB));
     orv::udelay(1000);
