@@ -542,6 +542,42 @@ TEST(Ziza10Ops, fan_modes_switch_the_firmware_fan_control_and_where_the_speed_co
   });
 }
 
+// BACO through the power-management interface: entering sends EnterBaco
+// (argument 0: no RAS) after arming the thermal block's BACO control, a
+// second entry sends nothing, leaving sends ExitBaco and clears the two
+// BIOS scratch words; a state other than in or out is refused.
+TEST(Ziza10Ops, baco_entry_and_exit_send_their_messages_once) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    const zeduve_pm_funcs* pp = adev->pp_funcs;
+    void* h = adev->pp_handle;
+    sim::RegisterFile& regs = b.board.gpu->regs();
+    const u32 thm = b.board.gpu->profile().base(THM_HWIP, 0, 0);
+    const u32 scratch6 = adev->bios_scratch_reg_offset + 6, scratch7 = adev->bios_scratch_reg_offset + 7;
+    regs.poke(4 * scratch6, 0x66);
+    regs.poke(4 * scratch7, 0x77);
+    regs.poke(4 * (thm + smu11_regs::THM_BACO_CNTL), 0x5);
+    const size_t from = b.mp1.trace().size();
+    ASSERT_EQ(smu->smu_baco.state, 1u);   // out
+    ASSERT_EQ(pp->set_asic_baco_state(h, BACO_STATE_IN), 0);
+    EXPECT_EQ(smu->smu_baco.state, 0u);
+    EXPECT_EQ(regs.peek(4 * (thm + smu11_regs::THM_BACO_CNTL)), 0x80000005u);
+    EXPECT_EQ(regs.peek(4 * scratch6), 0x66u);
+    ASSERT_EQ(pp->set_asic_baco_state(h, BACO_STATE_IN), 0);
+    ASSERT_EQ(pp->set_asic_baco_state(h, BACO_STATE_OUT), 0);
+    EXPECT_EQ(smu->smu_baco.state, 1u);
+    EXPECT_EQ(regs.peek(4 * scratch6), 0u);
+    EXPECT_EQ(regs.peek(4 * scratch7), 0u);
+    std::vector<std::string> sent;
+    for (size_t i = from; i < b.mp1.trace().size(); i++)
+      sent.push_back(b.mp1.trace()[i].name + "(" + std::to_string(b.mp1.trace()[i].arg) + ")");
+    EXPECT_EQ(sent, (std::vector<std::string>{"EnterBaco(0)", "ExitBaco(0)"}));
+    EXPECT_EQ(pp->set_asic_baco_state(h, 2), -EINVAL);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
 // --- Clock levels: printing reads, forcing sets the soft range ------------------------------
 
 namespace levels {
