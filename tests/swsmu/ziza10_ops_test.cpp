@@ -578,6 +578,51 @@ TEST(Ziza10Ops, baco_entry_and_exit_send_their_messages_once) {
   });
 }
 
+// A display change as the display manager reports it (the configuration in
+// the device's record, which software init hands the chip code): the firmware first
+// hears that no display is counted and gets the whole memory-clock range
+// as its hard range, then the display count (with watermarks in place),
+// the DCEF clock's hard minimum and deep-sleep divider and the memory
+// clock's hard minimum from the new configuration.
+TEST(Ziza10Ops, a_display_change_hands_the_firmware_its_counts_and_clock_minimums) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    const zeduve_pm_funcs* pp = adev->pp_funcs;
+    void* h = adev->pp_handle;
+    // The device's record, as the display manager fills it.
+    zeduve_pp_display_configuration& cfg = adev->pm.pm_display_cfg;
+    cfg = {};
+    cfg.num_display = 2;
+    cfg.min_dcef_set_clk = 60000;           // 600 MHz in 10 kHz
+    cfg.min_dcef_deep_sleep_set_clk = 30000;
+    cfg.min_memory_clock = 50000;           // 500 MHz
+    ASSERT_EQ(pp->display_configuration_change(h, &cfg), 0);
+    smu->watermarks_bitmap |= WATERMARKS_EXIST;
+    const size_t from = b.mp1.trace().size();
+    u32 state = 0;
+    ASSERT_EQ(pp->dispatch_tasks(h, ZEDUVE_PP_TASK_DISPLAY_CONFIG_CHANGE, &state), 0);
+    std::vector<std::string> sent;
+    for (size_t i = from; i < b.mp1.trace().size(); i++) {
+      const std::string& n = b.mp1.trace()[i].name;
+      if (n == "NumOfDisplays" || n.rfind("SetHard", 0) == 0 || n == "SetMinDeepSleepDcefclk") {
+        char t[64];
+        ::snprintf(t, sizeof(t), "%s(%x)", n.c_str(), b.mp1.trace()[i].arg);
+        sent.push_back(t);
+      }
+    }
+    ASSERT_GE(sent.size(), 4u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent.front(), "NumOfDisplays(0)");
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "NumOfDisplays(2)"), sent.end()) << ::testing::PrintToString(sent);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "SetMinDeepSleepDcefclk(12c)"), sent.end())
+        << ::testing::PrintToString(sent);
+    // The memory clock's hard minimum: UCLK (clock id 2 in the high half) at 500 MHz.
+    EXPECT_EQ(sent.back(), "SetHardMinByFreq(201f4)") << ::testing::PrintToString(sent);
+    EXPECT_EQ(b.lines("zeduve: Attempt to set Hard Min for DCEFCLK Failed!"), 0u);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
 // --- Clock levels: printing reads, forcing sets the soft range ------------------------------
 
 namespace levels {
