@@ -386,3 +386,63 @@ TEST(Gfx9Setup, zeda12_loads_the_rlc_save_restore_list_from_its_2_1_file) {
                                               {data0, r1 >> 20}, {data0 + 1, u32(orv::s32(r2) >> 20)}}));
   }
 }
+
+// Derareriz on a RAS board clears its register files with the wave
+// coverage check: the two SGPR passes run side by side on the first two
+// compute rings (every SIMD of the 104 CUs gets waves 0-1, then 2-7), the
+// third pass and the VGPR pass on the first ring, each pass's waves found
+// where they belong; a wave that never runs fails the pass it belongs to
+// with the counts named, and start-up still goes on.
+TEST(Gfx9Setup, derareriz_clears_its_register_files_with_the_wave_coverage_check) {
+  struct Case {
+    const char* name;
+    uint32_t faulty_dispatch, lost;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"all waves run", ~0u, 0, {"zeduve: Init SGPRS Successfully", "zeduve: Init VGPRS Successfully"}},
+      {"a VGPR wave lost", 3, 1,
+       {"zeduve: Init SGPRS Successfully", "zeduve: actual wave num: 415, expected wave num: 416",
+        "zeduve: failed to cover all simds when clearing vgprs", "zeduve: Init VGPRS Failed"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int saved = orv::zeduve_ras_enable_override;
+    orv::zeduve_ras_enable_override = 1;
+    zt::BoardConfig cfg;
+    cfg.live_gfx = true;
+    cfg.device = 0x7408;
+    sim::fixtures::SyntheticBios sb;
+    sb.chip = orv::CHIP_DERARERIZ;
+    sb.device = 0x7408;
+    sb.sram_ecc = sb.mem_ecc = true;
+    cfg.vbios = sim::fixtures::synthetic_vbios(sb);
+    zt::Board b(cfg);
+    b.gpu->gc9()->wave_faults() = {c.faulty_dispatch, c.lost};
+    uint32_t ring[2] = {};
+    b.run([&] {
+      zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      EXPECT_EQ(a->gfx.cu_info.number, 104u);
+      for (int i = 0; i < 2; ++i) {
+        const orv::zeduve_ring& r = a->gfx.compute_ring[i];
+        ring[i] = sim::CpEngine::Identity{r.me, r.pipe, r.queue}.ring_id();
+      }
+    });
+    orv::zeduve_ras_enable_override = saved;
+    for (const std::string& l : c.lines) EXPECT_EQ(b.lines_with(l).size(), 1u) << l << "\n" << b.machine->board();
+    EXPECT_TRUE(b.lines_with("wave coverage failed").empty());
+    const std::vector<sim::Gc9Model::Dispatch>& d = b.gpu->gc9()->dispatches();
+    ASSERT_EQ(d.size(), 4u);
+    const struct {
+      uint32_t ring, x, threads_y;
+    } want[] = {{ring[0], 104, 8}, {ring[1], 208, 0xc}, {ring[0], 104, 0x10}, {ring[0], 104, 4}};
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_EQ(d[i].ring_id, want[i].ring) << i;
+      EXPECT_EQ(d[i].x, want[i].x) << i;
+      EXPECT_EQ(d[i].threads_y, want[i].threads_y) << i;
+    }
+    EXPECT_TRUE(b.lines_with("orvgfx: zeduve ready").size() + b.lines_with("Initialized zeduve").size() >= 1)
+        << b.machine->board();
+  }
+}

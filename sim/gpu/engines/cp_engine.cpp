@@ -284,6 +284,11 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
     }
     case PACKET3_EVENT_WRITE_EOP: {
       if (!need(5)) return -1;
+      if (!in_ib && eop_blocked && eop_blocked()) {
+        waits_unmet_++;
+        return 1;
+      }
+      poll_backoff_ns_ = 0;   // the next write-then-wait writes its request again
       const uint64_t addr = lohi(p[1] & ~3u, p[2] & 0xFFFF);
       fence_write(addr, DATA_SEL_OF(p[2]), lohi(p[3], p[4]));
       if (INT_SEL_OF(p[2])) raise(p_.eop_source);
@@ -291,6 +296,11 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
     }
     case PACKET3_RELEASE_MEM: {
       if (!need(6)) return -1;
+      if (!in_ib && eop_blocked && eop_blocked()) {
+        waits_unmet_++;
+        return 1;
+      }
+      poll_backoff_ns_ = 0;   // the next write-then-wait writes its request again
       const uint64_t addr = lohi(p[2] & ~3u, p[3]);
       fence_write(addr, DATA_SEL_OF(p[1]), lohi(p[4], p[5]));
       if (INT_SEL_OF(p[1])) raise(p_.eop_source);

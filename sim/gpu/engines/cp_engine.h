@@ -154,6 +154,10 @@ class CpEngine {
     uint32_t x, y, z, initiator;
   };
   std::function<void(const Dispatch&)> on_dispatch;
+  // While this answers true an end-of-pipe fence on the ring waits (polled
+  // again later, as an unmet WAIT_REG_MEM is): the dispatches before it
+  // still have waves running.
+  std::function<bool()> eop_blocked;
   std::function<bool(const MapRequest&)> on_map;
   std::function<void(const UnmapRequest&)> on_unmap;
   std::function<void(uint32_t pasid, uint32_t flush_type, bool all_hub)> on_invalidate_tlbs;
