@@ -275,9 +275,13 @@ std::vector<uint8_t> DpMstBranch::answer(const std::vector<uint8_t>& b) {
       for (uint8_t k = 0; k < n; ++k) r.push_back(offset + k < p->edid.size() ? p->edid[offset + k] : 0xff);
       return r;
     }
-    case 0x23: {  // REMOTE_I2C_WRITE
+    case 0x23: {  // REMOTE_I2C_WRITE: port, address, count, the bytes
       Port* p = port(b[1] >> 4);
-      if (!p || !p->ddps || b.size() < 4 || (b[2] & 0x7f) != 0x50) return nak(9);
+      if (!p || !p->ddps || b.size() < 4) return nak(9);
+      const uint8_t addr = b[2] & 0x7f, n = b[3];
+      if (b.size() < 4u + n) return nak(4);
+      if (addr != 0x50 && addr != 0x30) return nak(9);
+      i2c_writes.push_back({p->number, addr, std::vector<uint8_t>(b.begin() + 4, b.begin() + 4 + n)});
       r.push_back(p->number);
       return r;
     }

@@ -85,6 +85,13 @@ class DpMstBranch {
   int bad_body_crc = 0;
   int requests = 0;
   std::vector<uint8_t> last_request;  // the last whole body
+  // What REMOTE_I2C_WRITE requests delivered to a monitor's DDC (the EDID
+  // address 0x50 or the segment pointer 0x30; another address is NAKed).
+  struct I2cWrite {
+    uint8_t port, addr;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<I2cWrite> i2c_writes;
 
   static uint8_t crc4(const uint8_t* data, int nibbles);
   static uint8_t crc8(const uint8_t* data, int bytes);

@@ -43,7 +43,19 @@ TEST(find_bit, searches_match_a_model_at_every_start_and_ignore_bits_above_n) {
         else
           orv::__clear_bit(i, m.p());
       }
+      // A second map for the search of bits set in both.
+      map m2(n, ~0UL);
+      std::vector<bool> both(n);
+      for (unsigned i = 0; i < n; ++i) {
+        const bool b2 = rng() % 2;
+        if (b2)
+          orv::__set_bit(i, m2.p());
+        else
+          orv::__clear_bit(i, m2.p());
+        both[i] = bits[i] && b2;
+      }
       for (unsigned long s = 0; s <= n + 2; ++s) {
+        ASSERT_EQ(orv::find_next_and_bit(m.p(), m2.p(), n, s), model_next(both, n, s, true)) << n << " " << s;
         ASSERT_EQ(orv::find_next_bit(m.p(), n, s), model_next(bits, n, s, true)) << n << " " << s;
         ASSERT_EQ(orv::find_next_zero_bit(m.p(), n, s), model_next(bits, n, s, false)) << n << " " << s;
       }
@@ -115,6 +127,28 @@ TEST(bitmap, word_operations_answer_within_n_bits) {
   orv::bitmap_fill(nw.p(), n);
   orv::bitmap_replace(d.p(), a.p(), nw.p(), mask.p(), n);
   EXPECT_EQ(orv::bitmap_weight(d.p(), n), 9u);  // bits 0-7 and the high one
+}
+
+// The test-and-change operations (interrupts masked around them, so on an
+// OS thread) answer the old bit and change no other.
+TEST(bitmap, test_and_change_answer_the_old_bit) {
+  orvtest::Machine mach;
+  containers::run_booted(mach, [] {
+    map t(2 * BITS_PER_LONG);
+    EXPECT_FALSE(orv::test_and_set_bit(BITS_PER_LONG + 1, t.p()));
+    EXPECT_TRUE(orv::test_and_set_bit(BITS_PER_LONG + 1, t.p()));
+    EXPECT_EQ(t.words[0], 0UL);
+    EXPECT_EQ(t.words[1], 2UL);
+    EXPECT_TRUE(orv::test_and_clear_bit(BITS_PER_LONG + 1, t.p()));
+    EXPECT_FALSE(orv::test_and_clear_bit(BITS_PER_LONG + 1, t.p()));
+    EXPECT_EQ(t.words[1], 0UL);
+    t.words[0] = 0x5UL;
+    EXPECT_FALSE(orv::test_and_set_bit(1, t.p()));
+    EXPECT_EQ(t.words[0], 0x7UL);
+    t.words[0] = ~0UL;
+    EXPECT_TRUE(orv::test_and_clear_bit(0, t.p()));
+    EXPECT_EQ(t.words[0], ~1UL);
+  }, false);
 }
 
 TEST(bitmap, set_clear_shift_and_cut_match_a_model) {

@@ -135,9 +135,20 @@ TEST(rbtree, replace_and_postorder_walk) {
   twin.key = items[50].key;
   orv::rb_replace_node(&items[50].rb, &twin.rb, &root);
   check_tree(&root, model);
-  bool found = false;
-  for (rb_node* n = orv::rb_first(&root); n; n = orv::rb_next(n)) found |= n == &twin.rb;
+  // The published variant too, on an inner node and on the root.
+  item twin2{}, twin3{};
+  twin2.key = items[120].key;
+  orv::rb_replace_node_rcu(&items[120].rb, &twin2.rb, &root);
+  check_tree(&root, model);
+  item* top = as_item(root.rb_node);
+  twin3.key = top->key;
+  orv::rb_replace_node_rcu(root.rb_node, &twin3.rb, &root);
+  EXPECT_EQ(root.rb_node, &twin3.rb);
+  check_tree(&root, model);
+  bool found = false, found2 = false;
+  for (rb_node* n = orv::rb_first(&root); n; n = orv::rb_next(n)) found |= n == &twin.rb, found2 |= n == &twin2.rb;
   EXPECT_TRUE(found);
+  EXPECT_TRUE(found2);
   // Post-order: every node comes after both its children, and all come once.
   std::set<rb_node*> seen;
   for (rb_node* n = orv::rb_first_postorder(&root); n; n = orv::rb_next_postorder(n)) {

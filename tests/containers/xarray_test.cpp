@@ -11,6 +11,7 @@
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/radix-tree.h"
 #include "include/kernel/xarray.h"
 #include "tests/containers/fixture.h"
 #include "tests/containers/tree_check.h"
@@ -464,6 +465,40 @@ TEST_F(XaTest, store_without_memory_fails_with_minus_12_and_keeps_the_entries) {
     EXPECT_EQ(xa_load(&xa, 1u << 20), xt_ptr_of(1));
     xa_destroy(&xa);
     xa_destroy(&a);
+  });
+}
+
+}  // namespace
+
+namespace {
+
+// Clearing a tag: the entry is answered and keeps its place; the tag goes
+// from the entry and, once no entry below holds it, from the node and the
+// root; an index without an entry changes nothing and answers null.  On a
+// tree of the root entry alone the root's own tag is cleared.
+TEST_F(XaTest, radix_tags_clear_up_to_the_root_only_when_no_entry_keeps_them) {
+  run([] {
+    RADIX_TREE(tree, GFP_KERNEL);
+    for (unsigned long i : {3ul, 70ul, 71ul}) ASSERT_EQ(radix_tree_insert(&tree, i, xt_ptr_of(i)), 0) << i;
+    for (unsigned long i : {70ul, 71ul}) EXPECT_EQ(radix_tree_tag_set(&tree, i, 1), xt_ptr_of(i));
+    EXPECT_TRUE(radix_tree_tagged(&tree, 1));
+    EXPECT_EQ(radix_tree_tag_clear(&tree, 70, 1), xt_ptr_of(70));
+    EXPECT_EQ(radix_tree_tag_get(&tree, 70, 1), 0);
+    EXPECT_EQ(radix_tree_tag_get(&tree, 71, 1), 1);
+    EXPECT_TRUE(radix_tree_tagged(&tree, 1)) << "71 still holds it";
+    EXPECT_EQ(radix_tree_tag_clear(&tree, 5, 1), nullptr);       // no entry there
+    EXPECT_EQ(radix_tree_tag_clear(&tree, 1u << 30, 1), nullptr);
+    EXPECT_EQ(radix_tree_tag_clear(&tree, 71, 1), xt_ptr_of(71));
+    EXPECT_FALSE(radix_tree_tagged(&tree, 1));
+    EXPECT_EQ(radix_tree_lookup(&tree, 71), xt_ptr_of(71));
+    for (unsigned long i : {3ul, 70ul, 71ul}) radix_tree_delete(&tree, i);
+    // The root entry alone.
+    ASSERT_EQ(radix_tree_insert(&tree, 0, xt_ptr_of(1)), 0);
+    radix_tree_tag_set(&tree, 0, 0);
+    EXPECT_TRUE(radix_tree_tagged(&tree, 0));
+    EXPECT_EQ(radix_tree_tag_clear(&tree, 0, 0), xt_ptr_of(1));
+    EXPECT_FALSE(radix_tree_tagged(&tree, 0));
+    radix_tree_delete(&tree, 0);
   });
 }
 

@@ -222,6 +222,35 @@ TEST_F(Devices, unnamed_device_is_named_after_its_address_and_put_below_zero_rel
   EXPECT_GE(count_of(machine.board(), "refcount_t"), 1u) << machine.board();
 }
 
+// Naming and adding a kernel object: the name is formatted (a new name
+// replaces the old), adding takes a reference on the parent that the
+// child's release gives back, and the object counts as added.
+TEST_F(Devices, an_added_object_is_named_and_holds_its_parent) {
+  run([&] {
+    kobject* parent = kobject_create_and_add("parent", nullptr);
+    ASSERT_NE(parent, nullptr);
+    const unsigned before = kref_read(&parent->kref);
+    kobject child_obj{};   // no type: its release frees only the name
+    kobject* child = &child_obj;
+    kobject_init(child, nullptr);
+    ASSERT_EQ(kobject_set_name(child, "first-%d", 1), 0);
+    EXPECT_STREQ(child->name, "first-1");
+    ASSERT_EQ(kobject_add(child, parent, "card%u-%s", 2u, "DP"), 0);
+    EXPECT_STREQ(child->name, "card2-DP");
+    EXPECT_EQ(child->parent, parent);
+    EXPECT_TRUE(child->state & KOBJ_STATE_ADDED);
+    EXPECT_EQ(kref_read(&parent->kref), before + 1);
+    kobject* plain = kobject_create_and_add("plain", nullptr);
+    ASSERT_EQ(kobject_add(plain, nullptr, nullptr), 0);   // no name given: the old one stays
+    EXPECT_STREQ(plain->name, "plain");
+    kobject_put(plain);
+    kobject_put(child);
+    EXPECT_EQ(kref_read(&parent->kref), before);
+    kobject_put(parent);
+  });
+  EXPECT_EQ(count_of(machine.board(), "refcount_t"), 0u) << machine.board();
+}
+
 // --- Managed resources --------------------------------------------------------
 
 TEST_F(Devices, resources_go_last_added_first_with_nested_groups) {

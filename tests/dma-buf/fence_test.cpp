@@ -294,6 +294,31 @@ TEST(fence_array, all_or_any_and_the_first_error_through_irq_work) {
   });
 }
 
+// A fence matches a context when it is of that context; an array matches
+// only when every member is (the array's own context does not count).
+TEST(fence_array, matches_a_context_only_when_every_member_has_it) {
+  orvtest::Machine m;
+  run(m, [] {
+    dma_fence* plain = new_fence(40, 1);
+    EXPECT_TRUE(dma_fence_match_context(plain, 40));
+    EXPECT_FALSE(dma_fence_match_context(plain, 41));
+    dma_fence_put(plain);
+    const struct {
+      u64 c0, c1, want_ctx;
+      bool match;
+    } rows[] = {{42, 42, 42, true}, {42, 43, 42, false}, {42, 42, 80, false}};
+    for (const auto& r : rows) {
+      auto** members = static_cast<dma_fence**>(kcalloc(2, sizeof(dma_fence*), GFP_KERNEL));
+      members[0] = new_fence(r.c0, 1);
+      members[1] = new_fence(r.c1, 2);
+      dma_fence_array* a = dma_fence_array_create(2, members, 80, 1, false);
+      ASSERT_NE(a, nullptr);
+      EXPECT_EQ(dma_fence_match_context(&a->base, r.want_ctx), r.match) << r.c0 << " " << r.c1 << " " << r.want_ctx;
+      dma_fence_put(&a->base);
+    }
+  });
+}
+
 TEST(fence_array, refuses_a_count_whose_size_overflows) {
   orvtest::Machine m;
   run(m, [] {

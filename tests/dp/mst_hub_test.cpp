@@ -209,6 +209,40 @@ TEST_F(MstHub, remote_i2c_transfers_that_do_not_fit_one_request_are_refused) {
   EXPECT_NE(log.find("Unsupported I2C transaction for MST device\n"), std::string::npos) << log;
 }
 
+// A transfer of writes only (each but the last ending with a stop) goes out
+// as one REMOTE_I2C_WRITE per message,
+// the bytes reaching the monitor's DDC as written, and answers the message
+// count; a write the monitor refuses (an address it does not serve) ends
+// the transfer with -121 and sends nothing after it.
+TEST_F(MstHub, remote_i2c_writes_reach_the_monitor_one_request_per_message) {
+  mst_on();
+  drm_dp_mst_port* a = port_of(mgr.mst_primary, 1);
+  u8 seg = 1, off[2] = {0x80, 0x00};
+  i2c_msg writes[2] = {{.addr = 0x30, .flags = I2C_M_STOP, .len = 1, .buf = &seg},
+                       {.addr = 0x50, .flags = 0, .len = 2, .buf = off}};
+  u8 ci = 0x51;
+  i2c_msg refused[2] = {{.addr = 0x37, .flags = I2C_M_STOP, .len = 1, .buf = &ci},
+                        {.addr = 0x50, .flags = 0, .len = 2, .buf = off}};
+  int ok = 0, nak = 0, before = 0, after_ok = 0;
+  on_board([&] {
+    before = hub.requests;
+    ok = drm_dp_mst_i2c_xfer(&a->aux.ddc, writes, 2);
+    after_ok = hub.requests;
+    nak = drm_dp_mst_i2c_xfer(&a->aux.ddc, refused, 2);
+  });
+  EXPECT_EQ(ok, 2);
+  EXPECT_EQ(after_ok - before, 2);
+  ASSERT_EQ(hub.i2c_writes.size(), 2u);
+  EXPECT_EQ(hub.i2c_writes[0].port, 1);
+  EXPECT_EQ(hub.i2c_writes[0].addr, 0x30);
+  EXPECT_EQ(hub.i2c_writes[0].bytes, Bytes({1}));
+  EXPECT_EQ(hub.i2c_writes[1].addr, 0x50);
+  EXPECT_EQ(hub.i2c_writes[1].bytes, Bytes({0x80, 0x00}));
+  EXPECT_EQ(nak, -EREMOTEIO);
+  EXPECT_EQ(hub.requests - after_ok, 1);   // nothing after the refused message
+  EXPECT_EQ(hub.i2c_writes.size(), 2u);
+}
+
 TEST_F(MstHub, an_unplugged_monitor_is_destroyed_on_the_mst_queue) {
   mst_on();
   drm_dp_mst_port* c = port_of(port_of(mgr.mst_primary, 2)->mstb, 1);

@@ -400,6 +400,17 @@ TEST_F(InfoframeLog, records_print_one_line_per_field) {
     hdmi_spd_infoframe_init(&f.spd, "ABCDEFGHIJ", "Product");
     f.spd.sdi = 200;
     hdmi_infoframe_log(KERN_ERR, nullptr, &f);
+    hdmi_drm_infoframe_init(&f.drm);
+    f.drm.eotf = static_cast<hdmi_eotf>(2);
+    f.drm.metadata_type = static_cast<hdmi_metadata_type>(0);
+    f.drm.display_primaries[0].x = 0x1234;
+    f.drm.display_primaries[2].y = 777;
+    f.drm.white_point.x = 15635;
+    f.drm.max_display_mastering_luminance = 1000;
+    f.drm.min_display_mastering_luminance = 50;
+    f.drm.max_cll = 900;
+    f.drm.max_fall = 400;
+    hdmi_infoframe_log(KERN_ERR, nullptr, &f);
   });
   for (const char* line :
        {"HDMI infoframe: Audio, version 1, length 10\n", "    channels: 1\n", "    coding type: PCM\n",
@@ -408,7 +419,12 @@ TEST_F(InfoframeLog, records_print_one_line_per_field) {
         "    3D extension data: 4\n", "HDMI infoframe: Auxiliary Video Information (AVI), version 2, length 13\n",
         "    ycc quantization range: Invalid\n", "    active aspect: Reserved\n",
         "    bar top 0, bottom 0, left 0, right 0\n", "    vendor: ABCDEFGH\n", "    product: Product\n",
-        "    source device information: Reserved (0xc8)\n"}) {
+        "    source device information: Reserved (0xc8)\n",
+        // The Dynamic Range and Mastering lines carry no indent.
+        "HDMI infoframe: Dynamic Range and Mastering, version 1, length 26\n", ": length: 26\n",
+        ": metadata type: 0\n", ": eotf: 2\n", ": x[0]: 4660\n", ": y[2]: 777\n", ": white point x: 15635\n",
+        ": max_display_mastering_luminance: 1000\n", ": min_display_mastering_luminance: 50\n",
+        ": max_cll: 900\n", ": max_fall: 400\n"}) {
     EXPECT_NE(board.find(line), std::string::npos) << line << "\n--- board:\n" << board;
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v7_0.h"
@@ -114,6 +115,67 @@ TEST_F(Cik, power_gating_without_flags_touches_nothing) {
     EXPECT_EQ(orv::gfx_v7_0_set_powergating_state(adev, orv::DOV_PG_STATE_GATE), 0);
     orv::gfx_v7_0_init_pg(adev);
     EXPECT_EQ(peek(g7::mmRLC_PG_CNTL), 0xABCDu);
+  });
+}
+
+// With GFX power gating supported, the set-up hands the RLC the clear-state
+// buffer (address high, low, size at scratch 0x3D) and its save/restore
+// list (at 0x90), the save/restore and jump-table bases, the delays and
+// the CU counts, and gates: GFX, static and (not supported here) dynamic
+// medium-grain gating by the flags, CP and GDS gating enabled (their
+// disable bits clear).  Ungating clears the GFX and automatic bits and
+// sets the CP and GDS disables again.
+TEST_F(Cik, gfx_power_gating_set_up_gate_and_ungate) {
+  std::vector<std::pair<char, uint32_t>> scratch;
+  rig.gpu->regs().on_write(4 * g7::mmRLC_GPM_SCRATCH_ADDR, [&](uint32_t, uint32_t v, uint32_t) { scratch.push_back({'A', v}); });
+  rig.gpu->regs().on_write(4 * g7::mmRLC_GPM_SCRATCH_DATA, [&](uint32_t, uint32_t v, uint32_t) { scratch.push_back({'D', v}); });
+  run([&](zeduve_device* adev) {
+    const uint32_t saved = adev->pg_flags;
+    adev->pg_flags = 0x1 | 0x2 | 0x20 | 0x40 | 0x80;   // GFX, SMG, CP, GDS, RLC-SMU
+    poke(g7::mmRLC_PG_CNTL, 0x8000 | 0x2000 | 0x4);    // CP and GDS disabled, DMG on
+    poke(g7::mmRLC_AUTO_PG_CTRL, 0);
+    scratch.clear();
+    orv::gfx_v7_0_init_pg(adev);
+    const orv::zeduve_rlc& rlc = adev->gfx.rlc;
+    std::vector<std::pair<char, uint32_t>> want = {{'A', 0x3D}};
+    if (rlc.cs_data) {
+      want.push_back({'D', uint32_t(rlc.clear_state_gpu_addr >> 32)});
+      want.push_back({'D', uint32_t(rlc.clear_state_gpu_addr)});
+      want.push_back({'D', rlc.clear_state_size});
+    } else {
+      want.insert(want.end(), 3, {'D', 0});
+    }
+    if (rlc.reg_list) {
+      want.push_back({'A', 0x90});
+      for (uint32_t i = 0; i < rlc.reg_list_size; ++i) want.push_back({'D', rlc.reg_list[i]});
+    }
+    EXPECT_EQ(scratch, want);
+    EXPECT_EQ(peek(g7::mmRLC_PG_CNTL), 0x1u | 0x2 | 0x8 | 0x20000 | 0x40000);
+    EXPECT_EQ(peek(g7::mmRLC_AUTO_PG_CTRL), 0x3800u | 1);
+    EXPECT_EQ(peek(g7::mmRLC_SAVE_AND_RESTORE_BASE), uint32_t(rlc.save_restore_gpu_addr >> 8));
+    EXPECT_EQ(peek(g7::mmRLC_JUMP_TABLE_RESTORE), uint32_t(rlc.cp_table_gpu_addr >> 8));
+    EXPECT_EQ(peek(g7::mmRLC_PG_DELAY), 0x10101010u);
+    EXPECT_EQ(peek(g7::mmRLC_PG_DELAY_2) & 0xFF, 3u);
+    EXPECT_EQ(peek(g7::mmRLC_MAX_PG_CU) & 0xFF, adev->gfx.cu_info.number & 0xFF);
+    EXPECT_EQ(peek(g7::mmRLC_PG_ALWAYS_ON_CU_MASK), adev->gfx.cu_info.ao_cu_mask);
+    EXPECT_EQ(orv::gfx_v7_0_set_powergating_state(adev, orv::DOV_PG_STATE_UNGATE), 0);
+    EXPECT_EQ(peek(g7::mmRLC_PG_CNTL), 0x2u | 0x8000 | 0x2000 | 0x20000 | 0x40000);
+    EXPECT_EQ(peek(g7::mmRLC_AUTO_PG_CTRL), 0x3800u);
+    EXPECT_EQ(orv::gfx_v7_0_set_powergating_state(adev, orv::DOV_PG_STATE_GATE), 0);
+    EXPECT_EQ(peek(g7::mmRLC_PG_CNTL), 0x1u | 0x2 | 0x8 | 0x20000 | 0x40000);
+    adev->pg_flags = saved;
+  });
+}
+
+// Idle waits end at once on an idle engine and give -110 once the poll's
+// bound has passed on a busy one.
+TEST_F(Cik, wait_for_idle_ends_when_idle_and_times_out_when_busy) {
+  run([&](zeduve_device* adev) {
+    EXPECT_EQ(orv::gfx_v7_0_wait_for_idle(adev), 0);
+    rig.gpu->gc_v6_v7()->fault().gui_busy = true;
+    EXPECT_EQ(orv::gfx_v7_0_wait_for_idle(adev), -110);
+    rig.gpu->gc_v6_v7()->fault().gui_busy = false;
+    EXPECT_EQ(orv::gfx_v7_0_wait_for_idle(adev), 0);
   });
 }
 

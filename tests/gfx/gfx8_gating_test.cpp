@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx8.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
+#include "include/kernel/timer.h"
 #include "include/kernel/workqueue.h"
 
 using namespace gfx8_test;
@@ -207,6 +208,50 @@ TEST(Gfx8Reset, soft_reset_pulses_the_masks_inside_the_memory_path_stall) {
   });
   EXPECT_EQ(b.lines_with("zeduve: GRBM_SOFT_RESET=0x00010001").size(), 1u) << b.machine->board();
   EXPECT_EQ(b.lines_with("zeduve: SRBM_SOFT_RESET=0x00008002").size(), 1u);
+}
+
+// A CP soft reset on the live board: before it every compute queue is
+// dequeued (its HQD asked to drain); after it the drained queues need no
+// second request, they are resumed through the KIQ, and every ring passes
+// its test once more.
+TEST(Gfx8Reset, a_cp_soft_reset_dequeues_the_compute_queues_and_brings_every_ring_back) {
+  Gfx8Board b(kVivur);
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const u32 n = a->gfx.num_compute_rings;
+    ASSERT_GT(n, 0u);
+    const u32 before = b.gc().dequeues();
+    a->gfx.grbm_soft_reset = g8::GRBM_SOFT_RESET_CP | g8::GRBM_SOFT_RESET_CPC;
+    a->gfx.srbm_soft_reset = 0;
+    ASSERT_EQ(orv::gfx_v8_0_pre_soft_reset(a), 0);
+    EXPECT_EQ(b.gc().dequeues() - before, n);
+    ASSERT_EQ(orv::gfx_v8_0_soft_reset(a), 0);
+    ASSERT_EQ(orv::gfx_v8_0_post_soft_reset(a), 0);
+    EXPECT_EQ(b.gc().dequeues() - before, n);   // drained already: no second request
+    for (u32 i = 0; i < n; ++i) EXPECT_TRUE(a->gfx.compute_ring[i].sched.ready) << i;
+    EXPECT_TRUE(a->gfx.gfx_ring[0].sched.ready);
+  });
+  EXPECT_TRUE(b.lines_with("test failed").empty()) << b.machine->board();
+}
+
+// The GPU clock counter is the RLC's 64-bit capture: both halves read after
+// one capture (past 43 s the high half is in use), rising with time.
+TEST(Gfx8Gating, gpu_clock_counter_reads_one_capture_of_both_halves) {
+  Gfx8Board b(kVivur);
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr);
+    b.poke(g8::mmRLC_GPU_CLOCK_COUNT_MSB, 0xDEAD);
+    orv::msleep(43000);   // past 2^32 ticks of the counter: the high half counts
+    const orv::u64 t0 = orv::gfx_v8_0_get_gpu_clock_counter(a);
+    EXPECT_GE(t0 >> 32, 1u);
+    EXPECT_EQ(t0 >> 32, orv::u64(b.reg(g8::mmRLC_GPU_CLOCK_COUNT_MSB)));
+    EXPECT_EQ(u32(t0), b.reg(g8::mmRLC_GPU_CLOCK_COUNT_LSB));
+    orv::udelay(1000);
+    const orv::u64 t1 = orv::gfx_v8_0_get_gpu_clock_counter(a);
+    EXPECT_GE(t1 - t0, 100000u);   // 1 ms of a 100 MHz counter
+  });
 }
 
 TEST(Gfx8Irq, end_of_pipe_enables_by_type) {

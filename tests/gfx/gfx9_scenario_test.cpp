@@ -170,3 +170,4 @@ INSTANTIATE_TEST_SUITE_P(soc15, Gfx9Boards,
                                            Gfx9Board{"VAZEZI", 0x15E7, true, 5},
                                            Gfx9Board{"DERARERIZ", 0x7408, false, 4}),
                          [](const ::testing::TestParamInfo<Gfx9Board>& i) { return std::string(i.param.name); });
+

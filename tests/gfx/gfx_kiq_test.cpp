@@ -10,6 +10,8 @@
 #include <string>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_pm4.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gc9.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx8.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
@@ -509,3 +511,35 @@ TEST(KiqAccess, without_a_kiq_ring_the_access_is_plain) {
 }
 
 }  // namespace gfx_kiq_test
+
+// The GFX 8 and GFX 9 KIQs of live boards carry register reads (COPY_DATA
+// of the register to a write-back slot) and writes through their own ring
+// kinds.
+TEST(KiqAccess, the_live_gfx8_and_gfx9_kiqs_read_and_write_registers) {
+  struct Case {
+    const char* name;
+    uint16_t device;
+    bool gc9;
+  };
+  for (const Case& c : {Case{"gfx9 zeda10", 0x687F, true}, Case{"gfx8 vivur", 0x6920, false}}) {
+    SCOPED_TRACE(c.name);
+    zt::BoardConfig cfg;
+    cfg.device = c.device;
+    cfg.live_gfx = true;
+    zt::Board b(cfg);
+    const uint32_t reg = c.gc9 ? b.gpu->profile().base(orv::GC_HWIP, 0, orv::regs::gc9_SCRATCH_REG0.seg) +
+                                     orv::regs::gc9_SCRATCH_REG0.off + 5
+                               : orv::regs::gfx8::mmSCRATCH_REG0 + 5;
+    b.run([&] {
+      zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      ASSERT_NE(a->gfx.kiq.ring.funcs, nullptr);
+      b.gpu->regs().poke(4 * reg, 0xC0FFEE01);
+      EXPECT_EQ(zeduve_kiq_rreg(a, reg), 0xC0FFEE01u);
+      zeduve_kiq_wreg(a, reg, 0x5A5A5A5A);
+      EXPECT_EQ(b.gpu->regs().peek(4 * reg), 0x5A5A5A5Au);
+      EXPECT_EQ(zeduve_kiq_rreg(a, reg), 0x5A5A5A5Au);
+    });
+    EXPECT_TRUE(b.lines_with("failed to").empty()) << b.machine->board();
+  }
+}

@@ -1,4 +1,4 @@
-// The MES 10.1 scheduler block (on no chip list): software init with and
+// The MES 10.1 scheduler block (listed only with the MES setting on): software init with and
 // without its file and with a file whose images lie outside it, the chips
 // without a file, and a queue message of a type the firmware does not know.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/mes_v10_1.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "tests/gfx/gfx10_board.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace mes_v10_1_test {
@@ -67,7 +68,8 @@ TEST(Mes10, software_init_refuses_a_missing_file_and_images_outside_it) {
   };
   for (const Case& c : cases) {
     zt::Board b(mes10::board());
-    if (!c.content.empty()) b.machine->write_file(mes10::kPath, c.content);
+    if (c.content.empty()) b.machine->faults().missing_files.push_back(mes10::kPath);
+    else b.machine->write_file(mes10::kPath, c.content);
     b.run([&] {
       orv::zeduve_device* a = zt::Board::adev();
       ASSERT_NE(a, nullptr) << b.machine->board();
@@ -107,4 +109,114 @@ TEST(Mes10, a_chip_without_a_file_is_refused) {
     EXPECT_EQ(orv::mes_v10_1_ip_block.funcs->sw_init(a), -22);
   });
   EXPECT_EQ(b.lines_with("*ERROR* MES: no firmware for this chip").size(), 1u);
+}
+
+// The scheduler on a booted board (the MES setting on; its block is the
+// last of the list): whether the PSP or the driver loads its images, the
+// start-up handshake sends SET_HW_RESOURCES (no resource words, the GDS
+// size, the two write-back slot addresses) and then the status query, each
+// fence value one above the last, and the board comes up.  The queue
+// messages then carry their fields where the firmware reads them.
+TEST(Mes10, the_board_starts_the_scheduler_and_its_queue_messages_reach_it) {
+  struct Case {
+    const char* name;
+    uint16_t device;
+    int load_type;   // 0 direct, -1 the chip's default (the PSP)
+  };
+  for (const Case& c : {Case{"ziza10_psp", 0x731F, -1}, Case{"ziza10_direct", 0x731F, 0},
+                        Case{"roroze_zaruzor_direct", 0x73A0, 0}}) {
+    SCOPED_TRACE(c.name);
+    const int mes = orv::zeduve_mes, load = orv::zeduve_fw_load_type;
+    orv::zeduve_mes = 1;
+    orv::zeduve_fw_load_type = c.load_type;
+    gfx10_board::Board b({.device = c.device});
+    const gfx10_board::Booted booted = b.boot();
+    ASSERT_TRUE(booted.has("orvgfx: zeduve ready")) << booted.board;
+    sim::Gc10Model::Mes& m = b.gc().mes();
+    EXPECT_TRUE(m.running);
+    EXPECT_TRUE(m.image_ok);
+    EXPECT_EQ(m.error, "");
+    ASSERT_EQ(m.messages.size(), 2u);
+    const std::vector<uint32_t>& hw = m.messages[0].dw;
+    EXPECT_EQ(m.messages[0].opcode, 0u);
+    EXPECT_EQ(hw[0], 0x40001u);
+    EXPECT_EQ(hw[3], 0x10000u);
+    for (uint32_t k : {1u, 2u, 4u, 5u, 13u, 21u}) EXPECT_EQ(hw[k], 0u) << k;
+    const uint64_t sch = uint64_t(hw[23]) << 32 | hw[22], query = uint64_t(hw[25]) << 32 | hw[24];
+    EXPECT_NE(sch, 0u);
+    EXPECT_NE(query, sch);
+    EXPECT_EQ(m.messages[1].opcode, 11u);
+    EXPECT_EQ(m.messages[1].dw[4], hw[28] + 1);
+    EXPECT_TRUE(m.messages[0].answered && m.messages[1].answered);
+
+    orv::mes_add_queue_input add{};
+    add.process_id = 7;
+    add.doorbell_offset = 0x300;
+    add.mqd_addr = 0x1234500000ull;
+    add.queue_type = 2;
+    add.paging = 3;
+    orv::mes_remove_queue_input rm{.doorbell_offset = 0x300, .gang_context_addr = 0xABC000ull};
+    int add_r = 1, rm_r = 1;
+    uint64_t vram_start = 0, sch_slot = 0, query_slot = 0;
+    b.machine->run_kernel([&] {
+      orv::zeduve_device* a = zt::Board::adev();
+      vram_start = a->gmc.vram_start;
+      sch_slot = a->mes.sch_ctx_gpu_addr;
+      query_slot = a->mes.query_status_fence_gpu_addr;
+      add.page_table_base_addr = vram_start + 0x40000;
+      add_r = a->mes.funcs->add_queue(&a->mes, &add);
+      rm_r = a->mes.funcs->remove_queue(&a->mes, &rm);
+    });
+    EXPECT_EQ(sch, sch_slot);
+    EXPECT_EQ(query, query_slot);
+    EXPECT_EQ(add_r, 0);
+    EXPECT_EQ(rm_r, 0);
+    ASSERT_EQ(m.messages.size(), 4u);
+    const std::vector<uint32_t>& aq = m.messages[2].dw;
+    EXPECT_EQ(m.messages[2].opcode, 2u);
+    EXPECT_EQ(aq[1], 7u);
+    EXPECT_EQ(aq[2], 0x40000u);   // the page table relative to VRAM
+    EXPECT_EQ(aq[3], 0u);
+    EXPECT_NE(vram_start >> 32, 0u);   // so that the high half shows it
+    EXPECT_EQ(aq[18], 0x300u);
+    EXPECT_EQ(aq[19], 0x34500000u);
+    EXPECT_EQ(aq[20], 0x12u);
+    EXPECT_EQ(aq[23], 2u);
+    EXPECT_EQ(aq[29], 1u);        // the paging flag's bit 0 alone
+    EXPECT_EQ(aq[32], m.messages[1].dw[4] + 1);
+    const std::vector<uint32_t>& rq = m.messages[3].dw;
+    EXPECT_EQ(m.messages[3].opcode, 3u);
+    EXPECT_EQ(rq[1], 0x300u);
+    EXPECT_EQ(rq[2], 0xABC000u);
+    EXPECT_EQ(rq[7], aq[32] + 1);
+    EXPECT_TRUE(m.messages[2].answered && m.messages[3].answered);
+    orv::zeduve_mes = mes;
+    orv::zeduve_fw_load_type = load;
+  }
+}
+
+// A scheduler that does not answer: the message that waited in vain is
+// named, the status query adds that the scheduler is busy, and the block
+// halts the engine again and fails the board's start-up.
+TEST(Mes10, an_unanswered_handshake_halts_the_engine_and_fails_start_up) {
+  struct Case {
+    int answers;
+    const char* timeout_line;
+    bool busy_line;
+  };
+  for (const Case& c : {Case{0, "MES failed to response msg=0", false}, Case{1, "MES failed to response msg=11", true}}) {
+    SCOPED_TRACE(c.timeout_line);
+    const int mes = orv::zeduve_mes, load = orv::zeduve_fw_load_type;
+    orv::zeduve_mes = 1;
+    orv::zeduve_fw_load_type = 0;
+    gfx10_board::Board b;
+    b.gc().mes().answer_limit = c.answers;
+    const gfx10_board::Booted booted = b.boot();
+    EXPECT_TRUE(booted.has(c.timeout_line)) << booted.board;
+    EXPECT_EQ(booted.has("MES is busy"), c.busy_line) << booted.board;
+    EXPECT_FALSE(booted.has("orvgfx: zeduve ready")) << booted.board;
+    EXPECT_FALSE(b.gc().mes().running);
+    orv::zeduve_mes = mes;
+    orv::zeduve_fw_load_type = load;
+  }
 }

@@ -195,6 +195,41 @@ TEST_F(Bus, a_stuck_bus_is_recovered_by_clocking_scl) {
   EXPECT_EQ(count_of(board(), "SCL is stuck low, exit recovery\n"), 1);
 }
 
+// With the bus test on (`i2c_bit_test`), adding a bus first checks both
+// lines: a healthy bus passes; a slave holding SDA low or a clock held low
+// fails the check with the line named, which refuses the bus at level 2
+// only (level 1 adds it anyway).
+TEST_F(Bus, the_bus_test_names_a_stuck_line_and_refuses_the_bus_only_at_level_two) {
+  const int saved = i2c_bit_test;
+  const struct {
+    int level, stuck_sda;
+    bool stuck_scl;
+    int want;
+    const char* line;
+  } cases[] = {{1, 0, false, 0, "model ddc: Test OK\n"},
+               {1, 5, false, 0, "model ddc: bus seems to be busy (scl=1, sda=0)\n"},
+               {2, 5, false, -ENODEV, "model ddc: bus seems to be busy (scl=1, sda=0)\n"},
+               {2, 0, true, -ENODEV, "model ddc: bus seems to be busy (scl=0, sda=1)\n"},
+               {2, 0, false, 0, "model ddc: Test OK\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    i2c_bit_test = c.level;
+    bus.stuck_sda_clocks = c.stuck_sda;
+    bus.stuck_scl = c.stuck_scl;
+    const int before = count_of(board(), c.line);
+    int r = 1;
+    run([&] {
+      r = i2c_bit_add_bus(&adap);
+      if (!r) i2c_del_adapter(&adap);
+    });
+    EXPECT_EQ(r, c.want);
+    EXPECT_EQ(count_of(board(), c.line), before + 1);
+    bus.stuck_sda_clocks = 0;
+    bus.stuck_scl = false;
+  }
+  i2c_bit_test = saved;
+}
+
 TEST_F(Bus, recovery_needs_scl_accessors_and_one_sda_accessor) {
   i2c_bus_recovery_info info = {};
   info.recover_bus = i2c_generic_scl_recovery;

@@ -41,6 +41,28 @@ TEST(boot_levels, v3_keeps_errors_and_drops_info) {
   EXPECT_TRUE(has_line_starting(lines, "orvgfx: init failed (-19), driver stays idle"));
 }
 
+// A deferred message (the form for contexts that must not print at once
+// elsewhere) is a message like any other here: the console level decides,
+// the level bytes never reach the board, and it answers what it printed.
+TEST(boot_levels, deferred_messages_follow_the_console_level) {
+  for (const char* level : {"-force -v6", "-force -v3"}) {
+    SCOPED_TRACE(level);
+    orvtest::Machine m;
+    m.boot(level);
+    int info = -1, err = -1;
+    m.run_program([&] {
+      info = orv::printk_deferred(KERN_INFO "orvdrm: deferred %d\n", 7);
+      err = orv::printk_deferred(KERN_ERR "orvdrm: deferred error\n");
+    });
+    const bool v6 = std::string(level) == "-force -v6";
+    EXPECT_EQ(has_line_starting(m.board_lines(), "orvdrm: deferred 7"), v6);
+    EXPECT_TRUE(has_line_starting(m.board_lines(), "orvdrm: deferred error"));
+    EXPECT_EQ(info, v6 ? int(sizeof("orvdrm: deferred 7\n") - 1) : 0) << info;
+    EXPECT_GT(err, 0);
+    for (auto& l : m.board_lines()) EXPECT_EQ(l.find('\001'), std::string::npos) << l;
+  }
+}
+
 TEST(boot_log_file, holds_the_start_up_board_then_only_driver_messages) {
   orvtest::Machine m;
   m.boot("-force -l/boot.log");

@@ -372,4 +372,32 @@ TEST_F(MemTest, kvmalloc_falls_back_to_vmalloc_only_for_sleeping_callers) {
   EXPECT_EQ(memtest::count_of(board(), "WARNING: at "), 0);
 }
 
+// Growing keeps the old bytes in the new block; shrinking (or the same
+// size) hands back the block itself; a failed growth keeps the old block
+// whole for the caller.
+TEST_F(MemTest, kvrealloc_keeps_the_contents_and_the_old_block_on_failure) {
+  run([&] {
+    auto* p = static_cast<unsigned char*>(kvmalloc(64, GFP_KERNEL));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 64; ++i) p[i] = static_cast<unsigned char>(i + 1);
+    EXPECT_EQ(kvrealloc(p, 64, 32, GFP_KERNEL), p);
+    EXPECT_EQ(kvrealloc(p, 64, 64, GFP_KERNEL), p);
+    fail_allocations(machine, 0, 4);
+    EXPECT_EQ(kvrealloc(p, 64, 8192, GFP_ATOMIC), nullptr);
+    machine.faults().fail_alloc_at = -1;
+    EXPECT_EQ(p[63], 64);   // still the caller's
+    auto* q = static_cast<unsigned char*>(kvrealloc(p, 64, 8192, GFP_KERNEL));
+    ASSERT_NE(q, nullptr);
+    bool same = true;
+    for (int i = 0; i < 64; ++i) same &= q[i] == i + 1;
+    EXPECT_TRUE(same);
+    q[8191] = 1;
+    kvfree(q);
+    auto* fresh = static_cast<unsigned char*>(kvrealloc(nullptr, 0, 16, GFP_KERNEL));
+    ASSERT_NE(fresh, nullptr);
+    kvfree(fresh);
+  });
+  EXPECT_EQ(memtest::count_of(board(), "WARNING: at "), 0);
+}
+
 }  // namespace

@@ -211,17 +211,18 @@ TEST(NvScenario, each_board_names_the_width_and_type_of_its_memory) {
 // graphics, compute and KIQ rings come up and pass their ring and IB tests,
 // and nothing is at error level but what a healthy boot without a monitor
 // prints.
-// A block the list names whose code the chip does not run (the MES
-// scheduler, listed when asked for) is a stand-in: device init switches it
-// off as it does a masked block, and the rest of the board comes up.
-TEST(NvScenario, a_listed_stand_in_block_is_switched_off_and_the_board_still_boots) {
+// With the MES setting on, the list's last block is the built scheduler
+// block, not a stand-in: it comes up with the board's scheduler file and the
+// rest of the board with it.
+TEST(NvScenario, with_mes_on_the_scheduler_block_is_listed_last_and_comes_up) {
   const int mes = orv::zeduve_mes;
   orv::zeduve_mes = 1;
   const nvs::Booted b = nvs::boot(0x731F);
   orv::zeduve_mes = mes;
   const std::vector<std::string> lines = nvs::normalised(b.lines);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "[drm] add ip block number 10 <mes_v10_1>"), 1) << b.board;
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[drm] *ERROR* disabled ip block: 10 <mes_v10_1>"), 1) << b.board;
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "[drm] *ERROR* disabled ip block: 10 <mes_v10_1>"), 0) << b.board;
+  EXPECT_FALSE(b.has("MES failed to response")) << b.board;
   EXPECT_TRUE(b.has("orvgfx: zeduve ready")) << b.board;
 }
 

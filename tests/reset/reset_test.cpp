@@ -544,6 +544,63 @@ TEST_F(Reset, the_compute_interface_has_no_compute_device) {
   EXPECT_EQ(board.lines_with("zeduve: Invalid engine in IB submission: 5").size(), 1u);
 }
 
+// The compute interface's read-outs: each firmware kind's version (0 for an
+// unknown kind), the VRAM split into the CPU-visible and the private part
+// with the memory clock by the power state, a GWS buffer for the compute
+// driver, and no ring for an engine the device does not have.
+TEST_F(Reset, the_compute_interface_reports_firmware_memory_and_gws) {
+  board.run([&] {
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_NE(adev, nullptr);
+    adev->gfx.pfp_fw_version = 11;
+    adev->gfx.me_fw_version = 12;
+    adev->gfx.ce_fw_version = 13;
+    adev->gfx.mec_fw_version = 14;
+    adev->fw.mec[1].version = 15;
+    adev->gfx.rlc_fw_version = 16;
+    adev->sdma_fw_version[0] = 17;
+    adev->sdma_fw_version[1] = 18;
+    const u32 kinds[] = {ZEDUVE_KCD_FW_PFP, ZEDUVE_KCD_FW_ME,  ZEDUVE_KCD_FW_CE,    ZEDUVE_KCD_FW_MEC1,
+                         ZEDUVE_KCD_FW_MEC2, ZEDUVE_KCD_FW_RLC, ZEDUVE_KCD_FW_SDMA1, ZEDUVE_KCD_FW_SDMA2};
+    for (u32 i = 0; i < 8; ++i) EXPECT_EQ(zeduve_kcd_get_fw_version(adev, kinds[i]), 11 + i) << kinds[i];
+    EXPECT_EQ(zeduve_kcd_get_fw_version(adev, 0), 0u);
+    EXPECT_EQ(zeduve_kcd_get_fw_version(adev, 99), 0u);
+    const bool dpm0 = adev->dpm_enabled;
+    const u32 mclk0 = adev->dpm_max_mclk;
+    struct {
+      bool dpm;
+      u32 max_mclk, want;
+    } clocks[] = {{false, 0, 100}, {true, 87500, 875}};
+    for (const auto& c : clocks) {
+      adev->dpm_enabled = c.dpm;
+      adev->dpm_max_mclk = c.max_mclk;
+      zeduve_kcd_local_mem_info m;
+      memset(&m, 0xAB, sizeof(m));
+      zeduve_kcd_get_local_mem_info(adev, &m);
+      EXPECT_EQ(m.local_mem_size_public, adev->visible_vram_size);
+      EXPECT_EQ(m.local_mem_size_private, adev->real_vram_size - adev->visible_vram_size);
+      EXPECT_EQ(m.vram_width, adev->vram_width);
+      EXPECT_EQ(m.mem_clk_max, c.want) << c.dpm;
+    }
+    adev->dpm_enabled = dpm0;
+    adev->dpm_max_mclk = mclk0;
+    // No ring of the device is a KIQ or copy ring here.
+    for (u32 engine : {ZEDUVE_KCD_ENGINE_COMPUTE, ZEDUVE_KCD_ENGINE_SDMA1, ZEDUVE_KCD_ENGINE_SDMA2})
+      EXPECT_EQ(zeduve_kcd_submit_ib(adev, engine, 0, 0, nullptr, 0), -EINVAL) << engine;
+    zt::start_memory(adev);
+    zeduve_bo* gws = reinterpret_cast<zeduve_bo*>(1);
+    ASSERT_EQ(zeduve_kcd_alloc_gws(adev, 16, &gws), 0);
+    ASSERT_NE(gws, nullptr);
+    // Created in system memory, to be placed among the 16 GWS units on use.
+    EXPECT_EQ(gws->preferred_domains, ZEDUVE_GEM_DOMAIN_GWS);
+    EXPECT_EQ(zeduve_bo_mem_type(gws), ZEDUVE_GEM_DOMAIN_CPU);
+    EXPECT_EQ(gws->tbo.base.size, 16u * 4096);
+    zeduve_kcd_free_gws(adev, gws);
+    zt::stop_memory(adev);
+  });
+  EXPECT_TRUE(board.lines_with("failed to allocate gws BO").empty());
+}
+
 // A recovery while another one runs on the device bails out with -11.
 TEST_F(Reset, a_second_recovery_while_one_runs_bails_out) {
   board.run([&] {

@@ -391,3 +391,101 @@ TEST_F(Runtime, waking_a_variable_wakes_only_its_own_waiters) {
 }
 
 }  // namespace
+
+namespace {
+
+std::atomic<int> locked_cond{0};
+wait_queue_head locked_wq;
+
+int set_locked_cond_later(void*) {
+  msleep(30);
+  spin_lock(&locked_wq.lock);
+  locked_cond = 1;
+  wake_up_queue_locked(&locked_wq, TASK_NORMAL, 1);
+  spin_unlock(&locked_wq.lock);
+  return 0;
+}
+
+std::vector<uintptr_t> pollfree_keys;
+int note_key_and_stay(wait_queue_entry*, unsigned, int, void* key) {
+  pollfree_keys.push_back(reinterpret_cast<uintptr_t>(key));
+  return 1;
+}
+int note_key_and_leave(wait_queue_entry* e, unsigned, int, void* key) {
+  pollfree_keys.push_back(reinterpret_cast<uintptr_t>(key));
+  list_del_init(&e->entry);   // as a poll waiter drops its entry on the free key
+  return 1;
+}
+
+}  // namespace
+
+// A wait with the queue's lock held drops the lock while it sleeps and
+// holds it again when woken (the plain and the interrupt-enabling form); a
+// pending signal ends it at once with -512, the entry queued.
+TEST_F(Runtime, a_locked_wait_sleeps_without_the_lock_and_a_signal_ends_it) {
+  run([] {
+    for (bool irq : {false, true}) {
+      SCOPED_TRACE(irq);
+      init_waitqueue_head(&locked_wq);
+      locked_cond = 0;
+      task_record* t = kthread_create(set_locked_cond_later, nullptr, -1, "setter");
+      wake_up_process(t);
+      wait_queue_entry e;
+      init_wait_entry(&e, 0);
+      const uint32_t start = GetTimerTicks();
+      if (irq) cpu::irq_disable();
+      spin_lock(&locked_wq.lock);
+      int r = 0;
+      while (!locked_cond && !r) r = irq ? do_wait_intr_irq(&locked_wq, &e) : do_wait_intr(&locked_wq, &e);
+      EXPECT_EQ(r, 0);
+      list_del_init(&e.entry);
+      spin_unlock(&locked_wq.lock);
+      if (irq) {
+        EXPECT_FALSE(irqs_on());
+        cpu::irq_enable();
+      }
+      EXPECT_GE(GetTimerTicks() - start, 3u);
+      EXPECT_EQ(current_task()->state, TASK_RUNNING);
+      kthread_stop(t);
+    }
+    task_record* self = current_task();
+    const u32 flags = self->thread_flags;
+    self->thread_flags |= 1u << 2;   // a signal pending
+    wait_queue_entry e;
+    init_wait_entry(&e, 0);
+    spin_lock(&locked_wq.lock);
+    EXPECT_EQ(do_wait_intr(&locked_wq, &e), -512);
+    EXPECT_TRUE(waitqueue_active(&locked_wq));
+    list_del_init(&e.entry);
+    spin_unlock(&locked_wq.lock);
+    self->thread_flags = flags;
+    self->state = TASK_RUNNING;
+  });
+}
+
+// A poll queue about to be freed wakes every waiter with the free key; a
+// waiter that stays queued after it is a fault, warned about once.
+TEST_F(Runtime, a_pollfree_wake_reaches_every_waiter_and_warns_once_about_one_left) {
+  run([] {
+    pollfree_keys.clear();
+    wait_queue_head wq;
+    init_waitqueue_head(&wq);
+    wait_queue_entry leaves[2], stays;
+    for (wait_queue_entry& e : leaves) {
+      init_wait_entry(&e, 0);
+      e.func = note_key_and_leave;
+      add_wait_queue(&wq, &e);
+    }
+    wake_up_pollfree(&wq);
+    EXPECT_FALSE(waitqueue_active(&wq));
+    init_wait_entry(&stays, 0);
+    stays.func = note_key_and_stay;
+    add_wait_queue(&wq, &stays);
+    wake_up_pollfree(&wq);
+    wake_up_pollfree(&wq);
+    EXPECT_TRUE(waitqueue_active(&wq));
+    remove_wait_queue(&wq, &stays);
+    EXPECT_EQ(pollfree_keys, (std::vector<uintptr_t>{0x4010, 0x4010, 0x4010, 0x4010}));
+  });
+  EXPECT_EQ(schedtest::count_of(board(), "WARNING: at "), 1) << board();
+}

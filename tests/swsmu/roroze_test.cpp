@@ -451,6 +451,30 @@ std::vector<std::string> named(ComputeBoard& b, size_t from, const std::string& 
   return out;
 }
 
+// Entering a profiling level stops the clocks' deep sleep (every deep-sleep
+// feature the firmware supports) and the GFX ultra-low voltage; leaving it
+// starts them again.
+TEST(Roroze, profiling_levels_stop_and_restart_deep_sleep) {
+  ComputeBoard b(kRoroze);
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    const zeduve_pm_funcs* pp = adev->pp_funcs;
+    void* h = adev->pp_handle;
+    const u32 ds[] = {SMU_FEATURE_DS_GFXCLK_BIT, SMU_FEATURE_DS_UCLK_BIT, SMU_FEATURE_DS_FCLK_BIT,
+                      SMU_FEATURE_DS_SOCCLK_BIT, SMU_FEATURE_DS_LCLK_BIT};
+    std::vector<u32> supported;
+    for (u32 f : ds)
+      if (smu_cmn_feature_is_supported(smu, f)) supported.push_back(f);
+    ASSERT_FALSE(supported.empty());
+    for (u32 f : supported) ASSERT_TRUE(smu_cmn_feature_is_enabled(smu, f)) << f;
+    ASSERT_EQ(pp->force_performance_level(h, ZEDUVE_DPM_FORCED_LEVEL_PROFILE_STANDARD), 0);
+    for (u32 f : supported) EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, f)) << f;
+    if (smu_cmn_feature_is_supported(smu, SMU_FEATURE_GFX_ULV_BIT))
+      EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_GFX_ULV_BIT));
+    ASSERT_EQ(pp->force_performance_level(h, ZEDUVE_DPM_FORCED_LEVEL_AUTO), 0);
+    for (u32 f : supported) EXPECT_TRUE(smu_cmn_feature_is_enabled(smu, f)) << f;
+  });
+}
+
 TEST(Roroze, forcing_and_printing_levels) {
   ComputeBoard b(kRoroze);
   b.run([&](zeduve_device* adev, smu_context* smu) {

@@ -497,6 +497,132 @@ TEST(Ziza10Ops, fan_speed_requests_program_the_thermal_block_and_refuse_a_wrappi
 }
 
 
+// The fan's control modes through the power-management interface: manual
+// and none stop the firmware's fan control (none also drives the fan at its
+// full-scale duty), automatic starts it again.  The speed in RPM comes from
+// the firmware's metrics under automatic control and from the tachometer's
+// period otherwise; a zero period reads 0 with one warning.
+TEST(Ziza10Ops, fan_modes_switch_the_firmware_fan_control_and_where_the_speed_comes_from) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    const zeduve_pm_funcs* pp = adev->pp_funcs;
+    void* h = adev->pp_handle;
+    ASSERT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    const u32 thm = b.board.gpu->profile().base(THM_HWIP, 0, 0);
+    b.mp1.set_fan(200, 100, 500000);
+    const struct {
+      u32 mode;
+      bool firmware_control;
+      u32 rpm;
+    } rows[] = {{ZEDUVE_FAN_CTRL_AUTO, true, 1650},
+                {ZEDUVE_FAN_CTRL_MANUAL, false, 3000},
+                {ZEDUVE_FAN_CTRL_AUTO, true, 1650},
+                {ZEDUVE_FAN_CTRL_NONE, false, 3000}};
+    for (const auto& r : rows) {
+      SCOPED_TRACE(r.mode);
+      ASSERT_EQ(pp->set_fan_control_mode(h, r.mode), 0);
+      EXPECT_EQ(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT), r.firmware_control);
+      EXPECT_EQ(pp->get_fan_control_mode(h), r.mode);
+      u32 rpm = 0;
+      ASSERT_EQ(pp->get_fan_speed_rpm(h, &rpm), 0);
+      EXPECT_EQ(rpm, r.rpm);
+    }
+    EXPECT_EQ(b.board.gpu->regs().peek(4 * (thm + smu11_regs::THM_FDO_CTRL0)) & 0xFF, 200u);   // none: full duty
+    b.mp1.set_fan(200, 100, 0);
+    for (int i = 0; i < 2; i++) {
+      u32 rpm = 7;
+      ASSERT_EQ(pp->get_fan_speed_rpm(h, &rpm), 0);
+      EXPECT_EQ(rpm, 0u);
+    }
+    EXPECT_EQ(b.lines("zeduve: Got zero output on CG_TACH_STATUS reading!"), 1u);
+    EXPECT_EQ(pp->get_fan_speed_rpm(h, nullptr), -EINVAL);
+    ASSERT_EQ(pp->set_fan_control_mode(h, ZEDUVE_FAN_CTRL_AUTO), 0);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
+// BACO through the power-management interface: entering sends EnterBaco
+// (argument 0: no RAS) after arming the thermal block's BACO control, a
+// second entry sends nothing, leaving sends ExitBaco and clears the two
+// BIOS scratch words; a state other than in or out is refused.
+TEST(Ziza10Ops, baco_entry_and_exit_send_their_messages_once) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    const zeduve_pm_funcs* pp = adev->pp_funcs;
+    void* h = adev->pp_handle;
+    sim::RegisterFile& regs = b.board.gpu->regs();
+    const u32 thm = b.board.gpu->profile().base(THM_HWIP, 0, 0);
+    const u32 scratch6 = adev->bios_scratch_reg_offset + 6, scratch7 = adev->bios_scratch_reg_offset + 7;
+    regs.poke(4 * scratch6, 0x66);
+    regs.poke(4 * scratch7, 0x77);
+    regs.poke(4 * (thm + smu11_regs::THM_BACO_CNTL), 0x5);
+    const size_t from = b.mp1.trace().size();
+    ASSERT_EQ(smu->smu_baco.state, 1u);   // out
+    ASSERT_EQ(pp->set_asic_baco_state(h, BACO_STATE_IN), 0);
+    EXPECT_EQ(smu->smu_baco.state, 0u);
+    EXPECT_EQ(regs.peek(4 * (thm + smu11_regs::THM_BACO_CNTL)), 0x80000005u);
+    EXPECT_EQ(regs.peek(4 * scratch6), 0x66u);
+    ASSERT_EQ(pp->set_asic_baco_state(h, BACO_STATE_IN), 0);
+    ASSERT_EQ(pp->set_asic_baco_state(h, BACO_STATE_OUT), 0);
+    EXPECT_EQ(smu->smu_baco.state, 1u);
+    EXPECT_EQ(regs.peek(4 * scratch6), 0u);
+    EXPECT_EQ(regs.peek(4 * scratch7), 0u);
+    std::vector<std::string> sent;
+    for (size_t i = from; i < b.mp1.trace().size(); i++)
+      sent.push_back(b.mp1.trace()[i].name + "(" + std::to_string(b.mp1.trace()[i].arg) + ")");
+    EXPECT_EQ(sent, (std::vector<std::string>{"EnterBaco(0)", "ExitBaco(0)"}));
+    EXPECT_EQ(pp->set_asic_baco_state(h, 2), -EINVAL);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
+// A display change as the display manager reports it (the configuration in
+// the device's record, which software init hands the chip code): the firmware first
+// hears that no display is counted and gets the whole memory-clock range
+// as its hard range, then the display count (with watermarks in place),
+// the DCEF clock's hard minimum and deep-sleep divider and the memory
+// clock's hard minimum from the new configuration.
+TEST(Ziza10Ops, a_display_change_hands_the_firmware_its_counts_and_clock_minimums) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    const zeduve_pm_funcs* pp = adev->pp_funcs;
+    void* h = adev->pp_handle;
+    // The device's record, as the display manager fills it.
+    zeduve_pp_display_configuration& cfg = adev->pm.pm_display_cfg;
+    cfg = {};
+    cfg.num_display = 2;
+    cfg.min_dcef_set_clk = 60000;           // 600 MHz in 10 kHz
+    cfg.min_dcef_deep_sleep_set_clk = 30000;
+    cfg.min_memory_clock = 50000;           // 500 MHz
+    ASSERT_EQ(pp->display_configuration_change(h, &cfg), 0);
+    smu->watermarks_bitmap |= WATERMARKS_EXIST;
+    const size_t from = b.mp1.trace().size();
+    u32 state = 0;
+    ASSERT_EQ(pp->dispatch_tasks(h, ZEDUVE_PP_TASK_DISPLAY_CONFIG_CHANGE, &state), 0);
+    std::vector<std::string> sent;
+    for (size_t i = from; i < b.mp1.trace().size(); i++) {
+      const std::string& n = b.mp1.trace()[i].name;
+      if (n == "NumOfDisplays" || n.rfind("SetHard", 0) == 0 || n == "SetMinDeepSleepDcefclk") {
+        char t[64];
+        ::snprintf(t, sizeof(t), "%s(%x)", n.c_str(), b.mp1.trace()[i].arg);
+        sent.push_back(t);
+      }
+    }
+    ASSERT_GE(sent.size(), 4u) << ::testing::PrintToString(sent);
+    EXPECT_EQ(sent.front(), "NumOfDisplays(0)");
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "NumOfDisplays(2)"), sent.end()) << ::testing::PrintToString(sent);
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "SetMinDeepSleepDcefclk(12c)"), sent.end())
+        << ::testing::PrintToString(sent);
+    // The memory clock's hard minimum: UCLK (clock id 2 in the high half) at 500 MHz.
+    EXPECT_EQ(sent.back(), "SetHardMinByFreq(201f4)") << ::testing::PrintToString(sent);
+    EXPECT_EQ(b.lines("zeduve: Attempt to set Hard Min for DCEFCLK Failed!"), 0u);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
 // --- Clock levels: printing reads, forcing sets the soft range ------------------------------
 
 namespace levels {

@@ -286,6 +286,11 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
     }
     case PACKET3_EVENT_WRITE_EOP: {
       if (!need(5)) return -1;
+      if (!in_ib && eop_blocked && eop_blocked()) {
+        waits_unmet_++;
+        return 1;
+      }
+      poll_backoff_ns_ = 0;   // the next write-then-wait writes its request again
       const uint64_t addr = lohi(p[1] & ~3u, p[2] & 0xFFFF);
       fence_write(addr, DATA_SEL_OF(p[2]), lohi(p[3], p[4]));
       if (INT_SEL_OF(p[2])) raise(p_.eop_source);
@@ -293,6 +298,11 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
     }
     case PACKET3_RELEASE_MEM: {
       if (!need(6)) return -1;
+      if (!in_ib && eop_blocked && eop_blocked()) {
+        waits_unmet_++;
+        return 1;
+      }
+      poll_backoff_ns_ = 0;   // the next write-then-wait writes its request again
       const uint64_t addr = lohi(p[2] & ~3u, p[3]);
       fence_write(addr, DATA_SEL_OF(p[1]), lohi(p[4], p[5]));
       if (INT_SEL_OF(p[1])) raise(p_.eop_source);
@@ -412,7 +422,10 @@ int CpEngine::exec(uint32_t hdr, const uint32_t* p, uint32_t n, bool in_ib) {
     case PACKET3_SURFACE_SYNC:
     case PACKET3_ME_INITIALIZE:
     case PACKET3_DMA_DATA:
+      return 0;
     case PACKET3_DISPATCH_DIRECT:
+      if (!need(4)) return -1;
+      if (on_dispatch) on_dispatch({p[0], p[1], p[2], p[3]});
       return 0;
     default:
       if (op == p_.ib_const_opcode) {

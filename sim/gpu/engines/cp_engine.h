@@ -20,7 +20,8 @@
 // The state packets of a ring's start-up (CONTEXT_CONTROL, CLEAR_STATE,
 // PREAMBLE_CNTL, SET_BASE, SWITCH_BUFFER, PFP_SYNC_ME, FRAME_CONTROL,
 // EVENT_WRITE, ACQUIRE_MEM, SURFACE_SYNC, ME_INITIALIZE, DMA_DATA,
-// DISPATCH_DIRECT) are consumed without effect.  Any other packet stops the
+// DISPATCH_DIRECT, which only tells `on_dispatch`) are consumed without
+// effect.  Any other packet stops the
 // engine with an error a test can read.
 //
 // How a generation's GC model attaches an engine:
@@ -146,6 +147,17 @@ class CpEngine {
   const Ring& ring() const { return ring_; }
   const Identity& identity() const { return id_; }
 
+  // A DISPATCH_DIRECT packet: its group counts and initiator.  The GC
+  // model that attached the engine hears each one (to record the dispatch
+  // state its registers hold then); the packet has no other effect.
+  struct Dispatch {
+    uint32_t x, y, z, initiator;
+  };
+  std::function<void(const Dispatch&)> on_dispatch;
+  // While this answers true an end-of-pipe fence on the ring waits (polled
+  // again later, as an unmet WAIT_REG_MEM is): the dispatches before it
+  // still have waves running.
+  std::function<bool()> eop_blocked;
   std::function<bool(const MapRequest&)> on_map;
   std::function<void(const UnmapRequest&)> on_unmap;
   std::function<void(uint32_t pasid, uint32_t flush_type, bool all_hub)> on_invalidate_tlbs;

@@ -26,6 +26,16 @@ constexpr uint32_t kPspFwTypeRlcG = 8;
 constexpr uint32_t kClientCp = 20, kSrcGeneric2 = 178, kSrcEop = 181;
 constexpr uint32_t kDoorbellEnable = 1u << 30;
 
+// The scheduler firmware: its micro engine, the security processor's type
+// of its instruction image, the run and halt bits of CP_MES_CNTL, its
+// message size and the message opcodes with the dword of their fence.
+constexpr uint32_t kMesMe = 3;
+constexpr uint32_t kPspFwTypeCpMes = 33;
+constexpr uint32_t kMesRun = 1u << 26, kMesHalt = 1u << 30;
+constexpr uint32_t kMesMsgDwords = 64;
+constexpr uint32_t kMesSetHwResources = 0, kMesAddQueue = 2, kMesRemoveQueue = 3, kMesQueryStatus = 11;
+constexpr uint64_t kMesLatencyNs = 20'000;
+
 // The queue descriptor's dwords the model reads (the same in the compute
 // and the graphics layout).
 constexpr uint32_t kMqdBaseLo = 136, kMqdBaseHi = 137, kMqdRptrLo = 139, kMqdRptrHi = 140, kMqdControl = 145;
@@ -234,6 +244,8 @@ Gc10Model::Gc10Model(Gpu& gpu) : gpu_(gpu), nv1x_(gpu.profile().chip <= orv::CHI
     });
   }
   r.on_write(at(gc10_GRBM_CAM_DATA.seg, gc10_GRBM_CAM_DATA.off), [this](uint32_t, uint32_t, uint32_t) { ++remap_entries_; });
+  // The scheduler firmware's start and halt.
+  r.on_write(at(gc10_CP_MES_CNTL.seg, gc10_CP_MES_CNTL.off), [this](uint32_t, uint32_t v, uint32_t) { mes_cntl(v); });
   // The queue registers of the selected queue.
   r.on_write(at(gc10_CP_HQD_ACTIVE.seg, gc10_CP_HQD_ACTIVE.off), [this](uint32_t, uint32_t v, uint32_t) {
     if (v & 1) hqd_active(v);
@@ -301,6 +313,10 @@ void Gc10Model::hqd_active(uint32_t) {
   const RegisterFile& r = gpu_.regs();
   auto reg = [&](gc10_reg g) { return r.peek(at(g.seg, g.off)); };
   const uint32_t sel = reg(gc10_GRBM_GFX_CNTL);
+  if (((sel >> 2) & 3) == kMesMe) {
+    mes_queue_start();
+    return;
+  }
   CpEngine* e = engine((sel >> 2) & 3, sel & 3, (sel >> 8) & 7, true);
   if (!e) return;
   CpEngine::Ring ring;
@@ -316,6 +332,10 @@ void Gc10Model::hqd_active(uint32_t) {
 
 void Gc10Model::hqd_stop() {
   const uint32_t sel = gpu_.regs().peek(at(gc10_GRBM_GFX_CNTL.seg, gc10_GRBM_GFX_CNTL.off));
+  if (((sel >> 2) & 3) == kMesMe) {
+    mes_.queue_active = false;
+    return;
+  }
   if (CpEngine* e = queue((sel >> 2) & 3, sel & 3, (sel >> 8) & 7)) e->deactivate();
 }
 
@@ -358,6 +378,108 @@ bool Gc10Model::rlc_image_loaded() const {
   if (rlc_by_host_) return true;
   const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeRlcG);
   return e && e->tag.rfind("RLC", 0) == 0;
+}
+
+// --- The scheduler firmware ---------------------------------------------------------------
+
+bool Gc10Model::mes_image_arrived() const {
+  const std::string want = std::string("ORVGFX-MODEL-FW:") + "MES";
+  if (const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeCpMes)) return e->tag.rfind("MES", 0) == 0;
+  const RegisterFile& r = gpu_.regs();
+  const uint64_t ic = uint64_t(r.peek(at(gc10_CP_MES_IC_BASE_HI.seg, gc10_CP_MES_IC_BASE_HI.off))) << 32 |
+                      r.peek(at(gc10_CP_MES_IC_BASE_LO.seg, gc10_CP_MES_IC_BASE_LO.off));
+  if (!ic) return false;
+  std::string got;
+  for (uint32_t k = 0; k < (want.size() + 3) / 4; ++k) {
+    uint32_t v = 0;
+    if (!gpu_.read_back32(ic + 4ull * k, &v)) return false;
+    for (int b = 0; b < 4; ++b) got.push_back(char(v >> (8 * b)));
+  }
+  return got.compare(0, want.size(), want) == 0;
+}
+
+void Gc10Model::mes_cntl(uint32_t v) {
+  const bool run = (v & kMesRun) && !(v & kMesHalt);
+  if (run && !mes_.running) {
+    ++mes_.starts;
+    mes_.image_ok = mes_image_arrived();
+    mes_.error.clear();
+  }
+  if (!run) mes_.resources_set = false;
+  mes_.running = run;
+  if (run) mes_run();
+}
+
+void Gc10Model::mes_queue_start() {
+  const RegisterFile& r = gpu_.regs();
+  auto reg = [&](gc10_reg g) { return r.peek(at(g.seg, g.off)); };
+  mes_.ring_base = (uint64_t(reg(gc10_CP_HQD_PQ_BASE_HI)) << 32 | reg(gc10_CP_HQD_PQ_BASE)) << 8;
+  mes_.size_dw = 1u << ((reg(gc10_CP_HQD_PQ_CONTROL) & 0x3F) + 1);
+  mes_.rptr_addr = uint64_t(reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR_HI) & 0xFFFF) << 32 |
+                   (reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR) & ~3u);
+  const uint32_t db = reg(gc10_CP_HQD_PQ_DOORBELL_CONTROL);
+  mes_.doorbell = db & kDoorbellEnable ? (db >> 2) & 0x03FFFFFFu : ~0u;
+  mes_.rptr = 0;
+  mes_.wptr = 0;
+  mes_.queue_active = true;
+  if (mes_.doorbell == ~0u || mes_hooked_doorbell_ == mes_.doorbell) return;
+  mes_hooked_doorbell_ = mes_.doorbell;
+  auto kick = [this](uint32_t index, uint64_t wptr) {
+    if (index != mes_.doorbell || !mes_.queue_active) return;
+    mes_.wptr = wptr;
+    Machine* m = Machine::current();
+    // A warm start dropped what the old machine had scheduled.
+    if (!m || (mes_scheduled_ && mes_scheduled_on_ == m->serial())) return;
+    mes_scheduled_ = true;
+    mes_scheduled_on_ = m->serial();
+    m->at_time(m->now_ns() + kMesLatencyNs, [this] {
+      mes_scheduled_ = false;
+      mes_run();
+    });
+  };
+  const uint32_t index = mes_.doorbell;
+  gpu_.doorbells().on_write(4 * index, [kick, index](uint32_t, uint32_t v, uint32_t) { kick(index, v); });
+  gpu_.doorbells().on_write64(4 * index, [kick, index](uint32_t, uint64_t v) { kick(index, v); });
+}
+
+void Gc10Model::mes_run() {
+  if (!mes_.running || !mes_.image_ok || !mes_.queue_active || !mes_.error.empty()) return;
+  const uint32_t mask = mes_.size_dw - 1;
+  const uint32_t wptr = uint32_t(mes_.wptr) & mask;
+  while (mes_.rptr != wptr) {
+    MesMessage msg;
+    msg.dw.resize(kMesMsgDwords);
+    for (uint32_t k = 0; k < kMesMsgDwords; ++k)
+      gpu_.read_back32(mes_.ring_base + 4ull * ((mes_.rptr + k) & mask), &msg.dw[k]);
+    const uint32_t hdr = msg.dw[0];
+    msg.opcode = (hdr >> 4) & 0xFF;
+    msg.answered = false;
+    if ((hdr & 0xF) != 1 || ((hdr >> 12) & 0xFF) != kMesMsgDwords || (hdr >> 20)) {
+      mes_.error = "bad message header " + std::to_string(hdr);
+      return;
+    }
+    uint32_t fence_at = 0;
+    switch (msg.opcode) {
+      case kMesSetHwResources: fence_at = 26; break;
+      case kMesAddQueue: fence_at = 30; break;
+      case kMesRemoveQueue: fence_at = 5; break;
+      case kMesQueryStatus: fence_at = 2; break;
+      default:
+        mes_.error = "unknown message opcode " + std::to_string(msg.opcode);
+        return;
+    }
+    mes_.rptr = (mes_.rptr + kMesMsgDwords) & mask;
+    const bool ready = msg.opcode == kMesSetHwResources || mes_.resources_set;
+    if (ready && mes_.answer_limit != 0) {
+      if (mes_.answer_limit > 0) --mes_.answer_limit;
+      if (msg.opcode == kMesSetHwResources) mes_.resources_set = true;
+      const uint64_t addr = uint64_t(msg.dw[fence_at + 1]) << 32 | msg.dw[fence_at];
+      const uint64_t value = uint64_t(msg.dw[fence_at + 3]) << 32 | msg.dw[fence_at + 2];
+      msg.answered = gpu_.gpu_write(addr, &value, 8);
+    }
+    mes_.messages.push_back(std::move(msg));
+  }
+  if (mes_.rptr_addr) gpu_.write_back32(mes_.rptr_addr, mes_.rptr);
 }
 
 void Gc10Model::rlcg_doorbell() {

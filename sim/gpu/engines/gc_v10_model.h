@@ -26,6 +26,24 @@
 //   descriptor at the packet's address gives base, size and read-pointer
 //   report address, the packet the doorbell; UNMAP_QUEUES stops the queue
 //   of the packet's doorbell, unless it only preempts (action 3).
+// The scheduler firmware on micro engine 3 (the MES) as the MES block
+// drives it:
+// - it runs while CP_MES_CNTL has bit 26 set and the halt bit 30 clear, and
+//   only once its instruction image arrived: loaded by the security
+//   processor (an image of firmware type 33 whose tag is the scheduler's,
+//   "MES...") or copied by the driver to the GPU address in
+//   CP_MES_IC_BASE_LO/HI (the tag at the image's start, checked when the
+//   engine starts);
+// - its queue is started from the compute queue registers with micro engine
+//   3 selected (CP_HQD_ACTIVE as for the KIQ) and runs on writes of its
+//   doorbell: it takes 64-dword messages (header type 1, size 64), writes
+//   its read pointer back and answers each with the message's 64-bit
+//   completion fence (SET_HW_RESOURCES at dword 26, ADD_QUEUE at 30,
+//   REMOVE_QUEUE at 5, QUERY_SCHEDULER_STATUS at 2);
+// - until SET_HW_RESOURCES arrived it answers no other message; a halt
+//   forgets the resources;
+// - a bad header or an unknown opcode stops it with an error a test reads;
+//   a test can switch it to answer only its first few messages.
 // End-of-pipe vectors (client 20, source 181) pass while any CP_INT_CNTL
 // or pipe control enables the time-stamp interrupt, the KIQ's (178) while
 // CPC_INT_CNTL enables GENERIC2; a GPU without an interrupt-ring writer
@@ -62,6 +80,27 @@ class Gc10Model {
   CpEngine* queue(uint32_t me, uint32_t pipe, uint32_t queue) const;
   // The queue that was started from the registers (the KIQ), nullptr before.
   CpEngine* kiq() const { return kiq_; }
+
+  // The scheduler firmware: what it was sent and what it answered.
+  struct MesMessage {
+    uint32_t opcode;
+    std::vector<uint32_t> dw;   // the 64 dwords
+    bool answered;              // its fence was written
+  };
+  struct Mes {
+    bool running = false;         // started and not halted
+    bool image_ok = false;        // its instruction image arrived with the scheduler's tag
+    bool queue_active = false;
+    bool resources_set = false;   // SET_HW_RESOURCES was answered since the last start
+    int answer_limit = -1;        // fault: answers at most this many messages (-1: every one)
+    uint64_t ring_base = 0, rptr_addr = 0;
+    uint32_t size_dw = 0, doorbell = ~0u, rptr = 0;
+    uint64_t wptr = 0;
+    uint32_t starts = 0;          // times the engine was started
+    std::string error;
+    std::vector<MesMessage> messages;
+  };
+  Mes& mes() { return mes_; }
 
   struct Faults {
     bool autoload_never_completes = false;   // the boot-load status never shows completion
@@ -100,6 +139,10 @@ class Gc10Model {
   bool map_queue(uint32_t me, uint32_t pipe, uint32_t queue, uint64_t mqd, uint32_t doorbell);
   void unmap_queue(uint32_t doorbell);
   bool irq_enabled(uint32_t bit) const;
+  void mes_cntl(uint32_t v);
+  void mes_queue_start();
+  bool mes_image_arrived() const;
+  void mes_run();
   // The array GRBM_GFX_INDEX selects; false under a broadcast.
   bool selected_array(std::pair<uint32_t, uint32_t>* se_sa, bool* all) const;
   struct PerArray {
@@ -118,6 +161,10 @@ class Gc10Model {
   CpEngine* kiq_ = nullptr;
   std::unique_ptr<IhWriter> ih_;   // made when the GPU has no writer
   std::map<uint32_t, PerArray> per_array_;   // by byte offset
+  Mes mes_;
+  uint32_t mes_hooked_doorbell_ = ~0u;
+  bool mes_scheduled_ = false;
+  uint64_t mes_scheduled_on_ = 0;   // the serial of the machine that holds the run
 };
 
 }  // namespace sim

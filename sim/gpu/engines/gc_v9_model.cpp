@@ -7,6 +7,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v9_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gc9.h"
+#include "sim/fixtures/atom/synthetic_bios.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/gpu.h"
@@ -147,8 +148,102 @@ CpEngine* Gc9Model::engine(uint32_t me, uint32_t pipe, uint32_t queue) {
     CpEngine::Params p = gc9_params(gpu_);
     p.int_trigger_reg = 0;   // only the KIQ's engine watches the trigger (see hqd_activate)
     e = std::make_unique<CpEngine>(*gpu_.kernel()->machine, gpu_, p, CpEngine::Identity{me, pipe, queue});
+    e->on_dispatch = [this, id](const CpEngine::Dispatch& d) {
+      using namespace orv::regs;
+      auto reg = [&](gc9_reg r) { return gpu_.regs().peek(4 * at(r.seg, r.off)); };
+      Dispatch rec{id, d.x, d.y, d.z,
+                   reg(gc9_COMPUTE_NUM_THREAD_X), reg(gc9_COMPUTE_NUM_THREAD_Y), reg(gc9_COMPUTE_NUM_THREAD_Z),
+                   reg(gc9_COMPUTE_PGM_RSRC1), reg(gc9_COMPUTE_PGM_RSRC2), {}, {0, 0}};
+      const gc9_reg se[8] = {gc9_COMPUTE_STATIC_THREAD_MGMT_SE0, gc9_COMPUTE_STATIC_THREAD_MGMT_SE1,
+                             gc9_COMPUTE_STATIC_THREAD_MGMT_SE2, gc9_COMPUTE_STATIC_THREAD_MGMT_SE3,
+                             gc9_COMPUTE_STATIC_THREAD_MGMT_SE4, gc9_COMPUTE_STATIC_THREAD_MGMT_SE5,
+                             gc9_COMPUTE_STATIC_THREAD_MGMT_SE6, gc9_COMPUTE_STATIC_THREAD_MGMT_SE7};
+      for (uint32_t k = 0; k < 8; ++k) rec.se_masks[k] = reg(se[k]);
+      // The program address's high half is the dword after COMPUTE_PGM_LO
+      // (the driver writes both with one SET_SH_REG).
+      const uint64_t pgm = lohi(reg(gc9_COMPUTE_PGM_LO), reg({gc9_COMPUTE_PGM_LO.seg, gc9_COMPUTE_PGM_LO.off + 1})) << 8;
+      for (uint32_t k = 0; k < 2; ++k) gpu_.read_back32(pgm + 4ull * k, &rec.program[k]);
+      dispatches_.push_back(rec);
+      run_waves(id, rec);
+    };
+    e->eop_blocked = [this, id] { return waves_resident(id); };
   }
   return e.get();
+}
+
+void Gc9Model::run_waves(uint32_t ring_id, const Dispatch& d) {
+  using namespace orv::regs;
+  constexpr uint32_t kWaveSize = 64, kSimds = 4, kWaveSlots = 10, kCuIds = 16;
+  if (((d.rsrc2 >> 1) & 0x1F) != 3) return;   // not the clearing protocol
+  auto reg = [&](uint32_t k) { return gpu_.regs().peek(4 * at(gc9_COMPUTE_USER_DATA_0.seg, gc9_COMPUTE_USER_DATA_0.off + k)); };
+  const uint64_t wb = lohi(reg(0), reg(1));
+  const uint32_t pattern = reg(2);
+  const fixtures::GfxGeometry g = fixtures::synthetic_gfx_geometry(gpu_.profile().chip);
+  std::vector<uint32_t> cus;   // engine x 16 + CU id
+  for (uint32_t se = 0; se < g.engines; ++se)
+    for (uint32_t sh = 0; sh < g.arrays_per_engine; ++sh)
+      for (uint32_t c = 0; c < g.cus_per_array; ++c)
+        if (sh * g.cus_per_array + c < kCuIds) cus.push_back(se * kCuIds + sh * g.cus_per_array + c);
+  if (cus.empty()) return;
+  const uint64_t threads = uint64_t(d.threads_x) * d.threads_y * d.threads_z;
+  const uint64_t per_group = (threads + kWaveSize - 1) / kWaveSize;
+  const bool resident = (d.rsrc1 & 0x3F) == 0;
+  Resident r{ring_id, wb, {}};
+  uint32_t lost = clearing_dispatches_++ == wave_faults_.dispatch ? wave_faults_.lost_waves : 0;
+  const uint64_t groups = uint64_t(d.x) * d.y * d.z;
+  for (uint64_t grp = 0; grp < groups; ++grp) {
+    const uint32_t cu = cus[grp % cus.size()];
+    for (uint64_t w = 0; w < per_group; ++w) {
+      const uint32_t key = cu * kSimds + uint32_t(w % kSimds);
+      uint16_t& used = occupied_[key];
+      uint32_t slot = 0;
+      while (slot < kWaveSlots && (used >> slot & 1)) ++slot;
+      if (slot == kWaveSlots) continue;   // the SIMD is full: the wave does not start
+      if (lost) {
+        --lost;
+        continue;
+      }
+      gpu_.write_back32(wb + 4ull * (1 + key * kWaveSlots + slot), pattern);
+      if (!resident) continue;
+      used |= uint16_t(1u << slot);
+      r.slots.push_back(key * 16 + slot);
+    }
+  }
+  if (r.slots.empty()) return;
+  resident_.push_back(std::move(r));
+  watch_stop_words();
+}
+
+void Gc9Model::watch_stop_words() {
+  Machine* m = gpu_.kernel() ? gpu_.kernel()->machine : nullptr;
+  if (!m || (stop_watch_ && stop_watch_machine_ == m->serial())) return;
+  stop_watch_ = true;
+  stop_watch_machine_ = m->serial();
+  m->at_time(m->now_ns() + 2000, [this] {
+    stop_watch_ = false;
+    release_stopped();
+    if (!resident_.empty()) watch_stop_words();
+  });
+}
+
+bool Gc9Model::waves_resident(uint32_t ring_id) {
+  release_stopped();
+  for (const Resident& r : resident_)
+    if (r.ring_id == ring_id) return true;
+  return false;
+}
+
+void Gc9Model::release_stopped() {
+  constexpr uint32_t kStopWord = 0xdeadbeaf;
+  for (size_t i = 0; i < resident_.size();) {
+    uint32_t stop = 0;
+    if (gpu_.read_back32(resident_[i].wb, &stop) && stop == kStopWord) {
+      for (uint32_t s : resident_[i].slots) occupied_[s / 16] &= uint16_t(~(1u << (s % 16)));
+      resident_.erase(resident_.begin() + long(i));
+      continue;
+    }
+    ++i;
+  }
 }
 
 void Gc9Model::gfx_program() {

@@ -16,6 +16,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace sim {
 
@@ -48,6 +49,36 @@ class Gc9Model {
   // driver programmed it).
   CpEngine* gfx_engine() { return gfx_.get(); }
   CpEngine* queue_engine(uint32_t me, uint32_t pipe, uint32_t queue);
+  // The compute dispatches the queues ran, with the dispatch registers as
+  // they stood at the packet and the first two dwords of the program at
+  // COMPUTE_PGM_LO/HI (address >> 8).  The model runs no shader code; it
+  // carries out only what the register-file clearing programs do, for a
+  // dispatch with three user-data words (COMPUTE_PGM_RSRC2 bits 1-5 = 3:
+  // USER_DATA_0/1 the write-back buffer's GPU address, USER_DATA_2 the
+  // pattern): its waves (NUM_THREAD_X x Y x Z / 64 per group, group g on
+  // active CU g mod N in engine order, a group's waves round robin over the
+  // CU's four SIMDs, each in the lowest free of the SIMD's ten wave slots)
+  // write the pattern at dword 1 + ((engine x 16 + CU) x 4 + SIMD) x 10 +
+  // slot of the buffer; waves of a program without VGPRs (RSRC1 bits 0-5 =
+  // 0) stay resident, holding their slots and the ring's next end-of-pipe
+  // fence, until the buffer's first dword holds 0xdeadbeaf (the model looks
+  // every 2 microseconds, as the spinning waves would see it).  The CUs are the
+  // board's (the synthetic image's geometry).
+  struct Dispatch {
+    uint32_t ring_id;
+    uint32_t x, y, z;
+    uint32_t threads_x, threads_y, threads_z, rsrc1, rsrc2;
+    uint32_t se_masks[8];   // COMPUTE_STATIC_THREAD_MGMT_SE0 .. SE7
+    uint32_t program[2];
+  };
+  const std::vector<Dispatch>& dispatches() const { return dispatches_; }
+  // Fault of the register-file clearing protocol: so many waves of the
+  // clearing dispatch of this number (0 the first) never run.
+  struct WaveFaults {
+    uint32_t dispatch = ~0u;
+    uint32_t lost_waves = 0;
+  };
+  WaveFaults& wave_faults() { return wave_faults_; }
 
  private:
   uint32_t at(uint32_t seg, uint32_t off) const;   // absolute dword of a GC register
@@ -65,6 +96,23 @@ class Gc9Model {
   std::map<uint32_t, std::unique_ptr<CpEngine>> queues_;   // by ring id
   Faults faults_;
   uint32_t safe_mode_requests_ = 0, dequeues_ = 0, rlcg_writes_ = 0;
+  std::vector<Dispatch> dispatches_;
+  // The clearing protocol's waves.
+  void run_waves(uint32_t ring_id, const Dispatch& d);
+  bool waves_resident(uint32_t ring_id);
+  struct Resident {
+    uint32_t ring_id;
+    uint64_t wb;
+    std::vector<uint32_t> slots;   // SIMD key x 16 + wave slot
+  };
+  std::map<uint32_t, uint16_t> occupied_;   // by SIMD key: the wave slots in use
+  std::vector<Resident> resident_;
+  WaveFaults wave_faults_;
+  uint32_t clearing_dispatches_ = 0;
+  bool stop_watch_ = false;           // a look at the stop words is scheduled
+  uint64_t stop_watch_machine_ = 0;   // on the machine of this serial
+  void release_stopped();
+  void watch_stop_words();
 };
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/zeduve_smu.h"
 #include "drivers/gpu/drm/dov/zeduve/gfx_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
+#include "drivers/gpu/drm/dov/zeduve/mes_v10_1.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
 #include "drivers/gpu/drm/dov/zeduve/jpeg_v2_0.h"
 #include "drivers/gpu/drm/dov/zeduve/vcn_v2_0.h"
@@ -45,15 +46,12 @@ bool smu_table_built(u32 chip) {
   }
 }
 
-
-// Blocks of other subsystems the lists name; each is a disabled stand-in
-// until its own code lands.
+// A block of another subsystem the list names as a disabled stand-in.
 struct listed {
   dov_ip_block_type type;
   const char* name;
   u32 major, minor, rev;
 };
-constexpr listed mes_v10_1 = {DOV_IP_BLOCK_TYPE_MES, "mes_v10_1", 10, 1, 0};
 
 struct list_builder {
   zeduve_device* adev;
@@ -78,7 +76,7 @@ struct list_builder {
   }
   void gfx() { add(&gfx_v10_0_ip_block); }
   void mes() {
-    if (adev->enable_mes) add(mes_v10_1);
+    if (adev->enable_mes) add(&mes_v10_1_ip_block);
   }
 };
 

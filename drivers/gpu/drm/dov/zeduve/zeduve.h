@@ -912,7 +912,7 @@ struct zeduve_device {
 
   // Block-owned sub-records.
   zeduve_gfx gfx;
-  zeduve_mes_ctx mes;             // the MES scheduler block (built, on no chip list)
+  zeduve_mes_ctx mes;             // the MES scheduler block (listed with the MES setting on)
   zeduve_pm pm;
   smu_context smu;             // the software SMU (chip types after DADED)
   void* pp_handle;             // the power manager's handle (the software SMU's: &smu)

@@ -588,7 +588,9 @@ int smu_sw_init(zeduve_device* adev) {
   for (u32 i = 0; i < WORKLOAD_PROFILE_COUNT; i++) smu->workload_prority[i] = smu->workload_setting[i] = i;
   smu->smu_dpm.dpm_level = ZEDUVE_DPM_FORCED_LEVEL_AUTO;
   smu->smu_dpm.requested_dpm_level = ZEDUVE_DPM_FORCED_LEVEL_AUTO;
-  smu->display_config = nullptr;
+  // The display manager writes the device's record before each display
+  // change; the chip code reads it from here.
+  smu->display_config = &adev->pm.pm_display_cfg;
   int r = ppt<&smu_ppt_funcs::init_microcode>(smu);
   if (r) {
     SMU_ERR("Failed to load smu firmware!");
