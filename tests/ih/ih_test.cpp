@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
@@ -114,6 +115,35 @@ TEST(IhPath, forty_vectors_are_dispatched_in_passes_of_31_and_9_with_the_rptr_on
 // The writer fills the 256 KB ring and overtakes the read pointer by 8
 // vectors: the driver logs the overflow, restarts after the write pointer
 // and reads the 8191 vectors that survived; 9 were overwritten.
+// The write pointer's copy in memory follows a write of the pointer and
+// each vector, and only while the ring's write-back is on.  (The ring's
+// registers in the driver's order: base, base high, control, write pointer.)
+TEST(IhPath, the_write_pointer_copy_follows_only_with_write_back_on) {
+  IhBoard b;
+  zeduve_device* adev = zt::Board::adev();
+  volatile uint32_t* copy = adev->irq.ih.wptr_cpu;
+  ASSERT_NE(copy, nullptr);
+  const uint32_t cntl = adev->irq.ih.ih_regs[2], wptr = adev->irq.ih.ih_regs[3];
+  const uint32_t w = b.writer->wptr(0), on = b.board.gpu->regs().peek(4 * cntl);
+  ASSERT_TRUE(on & orv::regs::IH_RB_CNTL_WPTR_WRITEBACK_ENABLE);
+  *copy = 0x5550;
+  b.board.gpu->mmio()->mmio_write(4 * wptr, 4, w);
+  EXPECT_EQ(*copy, w);
+  b.board.gpu->regs().poke(4 * cntl, on & ~orv::regs::IH_RB_CNTL_WPTR_WRITEBACK_ENABLE);
+  *copy = 0x5550;
+  b.board.gpu->mmio()->mmio_write(4 * wptr, 4, w);
+  EXPECT_EQ(*copy, 0x5550u) << "written back with write-back off";
+  ASSERT_TRUE(b.writer->raise(IhBoard::vec(18, 0, 1)));
+  EXPECT_EQ(*copy, 0x5550u) << "written back with write-back off";
+  EXPECT_EQ(b.writer->wptr(0), w + 32);
+  b.board.gpu->regs().poke(4 * cntl, on);
+  *copy = w;
+  b.board.gpu->mmio()->mmio_write(4 * wptr, 4, w + 32);
+  EXPECT_EQ(*copy, w + 32);
+  b.board.machine->run_for_ms(1);
+  EXPECT_EQ(seen.src_data0, (std::vector<uint32_t>{1}));
+}
+
 TEST(IhPath, overflow_recovery_restarts_after_the_write_pointer) {
   IhBoard b;
   zeduve_device* adev = zt::Board::adev();
