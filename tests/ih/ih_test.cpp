@@ -22,6 +22,8 @@
 #include "include/kernel/workqueue.h"
 #include "orvgfx/cursor.h"
 #include "sim/gpu/ih_writer.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
+#include "sim/gpu/memory/vm_walker.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace ih_test {
@@ -142,6 +144,30 @@ TEST(IhPath, the_write_pointer_copy_follows_only_with_write_back_on) {
   EXPECT_EQ(*copy, w + 32);
   b.board.machine->run_for_ms(1);
   EXPECT_EQ(seen.src_data0, (std::vector<uint32_t>{1}));
+}
+
+// A client VMID's fault on a SOC15 hub latches its hub's fault status
+// (mapping error, bit 18 for a write) once: a later fault leaves it until the
+// driver clears it.
+TEST(IhPath, a_hub_fault_status_latches_the_first_fault_until_cleared) {
+  IhBoard b;
+  sim::Gpu& gpu = *b.board.gpu;
+  ASSERT_NE(gpu.hubs(), nullptr);
+  const uint32_t st = gpu.hubs()->fault_status_reg(0);
+  ASSERT_NE(st, ~0u);
+  sim::VmContexts vm(gpu, sim::VmGeometry{});   // no page is mapped
+  vm.load(3, 0x100000);
+  uint32_t word = 0;
+  gpu.regs().poke(4 * st, 0);
+  EXPECT_FALSE(vm.read(3, 0x1000, &word, 4));
+  EXPECT_EQ(gpu.regs().peek(4 * st), 1u << 8);
+  EXPECT_FALSE(vm.write(3, 0x2000, &word, 4));
+  EXPECT_EQ(gpu.regs().peek(4 * st), 1u << 8) << "the first fault stays latched";
+  gpu.regs().poke(4 * st, 0);
+  EXPECT_FALSE(vm.write(3, 0x2000, &word, 4));
+  EXPECT_EQ(gpu.regs().peek(4 * st), 1u << 8 | 1u << 18);
+  gpu.regs().poke(4 * st, 0);
+  EXPECT_EQ(vm.faults().size(), 3u);
 }
 
 TEST(IhPath, overflow_recovery_restarts_after_the_write_pointer) {
