@@ -71,6 +71,7 @@ TEST(OrvsimCommandLine, refuses_bad_values_and_combinations_in_one_line) {
       {"--memory-mb 3073", "between 16 and 3072"},
       {"--memory-mb 15", "between 16 and 3072"},
       {"--seed -1", "--seed"},
+      {"--seed 9223372036854775808", "at most 9223372036854775807, not 9223372036854775808"},
       {"--fail-alloc-at -1", "--fail-alloc-at"},
       {"--fail-alloc-at 100000001", "--fail-alloc-at"},
       {"--fail-alloc-skip 3", "--fail-alloc-after"},
