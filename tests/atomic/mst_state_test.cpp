@@ -307,7 +307,9 @@ TEST_F(MstState, released_and_departed_allocations_do_not_fail_the_dsc_pass) {
     // Released in this transaction, on a port without a connector.
     drm_atomic_state* s = begin();
     ASSERT_GT(drm_dp_mst_atomic_find_vcpi_slots(s, &mgr, port(4), 40, 0), 0);
+    const u32 refs = kref_read(&port(4)->topology_kref);
     EXPECT_EQ(drm_dp_mst_add_affected_dsc_crtcs(s, &mgr), -EINVAL) << "a live stream without a connector";
+    EXPECT_EQ(kref_read(&port(4)->topology_kref), refs) << "the pass keeps no reference of the port";
     ASSERT_EQ(drm_dp_mst_atomic_release_vcpi_slots(s, &mgr, port(4)), 0);
     EXPECT_EQ(drm_dp_mst_add_affected_dsc_crtcs(s, &mgr), 0);
     end(s);

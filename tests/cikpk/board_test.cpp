@@ -17,6 +17,9 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/smu7_smumgr.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/smu_helper.h"
 #include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
+#include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smu7_pm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "include/kernel/pci.h"
@@ -152,6 +155,41 @@ TEST_P(CikPowerBoard, resume_uploads_the_image_again_and_brings_dpm_back) {
   EXPECT_EQ(b.gpu->fw_catalogue().entries().size(), 2u);
   EXPECT_EQ(smc.count_of(pk::smc_msg_sclk_dpm_enable), 2u);
   for (const std::string& l : b.errors()) ADD_FAILURE() << l;
+}
+
+// The SMC's thermal block on a live board: the running firmware reports the
+// temperature the die is at; reaching the high limit of the thermal
+// interrupt register raises the legacy high source once; falling to its low
+// limit (0 degrees, as the manager programs it) raises nothing, nor does a
+// crossing while the SMC is held in reset.
+TEST_P(CikPowerBoard, the_running_smc_reports_the_temperature_and_raises_at_its_limits) {
+  Booted b = boot(GetParam().device);
+  sim::Smu7SmcModel& smc = *b.gpu->smu7_smc();
+  ASSERT_TRUE(smc.running());
+  const uint32_t v = b.gpu->smc().peek(orv::regs::smu7_ixCG_THERMAL_INT);
+  const uint32_t high = (v >> 8) & 0xFF, low = (v >> 16) & 0xFF;
+  ASSERT_GT(high, 60u);
+  ASSERT_EQ(low, 0u);
+  const struct {
+    uint32_t degrees, vectors;
+  } steps[] = {{high - 1, 0}, {high, 1}, {high + 2, 1}, {low, 1}};
+  for (const auto& st : steps) {
+    smc.set_temperature(st.degrees);
+    b.machine->run_for_ms(20);
+    EXPECT_EQ(smc.thermal_vectors(), st.vectors) << st.degrees;
+  }
+  smc.set_temperature(57);
+  b.on_device([&](orv::zeduve_device* adev) {
+    uint32_t t = 0, size = sizeof(t);
+    EXPECT_EQ(orv::zeduve_dpm_read_sensor(adev, orv::ZEDUVE_PP_SENSOR_GPU_TEMP, &t, &size), 0);
+    EXPECT_EQ(t, 57000u);
+  });
+  const uint32_t rst = b.gpu->smc().peek(orv::regs::smu7_ixSMC_SYSCON_RESET_CNTL);
+  b.gpu->smc().poke(orv::regs::smu7_ixSMC_SYSCON_RESET_CNTL, rst | orv::regs::SMC_SYSCON_RESET_CNTL__RST_REG);
+  ASSERT_FALSE(smc.running());
+  smc.set_temperature(high + 5);
+  EXPECT_EQ(smc.thermal_vectors(), 1u) << "raised by an SMC held in reset";
+  b.gpu->smc().poke(orv::regs::smu7_ixSMC_SYSCON_RESET_CNTL, rst);
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, CikPowerBoard, ::testing::ValuesIn(kBoards),

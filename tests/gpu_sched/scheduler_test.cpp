@@ -380,6 +380,9 @@ TEST_F(GpuSched, killing_an_entity_ends_its_queued_jobs_with_minus_3_and_leaks_n
     u32 cls_before[KMALLOC_CLASSES];
     memcpy(cls_before, cls, sizeof cls);
     round(true);
+    // Job 1 finished before the killed jobs were through their gate: the
+    // callback on its fence finds it signalled, which is no error.
+    EXPECT_EQ(board().find("fence add callback failed"), std::string::npos) << board();
     rcu_barrier();
     EXPECT_EQ(drm_sched_fence_live(), 0);
     kmalloc_class_usage(cls, free_after);

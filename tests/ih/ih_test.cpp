@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_osssys.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_irq.h"
@@ -21,6 +22,8 @@
 #include "include/kernel/workqueue.h"
 #include "orvgfx/cursor.h"
 #include "sim/gpu/ih_writer.h"
+#include "sim/gpu/memory/soc15_hub_model.h"
+#include "sim/gpu/memory/vm_walker.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace ih_test {
@@ -114,6 +117,59 @@ TEST(IhPath, forty_vectors_are_dispatched_in_passes_of_31_and_9_with_the_rptr_on
 // The writer fills the 256 KB ring and overtakes the read pointer by 8
 // vectors: the driver logs the overflow, restarts after the write pointer
 // and reads the 8191 vectors that survived; 9 were overwritten.
+// The write pointer's copy in memory follows a write of the pointer and
+// each vector, and only while the ring's write-back is on.  (The ring's
+// registers in the driver's order: base, base high, control, write pointer.)
+TEST(IhPath, the_write_pointer_copy_follows_only_with_write_back_on) {
+  IhBoard b;
+  zeduve_device* adev = zt::Board::adev();
+  volatile uint32_t* copy = adev->irq.ih.wptr_cpu;
+  ASSERT_NE(copy, nullptr);
+  const uint32_t cntl = adev->irq.ih.ih_regs[2], wptr = adev->irq.ih.ih_regs[3];
+  const uint32_t w = b.writer->wptr(0), on = b.board.gpu->regs().peek(4 * cntl);
+  ASSERT_TRUE(on & orv::regs::IH_RB_CNTL_WPTR_WRITEBACK_ENABLE);
+  *copy = 0x5550;
+  b.board.gpu->mmio()->mmio_write(4 * wptr, 4, w);
+  EXPECT_EQ(*copy, w);
+  b.board.gpu->regs().poke(4 * cntl, on & ~orv::regs::IH_RB_CNTL_WPTR_WRITEBACK_ENABLE);
+  *copy = 0x5550;
+  b.board.gpu->mmio()->mmio_write(4 * wptr, 4, w);
+  EXPECT_EQ(*copy, 0x5550u) << "written back with write-back off";
+  ASSERT_TRUE(b.writer->raise(IhBoard::vec(18, 0, 1)));
+  EXPECT_EQ(*copy, 0x5550u) << "written back with write-back off";
+  EXPECT_EQ(b.writer->wptr(0), w + 32);
+  b.board.gpu->regs().poke(4 * cntl, on);
+  *copy = w;
+  b.board.gpu->mmio()->mmio_write(4 * wptr, 4, w + 32);
+  EXPECT_EQ(*copy, w + 32);
+  b.board.machine->run_for_ms(1);
+  EXPECT_EQ(seen.src_data0, (std::vector<uint32_t>{1}));
+}
+
+// A client VMID's fault on a SOC15 hub latches its hub's fault status
+// (mapping error, bit 18 for a write) once: a later fault leaves it until the
+// driver clears it.
+TEST(IhPath, a_hub_fault_status_latches_the_first_fault_until_cleared) {
+  IhBoard b;
+  sim::Gpu& gpu = *b.board.gpu;
+  ASSERT_NE(gpu.hubs(), nullptr);
+  const uint32_t st = gpu.hubs()->fault_status_reg(0);
+  ASSERT_NE(st, ~0u);
+  sim::VmContexts vm(gpu, sim::VmGeometry{});   // no page is mapped
+  vm.load(3, 0x100000);
+  uint32_t word = 0;
+  gpu.regs().poke(4 * st, 0);
+  EXPECT_FALSE(vm.read(3, 0x1000, &word, 4));
+  EXPECT_EQ(gpu.regs().peek(4 * st), 1u << 8);
+  EXPECT_FALSE(vm.write(3, 0x2000, &word, 4));
+  EXPECT_EQ(gpu.regs().peek(4 * st), 1u << 8) << "the first fault stays latched";
+  gpu.regs().poke(4 * st, 0);
+  EXPECT_FALSE(vm.write(3, 0x2000, &word, 4));
+  EXPECT_EQ(gpu.regs().peek(4 * st), 1u << 8 | 1u << 18);
+  gpu.regs().poke(4 * st, 0);
+  EXPECT_EQ(vm.faults().size(), 3u);
+}
+
 TEST(IhPath, overflow_recovery_restarts_after_the_write_pointer) {
   IhBoard b;
   zeduve_device* adev = zt::Board::adev();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_ih_legacy.h"
 #include "drivers/gpu/drm/dov/zeduve/legacy_ih.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
@@ -15,6 +16,7 @@
 #include "include/kernel/interrupt.h"
 #include "orvgfx/cursor.h"
 #include "sim/gpu/ih_writer.h"
+#include "sim/gpu/memory/vm_walker.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace legacy_ih_test {
@@ -126,6 +128,29 @@ TEST_P(IhLegacyBlock, programs_its_64k_ring_and_delivers_16_byte_vectors) {
     EXPECT_EQ(b.writer->rptr(0), rptr0 + 32u);
   }
 }
+// The write pointer's copy in memory follows a write of the pointer (a ring
+// programmed anew after a reset shows none of the old ring's vectors), and
+// only while the ring's write-back is on.
+TEST_P(IhLegacyBlock, the_write_pointer_copy_follows_a_pointer_write_only_with_write_back_on) {
+  const Variant& v = GetParam();
+  LegacyBoard b(v.device);
+  zeduve_device* adev = zt::Board::adev();
+  ASSERT_NE(adev, nullptr);
+  volatile uint32_t* copy = adev->irq.ih.wptr_cpu;
+  ASSERT_NE(copy, nullptr);
+  const uint32_t cntl = v.base + regs::ihl_RB_CNTL, wptr = v.base + regs::ihl_RB_WPTR;
+  const uint32_t w = b.writer->wptr(0), on = b.reg(cntl);
+  ASSERT_TRUE(on & regs::IHL_RB_CNTL_WPTR_WRITEBACK_ENABLE);
+  *copy = 0x5550;
+  b.board.gpu->mmio()->mmio_write(4 * wptr, 4, w);
+  EXPECT_EQ(*copy, w);
+  b.board.gpu->regs().poke(4 * cntl, on & ~regs::IHL_RB_CNTL_WPTR_WRITEBACK_ENABLE);
+  *copy = 0x5550;
+  b.board.gpu->mmio()->mmio_write(4 * wptr, 4, w);
+  EXPECT_EQ(*copy, 0x5550u) << "written back with write-back off";
+  b.board.gpu->regs().poke(4 * cntl, on);
+  *copy = w;
+}
 INSTANTIATE_TEST_SUITE_P(blocks, IhLegacyBlock, ::testing::ValuesIn(kVariants),
                          [](const ::testing::TestParamInfo<Variant>& i) { return std::string(i.param.block); });
 
@@ -217,6 +242,71 @@ TEST(IhLegacy, vivur_ih_reports_the_read_pointer_through_the_doorbell_and_the_co
   EXPECT_EQ(*adev->irq.ih.rptr_cpu, 0x40u);
   EXPECT_EQ(b.reg(regs::vi_IH_BASE + regs::ihl_RB_RPTR), 0u);
 }
+
+// A client context's fault on these families' memory controller: the first
+// fault's kind (entry not valid: bit 2; a read or write the page does not
+// allow: bit 3 or 4), direction (bit 24) and VMID (bits 25-28) and its page
+// are latched until the driver clears them; the fault raises the
+// invalid-page (146) or protection-fault (147) source only while context
+// 1's control enables that fault's interrupt (bit 12, 15 or 18).
+struct LegacyFault {
+  const char* name;
+  bool mapped, write;   // the page's entry is valid (readable, not writeable) / the access
+  uint32_t status, enable, source;
+};
+class IhLegacyFault : public ::testing::TestWithParam<LegacyFault> {};
+
+TEST_P(IhLegacyFault, latches_the_first_fault_and_raises_its_source_when_enabled) {
+  const LegacyFault& c = GetParam();
+  LegacyBoard b(0x6900);
+  // The vectors come to this test in place of the memory controller's handler.
+  zeduve_device* adev = zt::Board::adev();
+  ASSERT_NE(adev->irq.client[0], nullptr);
+  orv::zeduve_irq_src* const held[2] = {adev->irq.client[0][146], adev->irq.client[0][147]};
+  orv::zeduve_irq_src seen_src[2] = {{0, nullptr, &kLegacyFuncs}, {0, nullptr, &kLegacyFuncs}};
+  b.board.run([&] { adev->irq.client[0][146] = &seen_src[0], adev->irq.client[0][147] = &seen_src[1]; });
+  sim::Gpu& gpu = *b.board.gpu;
+  auto& r = gpu.regs();
+  // VMID 5's root table holds one entry, a directory entry that maps the
+  // start of VRAM itself, readable only; or nothing valid.
+  sim::VmContexts vm(gpu, sim::VmGeometry{0, 9, 1u << 20, true});
+  vm.set_ih_writer(b.writer.get());
+  const uint64_t fb = gpu.mc_apertures().fb_offset + gpu.mc_apertures().node_base;
+  const uint64_t root = gpu.vram_size() - 0x10000;
+  const uint64_t entry = c.mapped ? fb | 1ull | 1ull << 54 | 1ull << 5 : 0;
+  ASSERT_TRUE(gpu.vram_file().write(root, &entry, sizeof(entry)));
+  vm.load(5, fb + root);
+  const uint64_t va = c.mapped ? 0x3000 : 0;   // an invalid entry at page 0: its page latches as 0
+  uint32_t word = 0;
+  const auto fault = [&](uint64_t at, bool write) {
+    return write ? vm.write(5, at, &word, 4) : vm.read(5, at, &word, 4);
+  };
+  const uint32_t all = 1u << 12 | 1u << 15 | 1u << 18;
+  // The other faults' interrupts on: latched, nothing raised.
+  r.poke(4 * regs::mmVM_CONTEXT1_CNTL, all & ~c.enable);
+  EXPECT_FALSE(fault(va, c.write));
+  EXPECT_EQ(r.peek(4 * regs::mmVM_CONTEXT1_PROTECTION_FAULT_STATUS), c.status | (c.write ? 1u << 24 : 0u) | 5u << 25);
+  EXPECT_EQ(r.peek(4 * regs::mmVM_CONTEXT1_PROTECTION_FAULT_ADDR), uint32_t(va >> 12));
+  EXPECT_EQ(vm.vectors(), 0u);
+  // Its own on: the source, the page in source data 0; the latch keeps the
+  // first fault.
+  r.poke(4 * regs::mmVM_CONTEXT1_CNTL, c.enable);
+  EXPECT_FALSE(fault(va + 0x1000, c.write));
+  EXPECT_EQ(r.peek(4 * regs::mmVM_CONTEXT1_PROTECTION_FAULT_STATUS), c.status | (c.write ? 1u << 24 : 0u) | 5u << 25);
+  EXPECT_EQ(r.peek(4 * regs::mmVM_CONTEXT1_PROTECTION_FAULT_ADDR), uint32_t(va >> 12));
+  EXPECT_EQ(vm.vectors(), 1u);
+  b.board.machine->run_for_ms(1);
+  ASSERT_EQ(legacy_seen.entries.size(), 1u);
+  EXPECT_EQ(legacy_seen.entries[0].src_id, c.source);
+  EXPECT_EQ(legacy_seen.entries[0].src_data[0], uint32_t((va + 0x1000) >> 12));
+  if (c.mapped) EXPECT_TRUE(fault(va, !c.write)) << "the access the page allows";
+  b.board.run([&] { adev->irq.client[0][146] = held[0], adev->irq.client[0][147] = held[1]; });
+}
+
+INSTANTIATE_TEST_SUITE_P(kinds, IhLegacyFault,
+                         ::testing::Values(LegacyFault{"invalid_page", false, false, 1u << 2, 1u << 12, 146},
+                                           LegacyFault{"write_to_a_read_only_page", true, true, 1u << 4, 1u << 18, 147}),
+                         [](const ::testing::TestParamInfo<LegacyFault>& i) { return std::string(i.param.name); });
 
 class IhLegacyReset : public ::testing::TestWithParam<uint16_t> {};
 

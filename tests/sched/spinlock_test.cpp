@@ -188,8 +188,17 @@ TEST_F(Runtime, a_runtime_thread_on_a_programs_slot_drops_the_programs_record) {
   };
   for (int i = 0; i < 4; ++i) ASSERT_TRUE(round()) << "the runtime thread started on the second program's slot";
   const long objects = task_objects();
+  // The count of live records (the storms' leak check reads it) follows
+  // the records made and freed.
+  auto live = [&] {
+    long n = 0;
+    run([&] { n = static_cast<long>(task_records_live()); });
+    return n;
+  };
+  const long records = live();
   for (int i = 0; i < 100; ++i) ASSERT_TRUE(round());
   EXPECT_LE(task_objects(), objects + 2);
+  EXPECT_NEAR(live(), records, 2);
 }
 
 TEST_F(Runtime, hard_interrupt_context_uses_its_own_record_and_nesting) {

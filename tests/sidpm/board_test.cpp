@@ -306,6 +306,28 @@ TEST(SiDpmBoard, mc_register_table_pairs_and_sets) {
   EXPECT_EQ(s.d(m + 68 + 64 + 12), 0x31u);
 }
 
+// The thermal block's vectors as the temperature crosses the limits of the
+// thermal interrupt register the driver programmed: rising to the high
+// limit raises the low-to-high source once, falling below the low one
+// (from it exactly too) the high-to-low one once.
+TEST(SiDpmBoard, thermal_vectors_follow_the_limits_of_the_interrupt_register) {
+  SiBoard b;
+  b.run();
+  ASSERT_NE(SiBoard::adev(), nullptr);
+  ASSERT_TRUE(b.smc().thermal_interrupt());
+  const uint32_t v = b.gpu->regs().peek(4 * orv::si_mmCG_THERMAL_INT);
+  const uint32_t high = (v >> 8) & 0xFF, low = (v >> 16) & 0xFF;
+  ASSERT_GT(high, low + 2);
+  const struct {
+    uint32_t degrees, vectors;
+  } steps[] = {{high - 1, 0}, {high, 1}, {high + 3, 1}, {low, 1}, {low - 1, 2}, {low - 2, 2}};
+  for (const auto& s : steps) {
+    b.smc().set_temperature(s.degrees);
+    b.run([] { orv::msleep(20); });
+    EXPECT_EQ(b.smc().thermal_vectors(), s.vectors) << s.degrees;
+  }
+}
+
 TEST(SiDpmBoard, thermal_sources_and_sensor) {
   SiBoard b;
   b.run([&] {

@@ -71,6 +71,7 @@ TEST(OrvsimCommandLine, refuses_bad_values_and_combinations_in_one_line) {
       {"--memory-mb 3073", "between 16 and 3072"},
       {"--memory-mb 15", "between 16 and 3072"},
       {"--seed -1", "--seed"},
+      {"--seed 9223372036854775808", "at most 9223372036854775807, not 9223372036854775808"},
       {"--fail-alloc-at -1", "--fail-alloc-at"},
       {"--fail-alloc-at 100000001", "--fail-alloc-at"},
       {"--fail-alloc-skip 3", "--fail-alloc-after"},
@@ -183,6 +184,9 @@ TEST(OrvsimCommandLine, a_failed_start_up_exits_1_with_its_reason) {
   const Case cases[] = {
       {"--gpu 1002:ffff --ms 10", 1, "orvsim: start-up failed: no supported GPU\n"},
       {"--no-gpu --ms 10", 1, "orvsim: start-up failed: no supported GPU\n"},
+      // The largest boot screen each way is taken.
+      {"--no-gpu --screen 8192x1 --ms 10", 1, "orvsim: start-up failed: no supported GPU\n"},
+      {"--no-gpu --screen 1x8192 --ms 10", 1, "orvsim: start-up failed: no supported GPU\n"},
       {"--no-firmware --ms 10", 1, "orvsim: start-up failed: init failed (-19), driver stays idle (Fatal error during GPU init)\n"},
       {"--gpu 1002:6798 --ms 010", 0, ""},
   };

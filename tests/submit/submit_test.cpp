@@ -1005,11 +1005,19 @@ namespace {
 // there) waits as long as that ring completes work, and ends with -110 once
 // it completes nothing for a whole job time-out, whatever the job's own
 // ring does meanwhile.
+// What the second context's first job waits for.
+enum class Dep {
+  Job,        // the first context's last job on the first ring
+  GatedJob,   // that job, which itself waits for a fence of no ring (signalled after 25 s)
+  Gate,       // a fence of no ring itself (signalled after 25 s)
+  RingFence,  // a fence the first ring emits without a job
+};
 struct SlotCase {
   const char* name;
+  Dep dep;
   bool dependency_hung;   // the first ring's engine stalls (else: slow, 4 s a job)
-  bool dependency_gated;  // the dependency waits for a fence of no ring, signalled after 25 s
   bool own_ring_busy;     // the second ring completes a kernel job every second, for 60 s
+  bool own_ring_hung;     // the second ring's engine stalls
   int expect;
   u64 min_ms, max_ms;     // how long the submission waited
 };
@@ -1040,6 +1048,25 @@ int open_gate_later(void* data) {
   return 0;
 }
 
+// Lifts the stalls after 60 s, so that a wait that no longer ends by
+// itself still returns (with the wrong answer) rather than hanging the run.
+struct StallGuard {
+  rt::TestRing* rings;
+  volatile bool stop = false;
+  volatile bool ended = false;
+};
+int lift_stalls_later(void* data) {
+  auto* g = static_cast<StallGuard*>(data);
+  for (int i = 0; i < 600 && !g->stop; ++i) schedule_timeout_uninterruptible(10);
+  if (!g->stop)
+    for (int r = 0; r < 2; ++r) {
+      g->rings[r].engine->fault().stall = false;
+      g->rings[r].engine->kick();
+    }
+  g->ended = true;
+  return 0;
+}
+
 }  // namespace
 
 TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
@@ -1062,9 +1089,16 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
     const u32 dep_ctx = new_ctx(), ctx = new_ctx();
     if (c.dependency_hung) rings[0].engine->fault().stall = true;
     else rings[0].engine->latency_ns = 4'000'000'000ull;
+    if (c.own_ring_hung) rings[1].engine->fault().stall = true;
+    StallGuard guard{rings};
+    task_record* gt = kthread_create(lift_stalls_later, &guard, -1, "lift_stalls");
+    ASSERT_FALSE(IS_ERR(gt));
+    wake_up_process(gt);
     u64 dep_seq = 0;
     dma_fence* gate = nullptr;
-    if (c.dependency_gated) {
+    dma_fence* ring_fence = nullptr;
+    auto first = chunks().add(ZEDUVE_CHUNK_ID_IB, &one);
+    if (c.dep == Dep::GatedJob) {
       // Its first job waits for the gate, so nothing is pending on its ring.
       rings[0].engine->latency_ns = 100'000;
       gate = st::make_gate();
@@ -1076,16 +1110,32 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
       ASSERT_FALSE(IS_ERR(g));
       wake_up_process(g);
     } else {
+      // (Also where the second context does not wait for it: it keeps the
+      // first ring the busier, so the second context goes to the second.)
       for (int i = 0; i < (c.dependency_hung ? 1 : 5); ++i)
         ASSERT_EQ(cs(dep_ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &dep_seq, list.out.list_handle), 0);
     }
     // The second context lands on the second ring; its first job waits for
     // the dependency, the rest of its slots fill behind it.
     const drm_zeduve_cs_chunk_dep dep{0, 0, 0, dep_ctx, dep_seq};
+    drm_zeduve_cs_chunk_sem sem{};
+    if (c.dep == Dep::Job || c.dep == Dep::GatedJob) {
+      first.add(ZEDUVE_CHUNK_ID_DEPENDENCIES, &dep);
+    } else if (c.dep == Dep::Gate) {
+      gate = st::make_gate();
+      sem.handle = syncobj(gate);
+      first.add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &sem);
+      task_record* g = kthread_create(open_gate_later, gate, -1, "open_gate");
+      ASSERT_FALSE(IS_ERR(g));
+      wake_up_process(g);
+    } else {
+      ASSERT_EQ(rings[0].ring.idx, 0u) << "the device's first ring";
+      ASSERT_EQ(rt::emit_fence(&rings[0].ring, &ring_fence), 0);
+      sem.handle = syncobj(ring_fence);
+      first.add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &sem);
+    }
     u64 seq = 0;
-    ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one).add(ZEDUVE_CHUNK_ID_DEPENDENCIES, &dep), &seq,
-                 list.out.list_handle),
-              0);
+    ASSERT_EQ(cs(ctx, first, &seq, list.out.list_handle), 0);
     for (u32 i = 1; i < zeduve_ctx_fence_slots(); ++i)
       ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &seq, list.out.list_handle), 0) << i;
     EXPECT_EQ(rings[1].ring.fence_drv.sync_seq, 0u) << "nothing of the second context reached its ring";
@@ -1114,15 +1164,23 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
 
     w.stop = true;
     ASSERT_TRUE(rt::wait_until([&] { return w.ended; }, 300));
-    rings[0].engine->fault().stall = false;
-    rings[0].engine->latency_ns = 100'000;
-    rings[0].engine->kick();
+    guard.stop = true;
+    ASSERT_TRUE(rt::wait_until([&] { return guard.ended; }, 300));
+    for (rt::TestRing& t : rings) {
+      t.engine->fault().stall = false;
+      t.engine->latency_ns = 100'000;
+      t.engine->kick();
+    }
     u64 status = 9;
     EXPECT_EQ(wait_cs(ctx, seq, in_ms(60000), &status), 0);
     EXPECT_EQ(status, 0u);
-    EXPECT_EQ(wait_cs(dep_ctx, dep_seq, in_ms(60000), &status), 0);
-    EXPECT_EQ(status, 0u);
+    if (dep_seq) {
+      EXPECT_EQ(wait_cs(dep_ctx, dep_seq, in_ms(60000), &status), 0);
+      EXPECT_EQ(status, 0u);
+    }
     drm_sched_entity_destroy(&k);
+    if (ring_fence) EXPECT_GT(dma_fence_wait_timeout(ring_fence, false, 6000), 0);
+    dma_fence_put(ring_fence);
     dma_fence_put(gate);
     zeduve_gpu_recovery = recovery;
   });
@@ -1134,10 +1192,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Five jobs of 4 s: none is hung, the last ends after 20 s, while
         // the job's own ring has nothing to do.
-        SlotCase{"slow_dependency", false, false, false, 0, 15'000, 30'000},
+        SlotCase{"slow_dependency", Dep::Job, false, false, false, 0, 15'000, 30'000},
         // Its ring has nothing pending while the dependency waits for a
         // fence of no ring: not hung, the wait goes on until the gate.
-        SlotCase{"gated_dependency", false, true, false, 0, 24'000, 30'000},
+        SlotCase{"gated_dependency", Dep::GatedJob, false, false, false, 0, 24'000, 30'000},
         // The second ring's work does not stretch the wait: one time-out.
-        SlotCase{"hung_dependency", true, false, true, -ETIMEDOUT, 10'000, 20'500}),
+        SlotCase{"hung_dependency", Dep::Job, true, true, false, -ETIMEDOUT, 10'000, 20'500},
+        // A fence the first ring emitted itself, no job behind it: its ring
+        // is found by the fence's own timeline, and it is hung.
+        SlotCase{"hung_ring_fence", Dep::RingFence, true, true, false, -ETIMEDOUT, 10'000, 20'500},
+        // A fence of no ring, then the job's own ring hung: the wait goes on
+        // while the job waits for the gate, and ends one time-out after the
+        // job reached its ring.
+        SlotCase{"gate_then_own_ring_hung", Dep::Gate, false, false, true, -ETIMEDOUT, 35'000, 45'500}),
     [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });

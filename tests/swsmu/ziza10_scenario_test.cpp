@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ucode.h"
 #include "include/drm/drm_device.h"
@@ -126,6 +127,34 @@ TEST(Ziza10Scenario, the_demo_board_brings_its_smu_up_through_the_security_proce
   // The firmware runs the allowed features the board supports.
   EXPECT_NE(mp1->enabled_features, 0u);
   EXPECT_EQ(mp1->enabled_features, mp1->allowed_features & mp1->supported_features);
+}
+
+// The thermal block of the live board: a temperature that reaches the high
+// limit of its interrupt control raises the THM client's high source once,
+// one that falls below the low limit from it or above the low source once,
+// and nothing is raised while the block's interrupt enable is off.
+TEST(Ziza10Scenario, the_thermal_block_raises_at_the_limits_of_its_interrupt_control) {
+  zs::Demo d = zs::boot(nullptr);
+  sim::Mp1Model* mp1 = d.gpu->mp1();
+  ASSERT_NE(mp1, nullptr);
+  const uint32_t thm = d.gpu->profile().base(orv::THM_HWIP, 0, 0);
+  const uint32_t ctrl = d.gpu->regs().peek(4 * (thm + orv::smu11_regs::THM_THERMAL_INT_CTRL));
+  const uint32_t high = ctrl & 0xFF, low = (ctrl >> 8) & 0xFF;
+  ASSERT_NE(d.gpu->regs().peek(4 * (thm + orv::smu11_regs::THM_THERMAL_INT_ENA)), 0u);
+  ASSERT_GT(high, 2u);
+  std::vector<std::pair<uint32_t, uint32_t>> steps = {{high - 1, 0}, {high, 1}, {high + 1, 1}};
+  // The low limit, where the manager sets one above 0 degrees.
+  if (low > 1 && low + 1 < high) steps.insert(steps.end(), {{low, 1}, {low - 1, 2}, {low + 1, 2}});
+  for (const auto& [degrees, vectors] : steps) {
+    mp1->set_temperature(degrees);
+    d.m->run_for_ms(20);
+    EXPECT_EQ(mp1->thermal_vectors(), vectors) << degrees;
+  }
+  const uint32_t raised = mp1->thermal_vectors();
+  d.gpu->regs().poke(4 * (thm + orv::smu11_regs::THM_THERMAL_INT_ENA), 0);
+  mp1->set_temperature(high - 2);
+  mp1->set_temperature(high + 2);
+  EXPECT_EQ(mp1->thermal_vectors(), raised) << "raised with the interrupt enable off";
 }
 
 // At console level 3 the board shows what is printed at error level or
