@@ -124,7 +124,12 @@ struct IllegalCase {
   Board board;
   uint32_t header;   // the packet header, opcode in bits 0-7
 };
-const IllegalCase kIllegal[] = {{{"zuvadiv", 0x6640}, 0x000000FF}, {{"vivur", 0x6920}, 0x000000FF}};
+// On VI also the first opcode past the engine's table and one in a gap
+// inside it.
+const IllegalCase kIllegal[] = {{{"zuvadiv", 0x6640}, 0x000000FF},
+                                {{"vivur", 0x6920}, 0x000000FF},
+                                {{"vivur", 0x6920}, 0x0000000F},
+                                {{"vivur", 0x6920}, 0x00000003}};
 class SdmaIllegal : public ::testing::TestWithParam<IllegalCase> {};
 
 TEST_P(SdmaIllegal, is_reported_and_recovered_from) {
@@ -171,7 +176,9 @@ TEST_P(SdmaIllegal, is_reported_and_recovered_from) {
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, SdmaIllegal, ::testing::ValuesIn(kIllegal),
-                         [](const ::testing::TestParamInfo<IllegalCase>& i) { return std::string(i.param.board.name); });
+                         [](const ::testing::TestParamInfo<IllegalCase>& i) {
+                           return std::string(i.param.board.name) + "_op" + std::to_string(i.param.header & 0xFF);
+                         });
 
 }  // namespace
 }  // namespace programs
