@@ -3,6 +3,7 @@
 // programming, and the order of the enable and disable sequences.
 #include <gtest/gtest.h>
 
+#include "sim/fixtures/edid.h"
 #include "tests/dc/dc_link_stream_rig.h"
 
 namespace dclinkstream {
@@ -480,6 +481,44 @@ TEST_F(DcLinkStreamSignals, ExternalHdmiChipGetsTheModeOfTheStream) {
     model.i2c_trace.clear();
     disable();
     EXPECT_EQ(chip_writes(), want_off);
+  }
+}
+
+// The sink's TMDS configuration says what it descrambles: it asks for
+// scrambling only where the engine's stream encoders have a scrambler (DCE
+// 11.0 on); the earlier engines send plain TMDS at 1/10, whatever the
+// timing asks, and a sink told to descramble them would show noise.
+TEST_F(DcLinkStreamSignals, ScdcAsksForScramblingOnlyWhereTheEncoderScrambles) {
+  lines[0].eeprom.data = sim::fixtures::edid_hdmi_tv();
+  struct Case {
+    const char* name;
+    dce_version version;
+    u32 pix_100hz;
+    bool low_rate_scrambling;
+    u8 tmds_config;
+  } cases[] = {
+      {"DCE 6.0, 297 MHz, the sink asks for scrambling", DCE_VERSION_6_0, 2970000, true, 0},
+      {"DCE 8.0, 297 MHz, the sink asks for scrambling", DCE_VERSION_8_0, 2970000, true, 0},
+      {"DCE 10.0, 297 MHz, the sink asks for scrambling", DCE_VERSION_10_0, 2970000, true, 0},
+      {"DCE 11.0, 297 MHz, the sink asks for scrambling", DCE_VERSION_11_0, 2970000, true, 1},
+      {"DCE 11.0, 297 MHz, plain", DCE_VERSION_11_0, 2970000, false, 0},
+      {"DCE 11.2, 594 MHz", DCE_VERSION_11_2, 5940000, false, 3},
+      {"DCN 1.0, 297 MHz, the sink asks for scrambling", DCN_VERSION_1_0, 2970000, true, 1},
+  };
+  set_signal(SIGNAL_TYPE_HDMI_TYPE_A);
+  stream.timing.h_addressable = 3840;
+  stream.timing.v_addressable = 2160;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ctx.dce_version = c.version;
+    stream.timing.pix_clk_100hz = c.pix_100hz;
+    stream.timing.flags.LTE_340MCSC_SCRAMBLE = c.low_rate_scrambling;
+    stream.phy_pix_clk = 0;
+    lines[0].scdc.regs[0x20] = 0x55;   // no write leaves this
+    enable();
+    EXPECT_EQ(lines[0].scdc.regs[0x20], c.tmds_config);
+    disable();
+    EXPECT_EQ(lines[0].scdc.regs[0x20], 0);
   }
 }
 

@@ -106,6 +106,10 @@ TEST(HdmiSink, Verdicts) {
     uint32_t tmds_khz;
     std::vector<uint8_t> avi;
     std::string verdict;
+    // What the source's encoder runs, where known: bit 0 its scrambler,
+    // bit 1 the 1/40 clock channel (-1: not known, the sink judges the
+    // SCDC configuration alone).
+    int encoder = -1;
   } cases[] = {
       {"594 MHz scrambled at 1/40", &tv, 3, 594000, avi(CF::Rgb, 97), ""},
       {"594 MHz not scrambled", &tv, 2, 594000, {}, "out of range: TMDS clock 594000 kHz without scrambling"},
@@ -131,6 +135,18 @@ TEST(HdmiSink, Verdicts) {
        }(),
        "out of range: AVI infoframe checksum"},
       {"DVI sink takes anything its timings offer", &dvi, 0, 594000, avi(CF::Ycbcr420, 1), ""},
+      // The sink descrambles and divides as its SCDC configuration says,
+      // so the encoder must send just that.
+      {"297 MHz scrambled by both", &tv, 1, 297000, {}, "", 1},
+      {"297 MHz plain by both", &tv, 0, 297000, {}, "", 0},
+      {"told to descramble a plain stream", &tv, 1, 297000, {},
+       "out of range: plain TMDS with the sink's scrambling on", 0},
+      {"a scrambled stream to a sink not told", &tv, 0, 297000, {},
+       "out of range: scrambled TMDS with the sink's scrambling off", 1},
+      {"594 MHz with the encoder's clock channel at 1/10", &tv, 3, 594000, {},
+       "out of range: a 1/10 clock channel with the sink at 1/40", 1},
+      {"594 MHz scrambled at 1/40 by both", &tv, 3, 594000, {}, "", 3},
+      {"an HDMI 1.4 sink has no SCDC to match", &hdmi14, 0, 297000, {}, "", 0},
   };
   for (const Case& c : cases) {
     sim::ScdcRegisters scdc;
@@ -138,6 +154,11 @@ TEST(HdmiSink, Verdicts) {
     sim::HdmiSignal s;
     s.tmds_khz = c.tmds_khz;
     s.avi = c.avi;
+    if (c.encoder >= 0) {
+      s.encoder_known = true;
+      s.encoder_scrambles = c.encoder & 1;
+      s.encoder_ratio_40 = c.encoder & 2;
+    }
     EXPECT_EQ(sim::hdmi_sink_verdict(*c.edid, scdc, s), c.verdict) << c.name;
   }
   // The infoframe decodes.
@@ -208,14 +229,16 @@ struct Row {
 
 // One HDMI path of each display generation.  The Display Core writes the
 // sink's SCDC (its source version, then the TMDS configuration: scrambling
-// at or below 340 MHz too, since the television asks for it there) and
+// at or below 340 MHz too, since the television asks for it there, where
+// the encoder has a scrambler; plain on DCE 8 and 10, whose encoders have
+// none) and
 // runs 2160p60 in 4:2:0 (the television offers that code only so, 297 MHz
 // on the wire) where the engine's HDMI 2.0 rates allow, else 2160p30; the
 // legacy path leaves the SCDC alone and runs 2160p30 plain.
 const Row kRows[] = {
     {"VEZIZU_6780_legacy_HDMI", "3840x2160@30 on HDMI-A-1", -1, 0, "lit"},
-    {"ZUVADIV_6640_dc_HDMI", "3840x2160@30 on HDMI-A-1", 1, 1, "lit"},
-    {"VIVUR_6920_dc_HDMI", "3840x2160@30 on HDMI-A-1", 1, 1, "lit"},
+    {"ZUVADIV_6640_dc_HDMI", "3840x2160@30 on HDMI-A-1", 1, 0, "lit"},
+    {"VIVUR_6920_dc_HDMI", "3840x2160@30 on HDMI-A-1", 1, 0, "lit"},
     {"ZEDA10_6860_dc_HDMI", "3840x2160@60 on HDMI-A-1", 1, 1, "lit"},
     {"VAZEZI_15E7_dc_HDMI", "3840x2160@60 on HDMI-A-1", 1, 1, "lit"},
     {"VEROZUD_163F_dc_HDMI", "3840x2160@60 on HDMI-A-1", 1, 1, "lit"},

@@ -443,8 +443,12 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port, std::strin
     return gpu_.mst_stream_verdict(sink, sat, mst_fe, wire_timing(crtc), hub_port);
   }
   // A TMDS link's sink also holds the link to its SCDC registers, and an
-  // HDMI one reads the AVI infoframe the stream's front end sends.
-  if (tmds) return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc), avi_infoframe(mst_fe));
+  // HDMI one reads the AVI infoframe the stream's front end sends; the
+  // front end's scrambler and clock channel rate are what the sink locks to.
+  if (tmds) {
+    const HdmiSignal encoder = hdmi ? hdmi_encoder(mst_fe) : HdmiSignal{};
+    return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc), avi_infoframe(mst_fe), hdmi ? &encoder : nullptr);
+  }
   return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
 }
 
@@ -513,6 +517,24 @@ AudioSignal DceScanout::audio_signal(int pin) const {
   return none;
 }
 
+HdmiSignal DceScanout::hdmi_encoder(int fe) const {
+  namespace rs = orv::regs::dce_senc;
+  const rs::layout& l = layout_.generation >= 10 ? rs::kDce10 : rs::kDce8;
+  HdmiSignal e;
+  if (fe < 0 || uint32_t(fe) >= l.num_dig) return e;
+  e.encoder_known = true;
+  // The scrambler and the clock channel's rate are fields of the DCE 11
+  // engines (the chips from Zozedez to Zorov on the shared DCE 10 layout);
+  // the earlier engines have neither and always send plain TMDS at 1/10,
+  // whatever the register's bits hold.
+  const uint32_t chip = gpu_.profile().chip;
+  if (chip < orv::CHIP_ZOZEDEZ || chip > orv::CHIP_ZOROV) return e;
+  const uint32_t control = reg(l.HDMI_CONTROL + l.dig_offsets[fe]);
+  e.encoder_scrambles = control & rs::HDMI_DATA_SCRAMBLE_EN.mask;
+  e.encoder_ratio_40 = control & rs::HDMI_CLOCK_CHANNEL_RATE.mask;
+  return e;
+}
+
 std::string DceScanout::tmds_link(int crtc, int fe, bool hdmi) const {
   namespace rs = orv::regs::dce_senc;
   const rs::layout& l = layout_.generation >= 10 ? rs::kDce10 : rs::kDce8;
@@ -520,11 +542,10 @@ std::string DceScanout::tmds_link(int crtc, int fe, bool hdmi) const {
   t.hdmi = hdmi;
   t.clock_khz = wire_timing(crtc).clock_khz;
   if (hdmi && fe >= 0 && uint32_t(fe) < l.num_dig) {
-    // The scrambler and the clock channel's rate are DCE 11's fields; the
-    // earlier engines leave them clear.
+    const HdmiSignal encoder = hdmi_encoder(fe);
+    t.scrambled = encoder.encoder_scrambles;
+    t.ratio_40 = encoder.encoder_ratio_40;
     const uint32_t control = reg(l.HDMI_CONTROL + l.dig_offsets[fe]);
-    t.scrambled = control & rs::HDMI_DATA_SCRAMBLE_EN.mask;
-    t.ratio_40 = control & rs::HDMI_CLOCK_CHANNEL_RATE.mask;
     t.bpc = hdmi_deep_colour_bpc(control & rs::HDMI_DEEP_COLOR_ENABLE.mask,
                                  (control & rs::HDMI_DEEP_COLOR_DEPTH.mask) >> rs::HDMI_DEEP_COLOR_DEPTH.shift);
     t.avi = avi_infoframe(fe);

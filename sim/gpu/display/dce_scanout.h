@@ -41,6 +41,7 @@ namespace sim {
 
 class Gpu;
 class RegisterFile;
+struct HdmiSignal;
 
 // The audio the stream encoder (DIG front end) `fe` of a DCE engine sends on
 // a link: `layout` 8 (DCE 6 and 8), 10 (DCE 10 and 11) or 12 names its
@@ -184,6 +185,9 @@ class DceScanout {
   // The AVI infoframe DIG `dig`'s HDMI encoder sends (header, checksum,
   // 13 data bytes); empty when it sends none.
   std::vector<uint8_t> avi_infoframe(int dig) const;
+  // What front end `fe`'s HDMI encoder runs: its scrambler and its clock
+  // channel rate (never either before DCE 11).
+  HdmiSignal hdmi_encoder(int fe) const;
   // What the TMDS link of the CRTC carries from front end `fe` (ScanoutPicture::link).
   std::string tmds_link(int crtc, int fe, bool hdmi) const;
   int register_routed_dig(int crtc, int* fe = nullptr) const;

@@ -193,7 +193,16 @@ void enable_link_hdmi(pipe_ctx* pipe) {
 
   if (dc_is_hdmi_signal(stream->signal)) {
     write_ext_hdmi_chip(pipe, is_vga_mode, is_over_340mhz);
-    dal_ddc_service_write_scdc_data(link->ddc, stream->phy_pix_clk, timing.flags.LTE_340MCSC_SCRAMBLE);
+    // The sink descrambles as its TMDS configuration says.  The stream
+    // encoders of the engines before DCE 11.0 have no scrambler and no
+    // quarter-rate clock channel: they send plain TMDS at 1/10 whatever the
+    // timing asks, so the sink is set up for that (as on a stream's
+    // disable), or it would descramble a plain stream into noise.
+    const dce_version version = link->ctx ? link->ctx->dce_version : DCE_VERSION_UNKNOWN;
+    if (version < DCE_VERSION_11_0)
+      dal_ddc_service_write_scdc_data(link->ddc, HDMI_SAFE_SCDC_KHZ, false);
+    else
+      dal_ddc_service_write_scdc_data(link->ddc, stream->phy_pix_clk, timing.flags.LTE_340MCSC_SCRAMBLE);
   }
 
   link->cur_link_settings = {};
