@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "sim/gpu/engines/legacy_sdma_model.h"
+#include "sim/gpu/engines/sdma_vi_model.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -124,6 +126,25 @@ TEST_F(Reach, another_programs_buffer_is_unreachable) {
   });
 }
 
+// The older chips' memory clients as the driver's fault report shows them:
+// the client register as four characters and its word, the id of the
+// status (bits 12-20) in decimal, and that id as the status's hex digits.
+struct LegacyClient {
+  std::string tag, id, status_id;
+};
+const LegacyClient kLegacyCpg{"'CPG' (0x43504700)", "97", "061"};
+const LegacyClient kLegacyDma[] = {{"'SDM0' (0x53444d30)", "112", "070"}, {"'SDM1' (0x53444d31)", "113", "071"}};
+
+// The copy engine of a SI, CIK or VI board whose access faulted (2: none).
+size_t legacy_dma_that_faulted(sim::Gpu& gpu) {
+  size_t ran = 2;
+  if (sim::LegacySdmaModel* m = gpu.legacy_sdma())
+    for (size_t i = 0; i < m->count(); ++i) ran = m->engine(i).vm_faults() ? i : ran;
+  if (sim::SdmaViModel* m = gpu.sdma_vi())
+    for (size_t i = 0; i < m->count(); ++i) ran = m->engine(i).vm_faults() ? i : ran;
+  return ran;
+}
+
 // On one board of each graphics generation, through the program's GFX
 // ring and its first copy engine's.
 class ReachEvery : public ::testing::TestWithParam<std::tuple<Board, uint32_t>> {};
@@ -187,14 +208,26 @@ TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
     status = nv ? (ran ? "0x00041D00" : "0x00041B00") : (ran ? "0x00045D00" : "0x00041F00");
     client = nv ? (ran ? "SDMA1 (0xe)" : "SDMA0 (0xd)") : (ran ? "SDMA1 (0x2e)" : "SDMA0 (0xf)");
   }
+  // The older chips' memory controller latches the client's id with the
+  // write and VMID 1 in context 1's status, and on CIK and VI its tag in the
+  // client register: the graphics micro engine, or the copy engine that ran
+  // the job.
+  if (!soc15) {
+    const bool si = b.gpu->profile().family == sim::GpuFamily::SI;
+    size_t ran = 0;
+    if (ip == sim::fixtures::kIpDma) ran = legacy_dma_that_faulted(*b.gpu);
+    ASSERT_LT(ran, 2u) << "no copy engine faulted";
+    const LegacyClient& c = ip == sim::fixtures::kIpDma ? kLegacyDma[ran] : kLegacyCpg;
+    status = "0x03" + c.status_id + "004";
+    client = ") at page 2048, write from " + (si ? std::string("'' (0x00000000)") : c.tag) + " (" + c.id + ")";
+  }
   const std::vector<std::string> want =
       soc15 ? std::vector<std::string>{"page fault (src_id:0 ring:0 vmid:1 ",
                                        "in page starting at address 0x0000000000800000 from ",
                                        "PROTECTION_FAULT_STATUS:" + status, "Faulty UTCL2 client ID: " + client}
             : std::vector<std::string>{"zeduve: GPU fault detected: 146 0x00000800",
                                        "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
-                                       "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x03000004",
-                                       ") at page 2048, write from "};
+                                       "VM_CONTEXT1_PROTECTION_FAULT_STATUS " + status, client};
   const std::vector<std::string> lines = b.machine->board_lines();
   for (const std::string& w : want) {
     size_t n = 0;
@@ -213,8 +246,9 @@ TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
 
 // A program's IB that chains to a page it never mapped: the engine's fetch
 // faults in the memory hub, the driver reports the fault once with that
-// page (read by the GFX client; on the SOC15 and NV hubs named the command
-// processor's fetcher), and the engine stops there.  Where the chip
+// page, read by the command processor's fetcher (named by the SOC15 and NV
+// hubs; on CIK and VI in the client register, on SI by its id alone), and
+// the engine stops there.  Where the chip
 // recovers, the reset cancels the job and another program's next submission
 // completes; on GFX 6 recovery is off, the job stays pending and the driver
 // says so.  The other program's buffer is never touched.
@@ -222,14 +256,17 @@ struct Jump {
   Board board;
   bool recovers;
   const char* report;   // the driver's report line of the faulting page
-  const char* client;   // its line of the faulting client ("": none)
+  const char* client;   // its line of the faulting client (the older chips: the status they latched)
 };
 const Jump kJumps[] = {
     {{"ziza10", 0x7310}, true, "zeduve:   in page starting at address 0x0000000000800000 from client 0x1b (UTCL2)",
      "zeduve: \t Faulty UTCL2 client ID: CPF (0x4)"},
-    {{"zuvadiv", 0x6640}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)", ""},
-    {{"vezizu", 0x6780}, false, "VM fault (0x04, vmid 1) at page 2048, read from '' (0x00000000) (0)", ""},
-    {{"vivur", 0x6920}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)", ""},
+    {{"zuvadiv", 0x6640}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from 'CPF' (0x43504600) (96)",
+     "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x02060004"},
+    {{"vezizu", 0x6780}, false, "VM fault (0x04, vmid 1) at page 2048, read from '' (0x00000000) (96)",
+     "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x02060004"},
+    {{"vivur", 0x6920}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from 'CPF' (0x43504600) (96)",
+     "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x02060004"},
     {{"zeda10", 0x6860}, true, "zeduve:   in page starting at address 0x0000000000800000 from IH client 0x1b (UTCL2)",
      "zeduve: \t Faulty UTCL2 client ID: CPF (0x4)"},
 };
