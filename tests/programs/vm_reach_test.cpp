@@ -319,36 +319,70 @@ INSTANTIATE_TEST_SUITE_P(boards, JumpEvery, ::testing::ValuesIn(kJumps),
                          [](const ::testing::TestParamInfo<Jump>& i) { return std::string(i.param.board.name); });
 
 // On the 16-byte IH chips the memory controller latches one fault until
-// the driver's handler clears it: two lost writes in turn are each reported
-// with their own page.
+// the driver's handler clears it: three lost writes in turn, by the GFX
+// ring and by each copy engine (the second context's job goes to the engine
+// the first one's left idle), are each reported with their own page and
+// client.
 class LatchEvery : public ::testing::TestWithParam<Board> {};
 
-TEST_P(LatchEvery, each_fault_is_reported_with_its_own_page) {
+TEST_P(LatchEvery, each_fault_is_reported_with_its_own_page_and_client) {
   ProgramBoard b;
   b.boot(GetParam().device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   ASSERT_EQ(b.gpu->hubs(), nullptr);
   const uint32_t chip = b.gpu->profile().chip;
+  uint64_t dma_faults[2] = {};
+  auto count_dma_faults = [&](uint64_t* n) {
+    for (size_t i = 0; i < 2; ++i) {
+      if (sim::LegacySdmaModel* m = b.gpu->legacy_sdma()) n[i] = m->engine(i).vm_faults();
+      if (sim::SdmaViModel* m = b.gpu->sdma_vi()) n[i] = m->engine(i).vm_faults();
+    }
+  };
+  size_t dma_order[2] = {2, 2};   // the engine of the first and the second copy job
   b.machine->run_program([&] {
     ProgramGpu g(*b.machine);
     ProgramBuffer ib;
-    uint32_t ctx = 0;
+    uint32_t ctx[2] = {};
     ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
     ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
-    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-    for (const uint64_t at : {kDataVa, kDataVa + 0x100000}) {
-      const std::vector<uint32_t> w = write_value_ib(chip, sim::fixtures::kIpGfx, at, 0xDEAD0002);
+    ASSERT_EQ(g.ctx_alloc(&ctx[0]), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx[1]), 0);
+    const struct {
+      uint32_t ctx, ip;
+    } jobs[] = {{0, sim::fixtures::kIpGfx}, {0, sim::fixtures::kIpDma}, {1, sim::fixtures::kIpDma}};
+    uint64_t at = kDataVa;
+    for (const auto& j : jobs) {
+      const std::vector<uint32_t> w = write_value_ib(chip, j.ip, at, 0xDEAD0002);
       std::memcpy(ib.cpu, w.data(), w.size() * 4);
+      uint64_t before[2] = {}, after[2] = {};
+      count_dma_faults(before);
       uint64_t seq = 0;
       bool done = false;
-      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(w.size() * 4), &seq, {ib.handle}), 0);
-      EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 1000, &done), 0);
+      ASSERT_EQ(g.submit(ctx[j.ctx], j.ip, 0, kIbVa, uint32_t(w.size() * 4), &seq, {ib.handle}), 0);
+      EXPECT_EQ(g.wait(ctx[j.ctx], j.ip, 0, seq, 1000, &done), 0);
       EXPECT_TRUE(done);
+      count_dma_faults(after);
+      for (size_t i = 0; i < 2; ++i)
+        if (after[i] != before[i]) dma_order[j.ctx] = i;
+      at += 0x100000;
     }
   });
-  for (const char* l : {"zeduve: GPU fault detected: 146 0x00000800", "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
-                        "zeduve: GPU fault detected: 146 0x00000900", "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000900"})
-    EXPECT_EQ(b.lines_with(l).size(), 1u) << l << "\n" << b.machine->board();
+  // The two copy jobs ran on the two engines.
+  ASSERT_LT(dma_order[0], 2u);
+  ASSERT_EQ(dma_order[1], 1 - dma_order[0]);
+  const bool si = b.gpu->profile().family == sim::GpuFamily::SI;
+  const LegacyClient* by_page[] = {&kLegacyCpg, &kLegacyDma[dma_order[0]], &kLegacyDma[dma_order[1]]};
+  const char* pages[] = {"0x00000800", "0x00000900", "0x00000A00"};
+  const char* decimal[] = {"2048", "2304", "2560"};
+  for (size_t i = 0; i < 3; ++i) {
+    const LegacyClient& c = *by_page[i];
+    for (const std::string& l :
+         {std::string("zeduve: GPU fault detected: 146 ") + (i == 2 ? "0x00000a00" : pages[i]),
+          std::string("VM_CONTEXT1_PROTECTION_FAULT_ADDR   ") + pages[i],
+          ") at page " + std::string(decimal[i]) + ", write from " + (si ? std::string("'' (0x00000000)") : c.tag) +
+              " (" + c.id + ")"})
+      EXPECT_EQ(b.lines_with(l).size(), 1u) << l << "\n" << b.machine->board();
+  }
 }
 
 const Board kLegacyGfx[] = {{"zuvadiv", 0x6640}, {"vezizu", 0x6780}, {"vivur", 0x6920}};
