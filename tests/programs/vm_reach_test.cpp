@@ -6,6 +6,8 @@
 #include <tuple>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "sim/gpu/engines/legacy_sdma_model.h"
+#include "sim/gpu/engines/sdma_vi_model.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -124,6 +126,25 @@ TEST_F(Reach, another_programs_buffer_is_unreachable) {
   });
 }
 
+// The older chips' memory clients as the driver's fault report shows them:
+// the client register as four characters and its word, the id of the
+// status (bits 12-20) in decimal, and that id as the status's hex digits.
+struct LegacyClient {
+  std::string tag, id, status_id;
+};
+const LegacyClient kLegacyCpg{"'CPG' (0x43504700)", "97", "061"};
+const LegacyClient kLegacyDma[] = {{"'SDM0' (0x53444d30)", "112", "070"}, {"'SDM1' (0x53444d31)", "113", "071"}};
+
+// The copy engine of a SI, CIK or VI board whose access faulted (2: none).
+size_t legacy_dma_that_faulted(sim::Gpu& gpu) {
+  size_t ran = 2;
+  if (sim::LegacySdmaModel* m = gpu.legacy_sdma())
+    for (size_t i = 0; i < m->count(); ++i) ran = m->engine(i).vm_faults() ? i : ran;
+  if (sim::SdmaViModel* m = gpu.sdma_vi())
+    for (size_t i = 0; i < m->count(); ++i) ran = m->engine(i).vm_faults() ? i : ran;
+  return ran;
+}
+
 // On one board of each graphics generation, through the program's GFX
 // ring and its first copy engine's.
 class ReachEvery : public ::testing::TestWithParam<std::tuple<Board, uint32_t>> {};
@@ -187,14 +208,26 @@ TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
     status = nv ? (ran ? "0x00041D00" : "0x00041B00") : (ran ? "0x00045D00" : "0x00041F00");
     client = nv ? (ran ? "SDMA1 (0xe)" : "SDMA0 (0xd)") : (ran ? "SDMA1 (0x2e)" : "SDMA0 (0xf)");
   }
+  // The older chips' memory controller latches the client's id with the
+  // write and VMID 1 in context 1's status, and on CIK and VI its tag in the
+  // client register: the graphics micro engine, or the copy engine that ran
+  // the job.
+  if (!soc15) {
+    const bool si = b.gpu->profile().family == sim::GpuFamily::SI;
+    size_t ran = 0;
+    if (ip == sim::fixtures::kIpDma) ran = legacy_dma_that_faulted(*b.gpu);
+    ASSERT_LT(ran, 2u) << "no copy engine faulted";
+    const LegacyClient& c = ip == sim::fixtures::kIpDma ? kLegacyDma[ran] : kLegacyCpg;
+    status = "0x03" + c.status_id + "004";
+    client = ") at page 2048, write from " + (si ? std::string("'' (0x00000000)") : c.tag) + " (" + c.id + ")";
+  }
   const std::vector<std::string> want =
       soc15 ? std::vector<std::string>{"page fault (src_id:0 ring:0 vmid:1 ",
                                        "in page starting at address 0x0000000000800000 from ",
                                        "PROTECTION_FAULT_STATUS:" + status, "Faulty UTCL2 client ID: " + client}
             : std::vector<std::string>{"zeduve: GPU fault detected: 146 0x00000800",
                                        "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
-                                       "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x03000004",
-                                       ") at page 2048, write from "};
+                                       "VM_CONTEXT1_PROTECTION_FAULT_STATUS " + status, client};
   const std::vector<std::string> lines = b.machine->board_lines();
   for (const std::string& w : want) {
     size_t n = 0;
@@ -213,8 +246,9 @@ TEST_P(ReachEvery, another_programs_buffer_is_unreachable) {
 
 // A program's IB that chains to a page it never mapped: the engine's fetch
 // faults in the memory hub, the driver reports the fault once with that
-// page (read by the GFX client; on the SOC15 and NV hubs named the command
-// processor's fetcher), and the engine stops there.  Where the chip
+// page, read by the command processor's fetcher (named by the SOC15 and NV
+// hubs; on CIK and VI in the client register, on SI by its id alone), and
+// the engine stops there.  Where the chip
 // recovers, the reset cancels the job and another program's next submission
 // completes; on GFX 6 recovery is off, the job stays pending and the driver
 // says so.  The other program's buffer is never touched.
@@ -222,14 +256,17 @@ struct Jump {
   Board board;
   bool recovers;
   const char* report;   // the driver's report line of the faulting page
-  const char* client;   // its line of the faulting client ("": none)
+  const char* client;   // its line of the faulting client (the older chips: the status they latched)
 };
 const Jump kJumps[] = {
     {{"ziza10", 0x7310}, true, "zeduve:   in page starting at address 0x0000000000800000 from client 0x1b (UTCL2)",
      "zeduve: \t Faulty UTCL2 client ID: CPF (0x4)"},
-    {{"zuvadiv", 0x6640}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)", ""},
-    {{"vezizu", 0x6780}, false, "VM fault (0x04, vmid 1) at page 2048, read from '' (0x00000000) (0)", ""},
-    {{"vivur", 0x6920}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from '' (0x00000000) (0)", ""},
+    {{"zuvadiv", 0x6640}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from 'CPF' (0x43504600) (96)",
+     "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x02060004"},
+    {{"vezizu", 0x6780}, false, "VM fault (0x04, vmid 1) at page 2048, read from '' (0x00000000) (96)",
+     "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x02060004"},
+    {{"vivur", 0x6920}, true, "VM fault (0x04, vmid 1, pasid 0) at page 2048, read from 'CPF' (0x43504600) (96)",
+     "VM_CONTEXT1_PROTECTION_FAULT_STATUS 0x02060004"},
     {{"zeda10", 0x6860}, true, "zeduve:   in page starting at address 0x0000000000800000 from IH client 0x1b (UTCL2)",
      "zeduve: \t Faulty UTCL2 client ID: CPF (0x4)"},
 };
@@ -282,36 +319,70 @@ INSTANTIATE_TEST_SUITE_P(boards, JumpEvery, ::testing::ValuesIn(kJumps),
                          [](const ::testing::TestParamInfo<Jump>& i) { return std::string(i.param.board.name); });
 
 // On the 16-byte IH chips the memory controller latches one fault until
-// the driver's handler clears it: two lost writes in turn are each reported
-// with their own page.
+// the driver's handler clears it: three lost writes in turn, by the GFX
+// ring and by each copy engine (the second context's job goes to the engine
+// the first one's left idle), are each reported with their own page and
+// client.
 class LatchEvery : public ::testing::TestWithParam<Board> {};
 
-TEST_P(LatchEvery, each_fault_is_reported_with_its_own_page) {
+TEST_P(LatchEvery, each_fault_is_reported_with_its_own_page_and_client) {
   ProgramBoard b;
   b.boot(GetParam().device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   ASSERT_EQ(b.gpu->hubs(), nullptr);
   const uint32_t chip = b.gpu->profile().chip;
+  uint64_t dma_faults[2] = {};
+  auto count_dma_faults = [&](uint64_t* n) {
+    for (size_t i = 0; i < 2; ++i) {
+      if (sim::LegacySdmaModel* m = b.gpu->legacy_sdma()) n[i] = m->engine(i).vm_faults();
+      if (sim::SdmaViModel* m = b.gpu->sdma_vi()) n[i] = m->engine(i).vm_faults();
+    }
+  };
+  size_t dma_order[2] = {2, 2};   // the engine of the first and the second copy job
   b.machine->run_program([&] {
     ProgramGpu g(*b.machine);
     ProgramBuffer ib;
-    uint32_t ctx = 0;
+    uint32_t ctx[2] = {};
     ASSERT_EQ(g.create(kPage, orv::ZEDUVE_GEM_DOMAIN_GTT, &ib), 0);
     ASSERT_EQ(g.map_va(ib.handle, kIbVa, kPage), 0);
-    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-    for (const uint64_t at : {kDataVa, kDataVa + 0x100000}) {
-      const std::vector<uint32_t> w = write_value_ib(chip, sim::fixtures::kIpGfx, at, 0xDEAD0002);
+    ASSERT_EQ(g.ctx_alloc(&ctx[0]), 0);
+    ASSERT_EQ(g.ctx_alloc(&ctx[1]), 0);
+    const struct {
+      uint32_t ctx, ip;
+    } jobs[] = {{0, sim::fixtures::kIpGfx}, {0, sim::fixtures::kIpDma}, {1, sim::fixtures::kIpDma}};
+    uint64_t at = kDataVa;
+    for (const auto& j : jobs) {
+      const std::vector<uint32_t> w = write_value_ib(chip, j.ip, at, 0xDEAD0002);
       std::memcpy(ib.cpu, w.data(), w.size() * 4);
+      uint64_t before[2] = {}, after[2] = {};
+      count_dma_faults(before);
       uint64_t seq = 0;
       bool done = false;
-      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(w.size() * 4), &seq, {ib.handle}), 0);
-      EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 1000, &done), 0);
+      ASSERT_EQ(g.submit(ctx[j.ctx], j.ip, 0, kIbVa, uint32_t(w.size() * 4), &seq, {ib.handle}), 0);
+      EXPECT_EQ(g.wait(ctx[j.ctx], j.ip, 0, seq, 1000, &done), 0);
       EXPECT_TRUE(done);
+      count_dma_faults(after);
+      for (size_t i = 0; i < 2; ++i)
+        if (after[i] != before[i]) dma_order[j.ctx] = i;
+      at += 0x100000;
     }
   });
-  for (const char* l : {"zeduve: GPU fault detected: 146 0x00000800", "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000800",
-                        "zeduve: GPU fault detected: 146 0x00000900", "VM_CONTEXT1_PROTECTION_FAULT_ADDR   0x00000900"})
-    EXPECT_EQ(b.lines_with(l).size(), 1u) << l << "\n" << b.machine->board();
+  // The two copy jobs ran on the two engines.
+  ASSERT_LT(dma_order[0], 2u);
+  ASSERT_EQ(dma_order[1], 1 - dma_order[0]);
+  const bool si = b.gpu->profile().family == sim::GpuFamily::SI;
+  const LegacyClient* by_page[] = {&kLegacyCpg, &kLegacyDma[dma_order[0]], &kLegacyDma[dma_order[1]]};
+  const char* pages[] = {"0x00000800", "0x00000900", "0x00000A00"};
+  const char* decimal[] = {"2048", "2304", "2560"};
+  for (size_t i = 0; i < 3; ++i) {
+    const LegacyClient& c = *by_page[i];
+    for (const std::string& l :
+         {std::string("zeduve: GPU fault detected: 146 ") + (i == 2 ? "0x00000a00" : pages[i]),
+          std::string("VM_CONTEXT1_PROTECTION_FAULT_ADDR   ") + pages[i],
+          ") at page " + std::string(decimal[i]) + ", write from " + (si ? std::string("'' (0x00000000)") : c.tag) +
+              " (" + c.id + ")"})
+      EXPECT_EQ(b.lines_with(l).size(), 1u) << l << "\n" << b.machine->board();
+  }
 }
 
 const Board kLegacyGfx[] = {{"zuvadiv", 0x6640}, {"vezizu", 0x6780}, {"vivur", 0x6920}};

@@ -134,14 +134,22 @@ bool CpEngine::fail(const std::string& what) {
 void CpEngine::write_reg(uint32_t dword, uint32_t value) { gpu_.regs().mmio_write(4 * dword, 4, value); }
 uint32_t CpEngine::read_reg(uint32_t dword) { return static_cast<uint32_t>(gpu_.regs().mmio_read(4 * dword, 4)); }
 
+// The hub's number for the command processor's fetcher or micro engine
+// (the older chips' memory controller numbers its clients its own way).
+uint32_t CpEngine::vm_client_of(bool fetch) {
+  namespace old = vm_client::legacy;
+  if (!gpu_.hubs()) return fetch ? old::kCpf : id_.me ? old::kCpc : old::kCpg;
+  return fetch ? vm_client::kCpf : id_.me ? vm_client::kCpc : vm_client::kCpg;
+}
+
 bool CpEngine::mem_read(uint64_t addr, uint32_t* v, bool fetch) {
-  const uint32_t client = fetch ? vm_client::kCpf : id_.me ? vm_client::kCpc : vm_client::kCpg;
+  const uint32_t client = vm_client_of(fetch);
   if (ib_vmid_ && gpu_.vm_contexts()) return gpu_.vm_contexts()->read(ib_vmid_, addr, v, 4, client);
   return gpu_.read_back32(addr, v);
 }
 
 bool CpEngine::mem_write(uint64_t addr, const void* data, uint32_t bytes) {
-  const uint32_t client = id_.me ? vm_client::kCpc : vm_client::kCpg;
+  const uint32_t client = vm_client_of(false);
   if (ib_vmid_ && gpu_.vm_contexts()) return gpu_.vm_contexts()->write(ib_vmid_, addr, data, bytes, client);
   return gpu_.gpu_write(addr, data, bytes);
 }

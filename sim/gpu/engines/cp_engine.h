@@ -202,6 +202,7 @@ class CpEngine {
   // from the engine's micro engine (the graphics one, or a compute one),
   // the IB's words from the fetcher (`fetch`): each a client of its own in
   // the hub's fault status.
+  uint32_t vm_client_of(bool fetch);
   bool mem_read(uint64_t addr, uint32_t* v, bool fetch = false);
   bool mem_write(uint64_t addr, const void* data, uint32_t bytes);
   void fence_write(uint64_t addr, uint32_t data_sel, uint64_t value);

@@ -92,6 +92,8 @@ struct LegacySdmaEngine::Stream {
 
 LegacySdmaEngine::LegacySdmaEngine(Gpu& gpu, Kind kind, uint32_t index)
     : CopyEngineCore(gpu), kind_(kind), index_(index), base_(index ? LEGACY_DMA_ENGINE1_DELTA : 0) {
+  // The memory controller's client of this engine, reading and writing.
+  vm_read_client_ = vm_write_client_ = vm_client::legacy::kDma[index & 1];
   RegisterFile& r = gpu_.regs();
   const bool si = kind_ == Kind::SiDma;
   auto hook = [&](uint32_t off, RegisterFile::WriteHook h) { r.on_write(4 * (base_ + off), std::move(h)); };
@@ -176,7 +178,7 @@ void LegacySdmaEngine::schedule() {
 bool LegacySdmaEngine::fetch(const Stream& s, uint64_t at, uint32_t* v) const {
   if (s.ring) return gpu_.read_back32(s.base + 4ull * (at & s.mask), v);
   VmContexts* vm = s.vmid ? gpu_.vm_contexts() : nullptr;
-  return vm ? vm->read(s.vmid, s.base + 4 * at, v, 4) : gpu_.read_back32(s.base + 4 * at, v);
+  return vm ? vm->read(s.vmid, s.base + 4 * at, v, 4, vm_read_client_) : gpu_.read_back32(s.base + 4 * at, v);
 }
 
 void LegacySdmaEngine::poll(bool mem, uint64_t addr, uint32_t mask, uint32_t ref, uint32_t func, uint32_t vmid) {

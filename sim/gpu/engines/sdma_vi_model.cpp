@@ -75,6 +75,8 @@ struct SdmaViEngine::Stream {
 };
 
 SdmaViEngine::SdmaViEngine(Gpu& gpu, uint32_t index) : CopyEngineCore(gpu), index_(index), base_(engine_offset(index)) {
+  // The memory controller's client of this engine, reading and writing.
+  vm_read_client_ = vm_write_client_ = vm_client::legacy::kDma[index & 1];
   RegisterFile& r = gpu_.regs();
   auto on_write = [&](uint32_t off, RegisterFile::WriteHook h) { r.on_write(4 * (base_ + off), std::move(h)); };
   on_write(mmGFX_RB_WPTR, [this](uint32_t, uint32_t, uint32_t) { schedule(); });
@@ -172,7 +174,7 @@ void SdmaViEngine::schedule() {
 bool SdmaViEngine::fetch(const Stream& s, uint64_t at, uint32_t* v) const {
   if (s.ring) return gpu_.read_back32(s.base + 4ull * (at & s.mask), v);
   VmContexts* vm = s.vmid ? gpu_.vm_contexts() : nullptr;
-  return vm ? vm->read(s.vmid, s.base + 4 * at, v, 4) : gpu_.read_back32(s.base + 4 * at, v);
+  return vm ? vm->read(s.vmid, s.base + 4 * at, v, 4, vm_read_client_) : gpu_.read_back32(s.base + 4 * at, v);
 }
 
 void SdmaViEngine::poll(const uint32_t* p, uint32_t hdr, uint32_t vmid) {

@@ -49,6 +49,7 @@ LegacyMcModel::LegacyMcModel(Gpu& gpu) : gpu_(gpu) {
     if (!(v & 1)) return;
     gpu_.regs().poke(4 * mmVM_CONTEXT1_PROTECTION_FAULT_STATUS, 0);
     gpu_.regs().poke(4 * mmVM_CONTEXT1_PROTECTION_FAULT_ADDR, 0);
+    gpu_.regs().poke(4 * mmVM_CONTEXT1_PROTECTION_FAULT_MCCLIENT, 0);
   });
   regs.on_read(4 * mmVM_INVALIDATE_RESPONSE, [this](uint32_t, uint32_t) { return reg(mmVM_INVALIDATE_REQUEST); });
 

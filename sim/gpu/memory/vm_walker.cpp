@@ -72,6 +72,23 @@ uint64_t VmWalker::context_base(uint32_t vmid) const {
   return uint64_t(gpu_.regs().peek(4 * (hi + 2 * vmid))) << 32 | gpu_.regs().peek(4 * (lo + 2 * vmid));
 }
 
+namespace vm_client::legacy {
+uint32_t tag(uint32_t id) {
+  auto word = [](const char (&t)[5]) {
+    return uint32_t(uint8_t(t[0])) << 24 | uint32_t(uint8_t(t[1])) << 16 | uint32_t(uint8_t(t[2])) << 8 |
+           uint8_t(t[3]);
+  };
+  switch (id) {
+    case kCpf: return word("CPF\0");
+    case kCpg: return word("CPG\0");
+    case kCpc: return word("CPC\0");
+    case kDma[0]: return word("SDM0");
+    case kDma[1]: return word("SDM1");
+    default: return 0;
+  }
+}
+}  // namespace vm_client::legacy
+
 // ---- hub contexts of the client VMIDs ----------------------------------------------
 
 VmContexts::VmContexts(Gpu& gpu, const VmGeometry& g, uint32_t hub) : gpu_(gpu), g_(g), hub_(hub) {
@@ -166,8 +183,9 @@ void VmContexts::send_fault(const Fault& f) {
 }
 
 // The memory controller of the 16-byte IH families latches the first fault
-// of the client contexts (page, VMID and direction, which protection failed)
-// until the driver clears it through context 1's second control, and raises
+// of the client contexts (page, VMID and direction, which protection failed,
+// the client's id and, but on SI, its tag) until the driver clears it
+// through context 1's second control, and raises
 // the invalid-page or protection-fault source when context 1's control
 // enables that fault's interrupt.
 void VmContexts::send_legacy_fault(IhWriter* ih, const Fault& f) {
@@ -180,8 +198,11 @@ void VmContexts::send_legacy_fault(IhWriter* ih, const Fault& f) {
   const uint32_t enable = mapped ? (f.write ? 1u << 18 : 1u << 15) : 1u << 12;
   const uint32_t st = 4 * mmVM_CONTEXT1_PROTECTION_FAULT_STATUS;
   if (!gpu_.regs().peek(st) && !gpu_.regs().peek(4 * mmVM_CONTEXT1_PROTECTION_FAULT_ADDR)) {
-    gpu_.regs().poke(st, prot | (f.write ? 1u << 24 : 0u) | (f.vmid & 0xF) << 25);
+    const bool si = gpu_.profile().family == GpuFamily::SI;
+    const uint32_t id = f.client & (si ? 0xFF : 0x1FF);
+    gpu_.regs().poke(st, prot | id << 12 | (f.write ? 1u << 24 : 0u) | (f.vmid & 0xF) << 25);
     gpu_.regs().poke(4 * mmVM_CONTEXT1_PROTECTION_FAULT_ADDR, uint32_t(f.addr >> 12));
+    if (!si) gpu_.regs().poke(4 * mmVM_CONTEXT1_PROTECTION_FAULT_MCCLIENT, vm_client::legacy::tag(id));
   }
   if (!(gpu_.regs().peek(4 * mmVM_CONTEXT1_CNTL) & enable)) return;
   IhWriter::Vector v;

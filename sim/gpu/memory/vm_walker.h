@@ -63,6 +63,20 @@ class VmWalker {
 namespace vm_client {
 inline constexpr uint32_t kCpf = 4, kCpc = 5, kCpg = 6;
 inline constexpr uint32_t kGfx10Sdma[] = {13, 14, 16, 17};
+// The older chips' memory controller numbers its clients in context 1's
+// fault status (bits 12-20; SI latches bits 12-19) and, on CIK and VI,
+// spells the faulting one in the fault client register: its tag in four
+// characters, the first in the top byte, a short tag padded with zero
+// bytes.  The command processor's fetcher (ring and IB words), its
+// graphics and compute micro engines, and the two copy engines (reads and
+// writes alike).
+namespace legacy {
+inline constexpr uint32_t kCpf = 0x60, kCpg = 0x61, kCpc = 0x62;
+inline constexpr uint32_t kDma[] = {0x70, 0x71};
+// The client register's word for a client id (0 for an id the table does
+// not know).
+uint32_t tag(uint32_t id);
+}  // namespace legacy
 }  // namespace vm_client
 
 // The hub contexts of the client VMIDs as the engines use them: a
@@ -85,8 +99,9 @@ inline constexpr uint32_t kGfx10Sdma[] = {13, 14, 16, 17};
 // direction) when the driver has cleared the previous one; on the older
 // chips as the memory controller's invalid-page (146) or protection-fault
 // (147) source, the page in source data 0, after context 1's fault address
-// and status are latched the same way (no client), when context 1's
-// control enables that fault's interrupt.
+// and status are latched the same way (the client's id in the status, and
+// on CIK and VI its tag in the client register), when context 1's control
+// enables that fault's interrupt.
 class VmContexts {
  public:
   // Register offsets (dwords) of the VMID-to-PASID registers, one per VMID.
@@ -104,7 +119,7 @@ class VmContexts {
   uint32_t pasid(uint32_t vmid) const;
   uint64_t flushes(uint32_t vmid) const { return vmid < kVmids ? flushes_[vmid] : 0; }
   // `client`: the memory client making the access, as the hub's fault
-  // status names it (vm_client; the older chips' contexts do not latch it).
+  // status names it (vm_client; vm_client::legacy on the older chips).
   bool read(uint32_t vmid, uint64_t va, void* out, uint64_t bytes, uint32_t client = 0);
   bool write(uint32_t vmid, uint64_t va, const void* in, uint64_t bytes, uint32_t client = 0);
   struct Fault {
