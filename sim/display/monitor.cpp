@@ -179,34 +179,39 @@ bool clock_close(uint32_t sent, uint32_t offered) {
 }
 
 // The first field in which a sent timing differs from an offered one of the
-// same size ("" when none), and how many fields differ.
+// same size ("" when none), and how many fields differ.  A field's text is
+// made only when it differs and is the first: the judgement runs at every
+// look at a monitor, and the matching fields are nearly all of them.
 std::string first_difference(const WireTiming& s, const WireTiming& o, int* count) {
   std::string first;
   *count = 0;
-  auto check = [&](bool same, const std::string& what) {
+  auto check = [&](bool same, auto&& what) {
     if (same) return;
-    if (first.empty()) first = what;
+    if (first.empty()) first = what();
     ++*count;
   };
   auto num = [](uint32_t v) { return std::to_string(v); };
-  check(s.h_total == o.h_total, "h total " + num(s.h_total) + " (offered " + num(o.h_total) + ")");
-  check(s.h_front == o.h_front,
-        "h sync start " + num(s.h_active + s.h_front) + " (offered " + num(o.h_active + o.h_front) + ")");
-  check(s.h_sync == o.h_sync, "h sync width " + num(s.h_sync) + " (offered " + num(o.h_sync) + ")");
-  check(s.v_total == o.v_total, "v total " + num(s.v_total) + " (offered " + num(o.v_total) + ")");
-  check(s.v_front == o.v_front,
-        "v sync start " + num(s.v_active + s.v_front) + " (offered " + num(o.v_active + o.v_front) + ")");
-  check(s.v_sync == o.v_sync, "v sync width " + num(s.v_sync) + " (offered " + num(o.v_sync) + ")");
+  auto sign = [](bool negative) { return negative ? "negative" : "positive"; };
+  check(s.h_total == o.h_total, [&] { return "h total " + num(s.h_total) + " (offered " + num(o.h_total) + ")"; });
+  check(s.h_front == o.h_front, [&] {
+    return "h sync start " + num(s.h_active + s.h_front) + " (offered " + num(o.h_active + o.h_front) + ")";
+  });
+  check(s.h_sync == o.h_sync, [&] { return "h sync width " + num(s.h_sync) + " (offered " + num(o.h_sync) + ")"; });
+  check(s.v_total == o.v_total, [&] { return "v total " + num(s.v_total) + " (offered " + num(o.v_total) + ")"; });
+  check(s.v_front == o.v_front, [&] {
+    return "v sync start " + num(s.v_active + s.v_front) + " (offered " + num(o.v_active + o.v_front) + ")";
+  });
+  check(s.v_sync == o.v_sync, [&] { return "v sync width " + num(s.v_sync) + " (offered " + num(o.v_sync) + ")"; });
   if (o.polarity_known) {
-    check(s.h_negative == o.h_negative,
-          std::string("h sync ") + (s.h_negative ? "negative" : "positive") + " (offered " +
-              (o.h_negative ? "negative" : "positive") + ")");
-    check(s.v_negative == o.v_negative,
-          std::string("v sync ") + (s.v_negative ? "negative" : "positive") + " (offered " +
-              (o.v_negative ? "negative" : "positive") + ")");
+    check(s.h_negative == o.h_negative, [&] {
+      return std::string("h sync ") + sign(s.h_negative) + " (offered " + sign(o.h_negative) + ")";
+    });
+    check(s.v_negative == o.v_negative, [&] {
+      return std::string("v sync ") + sign(s.v_negative) + " (offered " + sign(o.v_negative) + ")";
+    });
   }
   check(clock_close(s.clock_khz, o.clock_khz),
-        "pixel clock " + num(s.clock_khz) + " kHz (offered " + num(o.clock_khz) + " kHz)");
+        [&] { return "pixel clock " + num(s.clock_khz) + " kHz (offered " + num(o.clock_khz) + " kHz)"; });
   return first;
 }
 
@@ -253,7 +258,15 @@ std::vector<WireTiming> edid_offered_timings(const std::vector<uint8_t>& edid) {
 
 std::string monitor_verdict(const std::vector<uint8_t>& edid, const WireTiming& sent) {
   if (edid.empty()) return "";
-  const std::vector<WireTiming> offered = edid_offered_timings(edid);
+  // A scan-out asks about the same monitor at every look: its timings are
+  // read from the EDID once for as long as the thread keeps asking about it.
+  thread_local std::vector<uint8_t> last_edid;
+  thread_local std::vector<WireTiming> last_offered;
+  if (edid != last_edid) {
+    last_offered = edid_offered_timings(edid);
+    last_edid = edid;
+  }
+  const std::vector<WireTiming>& offered = last_offered;
   std::string closest;
   int fewest = 0;
   for (const WireTiming& o : offered) {

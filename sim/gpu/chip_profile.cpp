@@ -1416,8 +1416,10 @@ ChipProfile build_chip_profile(uint32_t chip) {
 
 // A profile depends on the chip type alone, so each is built once per
 // process (a few milliseconds of string building and look-ups under the
-// sanitizers, for every GPU a test makes) and handed out as a copy.
-ChipProfile make_chip_profile(uint32_t chip) {
+// sanitizers, for every GPU a test makes) and kept to the process's end:
+// the map is never freed and its entries never move, so a reference to one
+// stays good.
+const ChipProfile& chip_profile(uint32_t chip) {
   static std::mutex lock;
   static auto* built = new std::map<uint32_t, ChipProfile>();
   std::lock_guard<std::mutex> hold(lock);
@@ -1425,5 +1427,7 @@ ChipProfile make_chip_profile(uint32_t chip) {
   if (it == built->end()) it = built->emplace(chip, build_chip_profile(chip)).first;
   return it->second;
 }
+
+ChipProfile make_chip_profile(uint32_t chip) { return chip_profile(chip); }
 
 }  // namespace sim

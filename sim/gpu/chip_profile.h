@@ -80,6 +80,9 @@ struct ChipProfile {
 int chip_type_of_device(uint16_t device_id);
 // The profile of a chip type (0 to 35).
 ChipProfile make_chip_profile(uint32_t chip);
+// The same profile without a copy (its register list is thousands of
+// rows): the process keeps every profile it built to its end.
+const ChipProfile& chip_profile(uint32_t chip);
 GpuFamily family_of_chip(uint32_t chip);
 
 }  // namespace sim

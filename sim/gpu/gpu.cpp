@@ -103,11 +103,11 @@ Smu7SmcModel::Config::Levels smu7_levels() {
   l.frequency = uint32_t(reinterpret_cast<const char*>(&(levels[0].*Frequency)) - reinterpret_cast<const char*>(&levels[0]));
   return l;
 }
-ChipProfile profile_for(const GpuConfig& c) {
+const ChipProfile& profile_for(const GpuConfig& c) {
   int chip = c.chip >= 0 ? c.chip : chip_type_of_device(c.device_id);
   // A device the id table does not hold gets the profile of a recent chip,
   // so that the PCI layer's refusal can be tested on it.
-  return make_chip_profile(chip >= 0 ? uint32_t(chip) : 30u);
+  return chip_profile(chip >= 0 ? uint32_t(chip) : 30u);
 }
 uint64_t total_vram(const GpuConfig& c, const ChipProfile& p) {
   uint64_t window = c.vram_bytes ? c.vram_bytes : p.vram_bar_bytes;

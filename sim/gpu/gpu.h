@@ -590,7 +590,9 @@ class Gpu : public PciFunction, private MmioHandler {
   uint64_t window_position() const;
 
   GpuConfig config_;
-  ChipProfile profile_;
+  // The process's own copy of the chip's profile, kept to its end
+  // (chip_profile): not copied for every GPU.
+  const ChipProfile& profile_;
   RegisterFile regs_;
   RegisterFile doorbells_;
   Vram vram_file_;

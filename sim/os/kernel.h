@@ -54,6 +54,11 @@ inline constexpr uint32_t kHostStackSize = 256u << 10;
 inline constexpr uint32_t kKernelSpan = 0x7DC00000u;  // up to 0xFDC00000
 inline constexpr uint32_t kHostStackSize = 256u << 10;
 #endif
+// Clears the sanitizer's poison of [va, va + bytes) of the kernel range
+// (host-asan; nothing elsewhere), writing only the shadow pages that hold
+// poison: a shadow page never entered reads zero, and writing it would
+// fault it in.
+void clear_poisoned_shadow(uint32_t va, uint32_t bytes);
 inline constexpr uint32_t kKernelDynBase = orv::layout::kKernelBase + orv::layout::kLinearMapSize;
 inline constexpr uint32_t kKernelEnd = orv::layout::kKernelBase + kKernelSpan;
 inline constexpr uint32_t kLowReserved = 1u << 20;          // real-mode area, slot records, BIOS shadow

@@ -257,10 +257,15 @@ void Kernel::run(const Goal& g) {
 // off that stack; the code after the landing (the thread's end) then runs
 // where those frames were.  Everything below the landing frame is dead:
 // clear it.
+// The host stack lies in the kernel range, and most of it was never used:
+// only its shadow pages that hold poison are written (clearing the whole
+// megabyte's shadow faulted in 32 pages at every thread's end, a twelfth
+// of the sanitizer test runs' page faults).
 [[gnu::noinline]] static void clear_jumped_frames(const OsThread* t) {
   const char* bottom = static_cast<const char*>(t->host_stack_bottom);
   const char* below = static_cast<const char*>(__builtin_frame_address(0));
-  if (bottom && below > bottom) __asan_unpoison_memory_region(bottom, size_t(below - bottom));
+  if (bottom && below > bottom)
+    clear_poisoned_shadow(uint32_t(reinterpret_cast<uintptr_t>(bottom)), uint32_t(below - bottom));
 }
 #endif
 

@@ -16,9 +16,44 @@
 #ifdef ORV_ASAN
 #include <sanitizer/asan_interface.h>
 
+#include <sanitizer/allocator_interface.h>
+
 // The driver's undefined-behaviour checks trap in place; the sanitizer then
 // reports the trap like a bad access, with the stack, file and line.
 extern "C" const char* __asan_default_options() { return "handle_sigill=1"; }
+
+namespace {
+
+// The sanitizer's allocator serves every block above 128 KB with a mapping
+// of its own and unmaps it once the block leaves the quarantine, so each
+// picture, screen copy and large table a test makes (8 MB for a 1080p
+// picture) is new memory that the host enters a page at a time, one fault
+// per 4 KB: most of a scenario test's system time.  Such a block's whole
+// 2 MB frames are offered to the host's large pages instead (one fault per
+// 2 MB; where the host keeps large pages for mappings that ask, as this
+// one does, a 1080p picture's first touch costs about a third).  The
+// block, its red zones and every check are the allocator's as before; a
+// host without large pages ignores the advice.
+constexpr uintptr_t kLargePage = 2u << 20;
+
+void advise_large_pages(const volatile void* p, size_t bytes) {
+  if (bytes < kLargePage) return;
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(p) + kLargePage - 1) & ~(kLargePage - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(p) + bytes) & ~(kLargePage - 1);
+  if (end > start) (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+void no_free_hook(const volatile void*) {}
+
+// The runtime takes a pair of hooks or none.  ORV_SIM_LARGE_PAGES=0 leaves
+// the blocks as the allocator maps them, to compare costs.
+[[gnu::constructor]] void install_allocation_hook() {
+  const char* v = getenv("ORV_SIM_LARGE_PAGES");
+  if (v && strcmp(v, "0") == 0) return;
+  (void)__sanitizer_install_malloc_and_free_hooks(advise_large_pages, no_free_hook);
+}
+
+}  // namespace
 #endif
 
 namespace sim {
@@ -142,7 +177,7 @@ void Kernel::vmem_fini() {
   held_list.clear();
   held_count = 0;
   for (const DeviceWindow& w : windows)
-    if (w.va) unpoison(w.va, uint32_t(w.page.size()) * kPage);
+    if (w.va) clear_poisoned_shadow(w.va, uint32_t(w.page.size()) * kPage);
   windows.clear();
   window_bytes = 0;
   host_reserve(kKernelBase, kKernelSpan, false);
@@ -440,6 +475,7 @@ void Kernel::region_free(std::map<uint32_t, uint32_t>& free, uint32_t start, uin
 namespace {
 constexpr uint32_t kShadowChunk = 1u << 20;
 uint32_t g_shadow_dirty[(kKernelSpan / kShadowChunk + 31) / 32];
+}  // namespace
 
 // Clears the shadow of [va, va + bytes) (whole pages) where it holds poison.
 // A page of shadow the host has not entered reads zero; writing it would
@@ -487,6 +523,7 @@ void clear_poisoned_shadow(uint32_t va, uint32_t bytes) {
 #endif
 }
 
+namespace {
 void unpoison_fresh_range(uint32_t va, uint32_t bytes) {
   for (uint32_t at = va; at - va < bytes;) {
     const uint32_t chunk = (at - kKernelBase) / kShadowChunk;
