@@ -309,20 +309,8 @@ int Dce12Model::routed_dig(int crtc, int* fe_out) const {
 }
 
 std::vector<uint8_t> Dce12Model::avi_infoframe(int fe) const {
-  const se::layout& l = se::kDce12;
-  if (fe < 0 || uint32_t(fe) >= l.num_dig) return {};
-  const uint32_t off = l.dig_offsets[fe];
-  if (!(reg(l.HDMI_INFOFRAME_CONTROL0 + off) & se::HDMI_AVI_INFO_SEND.mask)) return {};
-  // As on the earlier engines: the four info words hold the checksum and
-  // data bytes 1 to 15, the version in the last word's top byte.
-  uint8_t sb[16];
-  for (uint32_t i = 0; i < 4; ++i) {
-    const uint32_t w = reg(l.AFMT_AVI_INFO0 + off + i);
-    for (uint32_t b = 0; b < 4; ++b) sb[4 * i + b] = uint8_t(w >> (8 * b));
-  }
-  std::vector<uint8_t> out{0x82, sb[15], 13};
-  out.insert(out.end(), sb, sb + 14);
-  return out;
+  // As on the earlier engines, in the four info words.
+  return dce_avi_infoframe(12, fe, [this](uint32_t dword) { return reg(dword); });
 }
 
 HdmiSignal Dce12Model::hdmi_encoder(int fe) const {

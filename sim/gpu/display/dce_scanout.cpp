@@ -553,11 +553,11 @@ std::string DceScanout::tmds_link(int crtc, int fe, bool hdmi) const {
   return tmds_link_summary(t);
 }
 
-std::vector<uint8_t> DceScanout::avi_infoframe(int dig) const {
+std::vector<uint8_t> dce_avi_infoframe(int layout, int fe, const std::function<uint32_t(uint32_t)>& reg) {
   namespace rs = orv::regs::dce_senc;
-  const rs::layout& l = layout_.generation >= 10 ? rs::kDce10 : rs::kDce8;
-  if (dig < 0 || uint32_t(dig) >= l.num_dig) return {};
-  const uint32_t off = l.dig_offsets[dig];
+  const rs::layout& l = layout == 12 ? rs::kDce12 : layout == 10 ? rs::kDce10 : rs::kDce8;
+  if (fe < 0 || uint32_t(fe) >= l.num_dig) return {};
+  const uint32_t off = l.dig_offsets[fe];
   if (!(reg(l.HDMI_INFOFRAME_CONTROL0 + off) & rs::HDMI_AVI_INFO_SEND.mask)) return {};
   // The four info words hold the checksum and data bytes 1 to 15, the
   // version in the last word's top byte; the frame is 13 bytes long.
@@ -569,6 +569,10 @@ std::vector<uint8_t> DceScanout::avi_infoframe(int dig) const {
   std::vector<uint8_t> out{0x82, sb[15], 13};
   out.insert(out.end(), sb, sb + 14);
   return out;
+}
+
+std::vector<uint8_t> DceScanout::avi_infoframe(int dig) const {
+  return dce_avi_infoframe(layout_.generation >= 10 ? 10 : 8, dig, [this](uint32_t dword) { return reg(dword); });
 }
 
 WireTiming DceScanout::wire_timing(int crtc) const {

@@ -43,6 +43,13 @@ class Gpu;
 class RegisterFile;
 struct HdmiSignal;
 
+// The AVI infoframe the DIG front end fe sends from its four info words
+// (type, version, length 13, then the checksum and data bytes), on the
+// stream encoder registers of `layout` (8: DCE 6 and 8; 10: DCE 10 and 11;
+// 12: DCE 12), each read through `reg` (a dword offset); empty while the
+// frame is not sent.
+std::vector<uint8_t> dce_avi_infoframe(int layout, int fe, const std::function<uint32_t(uint32_t)>& reg);
+
 // The audio the stream encoder (DIG front end) `fe` of a DCE engine sends on
 // a link: `layout` 8 (DCE 6 and 8), 10 (DCE 10 and 11) or 12 names its
 // registers, `reg` reads a dword.

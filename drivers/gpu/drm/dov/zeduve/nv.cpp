@@ -69,6 +69,13 @@ struct list_builder {
     else add(listed{DOV_IP_BLOCK_TYPE_SMC, "smu", major, 0, 0});
   }
   void ih() { add(&ziza10_ih_ip_block); }
+  // The IH and the PSP: a virtual function's IH rings are programmed
+  // through the PSP, so the PSP comes first there.
+  void ih_and_psp(bool vf) {
+    if (vf) psp11();
+    ih();
+    if (!vf) psp11();
+  }
   // Virtual display or a virtual function first, then the display core.
   void display() {
     if (adev->enable_virtual_display || zeduve_sriov_vf(adev)) add(&zeduve_vkms_ip_block);
@@ -185,15 +192,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
   l.add(&gmc_v10_0_ip_block);
   switch (c) {
     case CHIP_ZIZA10: case CHIP_ZIZA14:
-      // A virtual function's IH rings are programmed through the PSP, so
-      // the PSP comes first there, as on the other NV chips.
-      if (vf) {
-        l.psp11();
-        l.ih();
-      } else {
-        l.ih();
-        l.psp11();
-      }
+      l.ih_and_psp(vf);
       if (psp && !vf) l.smu(11);
       l.display();
       l.gfx();
@@ -204,13 +203,7 @@ int nv_set_ip_blocks(zeduve_device* adev) {
       l.mes();
       break;
     case CHIP_ZIZA12:
-      if (vf) {
-        l.psp11();
-        l.ih();
-      } else {
-        l.ih();
-        l.psp11();
-      }
+      l.ih_and_psp(vf);
       if (psp) l.smu(11);
       l.display();
       l.gfx();
