@@ -39,6 +39,18 @@ std::vector<u32> destroy_words(u32 handle) {
 
 std::vector<u32> head(const std::vector<u32>& w, size_t n) { return {w.begin(), w.begin() + long(std::min(n, w.size()))}; }
 
+// The VCPU buffer as the CPU sees it now: resume maps and unmaps the
+// buffer, which ends the mapping it was created with, so a test maps it
+// again rather than reading through that first address.
+void* vcpu_map(zeduve_device* adev) {
+  void* cpu = nullptr;
+  if (zeduve_bo_reserve(adev->vce.vcpu_bo, false) == 0) {
+    zeduve_bo_kmap(adev->vce.vcpu_bo, &cpu);
+    zeduve_bo_unreserve(adev->vce.vcpu_bo);
+  }
+  return cpu;
+}
+
 class VceUp : public ::testing::TestWithParam<vcet::BoardRow> {};
 
 TEST_P(VceUp, comes_up_with_ring_and_ib_tests_passing) {
@@ -53,7 +65,7 @@ TEST_P(VceUp, comes_up_with_ring_and_ib_tests_passing) {
     for (u32 i = 0; i < row.rings; ++i) EXPECT_TRUE(vb.ring(adev, i)->sched.ready) << i;
     // Each present instance's ECPU booted from the VCPU buffer's image.
     for (u32 i = 0; i < 2; ++i) EXPECT_EQ(vb.model->running(i), i == 0 ? !(row.harvest & 1) : row.gen == Gen::V3 && !(row.harvest & 2)) << i;
-    EXPECT_EQ(std::memcmp(static_cast<u8*>(adev->vce.cpu_addr) + sim::fixtures::kVceImageOffset,
+    EXPECT_EQ(std::memcmp(static_cast<u8*>(vcpu_map(adev)) + sim::fixtures::kVceImageOffset,
                           sim::fixtures::kVceModelTag, sizeof(sim::fixtures::kVceModelTag) - 1), 0);
     // The IB test: create then destroy of session 1, on ring 0 only.
     zeduve_ring* r0 = vb.ring(adev, 0);
@@ -216,7 +228,7 @@ TEST_P(VceLife, suspend_refuses_open_sessions_and_resume_boots_the_engine_again)
     EXPECT_EQ(vb.funcs()->suspend(adev), 0);
     EXPECT_FALSE(vb.model->running(inst));
     // The VCPU buffer's contents do not survive; resume copies the image again.
-    std::memset(adev->vce.cpu_addr, 0, zeduve_bo_size(adev->vce.vcpu_bo));
+    std::memset(vcpu_map(adev), 0, zeduve_bo_size(adev->vce.vcpu_bo));
     ASSERT_EQ(vb.funcs()->resume(adev), 0) << vb.log();
     EXPECT_TRUE(vb.model->running(inst));
     EXPECT_GT(vb.model->boots(inst), boots);
