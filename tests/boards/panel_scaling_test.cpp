@@ -35,9 +35,7 @@ namespace fx = sim::fixtures;
 // own path; the answer lands in *result.
 void set_panel_scaling(sim::Machine& machine, uint64_t value, int* result) {
   machine.run_kernel([&] {
-    orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-    while (p && !orv::pci_get_drvdata(p)) p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, p);
-    auto* dev = p ? static_cast<orv::drm_device*>(orv::pci_get_drvdata(p)) : nullptr;
+    orv::drm_device* dev = fx::bound_drm_device();
     if (!dev || !dev->mode_config.scaling_mode_property) return;
     orv::drm_connector* panel = nullptr;
     orv::drm_connector_list_iter it;

@@ -412,12 +412,11 @@ TEST_P(LegacyDpUnplug, the_desktop_moves_to_the_plugged_monitor_and_the_pulled_o
   std::vector<std::string> lit_on_dp;
   s.inspect = [&](sim::Machine& m, sim::Gpu& gpu) {
     m.run_kernel([&] {
-      orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-      while (p && !orv::pci_get_drvdata(p)) p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, p);
-      if (!p) return;
+      orv::drm_device* dev = fx::bound_drm_device();
+      if (!dev) return;
       orv::drm_connector_list_iter it;
       orv::drm_connector* c;
-      orv::drm_connector_list_iter_begin(static_cast<orv::drm_device*>(orv::pci_get_drvdata(p)), &it);
+      orv::drm_connector_list_iter_begin(dev, &it);
       drm_for_each_connector_iter(c, &it) {
         if (dp == c->name) status = c->status;
       }
@@ -526,9 +525,7 @@ INSTANTIATE_TEST_SUITE_P(Scanouts, HubPortJudgement,
 int connectors(sim::Machine& m) {
   int n = -1;
   m.run_kernel([&] {
-    orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-    while (p && !orv::pci_get_drvdata(p)) p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, p);
-    if (p) n = static_cast<orv::drm_device*>(orv::pci_get_drvdata(p))->mode_config.num_connector;
+    if (orv::drm_device* dev = fx::bound_drm_device()) n = dev->mode_config.num_connector;
   });
   return n;
 }

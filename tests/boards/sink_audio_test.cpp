@@ -111,10 +111,8 @@ Seen run(const Row& r, const std::vector<fx::ScenarioEvent>& events = {}) {
     // The audio side binds the display manager's component and asks each
     // port for its ELD.
     machine.run_kernel([&] {
-      orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-      while (p && !orv::pci_get_drvdata(p)) p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, p);
-      void* d = p ? orv::pci_get_drvdata(p) : nullptr;
-      orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+      orv::drm_device* d = fx::bound_drm_device();
+      orv::zeduve_device* adev = d ? orv::drm_to_adev(d) : nullptr;
       if (!adev) return;
       orv::drm_audio_component acomp{};
       if (orv::zeduve_dm_audio_component_bind(adev, &acomp) != 0) return;
