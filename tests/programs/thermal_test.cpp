@@ -185,7 +185,8 @@ namespace {
 // falling below the low limit raises source 1, the under-temperature
 // report alone.  A low limit of 0 degrees, which the die never falls
 // below, is raised by the test as a board whose range starts higher would
-// have it.
+// have it.  A hardware critical temperature (bits 16-23, which the driver
+// keeps) trips the SMU I/O client's source 83: the hardware path.
 struct Mp1Board {
   const char* name;
   uint16_t device;
@@ -194,7 +195,8 @@ struct Mp1Board {
   const char* under;    // the under-temperature report
 };
 // Zeda 10's high limit is 255 degrees: its software shutdown temperature
-// is not above the hotspot limit.  Derareriz's is its shutdown temperature.
+// is not above the hotspot limit.  Zeda 12's, Zeda 20's and Derareriz's
+// is their shutdown temperature.
 const Mp1Board kMp1Boards[] = {
     {"zeda10", 0x6860, true, 255, "zeduve: ERROR: GPU under temperature range detected!"},
     {"zeda12", 0x69A0, true, 105, "zeduve: ERROR: GPU under temperature range detected!"},
