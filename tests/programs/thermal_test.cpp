@@ -174,3 +174,103 @@ TEST(ThermalSmu11, the_shutdown_temperature_asks_for_a_power_off) {
 
 }  // namespace
 }  // namespace programs
+
+namespace programs {
+namespace {
+
+// The SMU 9 and SMU 13 power managers: the thermal block's alert range is
+// the one the driver programs (high in bits 0-7, low in 8-15); rising to
+// the high limit raises the THM client's source 0, the software
+// critical-temperature path (a power-off request the OS model logs);
+// falling below the low limit raises source 1, the under-temperature
+// report alone.  A low limit of 0 degrees, which the die never falls
+// below, is raised by the test as a board whose range starts higher would
+// have it.  A hardware critical temperature (bits 16-23, which the driver
+// keeps) trips the SMU I/O client's source 83: the hardware path.
+struct Mp1Board {
+  const char* name;
+  uint16_t device;
+  bool display;
+  uint32_t high;        // the high limit the driver programs
+  const char* under;    // the under-temperature report
+};
+// Zeda 10's high limit is 255 degrees: its software shutdown temperature
+// is not above the hotspot limit.  Zeda 12's, Zeda 20's and Derareriz's
+// is their shutdown temperature.
+const Mp1Board kMp1Boards[] = {
+    {"zeda10", 0x6860, true, 255, "zeduve: ERROR: GPU under temperature range detected!"},
+    {"zeda12", 0x69A0, true, 105, "zeduve: ERROR: GPU under temperature range detected!"},
+    {"zeda20", 0x66A0, true, 105, "zeduve: ERROR: GPU under temperature range detected!"},
+    {"derareriz", 0x7408, false, 105, "zeduve: ERROR: GPU under temperature range detected"}};
+class ThermalMp1 : public ::testing::TestWithParam<Mp1Board> {};
+
+TEST_P(ThermalMp1, the_alert_range_reports_and_asks_for_a_power_off) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  if (GetParam().display) ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  sim::Mp1Model* mp1 = b.gpu->mp1();
+  ASSERT_NE(mp1, nullptr) << b.machine->board();
+  const uint32_t ctrl = 4 * (b.gpu->profile().base(orv::THM_HWIP, 0, 0) + 0xB);
+  const uint32_t v = b.gpu->regs().peek(ctrl);
+  const uint32_t high = v & 0xFF, low = (v >> 8) & 0xFF;
+  ASSERT_EQ(high, GetParam().high) << std::hex << v;
+  EXPECT_EQ(low, 0u);
+  EXPECT_EQ(v >> 24 & 7, 0u) << "alerts and trigger unmasked";
+  EXPECT_EQ(v >> 28 & 1, 1u) << "hardware interrupt on";
+  EXPECT_EQ(b.gpu->regs().peek(ctrl - 4), 0x38u) << "interrupts enabled";
+  const auto count = [&](const char* l) { return b.lines_with(l).size(); };
+  mp1->set_temperature(high - 1);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 0u);
+  EXPECT_EQ(count("SW CTF"), 0u);
+  mp1->set_temperature(high);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 1u);
+  EXPECT_EQ(count("zeduve: ERROR: GPU over temperature range(SW CTF) detected!"), 1u) << b.machine->board();
+  EXPECT_EQ(count("zeduve: ERROR: System is going to shutdown due to GPU SW CTF!"), 1u);
+  EXPECT_EQ(count("orvdrm: GPU critical temperature, power off now"), 1u);
+  // Still hot: no second alert; cooling down raises nothing (low is 0).
+  mp1->set_temperature(high);
+  b.machine->run_for_ms(20);
+  mp1->set_temperature(40);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 1u);
+  EXPECT_EQ(count("under temperature range"), 0u);
+  EXPECT_EQ(mp1->critical_vectors(), 0u) << "no critical temperature was set";
+  // A low limit of 30 degrees: cooling below it is the report alone.
+  b.gpu->regs().poke(ctrl, (v & ~(0xFFu << 8)) | 30u << 8);
+  mp1->set_temperature(30);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 1u);
+  mp1->set_temperature(29);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 2u);
+  EXPECT_EQ(count(GetParam().under), 1u) << b.machine->board();
+  EXPECT_EQ(count("power off now"), 1u);
+  // A hardware critical temperature of 100 degrees in the field the driver
+  // keeps, as a board firmware that sets one would have it: reaching it is
+  // the hardware path, its report and a second power-off request.
+  b.gpu->regs().poke(ctrl, (b.gpu->regs().peek(ctrl) & ~(0xFFu << 16)) | 100u << 16);
+  mp1->set_temperature(99);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->critical_vectors(), 0u);
+  mp1->set_temperature(100);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->critical_vectors(), 1u);
+  EXPECT_EQ(mp1->thermal_vectors(), 2u);
+  EXPECT_EQ(count("zeduve: ERROR: GPU HW Critical Temperature Fault(aka CTF) detected!"), 1u) << b.machine->board();
+  EXPECT_EQ(count("zeduve: ERROR: System is going to shutdown due to GPU HW CTF!"), 1u);
+  EXPECT_EQ(count("power off now"), 2u);
+  // Disabled interrupts raise nothing.
+  b.gpu->regs().poke(ctrl - 4, 0);
+  mp1->set_temperature(high);
+  b.machine->run_for_ms(20);
+  EXPECT_EQ(mp1->thermal_vectors(), 2u);
+  EXPECT_EQ(count("power off now"), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, ThermalMp1, ::testing::ValuesIn(kMp1Boards),
+                         [](const ::testing::TestParamInfo<Mp1Board>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace programs
