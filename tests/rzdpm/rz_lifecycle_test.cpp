@@ -151,6 +151,21 @@ TEST(RzLifecycle, suspend_resume_and_unload_disable_and_enable_the_smc) {
   EXPECT_EQ(count_of(b.smc().messages(), 0x14F), 1u) << "one disable at the teardown";
   EXPECT_EQ(count_of(b.smc().messages(), 0x63), 1u);
   EXPECT_EQ(b.lines_with("zeduve: zeduve: finishing device.").size(), 1u);
+  // Loading and unloading again gives back all it took, the power
+  // information and the states with the rest (the first reload may fill a
+  // cache page; from then on the memory held stays the same).
+  sim::Machine::HeldMemory held[3];
+  for (auto& h : held) {
+    b.run([&] {
+      ASSERT_EQ(z::zeduve_init(), 0);
+      ASSERT_NE(RzBoard::adev(), nullptr);
+      EXPECT_TRUE(RzBoard::adev()->dpm_enabled);
+      z::zeduve_exit();
+    });
+    h = b.machine->held_memory();
+  }
+  EXPECT_EQ(held[1], held[0]);
+  EXPECT_EQ(held[2], held[0]);
 }
 
 }  // namespace
