@@ -446,6 +446,42 @@ TEST(SiDpmBoard, fan_speed_slots) {
   });
 }
 
+// The fan mode slot: a static mode takes the fan from the SMC (message
+// 0x5C) and writes the mode with a minimum of 0; mode 0 gives it back to
+// the SMC (0x5B) when the board asks for SMC fan control, else restores the
+// mode and minimum saved at the first static mode.
+TEST(SiDpmBoard, fan_control_mode_moves_the_fan_between_the_smc_and_a_static_mode) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_TRUE(adev->pm.dpm.fan.ucode_fan_control);
+    const uint32_t ctrl2 = 4 * orv::si_mmCG_FDO_CTRL2;
+    b.gpu->regs().poke(ctrl2, (b.gpu->regs().peek(ctrl2) & ~0x38FFu) | 5u << 11 | 0x2A);
+    SiBoard::pi()->fan_ctrl_is_in_default_mode = true;
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_control_mode(adev, 2), 0);
+    EXPECT_EQ(b.smc().count(0x5C), 1u);
+    EXPECT_FALSE(SiBoard::pi()->fan_is_controlled_by_smc);
+    EXPECT_EQ(b.gpu->regs().peek(ctrl2) & 0x38FFu, 2u << 11);
+    EXPECT_EQ(orv::si_dpm_funcs.get_fan_control_mode(adev), 2u);
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_control_mode(adev, 0), 0);
+    EXPECT_EQ(b.smc().count(0x5B), 1u);
+    EXPECT_TRUE(SiBoard::pi()->fan_is_controlled_by_smc);
+    EXPECT_EQ(orv::si_dpm_funcs.get_fan_control_mode(adev), 0u) << "the SMC runs the fan";
+    // Without SMC fan control: no message, and mode 0 restores the saved pair.
+    adev->pm.dpm.fan.ucode_fan_control = false;
+    SiBoard::pi()->fan_is_controlled_by_smc = false;
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_control_mode(adev, 1), 0);
+    EXPECT_EQ(b.gpu->regs().peek(ctrl2) & 0x38FFu, 1u << 11);
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_control_mode(adev, 0), 0);
+    EXPECT_EQ(b.gpu->regs().peek(ctrl2) & 0x38FFu, 5u << 11 | 0x2A);
+    EXPECT_EQ(b.smc().count(0x5C) + b.smc().count(0x5B), 0u);
+    adev->pm.dpm.fan.ucode_fan_control = true;
+  });
+}
+
 TEST(SiDpmBoard, an_unusable_fan_table_leaves_the_fan_to_the_driver) {
   sim::fixtures::SiPowerSpec spec;
   spec.fan_t_med = spec.fan_t_min;
