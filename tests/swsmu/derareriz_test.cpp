@@ -5,6 +5,9 @@
 // metrics, the serial number and the throttling log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
@@ -389,6 +392,44 @@ TEST(Derareriz, sensors_metrics_serial_and_bad_pages) {
     EXPECT_EQ(b.mp1().xgmi_power_down, 0u);
     EXPECT_EQ(smu->ppt_funcs->allow_xgmi_power_down(smu, false), 0);
     EXPECT_EQ(b.mp1().xgmi_power_down, 1u);
+  });
+}
+
+// Printing levels writes no text and answers the buffer's page offset; it
+// reads the current clock of each printed domain (the overdrive sections
+// read their clock's), logs a failed read with the domain's name and
+// answers its error; while a RAS interrupt is raised it reads nothing.
+TEST(Derareriz, printing_levels_reads_the_current_clock_or_names_the_failed_one) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    alignas(4096) static char page[4096];
+    std::memset(page, 'x', sizeof(page));
+    char* buf = page + 0x1C8;
+    const struct {
+      u32 clk;
+      const char* name;
+    } cases[] = {{SMU_SCLK, "gfx clk"}, {SMU_OD_SCLK, "gfx clk"}, {SMU_MCLK, "mclk"},
+                 {SMU_OD_MCLK, "mclk"},  {SMU_SOCCLK, "socclk"},  {SMU_FCLK, "fclk"}};
+    for (const auto& c : cases) EXPECT_EQ(derareriz_print_clk_levels(smu, c.clk, buf), 0x1C8) << c.clk;
+    EXPECT_EQ(derareriz_print_clk_levels(smu, SMU_SOCCLK, nullptr), 0);
+    EXPECT_EQ(derareriz_print_clk_levels(smu, SMU_PCIE, buf), 0x1C8) << "no current clock to read";
+    EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char ch) { return ch == 'x'; }));
+    // A refused metrics read.
+    b.mp1().fault_message(SMU_MSG_TransferTableSmu2Dram, {sim::Mp1Model::Fault::Respond, regs::SMU_RESP_FAIL});
+    for (const auto& c : cases) {
+      smu->smu_table.metrics_time = 0;
+      const size_t from = b.line_count();
+      EXPECT_EQ(derareriz_print_clk_levels(smu, c.clk, buf), -EIO) << c.clk;
+      EXPECT_TRUE(b.printed_since(from, std::string("zeduve: Attempt to get current ") + c.name + " Failed!")) << c.name;
+    }
+    // While a RAS interrupt is raised nothing is read.
+    zeduve_ras_raise_intr_for_test(true);
+    smu->smu_table.metrics_time = 0;
+    const size_t at = b.mp1().trace().size();
+    EXPECT_EQ(derareriz_print_clk_levels(smu, SMU_SCLK, buf), 0x1C8);
+    EXPECT_EQ(b.mp1().trace().size(), at);
+    zeduve_ras_raise_intr_for_test(false);
+    b.mp1().clear_faults();
   });
 }
 
