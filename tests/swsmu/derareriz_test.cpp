@@ -433,6 +433,32 @@ TEST(Derareriz, printing_levels_reads_the_current_clock_or_names_the_failed_one)
   });
 }
 
+// Tearing the live SMU down: hardware fini drops the thermal interrupt
+// reference the start-up took (a second drop finds none and changes
+// nothing), software fini frees the host copies of the tables.
+TEST(Derareriz, teardown_drops_the_thermal_reference_and_frees_the_tables) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ASSERT_NE(smu->smu_table.thermal_controller_type, 0u);
+    ASSERT_NE(smu->irq_source.enabled_types, nullptr);
+    EXPECT_EQ(smu->irq_source.enabled_types[0], 1);
+    ASSERT_NE(smu->smu_table.metrics_table, nullptr);
+    ASSERT_NE(smu->smu_table.driver_pptable, nullptr);
+    ASSERT_NE(smu->smu_table.gpu_metrics_table, nullptr);
+    ASSERT_EQ(smu_hw_fini(adev), 0);
+    EXPECT_EQ(smu->irq_source.enabled_types[0], 0);
+    EXPECT_EQ(smu->ppt_funcs->disable_thermal_alert(smu), 0);
+    EXPECT_EQ(smu->irq_source.enabled_types[0], 0);
+    ASSERT_EQ(smu_sw_fini(adev), 0);
+    const smu_table_context& t = smu->smu_table;
+    for (const void* p : {t.gpu_metrics_table, t.boot_overdrive_table, t.overdrive_table, t.max_sustainable_clocks,
+                          t.driver_pptable, t.hardcode_pptable, t.metrics_table, t.watermarks_table})
+      EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(t.gpu_metrics_table_size, 0u);
+    EXPECT_EQ(t.metrics_time, 0u);
+  });
+}
+
 TEST(Derareriz, throttling_log_joins_its_labels) {
   ComputeBoard b(ct::kDerareriz);
   b.run([&](zeduve_device*, smu_context* smu) {
