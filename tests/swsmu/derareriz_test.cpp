@@ -447,8 +447,10 @@ TEST(Derareriz, teardown_drops_the_thermal_reference_and_frees_the_tables) {
     ASSERT_NE(smu->smu_table.gpu_metrics_table, nullptr);
     ASSERT_EQ(smu_hw_fini(adev), 0);
     EXPECT_EQ(smu->irq_source.enabled_types[0], 0);
+    const auto unbalanced = adev->irq.unbalanced_puts;
     EXPECT_EQ(smu->ppt_funcs->disable_thermal_alert(smu), 0);
     EXPECT_EQ(smu->irq_source.enabled_types[0], 0);
+    EXPECT_EQ(adev->irq.unbalanced_puts, unbalanced) << "no put without a get";
     ASSERT_EQ(smu_sw_fini(adev), 0);
     const smu_table_context& t = smu->smu_table;
     for (const void* p : {t.gpu_metrics_table, t.boot_overdrive_table, t.overdrive_table, t.max_sustainable_clocks,
