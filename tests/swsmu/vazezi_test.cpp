@@ -3,8 +3,9 @@
 // sensors with the power shares, and the format-2 GPU-metrics record,
 // checked against the messages the MP1 model saw.
 #include <gtest/gtest.h>
-#include <cstring>
+
 #include <algorithm>
+#include <cstring>
 
 #include "tests/swsmu/apu_fixture.h"
 
