@@ -1334,13 +1334,15 @@ TEST(Zeda10Hwmgr, requested_state_clocks_pick_its_first_or_second_level) {
 TEST(Zeda10Hwmgr, overdrive_commit_flags_the_table_whose_voltages_changed) {
   struct Case {
     const char* name;
-    int mclk_entry, sclk_entry;   // the copy entry given another voltage, -1: none
+    int mclk_entry, sclk_entry;   // the copy entry given another voltage, -1: none, -2: the last
     uint32_t flags;
   } cases[] = {
       {"unchanged", -1, -1, 0},
       {"memory", 2, -1, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_MCLK},
       {"memory_first", 0, 1, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_MCLK},
       {"engine", -1, 1, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_SCLK},
+      {"last_memory", -2, -1, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_MCLK},
+      {"last_engine", -1, -2, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_SCLK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1353,8 +1355,10 @@ TEST(Zeda10Hwmgr, overdrive_commit_flags_the_table_whose_voltages_changed) {
       auto& o = r.d()->odn_dpm_table;
       ASSERT_GT(o.vdd_dep_on_mclk.count, 2u);
       ASSERT_GT(o.vdd_dep_on_sclk.count, 1u);
-      if (c.mclk_entry >= 0) o.vdd_dep_on_mclk.entries[c.mclk_entry].vddc += 5;
-      if (c.sclk_entry >= 0) o.vdd_dep_on_sclk.entries[c.sclk_entry].vddc += 5;
+      const auto pick = [](int e, uint32_t count) { return e == -2 ? int(count) - 1 : e; };
+      const int m = pick(c.mclk_entry, o.vdd_dep_on_mclk.count), g = pick(c.sclk_entry, o.vdd_dep_on_sclk.count);
+      if (m >= 0) o.vdd_dep_on_mclk.entries[m].vddc += 5;
+      if (g >= 0) o.vdd_dep_on_sclk.entries[g].vddc += 5;
       r.d()->need_update_dpm_table = 0;
       long none[1] = {0};
       EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 5, none, 0), 0);
