@@ -538,15 +538,16 @@ TEST(Soc15Asic, baco_reset_enters_and_leaves_baco_with_the_doorbell_interrupt_of
   namespace bt = baco_reset_test;
   struct Case {
     const char* name;
-    bool ras;
+    bool ras_context, ras_enabled;
     int fail_state;
     int result;
     std::vector<std::string> trace;
   } cases[] = {
-      {"plain", false, -1, 0, {"baco 1", "baco 0"}},
-      {"ras", true, -1, 0, {"doorbell off", "baco 1", "baco 0", "doorbell on"}},
-      {"entry_fails", true, 1, -5, {"doorbell off", "baco 1"}},
-      {"exit_fails", false, 0, -5, {"baco 1", "baco 0"}},
+      {"plain", false, false, -1, 0, {"baco 1", "baco 0"}},
+      {"ras", true, true, -1, 0, {"doorbell off", "baco 1", "baco 0", "doorbell on"}},
+      {"ras_off", true, false, -1, 0, {"baco 1", "baco 0"}},
+      {"entry_fails", true, true, 1, -5, {"doorbell off", "baco 1"}},
+      {"exit_fails", false, false, 0, -5, {"baco 1", "baco 0"}},
   };
   Board b;
   b.run([&] {
@@ -558,8 +559,8 @@ TEST(Soc15Asic, baco_reset_enters_and_leaves_baco_with_the_doorbell_interrupt_of
       a->pp_funcs = &bt::kPm;
       a->pp_handle = a;
       a->nbio.funcs = &bt::kNbio;
-      a->ras_context = c.ras;
-      a->ras_enabled = c.ras ? 1 : 0;
+      a->ras_context = c.ras_context;
+      a->ras_enabled = c.ras_enabled ? 1 : 0;
       bt::trace.clear();
       bt::fail_state = c.fail_state;
       EXPECT_EQ(soc15_asic_reset(a), c.result);
@@ -568,7 +569,7 @@ TEST(Soc15Asic, baco_reset_enters_and_leaves_baco_with_the_doorbell_interrupt_of
     }
     zeduve_reset_method = saved;
   });
-  EXPECT_EQ(b.lines_with("zeduve: BACO reset").size(), 4u);
+  EXPECT_EQ(b.lines_with("zeduve: BACO reset").size(), 5u);
 }
 
 TEST(Soc15Asic, pcie_counters_replay_count_xclk_and_codecs) {
