@@ -206,6 +206,8 @@ TEST(PkFrontOps, guard_answers_per_operation) {
       {"print_clock_levels", [](void* h) { return F().print_clock_levels(h, 0, buf); }, -EINVAL, -EINVAL, 0},
       {"get_sclk_od", [](void* h) { return F().get_sclk_od(h); }, -EINVAL, -EINVAL, 0},
       {"set_mclk_od", [](void* h) { return F().set_mclk_od(h, 3); }, -EINVAL, -EINVAL, 0},
+      {"get_mclk_od", [](void* h) { return F().get_mclk_od(h); }, -EINVAL, -EINVAL, 0},
+      {"set_fan_control_mode", [](void* h) { return F().set_fan_control_mode(h, 1); }, 0, 0, 0},
       {"get_fan_speed_rpm", [](void* h) { return F().get_fan_speed_rpm(h, &word); }, -EINVAL, -EINVAL, -EINVAL},
       {"set_fan_speed_rpm", [](void* h) { return F().set_fan_speed_rpm(h, 5); }, -EINVAL, -EINVAL, 0},
       {"switch_power_profile", [](void* h) { return F().switch_power_profile(h, 1, true); }, -EINVAL, -EINVAL,
@@ -266,6 +268,8 @@ TEST(PkFrontOps, guard_answers_per_operation) {
   });
   EXPECT_EQ(pkt::count_lines(lines, "pp_dpm_set_fan_speed_pwm was not implemented."), 1);
   EXPECT_EQ(pkt::count_lines(lines, "pp_smu_i2c_bus_access was not implemented."), 1);
+  EXPECT_EQ(pkt::count_lines(lines, "pp_dpm_get_mclk_od was not implemented."), 1);
+  EXPECT_EQ(pkt::count_lines(lines, "pp_dpm_set_fan_control_mode was not implemented."), 1);
   EXPECT_EQ(pkt::count_lines(lines, "get_fan_speed_rpm was not implemented"), 0);
   EXPECT_EQ(pkt::count_lines(lines, "set_mp1_state was not implemented"), 0);
 }
@@ -352,6 +356,13 @@ int baco_set(pp_hwmgr*, uint32_t s) {
   return -22;
 }
 int get_profile(pp_hwmgr*, char* b) { return orv::snprintf(b, 4096, "modes\n"); }
+void fan_mode(pp_hwmgr* h, uint32_t m) {
+  log("fan_mode " + std::to_string(m) + (orv::mutex_is_locked(&h->smu_lock) ? " L" : ""));
+}
+int mclk_od(pp_hwmgr* h) {
+  log(std::string("mclk_od") + (orv::mutex_is_locked(&h->smu_lock) ? " L" : ""));
+  return 12;
+}
 }  // namespace rec
 
 pp_hwmgr_funcs recording_backend() {
@@ -374,6 +385,8 @@ pp_hwmgr_funcs recording_backend() {
   f.get_asic_baco_capability = rec::baco_cap;
   f.set_asic_baco_state = rec::baco_set;
   f.get_power_profile_mode = rec::get_profile;
+  f.set_fan_control_mode = rec::fan_mode;
+  f.get_mclk_od = rec::mclk_od;
   return f;
 }
 
@@ -410,6 +423,17 @@ void install(z::zeduve_device* adev) {
   adev->num_ip_blocks = 1;
 }
 }  // namespace gfx
+
+// The fan mode and the memory overdrive reach the back end under the
+// manager's lock; the fan mode's slot answers nothing, so the result is 0.
+TEST(PkFrontOps, fan_mode_and_memory_overdrive_reach_the_back_end_locked) {
+  with_manager([](pkt::Bare& b) {
+    EXPECT_EQ(F().set_fan_control_mode(b.hw, 2), 0);
+    EXPECT_EQ(F().get_mclk_od(b.hw), 12);
+    EXPECT_FALSE(orv::mutex_is_locked(&b.hw->smu_lock));
+  });
+  EXPECT_EQ(rec::calls, (std::vector<std::string>{"fan_mode 2 L", "mclk_od L"}));
+}
 
 TEST(PkFrontOps, profiling_levels_ungate_and_regate_gfx) {
   with_manager([](pkt::Bare& b) {

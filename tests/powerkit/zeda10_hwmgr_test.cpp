@@ -3,6 +3,8 @@
 // window and an SMU that records every message and answers from a script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <set>
 
@@ -1280,6 +1282,89 @@ TEST(Zeda10Hwmgr, feature_status_requests) {
     r.s.fail_msg.insert(pk::Z10_MSG_PrepareMp1ForUnload);
     EXPECT_EQ(pk::zeda10_hwmgr_funcs.set_mp1_state(r.h, 2), -1);
   });
+}
+
+// Reading the feature status writes no text: it asks the firmware for the
+// enabled features and answers the buffer's page offset (0 without one); a
+// refused query is warned about and answered with its error.
+TEST(Zeda10Hwmgr, feature_status_read_asks_the_firmware_and_answers_the_page_offset) {
+  auto lines = run([] {
+    Rig r;
+    ASSERT_EQ(r.init(), 0);
+    alignas(4096) static char page[4096];
+    std::memset(page, 'x', sizeof(page));
+    r.s.sent.clear();
+    EXPECT_EQ(pk::zeda10_hwmgr_funcs.get_ppfeature_status(r.h, page + 0x2A0), 0x2A0);
+    EXPECT_TRUE(r.s.got(pk::ZEDA10_MSG_GetEnabledSmuFeatures));
+    EXPECT_EQ(pk::zeda10_hwmgr_funcs.get_ppfeature_status(r.h, nullptr), 0);
+    EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char c) { return c == 'x'; }));
+    r.s.fail_msg.insert(pk::ZEDA10_MSG_GetEnabledSmuFeatures);
+    EXPECT_LT(pk::zeda10_hwmgr_funcs.get_ppfeature_status(r.h, page), 0);
+  });
+  EXPECT_EQ(pkt::count_lines(lines, "[EnableAllSmuFeatures] Failed to get enabled smc features!"), 1);
+}
+
+// The requested state's clocks: its first level when low, else its second;
+// a one-level state answers its only level; no requested state, -22.
+TEST(Zeda10Hwmgr, requested_state_clocks_pick_its_first_or_second_level) {
+  run([] {
+    Rig r;
+    ASSERT_EQ(r.init(), 0);
+    const auto& f = pk::zeda10_hwmgr_funcs;
+    r.h->request_ps = nullptr;
+    EXPECT_EQ(f.get_sclk(r.h, true), uint32_t(-22));
+    EXPECT_EQ(f.get_mclk(r.h, false), uint32_t(-22));
+    std::vector<uint8_t> room;
+    pk::pp_power_state* ps = state(room, {60000, 85200, 30000}, {110000, 160000, 94500});
+    r.h->request_ps = ps;
+    EXPECT_EQ(f.get_sclk(r.h, true), 85200u);
+    EXPECT_EQ(f.get_sclk(r.h, false), 160000u);
+    EXPECT_EQ(f.get_mclk(r.h, true), 30000u);
+    EXPECT_EQ(f.get_mclk(r.h, false), 94500u);
+    hw(ps)->performance_level_count = 1;
+    EXPECT_EQ(f.get_sclk(r.h, false), 85200u);
+    EXPECT_EQ(f.get_mclk(r.h, false), 30000u);
+    r.h->request_ps = nullptr;
+  });
+}
+
+// The overdrive commit compares the dependency tables with their overdrive
+// copies: a memory entry's voltage change flags the voltage and memory
+// clock update and stops there; only then is an engine entry's looked at.
+TEST(Zeda10Hwmgr, overdrive_commit_flags_the_table_whose_voltages_changed) {
+  struct Case {
+    const char* name;
+    int mclk_entry, sclk_entry;   // the copy entry given another voltage, -1: none, -2: the last
+    uint32_t flags;
+  } cases[] = {
+      {"unchanged", -1, -1, 0},
+      {"memory", 2, -1, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_MCLK},
+      {"memory_first", 0, 1, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_MCLK},
+      {"engine", -1, 1, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_SCLK},
+      {"last_memory", -2, -1, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_MCLK},
+      {"last_engine", -1, -2, pk::DPMTABLE_OD_UPDATE_VDDC | pk::DPMTABLE_OD_UPDATE_SCLK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    run([&] {
+      Rig r;
+      r.h->od_enabled = true;
+      ASSERT_EQ(r.init(), 0);
+      ASSERT_EQ(pk::zeda10_setup_default_dpm_tables(r.h), 0);
+      pk::zeda10_odn_initial_default_setting(r.h);
+      auto& o = r.d()->odn_dpm_table;
+      ASSERT_GT(o.vdd_dep_on_mclk.count, 2u);
+      ASSERT_GT(o.vdd_dep_on_sclk.count, 1u);
+      const auto pick = [](int e, uint32_t count) { return e == -2 ? int(count) - 1 : e; };
+      const int m = pick(c.mclk_entry, o.vdd_dep_on_mclk.count), g = pick(c.sclk_entry, o.vdd_dep_on_sclk.count);
+      if (m >= 0) o.vdd_dep_on_mclk.entries[m].vddc += 5;
+      if (g >= 0) o.vdd_dep_on_sclk.entries[g].vddc += 5;
+      r.d()->need_update_dpm_table = 0;
+      long none[1] = {0};
+      EXPECT_EQ(pk::zeda10_odn_edit_dpm_table(r.h, 5, none, 0), 0);
+      EXPECT_EQ(r.d()->need_update_dpm_table, c.flags);
+    });
+  }
 }
 
 TEST(Zeda10Hwmgr, clock_level_listing) {

@@ -163,6 +163,32 @@ TEST(SdmaV24, soft_reset_pulses_the_bits_of_the_busy_engines_only) {
   });
 }
 
+// Waiting for idle reads both engines' busy bits: either engine busy keeps
+// the wait to its time-out (-110); once both settle it returns at once.
+TEST(SdmaV24, wait_for_idle_waits_for_both_engines) {
+  Board b(zt::BoardConfig{.device = s24::kRuzor});
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const zeduve_ip_funcs* f = zeduve_device_find_ip_block(a, DOV_IP_BLOCK_TYPE_SDMA)->version->funcs;
+    sim::SdmaViModel* m = b.gpu->sdma_vi();
+    EXPECT_EQ(f->wait_for_idle(a), 0);
+    const u32 t = a->usec_timeout;
+    a->usec_timeout = 20;
+    for (int e : {0, 1}) {
+      SCOPED_TRACE(e);
+      m->engine(e).fault().busy = true;
+      EXPECT_FALSE(f->is_idle(a));
+      const s64 before = ktime_get_ns();
+      EXPECT_EQ(f->wait_for_idle(a), -ETIMEDOUT);
+      EXPECT_GE(ktime_get_ns() - before, 20'000) << "the whole time-out";
+      m->engine(e).fault().busy = false;
+      EXPECT_EQ(f->wait_for_idle(a), 0);
+    }
+    a->usec_timeout = t;
+  });
+}
+
 // The firmware table: filled only with SMU loading; when the second file
 // is missing the first engine's entry is withdrawn with its size, so the
 // table never names a released image.

@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_sdma.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ttm.h"
 #include "include/kernel/dma-fence.h"
+#include "include/kernel/timer.h"
 #include "sim/gpu/engines/sdma_model.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
@@ -148,6 +149,61 @@ TEST(SdmaV5, wait_for_idle_reads_both_instances_and_times_out_on_a_busy_one) {
     EXPECT_EQ(f->wait_for_idle(a), -ETIMEDOUT);
     a->usec_timeout = t;
     e1.kick();
+    EXPECT_EQ(f->wait_for_idle(a), 0);
+  });
+}
+
+// The 5.2 wait for idle on a four-engine board: a stalled engine keeps it
+// to its time-out (-110); once the engine ran, the wait returns at once.
+TEST(SdmaV5, v5_2_wait_for_idle_times_out_on_a_stalled_engine) {
+  Board b(zt::BoardConfig{.device = 0x73A0});
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    const zeduve_ip_funcs* f = s5::funcs(a);
+    EXPECT_EQ(f->wait_for_idle(a), 0);
+    ASSERT_EQ(a->sdma.num_instances, 4);
+    sim::SdmaEngine& e0 = b.gpu->sdma()->engine(3);
+    e0.fault().stall = true;
+    zeduve_ring* ring = &zeduve_sdma_of(a)->instance[3].ring;
+    ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+    zeduve_ring_insert_nop(ring, 16);
+    zeduve_ring_commit(ring);
+    const u32 t = a->usec_timeout;
+    a->usec_timeout = 20;
+    EXPECT_FALSE(f->is_idle(a));
+    EXPECT_EQ(f->wait_for_idle(a), -ETIMEDOUT);
+    a->usec_timeout = t;
+    e0.fault().stall = false;
+    e0.kick();
+    EXPECT_EQ(f->wait_for_idle(a), 0);
+  });
+}
+
+// A one-engine 5.2 board: the wait reads its engine only and returns at
+// once while it is idle (the addresses of the absent engines read 0).
+TEST(SdmaV5, v5_2_wait_for_idle_reads_only_the_engines_the_board_has) {
+  Board b(zt::BoardConfig{.device = 0x163F});
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_EQ(a->sdma.num_instances, 1);
+    const zeduve_ip_funcs* f = s5::funcs(a);
+    const u32 t = a->usec_timeout;
+    a->usec_timeout = 20;
+    const s64 before = ktime_get_ns();
+    EXPECT_EQ(f->wait_for_idle(a), 0);
+    EXPECT_LT(ktime_get_ns() - before, 20'000) << "no wait for an idle engine";
+    sim::SdmaEngine& e0 = b.gpu->sdma()->engine(0);
+    e0.fault().stall = true;
+    zeduve_ring* ring = &zeduve_sdma_of(a)->instance[0].ring;
+    ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+    zeduve_ring_insert_nop(ring, 16);
+    zeduve_ring_commit(ring);
+    EXPECT_EQ(f->wait_for_idle(a), -ETIMEDOUT);
+    a->usec_timeout = t;
+    e0.fault().stall = false;
+    e0.kick();
     EXPECT_EQ(f->wait_for_idle(a), 0);
   });
 }

@@ -1,6 +1,7 @@
 // The "si_dpm" block on a booted SI board: start-up with DPM live, the
 // message order of enable and of a switch from the SMC trace, each message
 // fault, the SRAM tables as the SMC reads them, and the block's hooks.
+#include "sim/gpu/memory/legacy_mc_model.h"
 #include "tests/sidpm/si_fixture.h"
 #include "tests/allowed_error_lines.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
@@ -444,6 +445,74 @@ TEST(SiDpmBoard, fan_speed_slots) {
     EXPECT_EQ(orv::si_dpm_funcs.get_fan_speed_pwm(adev, &speed), -2);
     EXPECT_EQ(orv::si_dpm_funcs.set_fan_speed_pwm(adev, 1), -2);
   });
+}
+
+// The fan mode slot: a static mode takes the fan from the SMC (message
+// 0x5C) and writes the mode with a minimum of 0; mode 0 gives it back to
+// the SMC (0x5B) when the board asks for SMC fan control, else restores the
+// mode and minimum saved at the first static mode.
+TEST(SiDpmBoard, fan_control_mode_moves_the_fan_between_the_smc_and_a_static_mode) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_TRUE(adev->pm.dpm.fan.ucode_fan_control);
+    const uint32_t ctrl2 = 4 * orv::si_mmCG_FDO_CTRL2;
+    b.gpu->regs().poke(ctrl2, (b.gpu->regs().peek(ctrl2) & ~0x38FFu) | 5u << 11 | 0x2A);
+    SiBoard::pi()->fan_ctrl_is_in_default_mode = true;
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_control_mode(adev, 2), 0);
+    EXPECT_EQ(b.smc().count(0x5C), 1u);
+    EXPECT_FALSE(SiBoard::pi()->fan_is_controlled_by_smc);
+    EXPECT_EQ(b.gpu->regs().peek(ctrl2) & 0x38FFu, 2u << 11);
+    EXPECT_EQ(orv::si_dpm_funcs.get_fan_control_mode(adev), 2u);
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_control_mode(adev, 0), 0);
+    EXPECT_EQ(b.smc().count(0x5B), 1u);
+    EXPECT_TRUE(SiBoard::pi()->fan_is_controlled_by_smc);
+    EXPECT_EQ(orv::si_dpm_funcs.get_fan_control_mode(adev), 0u) << "the SMC runs the fan";
+    // Without SMC fan control: no message, and mode 0 restores the saved pair.
+    adev->pm.dpm.fan.ucode_fan_control = false;
+    SiBoard::pi()->fan_is_controlled_by_smc = false;
+    b.smc().clear_traces();
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_control_mode(adev, 1), 0);
+    EXPECT_EQ(b.gpu->regs().peek(ctrl2) & 0x38FFu, 1u << 11);
+    EXPECT_EQ(orv::si_dpm_funcs.set_fan_control_mode(adev, 0), 0);
+    EXPECT_EQ(b.gpu->regs().peek(ctrl2) & 0x38FFu, 5u << 11 | 0x2A);
+    EXPECT_EQ(b.smc().count(0x5C) + b.smc().count(0x5B), 0u);
+    adev->pm.dpm.fan.ucode_fan_control = true;
+  });
+}
+
+// The stutter threshold of a 0x6819 board with GDDR5: 0 for the memory
+// whose sequencer reports 5 and 0x13 and whose density is 1024 (device
+// width 16 or 32 by the I/O debug bit, rows, columns and banks from the
+// arbiter's configuration), else the strobe threshold.
+TEST(SiDpmBoard, stutter_threshold_is_0_only_for_the_1024_density_memory) {
+  struct Case {
+    const char* name;
+    uint32_t io_debug, ramcfg, misc0, want;
+  } cases[] = {
+      {"width16_1024", 0x2, 2u << 3 | 2u << 6 | 2u, 5u << 28 | 0x13u << 8, 0},
+      {"width32_2048", 0x0, 2u << 3 | 2u << 6 | 2u, 5u << 28 | 0x13u << 8, 40000},
+      {"width32_1024", 0x0, 2u << 3 | 2u << 6 | 1u, 5u << 28 | 0x13u << 8, 0},
+      {"rows_counted", 0x0, 3u << 3 | 2u << 6 | 1u, 5u << 28 | 0x13u << 8, 40000},
+      {"columns_counted", 0x2, 2u << 3 | 3u << 6 | 2u, 5u << 28 | 0x13u << 8, 40000},
+      {"other_vendor", 0x2, 2u << 3 | 2u << 6 | 2u, 6u << 28 | 0x13u << 8, 40000},
+      {"other_revision", 0x2, 2u << 3 | 2u << 6 | 2u, 5u << 28 | 0x14u << 8, 40000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sit::BoardConfig bc;
+    bc.device = 0x6819;
+    SiBoard b(bc);
+    b.run();
+    b.gpu->legacy_mc()->set_io_debug(0xB, c.io_debug);
+    b.gpu->regs().poke(4 * 0x9D8, c.ramcfg);
+    b.gpu->regs().poke(4 * 0xA80, (b.gpu->regs().peek(4 * 0xA80) & 0x0FFF00FFu) | c.misc0);
+    uint32_t got = 1;
+    b.run([&] { got = orv::si_stutter_threshold(SiBoard::adev()); });
+    EXPECT_EQ(got, c.want);
+  }
 }
 
 TEST(SiDpmBoard, an_unusable_fan_table_leaves_the_fan_to_the_driver) {

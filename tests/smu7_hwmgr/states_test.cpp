@@ -251,6 +251,47 @@ TEST(Smu7States, switch_raises_the_top_level_and_uploads) {
   });
 }
 
+// With AVFS support the switch moves AVFS after the levels are uploaded: a
+// voltage overdrive (a user table) turns it off, an engine-clock overdrive
+// (a top level raised) turns it off and on again, anything else turns it
+// on. The switches send only what changes the feature's state.
+TEST(Smu7States, switch_moves_avfs_by_what_the_state_changed) {
+  struct Case {
+    const char* name;
+    bool user_table, raise_sclk, avfs_on;
+    std::vector<uint32_t> sent;   // AVFS messages
+  } cases[] = {
+      {"voltage_on", true, false, true, {pk::smc_msg_disable_avfs}},
+      {"voltage_off", true, false, false, {}},
+      {"voltage_wins_over_sclk", true, true, false, {}},
+      {"sclk_on", false, true, true, {pk::smc_msg_disable_avfs}},
+      {"sclk_off", false, true, false, {pk::smc_msg_enable_avfs}},
+      {"nothing_on", false, false, true, {}},
+      {"nothing_off", false, false, false, {pk::smc_msg_enable_avfs}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    on_machine([&] {
+      Rig rig;
+      rig.h.avfs_supported = true;
+      levels(rig.d->dpm_table.sclk, {30000, 60000, 90000});
+      levels(rig.d->dpm_table.mclk, {15000, 100000});
+      static uint8_t user_table[4];
+      rig.h.user_pp_table = c.user_table ? user_table : nullptr;
+      rig.bench.smc(r::smu7_ixFEATURE_STATUS) = c.avfs_on ? 1u << 16 : 0;
+      State cur({{30000, 15000}, {90000, 100000}});
+      State next({{30000, 15000}, {c.raise_sclk ? 95000u : 90000u, 100000}});
+      pk::phm_set_power_state_input in{&cur.ps().hardware, &next.ps().hardware};
+      (void)pk::smu7_set_power_state_tasks(rig.hw(), &in);
+      std::vector<uint32_t> sent;
+      for (const Msg& m : rig.bench.sent)
+        if (m.id == pk::smc_msg_enable_avfs || m.id == pk::smc_msg_disable_avfs) sent.push_back(m.id);
+      EXPECT_EQ(sent, c.sent);
+      rig.h.user_pp_table = nullptr;
+    });
+  }
+}
+
 TEST(Smu7States, switch_trims_levels_and_reports_failures) {
   std::vector<std::string> lines = on_machine([&] {
     Rig rig;

@@ -2,6 +2,8 @@
 // base tables and doorbell layouts, the common block's early init and
 // gating, the SoC operations and the NBIO versions.
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/hdp.h"
@@ -515,6 +517,59 @@ TEST(Soc15Asic, reset_method_choices) {
   });
   EXPECT_EQ(b.lines_with("Specified reset method:7 isn't supported, using AUTO instead.").size(), 1u);
   EXPECT_TRUE(b.lines_with("MODE2 reset").empty());
+}
+
+// The BACO reset: the power manager enters and leaves BACO; with RAS on,
+// the doorbell interrupt is off around it and on again after a success; a
+// failure is returned at once, the exit skipped after a failed entry.
+namespace baco_reset_test {
+std::vector<std::string> trace;
+int fail_state = -1;   // the BACO state whose request fails
+int baco(void*, int state) {
+  trace.push_back("baco " + std::to_string(state));
+  return state == fail_state ? -5 : 0;
+}
+void doorbell(zeduve_device*, bool on) { trace.push_back(on ? "doorbell on" : "doorbell off"); }
+constexpr zeduve_pm_funcs kPm = {.set_asic_baco_state = baco};
+constexpr zeduve_nbio_funcs kNbio = {.enable_doorbell_interrupt = doorbell};
+}  // namespace baco_reset_test
+
+TEST(Soc15Asic, baco_reset_enters_and_leaves_baco_with_the_doorbell_interrupt_off) {
+  namespace bt = baco_reset_test;
+  struct Case {
+    const char* name;
+    bool ras_context, ras_enabled;
+    int fail_state;
+    int result;
+    std::vector<std::string> trace;
+  } cases[] = {
+      {"plain", false, false, -1, 0, {"baco 1", "baco 0"}},
+      {"ras", true, true, -1, 0, {"doorbell off", "baco 1", "baco 0", "doorbell on"}},
+      {"ras_off", true, false, -1, 0, {"baco 1", "baco 0"}},
+      {"entry_fails", true, true, 1, -5, {"doorbell off", "baco 1"}},
+      {"exit_fails", false, false, 0, -5, {"baco 1", "baco 0"}},
+  };
+  Board b;
+  b.run([&] {
+    const int saved = zeduve_reset_method;
+    zeduve_reset_method = ZEDUVE_RESET_METHOD_BACO;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      zeduve_device* a = st::scratch(Board::adev(), CHIP_ZEDA10);
+      a->pp_funcs = &bt::kPm;
+      a->pp_handle = a;
+      a->nbio.funcs = &bt::kNbio;
+      a->ras_context = c.ras_context;
+      a->ras_enabled = c.ras_enabled ? 1 : 0;
+      bt::trace.clear();
+      bt::fail_state = c.fail_state;
+      EXPECT_EQ(soc15_asic_reset(a), c.result);
+      EXPECT_EQ(bt::trace, c.trace);
+      st::drop(a);
+    }
+    zeduve_reset_method = saved;
+  });
+  EXPECT_EQ(b.lines_with("zeduve: BACO reset").size(), 5u);
 }
 
 TEST(Soc15Asic, pcie_counters_replay_count_xclk_and_codecs) {

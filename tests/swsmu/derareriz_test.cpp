@@ -5,6 +5,9 @@
 // metrics, the serial number and the throttling log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_smuio.h"
@@ -389,6 +392,72 @@ TEST(Derareriz, sensors_metrics_serial_and_bad_pages) {
     EXPECT_EQ(b.mp1().xgmi_power_down, 0u);
     EXPECT_EQ(smu->ppt_funcs->allow_xgmi_power_down(smu, false), 0);
     EXPECT_EQ(b.mp1().xgmi_power_down, 1u);
+  });
+}
+
+// Printing levels writes no text and answers the buffer's page offset; it
+// reads the current clock of each printed domain (the overdrive sections
+// read their clock's), logs a failed read with the domain's name and
+// answers its error; while a RAS interrupt is raised it reads nothing.
+TEST(Derareriz, printing_levels_reads_the_current_clock_or_names_the_failed_one) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    alignas(4096) static char page[4096];
+    std::memset(page, 'x', sizeof(page));
+    char* buf = page + 0x1C8;
+    const struct {
+      u32 clk;
+      const char* name;
+    } cases[] = {{SMU_SCLK, "gfx clk"}, {SMU_OD_SCLK, "gfx clk"}, {SMU_MCLK, "mclk"},
+                 {SMU_OD_MCLK, "mclk"},  {SMU_SOCCLK, "socclk"},  {SMU_FCLK, "fclk"}};
+    for (const auto& c : cases) EXPECT_EQ(derareriz_print_clk_levels(smu, c.clk, buf), 0x1C8) << c.clk;
+    EXPECT_EQ(derareriz_print_clk_levels(smu, SMU_SOCCLK, nullptr), 0);
+    EXPECT_EQ(derareriz_print_clk_levels(smu, SMU_PCIE, buf), 0x1C8) << "no current clock to read";
+    EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char ch) { return ch == 'x'; }));
+    // A refused metrics read.
+    b.mp1().fault_message(SMU_MSG_TransferTableSmu2Dram, {sim::Mp1Model::Fault::Respond, regs::SMU_RESP_FAIL});
+    for (const auto& c : cases) {
+      smu->smu_table.metrics_time = 0;
+      const size_t from = b.line_count();
+      EXPECT_EQ(derareriz_print_clk_levels(smu, c.clk, buf), -EIO) << c.clk;
+      EXPECT_TRUE(b.printed_since(from, std::string("zeduve: Attempt to get current ") + c.name + " Failed!")) << c.name;
+    }
+    // While a RAS interrupt is raised nothing is read.
+    zeduve_ras_raise_intr_for_test(true);
+    smu->smu_table.metrics_time = 0;
+    const size_t at = b.mp1().trace().size();
+    EXPECT_EQ(derareriz_print_clk_levels(smu, SMU_SCLK, buf), 0x1C8);
+    EXPECT_EQ(b.mp1().trace().size(), at);
+    zeduve_ras_raise_intr_for_test(false);
+    b.mp1().clear_faults();
+  });
+}
+
+// Tearing the live SMU down: hardware fini drops the thermal interrupt
+// reference the start-up took (a second drop finds none and changes
+// nothing), software fini frees the host copies of the tables.
+TEST(Derareriz, teardown_drops_the_thermal_reference_and_frees_the_tables) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ASSERT_NE(smu->smu_table.thermal_controller_type, 0u);
+    ASSERT_NE(smu->irq_source.enabled_types, nullptr);
+    EXPECT_EQ(smu->irq_source.enabled_types[0], 1);
+    ASSERT_NE(smu->smu_table.metrics_table, nullptr);
+    ASSERT_NE(smu->smu_table.driver_pptable, nullptr);
+    ASSERT_NE(smu->smu_table.gpu_metrics_table, nullptr);
+    ASSERT_EQ(smu_hw_fini(adev), 0);
+    EXPECT_EQ(smu->irq_source.enabled_types[0], 0);
+    const auto unbalanced = adev->irq.unbalanced_puts;
+    EXPECT_EQ(smu->ppt_funcs->disable_thermal_alert(smu), 0);
+    EXPECT_EQ(smu->irq_source.enabled_types[0], 0);
+    EXPECT_EQ(adev->irq.unbalanced_puts, unbalanced) << "no put without a get";
+    ASSERT_EQ(smu_sw_fini(adev), 0);
+    const smu_table_context& t = smu->smu_table;
+    for (const void* p : {t.gpu_metrics_table, t.boot_overdrive_table, t.overdrive_table, t.max_sustainable_clocks,
+                          t.driver_pptable, t.hardcode_pptable, t.metrics_table, t.watermarks_table})
+      EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(t.gpu_metrics_table_size, 0u);
+    EXPECT_EQ(t.metrics_time, 0u);
   });
 }
 

@@ -183,4 +183,69 @@ TEST(DiveDaredadiz, two_devices_keep_their_own_override) {
   });
 }
 
+// The GPU-metrics record (format 2.2) from the firmware's metrics table,
+// field by field, fetched anew past the cache; a refused fetch answers its
+// error and a missing output pointer is refused.
+TEST(DiveDaredadiz, gpu_metrics_record_holds_the_metrics_table_fields) {
+  apu::ApuBoard b(spec());
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    apu::ApuBoard::bring_up(adev);
+    const struct {
+      u32 off, bytes, value;
+    } fields[] = {{0, 2, 3001},    {10, 2, 3006},   {36, 2, 4101},   {46, 2, 4106},   {48, 2, 2501},
+                  {50, 2, 2502},   {52, 2, 5201},   {54, 2, 5202},   {68, 2, 1777},   {70, 2, 6400},
+                  {72, 2, 1111},   {74, 2, 999},    {76, 2, 888},    {78, 2, 1555},   {96, 4, 0x10022},
+                  {100, 4, 0x10033}, {104, 4, 0x10044}, {108, 2, 4300},  {112, 2, 0x8421}, {128, 4, 0x20011},
+                  {148, 4, 0x20066}, {184, 2, 1666},  {188, 2, 1234},  {190, 2, 777},   {192, 2, 666},
+                  {194, 2, 1444}};
+    for (const auto& fl : fields) {
+      if (fl.bytes == 2) b.mp1.set_metrics16(fl.off, uint16_t(fl.value));
+      else b.mp1.set_metrics32(fl.off, fl.value);
+    }
+    void* table = nullptr;
+    EXPECT_EQ(f(smu).get_gpu_metrics(smu, nullptr), -EINVAL);
+    const size_t from = b.mp1.trace().size();
+    ASSERT_EQ(f(smu).get_gpu_metrics(smu, &table), long(sizeof(gpu_metrics_v2_2)));
+    EXPECT_EQ(b.sent(from).size(), 1u) << "fetched past the cache";
+    ASSERT_EQ(table, smu->smu_table.gpu_metrics_table);
+    const auto* g = static_cast<const gpu_metrics_v2_2*>(table);
+    EXPECT_EQ(g->common_header.format_revision, 2);
+    EXPECT_EQ(g->common_header.content_revision, 2);
+    EXPECT_EQ(g->current_coreclk[0], 3001);
+    EXPECT_EQ(g->current_coreclk[5], 3006);
+    EXPECT_EQ(g->temperature_core[0], 4101);
+    EXPECT_EQ(g->temperature_core[5], 4106);
+    EXPECT_EQ(g->current_l3clk[0], 2501);
+    EXPECT_EQ(g->current_l3clk[1], 2502);
+    EXPECT_EQ(g->temperature_l3[0], 5201);
+    EXPECT_EQ(g->temperature_l3[1], 5202);
+    EXPECT_EQ(g->current_gfxclk, 1777);
+    EXPECT_EQ(g->temperature_gfx, 6400);
+    EXPECT_EQ(g->current_socclk, 1111);
+    EXPECT_EQ(g->current_vclk, 999);
+    EXPECT_EQ(g->current_dclk, 888);
+    EXPECT_EQ(g->current_uclk, 1555);
+    EXPECT_EQ(g->current_fclk, 1555);
+    EXPECT_EQ(g->average_soc_power, 0x0022) << "the low half of the 32-bit power";
+    EXPECT_EQ(g->average_gfx_power, 0x0033);
+    EXPECT_EQ(g->average_socket_power, 0x0044);
+    EXPECT_EQ(g->temperature_soc, 4300);
+    EXPECT_EQ(g->throttle_status, 0x8421u);
+    EXPECT_EQ(g->average_core_power[0], 0x0011);
+    EXPECT_EQ(g->average_core_power[5], 0x0066);
+    EXPECT_EQ(g->average_gfxclk_frequency, 1666);
+    EXPECT_EQ(g->average_socclk_frequency, 1234);
+    EXPECT_EQ(g->average_vclk_frequency, 777);
+    EXPECT_EQ(g->average_dclk_frequency, 666);
+    EXPECT_EQ(g->average_uclk_frequency, 1444);
+    EXPECT_EQ(g->average_fclk_frequency, 1444);
+    EXPECT_GT(g->system_clock_counter, 0u);
+    EXPECT_EQ(g->indep_throttle_status, ~0ull) << "left at the fill";
+    b.mp1.fault_message(SMU_MSG_TransferTableSmu2Dram, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_LT(f(smu).get_gpu_metrics(smu, &table), 0);
+    b.mp1.clear_faults();
+    apu::ApuBoard::tear_down(adev);
+  });
+}
+
 }  // namespace dive_daredadiz_test

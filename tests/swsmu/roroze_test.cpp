@@ -72,6 +72,39 @@ TEST(Roroze, bring_up_reads_the_board_and_its_tables) {
   });
 }
 
+// The UCLK states: the PPTable's discrete UCLK levels in kHz, their count
+// bounded by the DPM level limit; no levels, or a missing pointer, -22.
+TEST(Roroze, uclk_states_come_from_the_pptable_levels) {
+  ComputeBoard b(kRoroze);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    u8* t = static_cast<u8*>(smu->smu_table.driver_pptable);
+    ASSERT_NE(t, nullptr);
+    const u8 count = t[218];
+    ASSERT_GT(count, 1u);
+    auto* d = static_cast<smu_11_0_dpm_context*>(smu->smu_dpm.dpm_context);
+    u32 khz[MAX_DPM_LEVELS + 4], n = 0;
+    std::fill(std::begin(khz), std::end(khz), 7u);
+    ASSERT_EQ(smu->ppt_funcs->get_uclk_dpm_states(smu, khz, &n), 0);
+    ASSERT_EQ(n, count);
+    for (u32 i = 0; i < n; i++) {
+      EXPECT_EQ(khz[i], u32(t[604 + 2 * i] | t[605 + 2 * i] << 8) * 1000u) << i;
+      if (i < d->uclk_table.count) EXPECT_EQ(khz[i], d->uclk_table.dpm_levels[i].value * 1000u) << i;
+    }
+    EXPECT_EQ(khz[n], 7u) << "nothing past the count";
+    t[218] = 40;   // more than the DPM levels
+    EXPECT_EQ(smu->ppt_funcs->get_uclk_dpm_states(smu, khz, &n), 0);
+    EXPECT_EQ(n, MAX_DPM_LEVELS);
+    EXPECT_EQ(khz[MAX_DPM_LEVELS], 7u);
+    t[218] = 0;
+    n = 5;
+    EXPECT_EQ(smu->ppt_funcs->get_uclk_dpm_states(smu, khz, &n), -EINVAL);
+    EXPECT_EQ(n, 5u);
+    t[218] = count;
+    EXPECT_EQ(smu->ppt_funcs->get_uclk_dpm_states(smu, nullptr, &n), -EINVAL);
+    EXPECT_EQ(smu->ppt_funcs->get_uclk_dpm_states(smu, khz, nullptr), -EINVAL);
+  });
+}
+
 // Firmware above 58.66.255 on Roroze Zaruzor reads the fields behind the 20
 // throttler percentages; Dara Zudivevo never does.
 TEST(Roroze, second_metrics_layout_only_on_roroze_zaruzor_from_58_67) {

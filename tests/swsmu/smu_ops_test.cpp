@@ -84,6 +84,10 @@ constexpr smu_ppt_funcs make_ops() {
   f.set_performance_level = +[](smu_context*, u32 l) { return rec_args("set_performance_level(" + std::to_string(l) + ")"); };
   f.baco_enter = +[](smu_context*) { return rec("baco_enter"); };
   f.baco_exit = +[](smu_context*) { return rec("baco_exit"); };
+  f.gfx_state_change_set = +[](smu_context* smu, u32 state) {
+    if (!mutex_is_locked(&smu->lock)) return rec("gfx_state_change_set without the mutex");
+    return rec_args("gfx_state_change_set(" + std::to_string(state) + ")");
+  };
   f.get_fan_speed_pwm = +[](smu_context*, u32* v) {
     *v = 77;
     return rec("get_fan_speed_pwm");
@@ -697,6 +701,35 @@ TEST(SmuOps, gating_clocks_and_the_small_slots) {
     EXPECT_FALSE(smu->smu_dpm.enable_umd_pstate);
     EXPECT_EQ(F->force_performance_level(smu, level), -EINVAL);
     EXPECT_EQ(int(F->get_performance_level(smu)), -EINVAL);
+    down(adev);
+  });
+}
+
+// The GFX state change goes to the chip's slot under the SMU mutex with no
+// check of its own, even with the layer off; its answer is the result, and
+// a chip without the slot answers 0.
+TEST(SmuOps, gfx_state_change_reaches_the_chip_under_the_mutex) {
+  OpsBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    up(adev, smu);
+    EXPECT_EQ(F->gfx_state_change_set(smu, 2), 0);
+    EXPECT_EQ(stub.calls, (Calls{"gfx_state_change_set(2)"}));
+    stub.fail = "gfx_state_change_set(3)";
+    stub.fail_err = -EIO;
+    EXPECT_EQ(F->gfx_state_change_set(smu, 3), -EIO);
+    stub.fail.clear();
+    smu->pm_enabled = false;
+    EXPECT_EQ(F->gfx_state_change_set(smu, 4), 0);
+    smu->pm_enabled = true;
+    EXPECT_EQ(stub.calls, (Calls{"gfx_state_change_set(2)", "gfx_state_change_set(3)", "gfx_state_change_set(4)"}));
+    EXPECT_FALSE(mutex_is_locked(&smu->lock));
+    const smu_ppt_funcs* chip = smu->ppt_funcs;
+    smu_ppt_funcs bare = *chip;
+    bare.gfx_state_change_set = nullptr;
+    smu->ppt_funcs = &bare;
+    EXPECT_EQ(F->gfx_state_change_set(smu, 2), 0);
+    smu->ppt_funcs = chip;
+    EXPECT_EQ(stub.calls.size(), 3u);
     down(adev);
   });
 }

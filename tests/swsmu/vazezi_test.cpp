@@ -4,6 +4,9 @@
 // checked against the messages the MP1 model saw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+
 #include "tests/swsmu/apu_fixture.h"
 
 namespace vazezi_test {
@@ -346,6 +349,43 @@ TEST(Vazezi, gpu_metrics_record_of_format_2_holds_the_firmware_values) {
     EXPECT_EQ(g->average_uclk_frequency, 0xFFFF);
     EXPECT_GT(g->system_clock_counter, 0u);
     EXPECT_EQ(f(smu).get_gpu_metrics(smu, nullptr), -EINVAL);
+    apu::ApuBoard::tear_down(adev);
+  });
+}
+
+// Printing levels writes no text and answers the buffer's page offset; the
+// overdrive range asks the firmware for the GFX range only at the manual
+// level; a refused read of the metrics or of the range answers its error.
+TEST(Vazezi, printing_levels_answers_the_page_offset_and_asks_the_range_only_when_manual) {
+  apu::ApuBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    apu::ApuBoard::bring_up(adev);
+    alignas(4096) static char page[4096];
+    std::memset(page, 'x', sizeof(page));
+    char* buf = page + 0x344;
+    for (u32 clk : {u32(SMU_GFXCLK), u32(SMU_SCLK), u32(SMU_SOCCLK), u32(SMU_VCLK), u32(SMU_DCLK), u32(SMU_DCEFCLK),
+                    u32(SMU_FCLK), u32(SMU_MCLK)})
+      EXPECT_EQ(f(smu).print_clk_levels(smu, clk, buf), 0x344) << clk;
+    EXPECT_EQ(f(smu).print_clk_levels(smu, SMU_MCLK, nullptr), 0);
+    EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char c) { return c == 'x'; }));
+    const u32 level = smu->smu_dpm.dpm_level;
+    size_t from = b.mp1.trace().size();
+    EXPECT_EQ(f(smu).print_clk_levels(smu, SMU_OD_RANGE, buf), 0x344);
+    EXPECT_EQ(b.sent(from), Sent{}) << "not at the manual level";
+    smu->smu_dpm.dpm_level = ZEDUVE_DPM_FORCED_LEVEL_MANUAL;
+    from = b.mp1.trace().size();
+    EXPECT_EQ(f(smu).print_clk_levels(smu, SMU_OD_RANGE, buf), 0x344);
+    const Sent sent = b.sent(from);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& m) { return m.first == "GetMinGfxclkFrequency"; }), 1);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& m) { return m.first == "GetMaxGfxclkFrequency"; }), 1);
+    b.mp1.fault_message(SMU_MSG_GetMaxGfxclkFrequency, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_LT(f(smu).print_clk_levels(smu, SMU_OD_RANGE, buf), 0);
+    b.mp1.clear_faults();
+    smu->smu_dpm.dpm_level = level;
+    smu->smu_table.metrics_time = 0;
+    b.mp1.fault_message(SMU_MSG_TransferTableSmu2Dram, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_LT(f(smu).print_clk_levels(smu, SMU_SOCCLK, buf), 0);
+    b.mp1.clear_faults();
     apu::ApuBoard::tear_down(adev);
   });
 }

@@ -447,4 +447,68 @@ TEST(VerOzud, printing_levels_answers_the_page_offset_or_the_failed_read) {
   });
 }
 
+// The display-facing slots: the watermark ranges fill their rows (no type
+// byte) and go to the firmware once; the DPM clock record pairs each SOC
+// clock with its voltage and each fabric p-state's clocks with its voltage;
+// mode-2 reset sends GfxDeviceDriverReset with 2 and answers its result.
+TEST(VerOzud, watermarks_clock_record_and_mode2_reset) {
+  apu::ApuBoard b(spec());
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    apu::ApuBoard::bring_up(adev);
+    EXPECT_EQ(f(smu).set_watermarks_table(smu, nullptr), -EINVAL);
+    pp_smu_wm_range_sets rs{};
+    rs.num_reader_wm_sets = 2;
+    rs.reader_wm_sets[1] = {100, 200, 300, 400, 3, 7};
+    rs.num_writer_wm_sets = 1;
+    rs.writer_wm_sets[0] = {10, 20, 30, 40, 2, 7};
+    u8* wm = static_cast<u8*>(smu->smu_table.watermarks_table);
+    ASSERT_NE(wm, nullptr);
+    memset(wm, 0xEE, 124);
+    size_t from = b.mp1.trace().size();
+    ASSERT_EQ(f(smu).set_watermarks_table(smu, &rs), 0);
+    EXPECT_EQ(b.sent(from), (Sent{{"TransferTableDram2Smu", 1}}));
+    EXPECT_EQ(wm[50] | wm[51] << 8, 300);   // reader set 1: drain clocks first
+    EXPECT_EQ(wm[54] | wm[55] << 8, 100);
+    EXPECT_EQ(wm[58], 3);
+    EXPECT_EQ(wm[59], 0xEE);
+    EXPECT_EQ(wm[0] | wm[1] << 8, 10);      // writer set 0: fill clocks first
+    EXPECT_EQ(wm[6] | wm[7] << 8, 40);
+    EXPECT_EQ(wm[9], 0xEE);
+    from = b.mp1.trace().size();
+    ASSERT_EQ(f(smu).set_watermarks_table(smu, &rs), 0);
+    EXPECT_EQ(b.sent(from), Sent{}) << "loaded once";
+    rs.num_writer_wm_sets = 5;
+    EXPECT_EQ(f(smu).set_watermarks_table(smu, &rs), -EINVAL);
+
+    u8* c = static_cast<u8*>(smu->smu_table.clocks_table);
+    ASSERT_NE(c, nullptr);
+    auto put32 = [&](u32 off, u32 v) {
+      for (u32 k = 0; k < 4; k++) c[off + k] = u8(v >> (8 * k));
+    };
+    for (u32 i = 0; i < 7; i++) put32(84 + 4 * i, 300 + i), put32(208 + 4 * i, 700 + i);
+    for (u32 i = 0; i < 4; i++) put32(240 + 12 * i, 1600 - i), put32(244 + 12 * i, 800 - i), put32(248 + 12 * i, 900 + i);
+    smu_apu_dpm_clocks d{};
+    ASSERT_EQ(f(smu).get_dpm_clock_table(smu, &d), 0);
+    for (u32 i = 0; i < 7; i++) {
+      EXPECT_EQ(d.soc_clocks[i].freq, 300 + i) << i;
+      EXPECT_EQ(d.soc_clocks[i].vol, 700 + i) << i;
+    }
+    for (u32 i = 0; i < 4; i++) {
+      EXPECT_EQ(d.fclocks[i].freq, 1600 - i) << i;
+      EXPECT_EQ(d.fclocks[i].vol, 900 + i) << i;
+      EXPECT_EQ(d.mem_clocks[i].freq, 800 - i) << i;
+      EXPECT_EQ(d.mem_clocks[i].vol, 900 + i) << i;
+    }
+    EXPECT_EQ(f(smu).get_dpm_clock_table(smu, nullptr), -EINVAL);
+
+    from = b.mp1.trace().size();
+    EXPECT_EQ(f(smu).mode2_reset(smu), 0);
+    EXPECT_EQ(b.sent(from), (Sent{{"GfxDeviceDriverReset", 2}}));
+    b.mp1.fault_message(SMU_MSG_GfxDeviceDriverReset, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_EQ(f(smu).mode2_reset(smu), 0) << "the answer is not waited for";
+    b.mp1.clear_faults();
+    apu::ApuBoard::tear_down(adev);
+  });
+}
+
 }  // namespace ver_ozud_test

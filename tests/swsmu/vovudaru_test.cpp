@@ -270,6 +270,47 @@ TEST(Vovudaru, power_profiles_keep_the_old_mode_on_a_refused_one) {
   });
 }
 
+// Reading the power profiles fetches the activity coefficients of every
+// mapped workload (bootup, power saving, video, compute, custom) from
+// firmware 54.13.0 on, older firmware none; no text is written, a NULL
+// buffer is refused and a failed fetch stops the walk with its error.
+TEST(Vovudaru, power_profile_read_fetches_the_coefficients_of_each_mapped_workload) {
+  ComputeBoard b(ct::kVovudaru);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    struct Case {
+      uint32_t version;
+      std::vector<uint32_t> args;   // the coefficient fetches: table 10, workload bit << 16
+    } cases[] = {
+        {0x360D00, {10, 1u << 16 | 10, 2u << 16 | 10, 3u << 16 | 10, 4u << 16 | 10}},
+        {0x360CFF, {}},
+    };
+    for (const Case& c : cases) {
+      b.set_version(smu, c.version);
+      const size_t from = b.mp1().trace().size();
+      char buf[64] = "unchanged";
+      EXPECT_EQ(vovudaru_get_power_profile_mode(smu, buf), 0) << c.version;
+      EXPECT_STREQ(buf, "unchanged");
+      std::vector<uint32_t> args;
+      const auto& t = b.mp1().trace();
+      for (size_t i = from; i < t.size(); i++)
+        if (t[i].generic == SMU_MSG_TransferTableSmu2Dram) args.push_back(t[i].arg);
+      EXPECT_EQ(args, c.args) << std::hex << c.version;
+    }
+    const size_t from = b.mp1().trace().size();
+    EXPECT_EQ(vovudaru_get_power_profile_mode(smu, nullptr), -EINVAL);
+    EXPECT_EQ(b.mp1().trace().size(), from);
+    b.set_version(smu, 0x361A01);
+    b.mp1().fault_message(SMU_MSG_TransferTableSmu2Dram, {sim::Mp1Model::Fault::Respond, regs::SMU_RESP_FAIL});
+    char buf[8];
+    const size_t line = b.line_count();
+    const size_t at = b.mp1().trace().size();
+    EXPECT_EQ(vovudaru_get_power_profile_mode(smu, buf), -EIO);
+    EXPECT_TRUE(b.printed_since(line, "[vovudaru_get_power_profile_mode] Failed to get activity monitor!"));
+    EXPECT_EQ(b.count_since(at, SMU_MSG_TransferTableSmu2Dram), 1u) << "the walk stops at the first failure";
+    b.mp1().clear_faults();
+  });
+}
+
 TEST(Vovudaru, throttling_log_joins_the_seven_labels) {
   ComputeBoard b(ct::kVovudaru);
   b.run([&](zeduve_device*, smu_context* smu) {

@@ -458,11 +458,14 @@ bool is_idle(zeduve_device* adev) {
   return true;
 }
 
-// All four possible instances are read each time, whatever the count.
+// Every instance the device has is read each time. The addresses of absent
+// instances hold no engine (on a one-engine board those of instances 2 and
+// 3 fall on another block's registers), so they are not read: their zero
+// would keep the wait to its time-out with the engine idle.
 int wait_for_idle(zeduve_device* adev) {
   for (u32 t = 0; poll_more(t, adev->usec_timeout, __func__); t++) {
     u32 all = SDMA_STATUS_IDLE;
-    for (u32 i = 0; i < kMaxInstances; i++) all &= RREG32(reg(adev, i, sdma_mmSTATUS_REG));
+    for (u32 i = 0; i < count(adev); i++) all &= RREG32(reg(adev, i, sdma_mmSTATUS_REG));
     if (all & SDMA_STATUS_IDLE) return 0;
     udelay(1);
   }
