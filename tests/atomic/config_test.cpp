@@ -290,5 +290,39 @@ TEST_F(AtomicTest, printed_states_show_positions_in_16_16) {
   });
 }
 
+TEST_F(AtomicTest, printed_crtc_and_connector_states_show_flags_masks_and_mode) {
+  on_board([&] {
+    up_atomic();
+    text_sink sink;
+    drm_printer p{.printfn = sink_printfn, .puts = nullptr, .arg = &sink, .prefix = nullptr};
+    drm_atomic_state* s = begin();
+    drm_crtc_state* cs = drm_atomic_get_crtc_state(s, &ad->crtc[1]);
+    ASSERT_FALSE(IS_ERR(cs));
+    cs->enable = true, cs->active = false, cs->mode_changed = true, cs->color_mgmt_changed = true;
+    cs->plane_mask = 0x6, cs->connector_mask = 0x2, cs->encoder_mask = 0x1;
+    drm_display_mode& m = cs->mode;
+    m.clock = 25175, m.h_display = 640, m.h_sync_start = 656, m.h_sync_end = 752, m.h_total = 800;
+    m.v_display = 480, m.v_sync_start = 490, m.v_sync_end = 492, m.v_total = 525;
+    m.type = DRM_MODE_TYPE_DRIVER, m.flags = DRM_MODE_FLAG_NHSYNC | DRM_MODE_FLAG_NVSYNC;
+    drm_mode_set_name(&m);
+    drm_connector_state* cn = drm_atomic_get_connector_state(s, &ad->connector[1]);
+    ASSERT_FALSE(IS_ERR(cn));
+    cn->crtc = &ad->crtc[1], cn->max_requested_bpc = 10, cn->self_refresh_aware = true;
+    drm_atomic_print_new_state(s, &p);
+    const std::string crtc_block = std::string("crtc[1]: ") + ad->crtc[1].name +
+                                   "\n\tenable=1\n\tactive=0\n\tself_refresh_active=0\n\tplanes_changed=0\n"
+                                   "\tmode_changed=1\n\tactive_changed=0\n\tconnectors_changed=0\n"
+                                   "\tcolor_mgmt_changed=1\n\tplane_mask=6\n\tconnector_mask=2\n\tencoder_mask=1\n"
+                                   "\tmode: \"640x480\": 60 25175 640 656 752 800 480 490 492 525 0x40 0xa\n";
+    EXPECT_NE(sink.out.find(crtc_block), std::string::npos) << sink.out;
+    const std::string conn_block = std::string("connector[1]: ") + ad->connector[1].name + "\n\tcrtc=" +
+                                   ad->crtc[1].name + "\n\tself_refresh_aware=1\n\tmax_requested_bpc=10\n";
+    EXPECT_NE(sink.out.find(conn_block), std::string::npos) << sink.out;
+    EXPECT_LT(sink.out.find("crtc[1]: "), sink.out.find("connector[1]: ")) << "CRTCs before connectors";
+    end(s);
+    down_atomic();
+  });
+}
+
 }  // namespace
 }  // namespace atomictest
