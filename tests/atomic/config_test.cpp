@@ -324,5 +324,40 @@ TEST_F(AtomicTest, printed_crtc_and_connector_states_show_flags_masks_and_mode) 
   });
 }
 
+// A plane's framebuffer is printed two tabs in, each of its layers one more,
+// and the GEM object behind a layer two more than that.
+TEST_F(AtomicTest, printed_plane_shows_its_framebuffer_and_the_gem_object_behind_it) {
+  on_board([&] {
+    up_atomic();
+    text_sink sink;
+    drm_printer p{.printfn = sink_printfn, .puts = nullptr, .arg = &sink, .prefix = nullptr};
+    drm_framebuffer* fb = make_fb(dev, 64, 32);
+    ASSERT_FALSE(IS_ERR(fb));
+    auto* obj = static_cast<drm_gem_object*>(kzalloc(sizeof(drm_gem_object), GFP_KERNEL));
+    drm_gem_private_object_init(dev, obj, 8192);
+    obj->name = 5;
+    fb->obj[0] = obj;
+    drm_atomic_state* s = begin();
+    drm_plane_state* ps = drm_atomic_get_plane_state(s, &ad->overlay);
+    ps->fb = fb;
+    drm_atomic_print_new_state(s, &p);
+    ps->fb = nullptr;
+    const std::string want =
+        "\tfb=" + std::to_string(fb->base.id) +
+        "\n\t\tallocated by = " + std::string(fb->comm) +
+        "\n\t\trefcount=1\n\t\tformat=XR24 little-endian (0x34325258)\n\t\tmodifier=0x0\n"
+        "\t\tsize=64x32\n\t\tlayers:\n\t\t\tsize[0]=64x32\n\t\t\tpitch[0]=256\n\t\t\toffset[0]=0\n"
+        "\t\t\tobj[0]:\n\t\t\t\tname=5\n\t\t\t\trefcount=1\n\t\t\t\tstart=00000000\n"
+        "\t\t\t\tsize=8192\n\t\t\t\timported=no\n\tcrtc-pos=";
+    EXPECT_NE(sink.out.find(want), std::string::npos) << sink.out;
+    end(s);
+    fb->obj[0] = nullptr;
+    drm_gem_object_release(obj);
+    kfree(obj);
+    drm_framebuffer_put(fb);
+    down_atomic();
+  });
+}
+
 }  // namespace
 }  // namespace atomictest
