@@ -650,9 +650,9 @@ TEST(Dce1011Board, hdmi_audio_takes_speakers_descriptors_and_latency_from_the_mo
     ASSERT_NE(dig, nullptr);
     orv::zeduve_afmt* afmt = d->mode_info.afmt[3];
     dig->afmt = afmt;
-    // PCM 2 and 8 channels, AC-3 6 then 2 channels; speakers 0x0B.
+    // PCM 2 and 8 channels, AC-3 2 then 6 channels; speakers 0x0B.
     const fxt::Bytes sads = {uint8_t(1 << 5 | 12), uint8_t(1 << 3 | 1), 0x07, 0x07, uint8_t(1 << 3 | 7), 0x78, 0x05,
-                             uint8_t(2 << 3 | 5), 0x07, 80, uint8_t(2 << 3 | 1), 0x01, 40};
+                             uint8_t(2 << 3 | 1), 0x01, 40, uint8_t(2 << 3 | 5), 0x07, 80};
     fxt::BaseBlock base;
     base.name = "ORV AUDIO";
     base.detailed.push_back({148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 600, 340});
@@ -691,7 +691,7 @@ TEST(Dce1011Board, hdmi_audio_takes_speakers_descriptors_and_latency_from_the_mo
       const int pin = afmt->pin->id;
       EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x25), (0xFFFFFFFFu & ~(0x7Fu | 1u << 17)) | 1u << 16 | 0x0B);
       EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x28), 7u | 0x78u << 8 | 0x05u << 16 | 0x7Fu << 24);
-      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x29), 5u | 0x07u << 8 | 80u << 16);
+      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x29), 1u | 0x01u << 8 | 40u << 16) << "the first AC-3 descriptor";
       EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x2A), 0u) << "a coding type the monitor lacks";
       EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x37), c.lipsync);
       orv::dce_v1x_afmt_enable(hdmi, false);
