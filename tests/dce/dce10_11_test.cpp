@@ -676,20 +676,21 @@ TEST(Dce1011Board, hdmi_audio_takes_speakers_descriptors_and_latency_from_the_mo
       uint32_t flags;
       bool latency;
       uint32_t lipsync;
-    } cases[] = {{"progressive", 0, true, 21 | 11 << 8},
-                 {"interlaced", orv::DRM_MODE_FLAG_INTERLACE, true, 40 | 30 << 8},
-                 {"no latency", 0, false, 0}};
+      uint32_t preset;   // of the endpoint registers
+    } cases[] = {{"progressive", 0, true, 21 | 11 << 8, 0xFFFFFFFF},
+                 {"interlaced", orv::DRM_MODE_FLAG_INTERLACE, true, 40 | 30 << 8, 0},
+                 {"no latency", 0, false, 0, 0xFFFFFFFF}};
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       conn->latency_present[0] = conn->latency_present[1] = c.latency;
       mode.flags = c.flags;
       for (int p = 0; p < 8; p++)
-        for (uint32_t r : {0x25u, 0x28u, 0x29u, 0x2Au, 0x37u}) b.gpu->set_audio_endpoint(p, r, 0xFFFFFFFF);
+        for (uint32_t r : {0x25u, 0x28u, 0x29u, 0x2Au, 0x37u}) b.gpu->set_audio_endpoint(p, r, c.preset);
       orv::dce_v1x_afmt_enable(hdmi, true);
       orv::dce_v1x_afmt_setmode(hdmi, &mode);
       ASSERT_NE(afmt->pin, nullptr);
       const int pin = afmt->pin->id;
-      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x25), (0xFFFFFFFFu & ~(0x7Fu | 1u << 17)) | 1u << 16 | 0x0B);
+      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x25), (c.preset & ~(0x7Fu | 1u << 17)) | 1u << 16 | 0x0B);
       EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x28), 7u | 0x78u << 8 | 0x05u << 16 | 0x7Fu << 24);
       EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x29), 1u | 0x01u << 8 | 40u << 16) << "the first AC-3 descriptor";
       EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x2A), 0u) << "a coding type the monitor lacks";
