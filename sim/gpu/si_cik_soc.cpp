@@ -181,7 +181,7 @@ SiCikSoc::SiCikSoc(Gpu& gpu)
         return true;
       }
       if (a == smc_CG_VCLK_STATUS || a == smc_CG_DCLK_STATUS || a == smc_CG_ECLK_STATUS) {
-        *v = 1;   // the clock settled
+        *v = clocks_never_settle_ ? 0 : 1;   // the clock settled
         return true;
       }
       return false;

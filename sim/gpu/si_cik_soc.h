@@ -80,6 +80,10 @@ class SiCikSoc {
   const std::vector<PllWrite>& pll_writes() const { return pll_writes_; }
   uint32_t pll_requests(bool vce) const { return pll_requests_[vce]; }
 
+  // --- Video clocks (CIK) ------------------------------------------------------------
+  // Fault: the VCLK, DCLK and ECLK status registers never show the clock settled.
+  void set_clocks_never_settle(bool on) { clocks_never_settle_ = on; }
+
  private:
   uint64_t now() const;
   void complete_change();
@@ -102,6 +106,7 @@ class SiCikSoc {
   std::unique_ptr<IndirectSpace> port_, phy_[2];
   uint32_t port_index_ = 0, phy_index_[2] = {};
   bool pll_never_locks_ = false;
+  bool clocks_never_settle_ = false;
   uint64_t pll_due_[2] = {~0ull, ~0ull};
   uint32_t pll_requests_[2] = {};
   std::vector<PllWrite> pll_writes_;

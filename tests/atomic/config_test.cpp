@@ -290,5 +290,74 @@ TEST_F(AtomicTest, printed_states_show_positions_in_16_16) {
   });
 }
 
+TEST_F(AtomicTest, printed_crtc_and_connector_states_show_flags_masks_and_mode) {
+  on_board([&] {
+    up_atomic();
+    text_sink sink;
+    drm_printer p{.printfn = sink_printfn, .puts = nullptr, .arg = &sink, .prefix = nullptr};
+    drm_atomic_state* s = begin();
+    drm_crtc_state* cs = drm_atomic_get_crtc_state(s, &ad->crtc[1]);
+    ASSERT_FALSE(IS_ERR(cs));
+    cs->enable = true, cs->active = false, cs->mode_changed = true, cs->color_mgmt_changed = true;
+    cs->plane_mask = 0x6, cs->connector_mask = 0x2, cs->encoder_mask = 0x1;
+    drm_display_mode& m = cs->mode;
+    m.clock = 25175, m.h_display = 640, m.h_sync_start = 656, m.h_sync_end = 752, m.h_total = 800;
+    m.v_display = 480, m.v_sync_start = 490, m.v_sync_end = 492, m.v_total = 525;
+    m.type = DRM_MODE_TYPE_DRIVER, m.flags = DRM_MODE_FLAG_NHSYNC | DRM_MODE_FLAG_NVSYNC;
+    drm_mode_set_name(&m);
+    drm_connector_state* cn = drm_atomic_get_connector_state(s, &ad->connector[1]);
+    ASSERT_FALSE(IS_ERR(cn));
+    cn->crtc = &ad->crtc[1], cn->max_requested_bpc = 10, cn->self_refresh_aware = true;
+    drm_atomic_print_new_state(s, &p);
+    const std::string crtc_block = std::string("crtc[1]: ") + ad->crtc[1].name +
+                                   "\n\tenable=1\n\tactive=0\n\tself_refresh_active=0\n\tplanes_changed=0\n"
+                                   "\tmode_changed=1\n\tactive_changed=0\n\tconnectors_changed=0\n"
+                                   "\tcolor_mgmt_changed=1\n\tplane_mask=6\n\tconnector_mask=2\n\tencoder_mask=1\n"
+                                   "\tmode: \"640x480\": 60 25175 640 656 752 800 480 490 492 525 0x40 0xa\n";
+    EXPECT_NE(sink.out.find(crtc_block), std::string::npos) << sink.out;
+    const std::string conn_block = std::string("connector[1]: ") + ad->connector[1].name + "\n\tcrtc=" +
+                                   ad->crtc[1].name + "\n\tself_refresh_aware=1\n\tmax_requested_bpc=10\n";
+    EXPECT_NE(sink.out.find(conn_block), std::string::npos) << sink.out;
+    EXPECT_LT(sink.out.find("crtc[1]: "), sink.out.find("connector[1]: ")) << "CRTCs before connectors";
+    end(s);
+    down_atomic();
+  });
+}
+
+// A plane's framebuffer is printed two tabs in, each of its layers one more,
+// and the GEM object behind a layer two more than that.
+TEST_F(AtomicTest, printed_plane_shows_its_framebuffer_and_the_gem_object_behind_it) {
+  on_board([&] {
+    up_atomic();
+    text_sink sink;
+    drm_printer p{.printfn = sink_printfn, .puts = nullptr, .arg = &sink, .prefix = nullptr};
+    drm_framebuffer* fb = make_fb(dev, 64, 32);
+    ASSERT_FALSE(IS_ERR(fb));
+    auto* obj = static_cast<drm_gem_object*>(kzalloc(sizeof(drm_gem_object), GFP_KERNEL));
+    drm_gem_private_object_init(dev, obj, 8192);
+    obj->name = 5;
+    fb->obj[0] = obj;
+    drm_atomic_state* s = begin();
+    drm_plane_state* ps = drm_atomic_get_plane_state(s, &ad->overlay);
+    ps->fb = fb;
+    drm_atomic_print_new_state(s, &p);
+    ps->fb = nullptr;
+    const std::string want =
+        "\tfb=" + std::to_string(fb->base.id) +
+        "\n\t\tallocated by = " + std::string(fb->comm) +
+        "\n\t\trefcount=1\n\t\tformat=XR24 little-endian (0x34325258)\n\t\tmodifier=0x0\n"
+        "\t\tsize=64x32\n\t\tlayers:\n\t\t\tsize[0]=64x32\n\t\t\tpitch[0]=256\n\t\t\toffset[0]=0\n"
+        "\t\t\tobj[0]:\n\t\t\t\tname=5\n\t\t\t\trefcount=1\n\t\t\t\tstart=00000000\n"
+        "\t\t\t\tsize=8192\n\t\t\t\timported=no\n\tcrtc-pos=";
+    EXPECT_NE(sink.out.find(want), std::string::npos) << sink.out;
+    end(s);
+    fb->obj[0] = nullptr;
+    drm_gem_object_release(obj);
+    kfree(obj);
+    drm_framebuffer_put(fb);
+    down_atomic();
+  });
+}
+
 }  // namespace
 }  // namespace atomictest

@@ -2,10 +2,12 @@
 // VCO and every valid post divider, written from the constants alone (VCO
 // 125000 to 250000 in steps of 100, feedback = VCO x 16384 / reference at
 // most 0x03FFFFFF, post dividers 1 to 128 and even above 5), and the UPLL
-// and VCE PLL programming on the model with its handshakes.
+// and VCE PLL programming on the model with its handshakes; CIK's video
+// clocks behind the SMC pair.
 #include <random>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "tests/cik_si/cik_si_fixture.h"
 
 using cst::Rig;
@@ -213,4 +215,43 @@ TEST(SiPll, a_pll_that_never_locks_times_out_after_100_polls) {
   EXPECT_GE(t1 - t0, 1'000'000'000u);
   EXPECT_LT(t1 - t0, 1'200'000'000u);
   EXPECT_EQ(rig.gpu->regs().peek(4 * orv::regs::si_mmCG_UPLL_FUNC_CNTL) & orv::regs::UPLL_CTLREQ, 0u);
+}
+
+// CIK's video clocks: each clock's post divider from the video BIOS in the
+// control's bits 0-6 (bit 8 cleared, the rest kept), VCLK before DCLK; the
+// ECLK waits for its status before and after the write.  A clock that never
+// settles ends after 100 polls 10 ms apart with -110, and DCLK is then left
+// alone.
+TEST(CikClocks, each_clock_takes_the_bios_post_divider_and_waits_for_its_status) {
+  Rig rig({.device = cst::kZuvadiv});
+  using namespace orv::regs;
+  rig.run([&] {
+    orv::zeduve_device* adev = Rig::adev();
+    ASSERT_NE(adev, nullptr);
+    auto want = [&](uint32_t clock) {
+      orv::atom_clock_dividers d = {};
+      EXPECT_EQ(orv::zeduve_atomrom_get_clock_dividers(adev, 0, clock, false, &d), 0);
+      EXPECT_NE(d.post_divider, 0u);
+      return (0xABCD01FFu & ~0x17Fu) | d.post_divider;
+    };
+    for (uint32_t r : {smc_CG_VCLK_CNTL, smc_CG_DCLK_CNTL, smc_CG_ECLK_CNTL}) rig.gpu->smc().poke(r, 0xABCD01FF);
+    ASSERT_EQ(adev->asic_funcs->set_uvd_clocks(adev, 53300, 40000), 0);
+    EXPECT_EQ(rig.gpu->smc().peek(smc_CG_VCLK_CNTL), want(53300));
+    EXPECT_EQ(rig.gpu->smc().peek(smc_CG_DCLK_CNTL), want(40000));
+    ASSERT_EQ(adev->asic_funcs->set_vce_clocks(adev, 0, 60000), 0);
+    EXPECT_EQ(rig.gpu->smc().peek(smc_CG_ECLK_CNTL), want(60000));
+
+    for (uint32_t r : {smc_CG_VCLK_CNTL, smc_CG_DCLK_CNTL, smc_CG_ECLK_CNTL}) rig.gpu->smc().poke(r, 0xABCD01FF);
+    rig.soc().set_clocks_never_settle(true);
+    const uint64_t t0 = rig.machine->now_ns();
+    EXPECT_EQ(adev->asic_funcs->set_uvd_clocks(adev, 53300, 40000), -ETIMEDOUT);
+    const uint64_t waited = rig.machine->now_ns() - t0;
+    EXPECT_GE(waited, 1'000'000'000u);
+    EXPECT_LT(waited, 2'100'000'000u);
+    EXPECT_EQ(rig.gpu->smc().peek(smc_CG_VCLK_CNTL), want(53300));
+    EXPECT_EQ(rig.gpu->smc().peek(smc_CG_DCLK_CNTL), 0xABCD01FFu) << "DCLK is not touched after VCLK failed";
+    EXPECT_EQ(adev->asic_funcs->set_vce_clocks(adev, 0, 60000), -ETIMEDOUT);
+    EXPECT_EQ(rig.gpu->smc().peek(smc_CG_ECLK_CNTL), 0xABCD01FFu) << "the ECLK waits before its write";
+    rig.soc().set_clocks_never_settle(false);
+  });
 }

@@ -117,6 +117,24 @@ TEST_F(RegHelper, getters_read_once_for_all_fields) {
   EXPECT_EQ(ops(), "r7");
 }
 
+// The five- and six-field getters: each field from its own nibble of one read.
+TEST_F(RegHelper, five_and_six_field_getters_split_one_read) {
+  fake.regs[8] = 0x87654321;
+  constexpr auto nib = [](int n) { return orv::dc_reg_field{static_cast<orv::u8>(4 * n), 0xFu << (4 * n)}; };
+  orv::u32 f5[5] = {}, f6[6] = {}, raw5 = 0, raw6 = 0;
+  machine.run_program([&] {
+    raw5 = orv::generic_reg_get5(&ctx, 8, DC_FIELD(nib(0)), &f5[0], DC_FIELD(nib(1)), &f5[1], DC_FIELD(nib(2)), &f5[2],
+                                 DC_FIELD(nib(3)), &f5[3], DC_FIELD(nib(4)), &f5[4]);
+    raw6 = orv::generic_reg_get6(&ctx, 8, DC_FIELD(nib(5)), &f6[0], DC_FIELD(nib(4)), &f6[1], DC_FIELD(nib(3)), &f6[2],
+                                 DC_FIELD(nib(2)), &f6[3], DC_FIELD(nib(1)), &f6[4], DC_FIELD(nib(0)), &f6[5]);
+  });
+  EXPECT_EQ(raw5, 0x87654321u);
+  EXPECT_EQ(raw6, 0x87654321u);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(f5[i], orv::u32(i + 1)) << "get5 field " << i;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(f6[i], orv::u32(6 - i)) << "get6 field " << i;
+  EXPECT_EQ(ops(), "r8 r8") << "one read per call";
+}
+
 struct WaitCase {
   int ready_after;   // reads of the register before it shows the value
   unsigned delay_us;

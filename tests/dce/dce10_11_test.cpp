@@ -30,6 +30,7 @@
 #include "include/kernel/init.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/slab.h"
+#include "sim/fixtures/edid.h"
 #include "sim/fixtures/mc_firmware.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/gpu.h"
@@ -628,6 +629,78 @@ TEST(Dce1011Board, hdmi_setup_writes_fields_and_keeps_the_other_bits) {
   });
 }
 
+
+// HDMI audio on DCE 10 from the monitor's EDID: the speaker allocation (HDMI
+// connection, DisplayPort bit cleared), per coding type the descriptor with
+// the most channels (PCM gathers every descriptor's rates on top, other
+// types take the first), and the lip-sync pair of the mode's scan type.
+TEST(Dce1011Board, hdmi_audio_takes_speakers_descriptors_and_latency_from_the_monitor) {
+  namespace fxt = sim::fixtures;
+  Board b(orv::CHIP_VIVUR);
+  b.run([&] {
+    zeduve_device* d = adev();
+    ASSERT_NE(d, nullptr);
+    orv::drm_encoder* hdmi = encoder_of_type(orv::DRM_MODE_CONNECTOR_HDMIA);
+    ASSERT_NE(hdmi, nullptr);
+    orv::drm_connector* conn = nullptr;
+    for (orv::drm_connector* c : Board::connectors())
+      if (c->connector_type == orv::DRM_MODE_CONNECTOR_HDMIA && orv::drm_connector_has_possible_encoder(c, hdmi)) conn = c;
+    ASSERT_NE(conn, nullptr);
+    auto* dig = static_cast<orv::zeduve_encoder_atom_dig*>(orv::to_zeduve_encoder(hdmi)->enc_priv);
+    ASSERT_NE(dig, nullptr);
+    orv::zeduve_afmt* afmt = d->mode_info.afmt[3];
+    dig->afmt = afmt;
+    // PCM 2 and 8 channels, AC-3 2 then 6 channels; speakers 0x0B.
+    const fxt::Bytes sads = {uint8_t(1 << 5 | 12), uint8_t(1 << 3 | 1), 0x07, 0x07, uint8_t(1 << 3 | 7), 0x78, 0x05,
+                             uint8_t(2 << 3 | 1), 0x01, 40, uint8_t(2 << 3 | 5), 0x07, 80};
+    fxt::BaseBlock base;
+    base.name = "ORV AUDIO";
+    base.detailed.push_back({148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 600, 340});
+    const fxt::Bytes edid = fxt::join(
+        fxt::base_block(base),
+        {fxt::cta_block({fxt::cta_video_block({16}), sads, fxt::cta_hdmi_vsdb(0x1000, 60), fxt::Bytes{4 << 5 | 3, 0x0B, 0, 0}},
+                        {}, 0xf0)});
+    orv::zeduve_connector* zc = orv::to_zeduve_connector(conn);
+    orv::kfree(zc->edid);
+    zc->edid = static_cast<orv::edid*>(orv::kmemdup(edid.data(), edid.size(), orv::GFP_KERNEL));
+    conn->encoder = hdmi;
+    conn->latency_present[0] = conn->latency_present[1] = true;
+    conn->video_latency[0] = 21, conn->audio_latency[0] = 11;
+    conn->video_latency[1] = 40, conn->audio_latency[1] = 30;
+    orv::drm_display_mode mode = {};
+    mode.clock = 148500;
+    mode.h_display = 1920, mode.h_sync_start = 2008, mode.h_sync_end = 2052, mode.h_total = 2200;
+    mode.v_display = 1080, mode.v_sync_start = 1084, mode.v_sync_end = 1089, mode.v_total = 1125;
+    struct Case {
+      const char* what;
+      uint32_t flags;
+      bool latency;
+      uint32_t lipsync;
+      uint32_t preset;   // of the endpoint registers
+    } cases[] = {{"progressive", 0, true, 21 | 11 << 8, 0xFFFFFFFF},
+                 {"interlaced", orv::DRM_MODE_FLAG_INTERLACE, true, 40 | 30 << 8, 0},
+                 {"no latency", 0, false, 0, 0xFFFFFFFF}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      conn->latency_present[0] = conn->latency_present[1] = c.latency;
+      mode.flags = c.flags;
+      for (int p = 0; p < 8; p++)
+        for (uint32_t r : {0x25u, 0x28u, 0x29u, 0x2Au, 0x37u}) b.gpu->set_audio_endpoint(p, r, c.preset);
+      orv::dce_v1x_afmt_enable(hdmi, true);
+      orv::dce_v1x_afmt_setmode(hdmi, &mode);
+      ASSERT_NE(afmt->pin, nullptr);
+      const int pin = afmt->pin->id;
+      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x25), (c.preset & ~(0x7Fu | 1u << 17)) | 1u << 16 | 0x0B);
+      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x28), 7u | 0x78u << 8 | 0x05u << 16 | 0x7Fu << 24);
+      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x29), 1u | 0x01u << 8 | 40u << 16) << "the first AC-3 descriptor";
+      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x2A), 0u) << "a coding type the monitor lacks";
+      EXPECT_EQ(b.gpu->audio_endpoint(pin, 0x37), c.lipsync);
+      orv::dce_v1x_afmt_enable(hdmi, false);
+    }
+    conn->encoder = nullptr;
+    dig->afmt = nullptr;
+  });
+}
 
 TEST(Dce1011Board, soft_reset_resets_only_when_a_crtc_of_the_chip_stands_still) {
   Board b(orv::CHIP_DEDUZUV11);   // five CRTCs

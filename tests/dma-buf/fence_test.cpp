@@ -1092,3 +1092,53 @@ TEST(dma_buf, poll_waits_for_the_fences_of_its_direction) {
     dma_buf_release(b.buf);
   });
 }
+
+namespace {
+int cpu_hook_calls = 0, cpu_hook_ret = 0;
+int cpu_hook(dma_buf*, int) {
+  ++cpu_hook_calls;
+  return cpu_hook_ret;
+}
+const dma_buf_ops cpu_hook_ops = {.begin_cpu_access = cpu_hook};
+}  // namespace
+
+// CPU access to a shared buffer: the exporter's hook first (its error ends
+// the call), then a wait for the fences the access must follow: every fence
+// when the CPU writes, only the exclusive one when it reads.
+TEST(dma_buf, begin_cpu_access_runs_the_hook_then_waits_for_the_fences_of_its_direction) {
+  orvtest::Machine m;
+  run(m, [] {
+    dma_resv r;
+    dma_resv_init(&r);
+    dma_buf buf{};
+    buf.ops = &cpu_hook_ops;
+    buf.resv = &r;
+    dma_fence* reader = new_fence(dma_fence_context_alloc(1), 1);
+    ASSERT_EQ(dma_resv_lock(&r, nullptr), 0);
+    ASSERT_EQ(dma_resv_reserve_shared(&r, 1), 0);
+    dma_resv_add_shared_fence(&r, reader);
+    dma_resv_unlock(&r);
+    cpu_hook_calls = 0;
+    cpu_hook_ret = 0;
+    // The reader's fence signals 5 ticks from now: a call that should not
+    // wait ends long before, one that waits ends with it.
+    irq_fence = reader;
+    wake_up_process(kthread_create(signal_soon, nullptr, -1, "signaller"));
+    const s64 t0 = ktime_get_ns();
+    EXPECT_EQ(dma_buf_begin_cpu_access(&buf, DMA_FROM_DEVICE), 0);
+    EXPECT_LT(ktime_get_ns() - t0, 1'000'000) << "a read does not wait for other readers";
+    EXPECT_EQ(cpu_hook_calls, 1);
+    cpu_hook_ret = -5;
+    EXPECT_EQ(dma_buf_begin_cpu_access(&buf, DMA_TO_DEVICE), -5);
+    EXPECT_LT(ktime_get_ns() - t0, 1'000'000) << "the hook's error ends the call without a wait";
+    EXPECT_FALSE(dma_fence_is_signaled(reader));
+    cpu_hook_ret = 0;
+    EXPECT_EQ(dma_buf_begin_cpu_access(&buf, DMA_BIDIRECTIONAL), 0);
+    EXPECT_TRUE(dma_fence_is_signaled(reader)) << "a write waits for the readers";
+    EXPECT_GE(ktime_get_ns() - t0, 40'000'000);
+    EXPECT_EQ(cpu_hook_calls, 3);
+    EXPECT_EQ(dma_buf_begin_cpu_access(nullptr, DMA_FROM_DEVICE), -22);
+    dma_fence_put(reader);
+    dma_resv_fini(&r);
+  });
+}

@@ -11,6 +11,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v7_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gfx7.h"
+#include "include/kernel/timer.h"
 #include "sim/gpu/engines/gc_v6_v7_model.h"
 #include "tests/cik_si/cik_si_fixture.h"
 #include "tests/support/call_ref.h"
@@ -32,6 +33,23 @@ struct Cik : ::testing::Test {
     });
   }
 };
+
+// The GPU clock counter through the graphics funcs: both halves of one
+// capture (past 43 s the high half is in use), rising with time.
+TEST_F(Cik, gpu_clock_counter_reads_one_capture_of_both_halves) {
+  run([&](zeduve_device* adev) {
+    ASSERT_NE(adev->gfx.funcs, nullptr);
+    ASSERT_EQ(adev->gfx.funcs->get_gpu_clock_counter, &orv::gfx_v7_0_get_gpu_clock_counter);
+    poke(g7::mmRLC_GPU_CLOCK_COUNT_MSB, 0xDEAD);
+    orv::msleep(43000);
+    const uint64_t t0 = adev->gfx.funcs->get_gpu_clock_counter(adev);
+    EXPECT_GE(t0 >> 32, 1u);
+    EXPECT_EQ(t0 >> 32, uint64_t(peek(g7::mmRLC_GPU_CLOCK_COUNT_MSB)));
+    EXPECT_EQ(uint32_t(t0), peek(g7::mmRLC_GPU_CLOCK_COUNT_LSB));
+    orv::udelay(1000);
+    EXPECT_GE(adev->gfx.funcs->get_gpu_clock_counter(adev) - t0, 100000u);   // 1 ms of a 100 MHz counter
+  });
+}
 
 TEST_F(Cik, select_se_sh_and_wave_data) {
   run([&](zeduve_device* adev) {

@@ -610,6 +610,48 @@ class SubmitTwoRings : public st::Submit {
 
 }  // namespace
 
+// The priority override reaches every entity the context has made; compute
+// entities also move to the scheduler list of the new hardware priority
+// (2 for high), and unsetting the override brings back the context's own
+// priority and list.  The two test rings stand in for compute rings of
+// hardware priority 1 (both) and 2 (the second).
+TEST_F(SubmitTwoRings, a_priority_override_moves_every_entity_and_compute_to_its_list) {
+  as_program([&] {
+    zeduve_gpu_sched_list* lists = adev()->gpu_sched[ZEDUVE_HW_IP_COMPUTE];
+    const zeduve_gpu_sched_list& gfx_lists = adev()->gpu_sched[ZEDUVE_HW_IP_GFX][1];
+    ASSERT_EQ(gfx_lists.num_scheds, 2u);
+    ASSERT_EQ(lists[1].num_scheds + lists[2].num_scheds, 0u) << "a board without compute rings";
+    lists[1] = gfx_lists;
+    lists[2].sched[0] = gfx_lists.sched[1];
+    lists[2].num_scheds = 1;
+    const u32 ctx = new_ctx();
+    zeduve_ctx* c = zeduve_ctx_get(static_cast<zeduve_fpriv*>(file->driver_priv), ctx);
+    ASSERT_NE(c, nullptr);
+    drm_sched_entity *gfx = nullptr, *comp = nullptr;
+    ASSERT_EQ(zeduve_ctx_get_entity(c, ZEDUVE_HW_IP_GFX, 0, 0, &gfx), 0);
+    ASSERT_EQ(zeduve_ctx_get_entity(c, ZEDUVE_HW_IP_COMPUTE, 0, 1, &comp), 0);
+    ASSERT_EQ(comp->sched_list, lists[1].sched);
+    drm_gpu_scheduler** const gfx_list = gfx->sched_list;
+    zeduve_ctx_priority_override(c, DRM_SCHED_PRIORITY_HIGH);
+    EXPECT_EQ(gfx->priority, DRM_SCHED_PRIORITY_HIGH);
+    EXPECT_EQ(comp->priority, DRM_SCHED_PRIORITY_HIGH);
+    EXPECT_EQ(gfx->sched_list, gfx_list) << "only compute changes lists";
+    EXPECT_EQ(comp->sched_list, lists[2].sched);
+    EXPECT_EQ(comp->num_sched_list, 1u);
+    zeduve_ctx_priority_override(c, DRM_SCHED_PRIORITY_UNSET);
+    EXPECT_EQ(gfx->priority, DRM_SCHED_PRIORITY_NORMAL);
+    EXPECT_EQ(comp->priority, DRM_SCHED_PRIORITY_NORMAL);
+    EXPECT_EQ(comp->sched_list, lists[1].sched);
+    EXPECT_EQ(comp->num_sched_list, 2u);
+    // A priority outside the scheduler's range leaves the entity as it is.
+    drm_sched_entity_set_priority(gfx, DRM_SCHED_PRIORITY_COUNT);
+    drm_sched_entity_set_priority(gfx, -1);
+    EXPECT_EQ(gfx->priority, DRM_SCHED_PRIORITY_NORMAL);
+    zeduve_ctx_put(c);
+    lists[1].num_scheds = lists[2].num_scheds = 0;
+  });
+}
+
 // A dependency on another ring's submission waits for its end; a scheduled
 // dependency only for it to reach its ring.  The first ring's engine is
 // held so that its submission reaches the ring and stays unfinished.

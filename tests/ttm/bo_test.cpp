@@ -9,6 +9,7 @@
 #include "include/drm/drm_gem_ttm_helper.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/scatterlist.h"
+#include "include/kernel/printk.h"
 #include "include/kernel/sched.h"
 #include "ttm_fixture.h"
 
@@ -307,6 +308,40 @@ TEST_F(Bo, placement_search_failures) {
       ttm_bo_unreserve(p);
       ttm_bo_put(p);
     }
+  });
+}
+
+// An eviction with nowhere to go logs its failure and prints, for each place
+// it tried, the place and its manager's state with the range allocator's map.
+TEST_F(Bo, eviction_without_space_prints_each_place_and_its_manager) {
+  cfg.gtt_mb = 1;
+  run([&] {
+    ttm_buffer_object* gtt = make_bo(kMB, TTM_PL_TT);
+    ASSERT_NE(gtt, nullptr);
+    ASSERT_EQ(ttm_bo_reserve(gtt, false, false, nullptr), 0);
+    ttm_bo_pin(gtt);
+    ttm_bo_unreserve(gtt);
+    ttm_buffer_object* v[4];
+    for (auto& b : v) ASSERT_NE(b = make_bo(kMB, TTM_PL_VRAM), nullptr);
+    const size_t before = machine->board().size();
+    console_set_level(8);  // the debug printer's lines
+    int err = 0;
+    EXPECT_EQ(make_bo(kMB, TTM_PL_VRAM, &err), nullptr);
+    console_set_level(6);
+    EXPECT_EQ(err, -12);
+    const std::string board = machine->board().substr(before);
+    for (const char* line : {"Failed to find memory space for buffer", "[TTM]  No space for (ptrval) (256 pages, 1024K, 1M)\n",
+                             "[TTM]    placement[0]=0x00000000 (1)\n", "[TTM]    use_type: 1\n",
+                             "[TTM]    use_tt: 1\n", "[TTM]    size: 256\n",
+                             "[TTM]  0x0000000000000000-0x0000000000000100: 256: used\n",
+                             "[TTM]  total: 256, used 256 free 0\n"})
+      EXPECT_NE(board.find(line), std::string::npos) << line << "\n" << board;
+    EXPECT_EQ(v[0]->resource->mem_type, TTM_PL_VRAM) << "nothing moved";
+    ASSERT_EQ(ttm_bo_reserve(gtt, false, false, nullptr), 0);
+    ttm_bo_unpin(gtt);
+    ttm_bo_unreserve(gtt);
+    ttm_bo_put(gtt);
+    for (auto* b : v) ttm_bo_put(b);
   });
 }
 

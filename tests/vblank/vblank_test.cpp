@@ -191,6 +191,38 @@ TEST_F(VblankTest, interrupt_goes_off_500_ticks_after_the_last_reference) {
   });
 }
 
+// The kernel's own wait for one vblank: back at the next vblank with the
+// count one up and its reference given back; with the interrupts lost it
+// gives up after 10 ticks with a warning.
+TEST_F(VblankTest, wait_one_vblank_ends_at_the_next_vblank_or_warns_after_100_ms) {
+  on_board([&] {
+    up_vblank(1);
+    ASSERT_EQ(light(0), 0);
+    drm_crtc* crtc = &hd->crtc[0];
+    ASSERT_EQ(drm_crtc_vblank_get(crtc), 0);
+    const u64 c0 = count_of(dev, 0);
+    const u64 t0 = machine.now_ns();
+    drm_crtc_wait_one_vblank(crtc);
+    EXPECT_EQ(count_of(dev, 0), c0 + 1);
+    EXPECT_LE(machine.now_ns() - t0, kFramePs / 1000 + 1000);
+    EXPECT_EQ(rec(0)->refcount, 1u) << "the wait's own reference is given back";
+    m.crtc[0].drop_next = 1000;
+    const size_t before = machine.board().size();
+    const u64 t1 = machine.now_ns();
+    drm_crtc_wait_one_vblank(crtc);
+    const u64 waited_ms = (machine.now_ns() - t1) / 1000000;
+    EXPECT_GE(waited_ms, 90u) << "10 ticks, the first one partly gone";
+    EXPECT_LE(waited_ms, 110u);
+    EXPECT_EQ(count_of(dev, 0), c0 + 1);
+    EXPECT_NE(machine.board().find("vblank wait timed out on crtc 0\n", before), std::string::npos)
+        << machine.board().substr(before);
+    m.crtc[0].drop_next = 0;
+    drm_crtc_vblank_put(crtc);
+    EXPECT_EQ(rec(0)->refcount, 0u);
+    down_vblank();
+  });
+}
+
 TEST_F(VblankTest, wait_vblank_waits_and_queues_events_with_count_and_time) {
   on_board([&] {
     up_vblank(1);

@@ -14,6 +14,7 @@
 #include "sim/gpu/ih_writer.h"
 #include "sim/gpu/named_dwords.h"
 #include "sim/machine.h"
+#include "sim/os/kernel.h"
 
 namespace sim {
 
@@ -121,6 +122,18 @@ GcV6V7Model::GcV6V7Model(Gpu& gpu) : gpu_(gpu), si_(gpu.profile().family == GpuF
       });
     hook_hqd();
   }
+  // The RLC's GPU clock counter (a 100 MHz reference): a write of 1 to the
+  // capture register latches it into the two halves.
+  const uint32_t capture = si_ ? g6::mmRLC_CAPTURE_GPU_CLOCK_COUNT : g7::mmRLC_CAPTURE_GPU_CLOCK_COUNT;
+  const uint32_t lsb = si_ ? g6::mmRLC_GPU_CLOCK_COUNT_LSB : g7::mmRLC_GPU_CLOCK_COUNT_LSB;
+  const uint32_t msb = si_ ? g6::mmRLC_GPU_CLOCK_COUNT_MSB : g7::mmRLC_GPU_CLOCK_COUNT_MSB;
+  rf.on_write(4 * capture, [this, &rf, lsb, msb](uint32_t, uint32_t v, uint32_t) {
+    if (!(v & 1)) return;
+    Kernel* k = gpu_.kernel();
+    const uint64_t latch = (k ? k->now : 0) / 10;
+    rf.poke(4 * lsb, uint32_t(latch));
+    rf.poke(4 * msb, uint32_t(latch >> 32));
+  });
   // End-of-pipe vectors go out while the driver enables any ring's fence
   // interrupt.
   if (IhWriter* ih = gpu_.ih_writer()) {
