@@ -127,6 +127,25 @@ TEST(SdmaV5, traps_process_the_fences_of_the_clients_instance) {
   });
 }
 
+// Engine `n` stalled with work on its ring: not idle, the wait gives -110
+// after the time-out; once the engine ran, the wait returns at once.
+void busy_engine_holds_the_wait(Board& b, zeduve_device* a, const zeduve_ip_funcs* f, int n) {
+  sim::SdmaEngine& e = b.gpu->sdma()->engine(n);
+  e.fault().stall = true;
+  zeduve_ring* ring = &zeduve_sdma_of(a)->instance[n].ring;
+  ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+  zeduve_ring_insert_nop(ring, 16);
+  zeduve_ring_commit(ring);
+  const u32 t = a->usec_timeout;
+  a->usec_timeout = 20;
+  EXPECT_FALSE(f->is_idle(a));
+  EXPECT_EQ(f->wait_for_idle(a), -ETIMEDOUT);
+  a->usec_timeout = t;
+  e.fault().stall = false;
+  e.kick();
+  EXPECT_EQ(f->wait_for_idle(a), 0);
+}
+
 // Idle: both instances' status each time; a busy engine gives -110 after
 // the time-out and is_idle false, then idle once it ran.
 TEST(SdmaV5, wait_for_idle_reads_both_instances_and_times_out_on_a_busy_one) {
@@ -137,19 +156,7 @@ TEST(SdmaV5, wait_for_idle_reads_both_instances_and_times_out_on_a_busy_one) {
     const zeduve_ip_funcs* f = s5::funcs(a);
     EXPECT_TRUE(f->is_idle(a));
     EXPECT_EQ(f->wait_for_idle(a), 0);
-    sim::SdmaEngine& e1 = b.gpu->sdma()->engine(1);
-    e1.fault().stall = true;
-    zeduve_ring* ring = &zeduve_sdma_of(a)->instance[1].ring;
-    ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
-    zeduve_ring_insert_nop(ring, 16);
-    zeduve_ring_commit(ring);
-    const u32 t = a->usec_timeout;
-    a->usec_timeout = 20;
-    EXPECT_FALSE(f->is_idle(a));
-    EXPECT_EQ(f->wait_for_idle(a), -ETIMEDOUT);
-    a->usec_timeout = t;
-    e1.kick();
-    EXPECT_EQ(f->wait_for_idle(a), 0);
+    busy_engine_holds_the_wait(b, a, f, 1);
   });
 }
 
@@ -163,20 +170,7 @@ TEST(SdmaV5, v5_2_wait_for_idle_times_out_on_a_stalled_engine) {
     const zeduve_ip_funcs* f = s5::funcs(a);
     EXPECT_EQ(f->wait_for_idle(a), 0);
     ASSERT_EQ(a->sdma.num_instances, 4);
-    sim::SdmaEngine& e0 = b.gpu->sdma()->engine(3);
-    e0.fault().stall = true;
-    zeduve_ring* ring = &zeduve_sdma_of(a)->instance[3].ring;
-    ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
-    zeduve_ring_insert_nop(ring, 16);
-    zeduve_ring_commit(ring);
-    const u32 t = a->usec_timeout;
-    a->usec_timeout = 20;
-    EXPECT_FALSE(f->is_idle(a));
-    EXPECT_EQ(f->wait_for_idle(a), -ETIMEDOUT);
-    a->usec_timeout = t;
-    e0.fault().stall = false;
-    e0.kick();
-    EXPECT_EQ(f->wait_for_idle(a), 0);
+    busy_engine_holds_the_wait(b, a, f, 3);
   });
 }
 
