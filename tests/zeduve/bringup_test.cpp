@@ -287,7 +287,7 @@ TEST_P(BringUp, a_block_mask_without_the_common_block_fails_the_probe) {
 }
 
 // Without a video BIOS and without the GPU information file the probe fails
-// with the Part's errors and nothing stays bound.
+// with its own errors and nothing stays bound.
 TEST(BringUpZeda10, missing_video_bios_fails_with_minus_22) {
   BoardConfig bc;
   bc.rom = false;
