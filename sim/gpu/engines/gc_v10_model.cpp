@@ -309,6 +309,24 @@ CpEngine* Gc10Model::engine(uint32_t me, uint32_t pipe, uint32_t q, bool kiq) {
   return raw;
 }
 
+namespace {
+
+// The queue the HQD registers describe (of the queue GRBM_GFX_CNTL selects),
+// each register read through `reg`.
+template <typename Reg>
+CpEngine::Ring hqd_ring(const Reg& reg) {
+  CpEngine::Ring ring;
+  ring.base = (uint64_t(reg(gc10_CP_HQD_PQ_BASE_HI)) << 32 | reg(gc10_CP_HQD_PQ_BASE)) << 8;
+  ring.size_dw = 1u << ((reg(gc10_CP_HQD_PQ_CONTROL) & 0x3F) + 1);
+  ring.rptr_addr = uint64_t(reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR_HI) & 0xFFFF) << 32 |
+                   (reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR) & ~3u);
+  const uint32_t db = reg(gc10_CP_HQD_PQ_DOORBELL_CONTROL);
+  ring.doorbell = db & kDoorbellEnable ? (db >> 2) & 0x03FFFFFFu : ~0u;
+  return ring;
+}
+
+}  // namespace
+
 void Gc10Model::hqd_active(uint32_t) {
   const RegisterFile& r = gpu_.regs();
   auto reg = [&](gc10_reg g) { return r.peek(at(g.seg, g.off)); };
@@ -319,14 +337,7 @@ void Gc10Model::hqd_active(uint32_t) {
   }
   CpEngine* e = engine((sel >> 2) & 3, sel & 3, (sel >> 8) & 7, true);
   if (!e) return;
-  CpEngine::Ring ring;
-  ring.base = (uint64_t(reg(gc10_CP_HQD_PQ_BASE_HI)) << 32 | reg(gc10_CP_HQD_PQ_BASE)) << 8;
-  ring.size_dw = 1u << ((reg(gc10_CP_HQD_PQ_CONTROL) & 0x3F) + 1);
-  ring.rptr_addr = uint64_t(reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR_HI) & 0xFFFF) << 32 |
-                   (reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR) & ~3u);
-  const uint32_t db = reg(gc10_CP_HQD_PQ_DOORBELL_CONTROL);
-  ring.doorbell = db & kDoorbellEnable ? (db >> 2) & 0x03FFFFFFu : ~0u;
-  e->configure(ring);
+  e->configure(hqd_ring(reg));
   kiq_ = e;
 }
 
@@ -412,13 +423,11 @@ void Gc10Model::mes_cntl(uint32_t v) {
 
 void Gc10Model::mes_queue_start() {
   const RegisterFile& r = gpu_.regs();
-  auto reg = [&](gc10_reg g) { return r.peek(at(g.seg, g.off)); };
-  mes_.ring_base = (uint64_t(reg(gc10_CP_HQD_PQ_BASE_HI)) << 32 | reg(gc10_CP_HQD_PQ_BASE)) << 8;
-  mes_.size_dw = 1u << ((reg(gc10_CP_HQD_PQ_CONTROL) & 0x3F) + 1);
-  mes_.rptr_addr = uint64_t(reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR_HI) & 0xFFFF) << 32 |
-                   (reg(gc10_CP_HQD_PQ_RPTR_REPORT_ADDR) & ~3u);
-  const uint32_t db = reg(gc10_CP_HQD_PQ_DOORBELL_CONTROL);
-  mes_.doorbell = db & kDoorbellEnable ? (db >> 2) & 0x03FFFFFFu : ~0u;
+  const CpEngine::Ring q = hqd_ring([&](gc10_reg g) { return r.peek(at(g.seg, g.off)); });
+  mes_.ring_base = q.base;
+  mes_.size_dw = q.size_dw;
+  mes_.rptr_addr = q.rptr_addr;
+  mes_.doorbell = q.doorbell;
   mes_.rptr = 0;
   mes_.wptr = 0;
   mes_.queue_active = true;
