@@ -156,7 +156,8 @@ int main() {
       result first{};
       for (size_t n : counts) {
         result r = run<current_allocator>(n, m.mode, aligned);
-        for (int again = 0; again < 2; ++again) {
+        // The best of three runs; the short run takes one.
+        for (int again = 0; again < (bench::short_run() ? 0 : 2); ++again) {
           const result o = run<current_allocator>(n, m.mode, aligned);
           r = {std::min(r.fill, o.fill), std::min(r.churn, o.churn), std::min(r.insert, o.insert),
                std::min(r.drain, o.drain)};

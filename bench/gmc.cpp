@@ -59,7 +59,7 @@ void lay_out(zeduve_device* adev) {
 }
 
 void bench_filter(zeduve_device* adev) {
-  constexpr size_t kFaults = 2'000'000;
+  const size_t kFaults = size_t(bench::scaled(2'000'000));
   std::mt19937_64 rng(7);
   std::vector<u64> random_keys(kFaults), repeated_keys(kFaults);
   for (u64& k : random_keys) k = (rng() & 0xFFFFFFFFF000ull);
