@@ -45,6 +45,60 @@ TEST_F(VblankTest, count_follows_a_24_bit_counter_across_its_wrap_with_scanout_t
   EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
 }
 
+// A CRTC's own counter mask, set while the CRTC is off on a device without
+// a device-wide one: no warning, the record keeps it, and the count follows
+// that CRTC's 24-bit counter across its wrap.  Set on a device that has a
+// device-wide mask, or on a running CRTC, it warns (and is still kept).
+TEST_F(VblankTest, a_crtc_counter_mask_set_while_off_counts_across_the_wrap_and_misuse_warns) {
+  std::string board = on_board([&] {
+    up_vblank(1, true, 0xfffff8);
+    dev->max_vblank_count = 0;  // the CRTC's own mask instead
+    drm_crtc* crtc = &hd->crtc[0];
+    drm_crtc_vblank_reset(crtc);
+    drm_crtc_set_max_vblank_count(crtc, 0xffffff);
+    EXPECT_EQ(dev->vblank[0].max_vblank_count, 0xffffffu);
+    ASSERT_EQ(light(0), 0);
+    ASSERT_EQ(drm_crtc_vblank_get(crtc), 0);
+    const u64 c0 = count_of(dev, 0);
+    const u64 k0 = m.vblanks_at(m.crtc[0], machine.now_ns());
+    sleep_ms(505);  // 30 frames, past the counter's wrap
+    const u64 c1 = count_of(dev, 0);
+    const u64 k1 = m.vblanks_at(m.crtc[0], machine.now_ns());
+    EXPECT_EQ(c1 - c0, k1 - k0);
+    drm_crtc_vblank_put(crtc);
+    down_vblank();
+  });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
+
+  struct Misuse {
+    const char* what;
+    bool device_mask, running;
+    const char* warning;
+  } misuses[] = {
+      {"device-wide mask", true, false, ": drm_WARN_ON(dev->max_vblank_count)\n"},
+      {"running CRTC", false, true, ": drm_WARN_ON(!READ_ONCE(vblank->inmodeset))\n"},
+  };
+  for (const Misuse& c : misuses) {
+    SCOPED_TRACE(c.what);
+    board = on_board([&] {
+      up_vblank(1, true);
+      if (!c.device_mask) dev->max_vblank_count = 0;
+      if (c.running) {
+        ASSERT_EQ(light(0), 0);
+      } else {
+        drm_crtc_vblank_reset(&hd->crtc[0]);
+      }
+      drm_crtc_set_max_vblank_count(&hd->crtc[0], 0xffff);
+      EXPECT_EQ(dev->vblank[0].max_vblank_count, 0xffffu);
+      dev->vblank[0].max_vblank_count = 0;
+      dev->max_vblank_count = 0xffffff;
+      down_vblank();
+    });
+    EXPECT_NE(board.find(c.warning), std::string::npos) << board;
+    EXPECT_EQ(board.find("WARNING", board.find("WARNING") + 1), std::string::npos) << "one warning only\n" << board;
+  }
+}
+
 // One interrupt of three is lost; the count still moves by three, and
 // neither way of counting warns.
 void missed_interrupt_case(VblankTest* t, bool counter) {
