@@ -513,6 +513,76 @@ TEST_F(VblankTest, page_flip_completes_with_one_event_at_the_next_vblank) {
   });
 }
 
+// A CRTC whose flip takes a target: the request hands the helper the
+// target count (relative or absolute), the committed CRTC state carries it,
+// and the flip completes with one event at the next vblank.  The helper
+// refuses a flip of a CRTC that is off.
+constexpr drm_crtc_funcs kTargetCrtcFuncs = {.reset = drm_atomic_helper_crtc_reset,
+                                             .destroy = drm_crtc_cleanup,
+                                             .page_flip = drm_atomic_helper_page_flip,
+                                             .page_flip_target = drm_atomic_helper_page_flip_target,
+                                             .atomic_duplicate_state = drm_atomic_helper_crtc_duplicate_state,
+                                             .atomic_destroy_state = drm_atomic_helper_crtc_destroy_state,
+                                             .get_vblank_counter = crtc_get_vblank_counter,
+                                             .enable_vblank = crtc_enable_vblank,
+                                             .disable_vblank = crtc_disable_vblank,
+                                             .get_vblank_timestamp = crtc_get_vblank_timestamp};
+
+TEST_F(VblankTest, a_targeted_flip_carries_its_target_into_the_committed_state) {
+  crtc_funcs = &kTargetCrtcFuncs;
+  on_board([&] {
+    up_vblank(2);
+    ASSERT_EQ(light(0), 0);
+    drm_crtc* crtc = &hd->crtc[0];
+    struct Case {
+      const char* what;
+      u32 flags;
+      s32 sequence;  // relative: as given; absolute: added to the current count
+    } cases[] = {
+        {"relative 1", DRM_MODE_PAGE_FLIP_TARGET_RELATIVE, 1},
+        {"relative 0", DRM_MODE_PAGE_FLIP_TARGET_RELATIVE, 0},
+        {"absolute next", DRM_MODE_PAGE_FLIP_TARGET_ABSOLUTE, 1},
+        {"no target: the next vblank", 0, 1},
+    };
+    int to = 1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      drm_wait_vblank w{};  // start right after a vblank
+      w.request.type = DRM_VBLANK_RELATIVE;
+      w.request.sequence = 1;
+      ASSERT_EQ(req(NR_WAIT_VBLANK, &w), 0);
+      const u32 now = static_cast<u32>(count_of(dev, 0));
+      drm_mode_crtc_page_flip_target pf{};
+      pf.crtc_id = crtc->base.id;
+      pf.fb_id = fb[to]->base.id;
+      pf.flags = DRM_MODE_PAGE_FLIP_EVENT | c.flags;
+      const bool absolute = c.flags == DRM_MODE_PAGE_FLIP_TARGET_ABSOLUTE;
+      pf.sequence = c.flags ? (absolute ? now + c.sequence : static_cast<u32>(c.sequence)) : 0;
+      const u32 refs = dev->vblank[0].refcount;
+      ASSERT_EQ(req(NR_PAGE_FLIP, &pf), 0);
+      EXPECT_EQ(crtc->state->target_vblank, now + static_cast<u32>(c.sequence));
+      EXPECT_EQ(dev->vblank[0].refcount, refs + 1) << "the request's reference, the driver's to give back";
+      drm_crtc_vblank_put(crtc);
+      sleep_ms(25);
+      flush_workqueue(system_unbound_wq);
+      std::vector<drm_event_vblank> got = read_events();
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].base.type, DRM_EVENT_FLIP_COMPLETE);
+      EXPECT_EQ(hd->primary[0].state->fb, fb[to]);
+      to ^= 1;
+    }
+    // The second CRTC is off: the helper refuses without committing.
+    drm_modeset_acquire_ctx direct;
+    drm_modeset_acquire_init(&direct, 0);
+    EXPECT_EQ(drm_atomic_helper_page_flip_target(&hd->crtc[1], fb[0], nullptr, 0, 5, &direct), -EINVAL);
+    drm_modeset_drop_locks(&direct);
+    drm_modeset_acquire_fini(&direct);
+    EXPECT_EQ(hd->crtc[1].state->target_vblank, 0u);
+    EXPECT_EQ(hd->primary[1].state->fb, nullptr);
+    down_vblank();
+  });
+}
+
 TEST_F(VblankTest, page_flip_refusals) {
   on_board([&] {
     up_vblank(1);
