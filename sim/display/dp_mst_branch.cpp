@@ -195,8 +195,9 @@ std::vector<uint8_t> DpMstBranch::answer(const std::vector<uint8_t>& b) {
       r.push_back(0x40);
       for (Port& p : ports) {
         if (p.branch) p.branch->parent_ = this;
-        r.push_back(static_cast<uint8_t>((p.peer_device_type & 7) << 4 | (p.number & 0xf)));
+        r.push_back(static_cast<uint8_t>((p.input ? 0x80 : 0) | (p.peer_device_type & 7) << 4 | (p.number & 0xf)));
         r.push_back(static_cast<uint8_t>((p.mcs ? 0x80 : 0) | (p.ddps ? 0x40 : 0)));
+        if (p.input) continue;  // an input port has no more fields
         r.push_back(p.dpcd_revision);
         for (int i = 0; i < 16; ++i) r.push_back(static_cast<uint8_t>(0x40 + p.number));
         r.push_back(0x11);
@@ -296,7 +297,8 @@ void DpMstBranch::plug(uint8_t port_number, bool plugged) {
   p->ddps = plugged;
   std::vector<uint8_t> n = {0x02, static_cast<uint8_t>(port_number << 4)};
   n.insert(n.end(), guid, guid + 16);
-  n.push_back(static_cast<uint8_t>((plugged ? 0x20 : 0) | (p->mcs ? 0x10 : 0) | (p->peer_device_type & 7)));
+  n.push_back(static_cast<uint8_t>((plugged ? 0x20 : 0) | (p->mcs ? 0x10 : 0) | (p->input ? 0x08 : 0) |
+                                   (p->peer_device_type & 7)));
   DpMstBranch* top = primary();
   top->send(top->up_out_, n, {1}, true);
 }

@@ -40,6 +40,7 @@ class DpMstBranch {
     DpSink* sink = nullptr;       // the monitor on the port
     std::vector<uint8_t> edid;    // its EDID at I2C address 0x50
     DpMstBranch* branch = nullptr;  // a branch behind the port (peer type 2, MCS)
+    bool input = false;             // faces a source: listed without the output fields
   };
   struct Payload {
     uint8_t port, vcpi;
@@ -51,7 +52,8 @@ class DpMstBranch {
   // A branch further down, reached through a port of another.
   DpMstBranch() = default;
 
-  // Sets a port's plug state and notifies the source (from the primary).
+  // Sets a port's plug state and notifies the source (from the primary),
+  // with the port's direction as it is now.
   void plug(uint8_t port_number, bool plugged);
 
   std::map<uint8_t, Payload> payloads;  // ALLOCATE_PAYLOAD by VCPI id (PBN 0 frees)

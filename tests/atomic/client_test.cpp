@@ -199,6 +199,95 @@ TEST_F(ClientTest, framebuffer_asks_32_bpp_depth_24_and_takes_the_dumb_pitch) {
   });
 }
 
+// Flushing a client buffer asks its framebuffer's dirty slot: with the
+// client's file, flags and colour 0, and the rectangle as one 16-bit clip
+// (or no clip for the whole buffer); its answer is returned.  No buffer, or
+// a framebuffer without the slot, is 0 at once.
+struct dirty_call {
+  drm_framebuffer* fb;
+  drm_file* file;
+  unsigned flags, color, num;
+  bool has_clip;
+  drm_clip_rect clip;
+};
+std::vector<dirty_call> dirty_calls;
+int dirty_result;
+int record_dirty(drm_framebuffer* fb, drm_file* file, unsigned flags, unsigned color, drm_clip_rect* clips,
+                 unsigned num) {
+  dirty_calls.push_back({fb, file, flags, color, num, clips != nullptr, clips ? *clips : drm_clip_rect{}});
+  return dirty_result;
+}
+
+TEST_F(ClientTest, flushing_a_client_buffer_asks_the_dirty_slot_with_one_clip) {
+  dirty_calls.clear();
+  probe(2);
+  on_board([&] {
+    drm_client_buffer* buf = drm_client_framebuffer_create(&client, 1024, 768, DRM_FORMAT_XRGB8888);
+    ASSERT_FALSE(IS_ERR(buf));
+    const drm_rect r = {1, 2, 300, 70000};
+    EXPECT_EQ(drm_client_framebuffer_flush(nullptr, &r), 0);
+    EXPECT_EQ(drm_client_framebuffer_flush(buf, &r), 0) << "no dirty slot";
+    const drm_framebuffer_funcs* plain = buf->fb->funcs;
+    static constexpr drm_framebuffer_funcs with_dirty = {
+        .destroy = kmstest::test_fb_destroy, .create_handle = kmstest::test_fb_create_handle, .dirty = record_dirty};
+    buf->fb->funcs = &with_dirty;
+    dirty_result = 0;
+    EXPECT_EQ(drm_client_framebuffer_flush(buf, &r), 0);
+    EXPECT_EQ(drm_client_framebuffer_flush(buf, nullptr), 0);
+    dirty_result = -5;
+    EXPECT_EQ(drm_client_framebuffer_flush(buf, &r), -5);
+    buf->fb->funcs = plain;
+    ASSERT_EQ(dirty_calls.size(), 3u);
+    for (const dirty_call& c : dirty_calls) {
+      EXPECT_EQ(c.fb, buf->fb);
+      EXPECT_EQ(c.file, client.file);
+      EXPECT_EQ(c.flags, 0u);
+      EXPECT_EQ(c.color, 0u);
+    }
+    EXPECT_TRUE(dirty_calls[0].has_clip);
+    EXPECT_EQ(dirty_calls[0].num, 1u);
+    EXPECT_EQ(dirty_calls[0].clip.x1, 1u);
+    EXPECT_EQ(dirty_calls[0].clip.y1, 2u);
+    EXPECT_EQ(dirty_calls[0].clip.x2, 300u);
+    EXPECT_EQ(dirty_calls[0].clip.y2, static_cast<u16>(70000)) << "narrowed to 16 bits";
+    EXPECT_FALSE(dirty_calls[1].has_clip);
+    EXPECT_EQ(dirty_calls[1].num, 0u);
+    drm_client_framebuffer_delete(buf);
+    drm_client_release(&client);
+  });
+}
+
+// The client's check runs the whole commit as a test only: a mode set that
+// fits answers 0 and commits nothing; one whose framebuffer is smaller than
+// the mode answers the check's refusal, and also commits nothing.
+TEST_F(ClientTest, modeset_check_tests_the_mode_sets_without_committing) {
+  states.status[0] = connector_status_connected;
+  states.modes[0] = {{1024, 768, 60, true}};
+  probe(2);
+  on_board([&] {
+    drm_mode_set* m = client.modesets;
+    ASSERT_EQ(m[0].crtc, &ad->crtc[0]);
+    drm_client_buffer* fits = drm_client_framebuffer_create(&client, 1024, 768, DRM_FORMAT_XRGB8888);
+    drm_client_buffer* small = drm_client_framebuffer_create(&client, 640, 480, DRM_FORMAT_XRGB8888);
+    ASSERT_FALSE(IS_ERR(fits));
+    ASSERT_FALSE(IS_ERR(small));
+    m[0].fb = fits->fb;
+    EXPECT_EQ(drm_client_modeset_check(&client), 0);
+    EXPECT_TRUE(states.committed_crtcs.empty());
+    m[0].fb = small->fb;
+    EXPECT_LT(drm_client_modeset_check(&client), 0);
+    EXPECT_TRUE(states.committed_crtcs.empty());
+    m[0].fb = fits->fb;
+    ASSERT_EQ(drm_client_modeset_commit(&client), 0) << "the checked set commits";
+    ASSERT_EQ(states.committed_crtcs.size(), 1u);
+    EXPECT_TRUE(states.committed_crtcs[0][0].active);
+    m[0].fb = nullptr;
+    drm_client_framebuffer_delete(fits);
+    drm_client_framebuffer_delete(small);
+    drm_client_release(&client);
+  });
+}
+
 TEST_F(ClientTest, commit_while_a_program_is_master_is_refused) {
   states.status[0] = connector_status_connected;
   states.modes[0] = {{1024, 768, 60, true}};

@@ -184,5 +184,30 @@ TEST_F(FormatTest, destination_clip_copy_leaves_bytes_past_each_line_untouched) 
   });
 }
 
+// The packed copy: each clipped line of the framebuffer (stepping by its
+// pitch) lands right after the previous one in the destination, and nothing
+// past the clip's bytes is written.
+TEST_F(FormatTest, packed_copy_takes_the_clipped_lines_by_pitch_and_packs_them) {
+  struct Case {
+    const char* what;
+    drm_rect clip;
+    std::vector<u32> want;
+  } cases[] = {
+      {"whole", {0, 0, 4, 2}, {pixels[0], pixels[1], pixels[2], pixels[3], pixels[4], pixels[5], pixels[6], pixels[7]}},
+      {"middle columns of both lines", {1, 0, 3, 2}, {pixels[1], pixels[2], pixels[5], pixels[6]}},
+      {"second line's last pixel", {3, 1, 4, 2}, {pixels[7]}},
+      {"empty", {2, 1, 2, 2}, {}},
+  };
+  on_board([&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      u32 dst[10];
+      for (u32& d : dst) d = 0xAAAAAAAA;
+      drm_fb_memcpy(dst, pixels, &fb, &c.clip);
+      for (size_t i = 0; i < 10; i++) EXPECT_EQ(dst[i], i < c.want.size() ? c.want[i] : 0xAAAAAAAAu) << i;
+    }
+  });
+}
+
 }  // namespace
 }  // namespace atomictest

@@ -731,5 +731,156 @@ TEST_F(HelperTest, disabling_the_planes_of_a_crtc) {
   }
 }
 
+// A driver whose commit tail programs the planes one CRTC at a time: each
+// CRTC of the state gets its begin and flush around the planes of its old
+// and new plane masks, in the device's plane order; a plane leaving the
+// CRTC is disabled, the planes of other CRTCs are left alone.
+void per_crtc_tail(drm_atomic_state* state) {
+  drm_device* dev = state->dev;
+  drm_atomic_helper_commit_modeset_disables(dev, state);
+  for (int i = 0; i < dev->mode_config.num_crtc; i++)
+    if (state->crtcs[i].ptr) drm_atomic_helper_commit_planes_on_crtc(state->crtcs[i].old_state);
+  drm_atomic_helper_commit_modeset_enables(dev, state);
+  drm_atomic_helper_fake_vblank(state);
+  drm_atomic_helper_commit_hw_done(state);
+  drm_atomic_helper_wait_for_vblanks(dev, state);
+  drm_atomic_helper_cleanup_planes(dev, state);
+}
+constexpr drm_mode_config_helper_funcs kPerCrtcTail = {.atomic_commit_tail = per_crtc_tail};
+
+struct per_crtc_row {
+  const char* name;
+  bool flip0, flip1;  // new framebuffers on the primary planes of CRTC 0 and 1
+  bool cursor_off;    // the cursor of CRTC 0, shown before, switched off
+  std::vector<std::string> hooks;
+};
+
+const per_crtc_row kPerCrtc[] = {
+    {"one_crtc", true, false, false, {"crtc_begin0", "plane_update0", "crtc_flush0"}},
+    {"both_crtcs", true, true, false,
+     {"crtc_begin0", "plane_update0", "crtc_flush0", "crtc_begin1", "plane_update2", "crtc_flush1"}},
+    {"a_plane_leaves", true, false, true, {"crtc_begin0", "plane_update0", "plane_disable1", "crtc_flush0"}},
+    {"only_the_leaving_plane", false, false, true, {"crtc_begin0", "plane_disable1", "crtc_flush0"}},
+};
+
+TEST_F(HelperTest, per_crtc_plane_commits_bracket_each_crtcs_planes) {
+  for (const per_crtc_row& row : kPerCrtc) {
+    SCOPED_TRACE(row.name);
+    on_board([&] {
+      up_helpers(2);
+      ASSERT_EQ(modeset(0, false), 0);
+      ASSERT_EQ(modeset(1, false), 0);
+      drm_mode_config_helper_add(dev, &kPerCrtcTail);
+      drm_framebuffer* cursor_fb = nullptr;
+      if (row.cursor_off) {
+        drm_mode_fb_cmd2 cmd{};
+        cmd.width = cmd.height = 64, cmd.pixel_format = DRM_FORMAT_ARGB8888, cmd.pitches[0] = 64 * 4;
+        cursor_fb = kmstest::test_fb_create(dev, nullptr, &cmd);
+        ASSERT_FALSE(IS_ERR(cursor_fb));
+        drm_atomic_state* s = begin();
+        drm_plane_state* ps = drm_atomic_get_plane_state(s, &hd->cursor[0]);
+        ASSERT_FALSE(IS_ERR(ps));
+        ASSERT_EQ(drm_atomic_link_plane_to_crtc(ps, &hd->crtc[0]), 0);
+        drm_atomic_set_plane_fb(ps, cursor_fb);
+        ps->crtc_w = ps->crtc_h = 64;
+        ps->src_w = ps->src_h = 64 << 16;
+        ASSERT_EQ(drm_atomic_commit(s), 0);
+        end(s);
+        flush_workqueue(system_unbound_wq);
+      }
+      hooks.calls.clear();
+      drm_atomic_state* s = begin();
+      for (int i = 0; i < 2; i++) {
+        if (!(i == 0 ? row.flip0 || row.cursor_off : row.flip1)) continue;
+        ASSERT_FALSE(IS_ERR(drm_atomic_get_crtc_state(s, &hd->crtc[i])));
+      }
+      if (row.flip0) ASSERT_EQ(flip(s, hd, 0, fb[1]), 0);
+      if (row.flip1) ASSERT_EQ(flip(s, hd, 1, fb[1]), 0);
+      if (row.cursor_off) {
+        drm_plane_state* ps = drm_atomic_get_plane_state(s, &hd->cursor[0]);
+        ASSERT_FALSE(IS_ERR(ps));
+        ASSERT_EQ(drm_atomic_disable_plane_state(&hd->cursor[0], ps), 0);
+        s->allow_modeset = false;
+      }
+      ASSERT_EQ(drm_atomic_commit(s), 0);
+      end(s);
+      flush_workqueue(system_unbound_wq);
+      EXPECT_EQ(hooks.calls, row.hooks);
+      if (row.flip0) EXPECT_EQ(hd->primary[0].state->fb, fb[1]);
+      if (row.cursor_off) EXPECT_EQ(hd->cursor[0].state->crtc, nullptr);
+      if (cursor_fb) drm_framebuffer_put(cursor_fb);
+      down_helpers();
+    });
+  }
+}
+
+// The current state of every plane, CRTC and connector, printed in that
+// order without a transaction; a device without atomic mode setting prints
+// nothing.
+void dump_printfn(drm_printer* p, va_format* vaf) {
+  char buf[512];
+  orv::vsnprintf(buf, sizeof(buf), vaf->fmt, *vaf->va);
+  *static_cast<std::string*>(p->arg) += buf;
+}
+
+TEST_F(HelperTest, state_dump_prints_the_current_states_in_object_order) {
+  on_board([&] {
+    up_helpers(2);
+    ASSERT_EQ(modeset(0, false), 0);
+    std::string out;
+    drm_printer p{.printfn = dump_printfn, .puts = nullptr, .arg = &out, .prefix = nullptr};
+    drm_state_dump(dev, &p);
+    std::vector<std::string> heads;
+    for (size_t at = 0; at < out.size();) {
+      const size_t end_of_line = out.find('\n', at);
+      const std::string line = out.substr(at, end_of_line - at);
+      if (!line.empty() && line[0] != '\t') heads.push_back(line.substr(0, line.find(':')));
+      at = end_of_line == std::string::npos ? out.size() : end_of_line + 1;
+    }
+    EXPECT_EQ(heads, (std::vector<std::string>{"plane[0]", "plane[1]", "plane[2]", "plane[3]", "crtc[0]", "crtc[1]",
+                                               "connector[0]", "connector[1]"}))
+        << out;
+    const size_t crtc0 = out.find("crtc[0]: "), crtc1 = out.find("crtc[1]: ");
+    ASSERT_NE(crtc0, std::string::npos);
+    ASSERT_NE(crtc1, std::string::npos);
+    EXPECT_NE(out.substr(crtc0, crtc1 - crtc0).find("\tactive=1\n"), std::string::npos) << "the lit CRTC";
+    EXPECT_NE(out.substr(crtc1).find("\tactive=0\n"), std::string::npos);
+    EXPECT_NE(out.find("\tfb=" + std::to_string(fb[0]->base.id) + "\n"), std::string::npos);
+    down_helpers();
+
+    up();  // a device without atomic mode setting
+    out.clear();
+    drm_state_dump(dev, &p);
+    EXPECT_EQ(out, "");
+    down();
+  });
+}
+
+// A TV connector's reset takes the four margins of its command-line mode
+// into its current state and changes nothing else.
+TEST_F(HelperTest, tv_reset_copies_the_command_line_margins_into_the_state) {
+  on_board([&] {
+    up_helpers(1);
+    ASSERT_EQ(modeset(0, false), 0);
+    drm_connector* c = &hd->connector[0];
+    c->cmdline_mode.tv_margins.left = 11;
+    c->cmdline_mode.tv_margins.right = 22;
+    c->cmdline_mode.tv_margins.top = 33;
+    c->cmdline_mode.tv_margins.bottom = 44;
+    drm_connector_state* st = c->state;
+    const drm_crtc* crtc = st->crtc;
+    st->tv.mode = 3;
+    drm_atomic_helper_connector_tv_reset_base(c);
+    EXPECT_EQ(c->state, st);
+    EXPECT_EQ(st->tv.margins.left, 11u);
+    EXPECT_EQ(st->tv.margins.right, 22u);
+    EXPECT_EQ(st->tv.margins.top, 33u);
+    EXPECT_EQ(st->tv.margins.bottom, 44u);
+    EXPECT_EQ(st->tv.mode, 3u);
+    EXPECT_EQ(st->crtc, crtc);
+    down_helpers();
+  });
+}
+
 }  // namespace
 }  // namespace helpertest

@@ -756,6 +756,29 @@ TEST(sync_file, release_takes_back_an_armed_callback) {
   });
 }
 
+// A merge of two sync files needs a new file, which this platform cannot
+// make: the merge gives none and leaves both sides' fences as they were (no
+// merged array holding references to them).
+TEST(sync_file, merge_of_two_files_gives_none_without_a_new_file_and_takes_no_reference) {
+  orvtest::Machine m;
+  run(m, [] {
+    dma_fence* fa = new_fence(21, 1);
+    dma_fence* fb = new_fence(22, 1);
+    sync_file* a = new_sync_file(dma_fence_get(fa));
+    sync_file* b = new_sync_file(dma_fence_get(fb));
+    EXPECT_EQ(sync_file_merge("merged", a, b), nullptr);
+    EXPECT_EQ(kref_read(&fa->refcount), 2u);
+    EXPECT_EQ(kref_read(&fb->refcount), 2u);
+    EXPECT_EQ(a->fence, fa);
+    EXPECT_EQ(b->fence, fb);
+    EXPECT_EQ(sync_file_release(a), 0);
+    EXPECT_EQ(sync_file_release(b), 0);
+    EXPECT_EQ(kref_read(&fa->refcount), 1u);
+    dma_fence_put(fa);
+    dma_fence_put(fb);
+  });
+}
+
 TEST(sync_file, file_info_reports_each_fence_through_checked_copies) {
   orvtest::Machine m;
   run(m, [&m] {

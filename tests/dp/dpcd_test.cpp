@@ -3,6 +3,8 @@
 // DSC capabilities) and the helpers that read and write through the channel.
 #include "dp_fixture.h"
 #include "include/drm/drm_connector.h"
+#include "include/drm/drm_dp_dual_mode_helper.h"
+#include "include/drm/drm_dp_mst_helper.h"
 #include "include/drm/drm_edid.h"
 
 namespace {
@@ -201,6 +203,85 @@ TEST_F(DpTest, downstream_port_reads) {
     EXPECT_EQ(sink.trace.empty(), c.read == 0);
     if (c.read) EXPECT_EQ(sink.trace.back().size, c.read);
   }
+}
+
+// MST capability: DPCD revision 1.2 or later and bit 0 of MSTM_CAP; the
+// register is not read below 1.2, and a failed read is no capability.
+TEST_F(DpTest, mst_capability_needs_revision_1_2_and_the_capability_bit) {
+  struct Case {
+    const char* what;
+    u8 rev, mstm_cap;
+    bool fail_read;
+    bool cap;
+    bool reads;  // MSTM_CAP itself read
+  } cases[] = {
+      {"1.2 with the bit", 0x12, 0x01, false, true, true},
+      {"1.4 with the bit and others", 0x14, 0x03, false, true, true},
+      {"1.2 without the bit", 0x12, 0x02, false, false, true},
+      {"1.1 with the bit", 0x11, 0x01, false, false, false},
+      {"read fails", 0x12, 0x01, true, false, false},  // the wake-up read fails first
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.dpcd[DP_MSTM_CAP] = c.mstm_cap;
+    sink.script.clear();
+    if (c.fail_read) sink.add(Fault::kTimeout, 1000);
+    sink.trace.clear();
+    u8 dpcd[DP_RECEIVER_CAP_SIZE] = {c.rev};
+    bool cap = !c.cap;
+    on_board([&] { cap = drm_dp_read_mst_cap(&aux, dpcd); });
+    EXPECT_EQ(cap, c.cap);
+    bool read_it = false;
+    for (const auto& t : sink.trace) read_it |= t.address == DP_MSTM_CAP;
+    EXPECT_EQ(read_it, c.reads);
+  }
+  sink.script.clear();
+}
+
+// The downstream debug dump prints to a debug file, which shows nothing
+// here: what it does is read the branch's identity and revisions (six bytes
+// at 0x503, one at 0x509, two at 0x50A), and nothing without a branch.
+TEST_F(DpTest, downstream_debug_reads_the_branch_identity_only_for_a_branch) {
+  struct Case {
+    const char* what;
+    u8 present;
+    std::vector<std::pair<u32, size_t>> reads;
+  } cases[] = {
+      {"no branch", 0x00, {}},
+      {"branch", 0x01, {{0x503, 6}, {0x509, 1}, {0x50a, 2}}},
+      {"branch with detailed caps", 0x11, {{0x503, 6}, {0x509, 1}, {0x50a, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sink.trace.clear();
+    u8 dpcd[DP_RECEIVER_CAP_SIZE] = {0x12};
+    dpcd[DP_DOWNSTREAMPORT_PRESENT] = c.present;
+    const u8 port_cap[4] = {DP_DS_PORT_TYPE_HDMI, 0x3c, 0x02, 0};
+    on_board([&] { drm_dp_downstream_debug(nullptr, dpcd, port_cap, nullptr, &aux); });
+    std::vector<std::pair<u32, size_t>> reads;
+    for (const auto& t : sink.trace)
+      if (t.address >= 0x500) reads.push_back({t.address, t.size});
+    EXPECT_EQ(reads, c.reads);
+  }
+}
+
+// The names of the dual-mode adaptor kinds; an unknown kind warns.
+TEST_F(DpTest, dual_mode_adaptor_kind_names) {
+  const std::pair<drm_dp_dual_mode_type, const char*> names[] = {
+      {DRM_DP_DUAL_MODE_NONE, "none"},
+      {DRM_DP_DUAL_MODE_UNKNOWN, "unknown"},
+      {DRM_DP_DUAL_MODE_TYPE1_DVI, "type 1 DVI"},
+      {DRM_DP_DUAL_MODE_TYPE1_HDMI, "type 1 HDMI"},
+      {DRM_DP_DUAL_MODE_TYPE2_DVI, "type 2 DVI"},
+      {DRM_DP_DUAL_MODE_TYPE2_HDMI, "type 2 HDMI"},
+      {DRM_DP_DUAL_MODE_LSPCON, "lspcon"},
+  };
+  std::string log = on_board([&] {
+    for (const auto& n : names) EXPECT_STREQ(drm_dp_get_dual_mode_type_name(n.first), n.second);
+  });
+  EXPECT_EQ(log.find("WARNING"), std::string::npos) << log;
+  log = on_board([&] { EXPECT_STREQ(drm_dp_get_dual_mode_type_name(static_cast<drm_dp_dual_mode_type>(7)), "unknown"); });
+  EXPECT_NE(log.find("WARNING: at drivers/gpu/drm/drm_dp_dual_mode_helper"), std::string::npos) << log;
 }
 
 Bytes edid_with_input(u8 revision, u8 input) {

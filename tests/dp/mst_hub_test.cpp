@@ -330,6 +330,70 @@ TEST_F(MstHub, a_notification_for_an_unknown_port_still_sends_a_hotplug_event) {
   EXPECT_EQ(count_of(log, "generating hotplug event"), 1) << log;
 }
 
+// A port that the branch now reports as an input port: its notification
+// takes the output port out of the tree (its connector goes on the destroy
+// queue), and the probe that follows finds it again as an input port, with
+// no connector.
+TEST_F(MstHub, a_port_turned_into_an_input_loses_its_connector) {
+  mst_on();
+  settle();
+  drm_dp_mst_branch* child = port_of(mgr.mst_primary, 2)->mstb;
+  ASSERT_NE(port_of(child, 1), nullptr);
+  ASSERT_NE(port_of(child, 1)->connector, nullptr);
+  const u8 ports_before = child->num_ports;
+  hub2.ports[0].input = true;
+  hub2.plug(1, true);
+  std::string log = on_board([this] { poll(&mgr); });
+  EXPECT_NE(log.find("Got CSN: pn: 1 ldps:0 ddps: 1 mcs: 0 ip: 1 pdt: 3\n"), std::string::npos) << log;
+  log += settle();
+  EXPECT_EQ(freed_connectors, 1) << log;
+  drm_dp_mst_port* now = port_of(child, 1);
+  ASSERT_NE(now, nullptr) << "listed again by the probe";
+  EXPECT_TRUE(now->input);
+  EXPECT_EQ(now->connector, nullptr);
+  EXPECT_EQ(child->num_ports, ports_before);
+  EXPECT_GE(count_of(log, "generating hotplug event"), 1) << log;
+}
+
+// POWER_UP_PHY and POWER_DOWN_PHY go to the port's own branch with the
+// port number; a NAK is -22, and a port no longer in the tree is refused
+// without a message.
+TEST_F(MstHub, phy_power_requests_go_to_the_ports_branch) {
+  mst_on();
+  settle();
+  drm_dp_mst_port* top = port_of(mgr.mst_primary, 1);
+  drm_dp_mst_port* deep = port_of(port_of(mgr.mst_primary, 2)->mstb, 3);
+  ASSERT_TRUE(top && deep);
+  struct Case {
+    const char* what;
+    drm_dp_mst_port* port;
+    bool up;
+    sim::DpMstBranch* answers;
+    Bytes request;
+  } cases[] = {
+      {"down at the hub", top, false, &hub, {0x25, 0x10}},
+      {"up at the hub", top, true, &hub, {0x24, 0x10}},
+      {"down behind the second hub", deep, false, &hub2, {0x25, 0x30}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int ret = 1;
+    on_board([&] { ret = drm_dp_send_power_updown_phy(&mgr, c.port, c.up); });
+    EXPECT_EQ(ret, 0);
+    EXPECT_EQ(c.answers->last_request, c.request);
+  }
+  hub.nak_all = true;
+  int ret = 1;
+  on_board([&] { ret = drm_dp_send_power_updown_phy(&mgr, top, true); });
+  EXPECT_EQ(ret, -EINVAL);
+  hub.nak_all = false;
+  drm_dp_mst_port stranger = {};
+  const int requests = hub.requests;
+  on_board([&] { ret = drm_dp_send_power_updown_phy(&mgr, &stranger, true); });
+  EXPECT_EQ(ret, -EINVAL);
+  EXPECT_EQ(hub.requests, requests);
+}
+
 // --- Payloads -------------------------------------------------------------------
 
 TEST(MstPbn, mode_pbn_and_slots) {

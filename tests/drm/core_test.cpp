@@ -11,7 +11,9 @@
 #include "include/drm/drm_prime.h"
 #include "include/drm/drm_print.h"
 #include "include/kernel/dma-fence.h"
+#include "include/kernel/dma-resv.h"
 #include "include/kernel/init.h"
+#include "include/kernel/pci.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/wait.h"
@@ -811,6 +813,82 @@ TEST_F(DrmCoreTest, gem_object_sets_fence_arrays_and_reservations) {
   });
 }
 
+// The implicit fences of an object: a read waits for the exclusive fence
+// only, a write for the exclusive and every shared one; each context stays
+// once in the array with its later fence, and an idle object adds nothing.
+TEST_F(DrmCoreTest, implicit_fences_of_a_read_and_a_write) {
+  on_board([&] {
+    up();
+    drm_file* a = drm_open_minor(0);
+    struct drm_mode_create_dumb create = {.height = 4, .width = 16, .bpp = 32};
+    ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+    drm_gem_object* busy = drm_gem_object_lookup(a, create.handle);
+    ASSERT_EQ(drm_mode_create_dumb(dev, &create, a), 0);
+    drm_gem_object* idle = drm_gem_object_lookup(a, create.handle);
+    ASSERT_NE(busy, nullptr);
+    ASSERT_NE(idle, nullptr);
+    const u64 ce = dma_fence_context_alloc(1), c1 = dma_fence_context_alloc(1), c2 = dma_fence_context_alloc(1);
+    auto fence = [](u64 context, u64 seqno) {
+      auto* f = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
+      dma_fence_init(f, &kEventFenceOps, &event_fence_lock, context, seqno);
+      return f;
+    };
+    dma_fence* excl = fence(ce, 3);
+    dma_fence* shared[2] = {fence(c1, 1), fence(c2, 1)};
+    dma_fence* later_excl = fence(ce, 5);
+    ASSERT_EQ(dma_resv_lock(busy->resv, nullptr), 0);
+    dma_resv_add_excl_fence(busy->resv, excl);
+    ASSERT_EQ(dma_resv_reserve_shared(busy->resv, 2), 0);
+    for (dma_fence* f : shared) dma_resv_add_shared_fence(busy->resv, f);
+    dma_resv_unlock(busy->resv);
+    auto held_in = [](xarray* fences) {
+      std::vector<dma_fence*> held;
+      unsigned long index;
+      void* entry;
+      xa_for_each(fences, index, entry) held.push_back(static_cast<dma_fence*>(entry));
+      return held;
+    };
+    auto drop = [&](xarray* fences) {
+      for (dma_fence* f : held_in(fences)) dma_fence_put(f);
+      xa_destroy(fences);
+    };
+    struct Case {
+      const char* what;
+      drm_gem_object* obj;
+      bool write;
+      bool later_first;  // the array already holds a later fence of the exclusive one's context
+      std::vector<dma_fence*> want;
+    } cases[] = {
+        {"read", busy, false, false, {excl}},
+        {"write", busy, true, false, {excl, shared[0], shared[1]}},
+        {"write after a later fence of the same context", busy, true, true, {later_excl, shared[0], shared[1]}},
+        {"read of an idle object", idle, false, false, {}},
+        {"write of an idle object", idle, true, false, {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      xarray fences;
+      xa_init_flags(&fences, XA_FLAGS_ALLOC);
+      if (c.later_first) ASSERT_EQ(drm_gem_fence_array_add(&fences, dma_fence_get(later_excl)), 0);
+      EXPECT_EQ(drm_gem_fence_array_add_implicit(&fences, c.obj, c.write), 0);
+      EXPECT_EQ(held_in(&fences), c.want);
+      // The array holds one reference to each fence; the object its own.
+      for (dma_fence* f : c.want) EXPECT_EQ(kref_read(&f->refcount), f == later_excl ? 2u : 3u);
+      drop(&fences);
+      EXPECT_EQ(kref_read(&excl->refcount), 2u) << "no reference left behind";
+    }
+    dma_fence_put(later_excl);
+    for (dma_fence* f : {excl, shared[0], shared[1]}) {
+      dma_fence_signal(f);
+      dma_fence_put(f);
+    }
+    drm_gem_object_put(busy);
+    drm_gem_object_put(idle);
+    drm_release_file(a);
+    down();
+  });
+}
+
 constexpr vm_operations_struct kTestVmOps = {};
 constexpr drm_gem_object_funcs kMappableFuncs = {.free = test_bo_free, .vm_ops = &kTestVmOps};
 constexpr file_operations kMapFops = {.mmap = drm_gem_mmap};
@@ -1042,6 +1120,85 @@ TEST_F(DrmCoreTest, managed_actions_run_newest_first_at_the_last_reference) {
     drm_dev_get(nullptr);
   });
   EXPECT_NE(board.find("WARNING"), std::string::npos) << "the unmanaged pointer is reported";
+}
+
+// drm_put_dev unregisters the device (its minors are no longer found) and
+// drops the caller's reference, which releases a device nobody else holds;
+// without a device it only logs.
+TEST_F(DrmCoreTest, put_dev_unregisters_and_drops_the_reference_and_logs_without_a_device) {
+  test_releases = 0;
+  managed_log.clear();
+  std::string board = on_board([&] {
+    driver = &kReleasingDriver;
+    up();
+    static char tag[] = "gone";
+    ASSERT_EQ(drmm_add_action(dev, log_action, tag, "gone"), 0);
+    drm_dev_get(dev);  // another holder
+    drm_put_dev(dev);
+    EXPECT_FALSE(dev->registered);
+    EXPECT_EQ(PTR_ERR(drm_minor_acquire(0)), -ENODEV);
+    EXPECT_EQ(test_releases, 0) << "another reference is held";
+    drm_dev_put(dev);
+    dev = nullptr;
+    EXPECT_EQ(test_releases, 1);
+    EXPECT_EQ(managed_log, "gone,");
+    drm_put_dev(nullptr);
+  });
+  EXPECT_NE(board.find("cleanup called no dev\n"), std::string::npos) << board;
+}
+
+// Interface 1.1 on a device whose parent is a PCI function names the
+// master by the function's bus address; on any other parent the device's
+// own name stays.
+TEST_F(DrmCoreTest, set_version_names_a_pci_master_by_its_bus_address) {
+  on_board([&] {
+    pci_bus bus{};
+    bus.number = 0x1c;
+    pci_dev pdev{};
+    pdev.bus = &bus;
+    pdev.devfn = (0x1f << 3) | 6;
+    device_initialize(&pdev.dev);
+    pdev.dev.bus = &pci_bus_type;
+    pdev.dev.init_name = "0000:1c:1f.6";
+    if (!start_runtime) radix_tree_init();  // as up() does
+    ASSERT_EQ(drm_core_init(), 0);
+    dev = drm_dev_alloc(driver, &pdev.dev);
+    ASSERT_FALSE(IS_ERR(dev));
+    ASSERT_EQ(drm_dev_register(dev, 0), 0);
+    drm_file* f = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(f));
+    auto* buf = static_cast<char*>(machine.user_alloc(64));
+    memset(buf, 0, 64);
+    drm_set_version_rec sv = {1, 1, -1, -1};
+    ASSERT_EQ(drm_setversion(dev, &sv, f), 0);
+    drm_unique_rec u = {64, static_cast<u32>(reinterpret_cast<uintptr_t>(buf))};
+    ASSERT_EQ(drm_getunique(dev, &u, f), 0);
+    EXPECT_EQ(u.unique_len, 16u);
+    EXPECT_STREQ(buf, "pci:0000:1c:1f.6");
+    // Asked again, the old name is replaced, not appended to.
+    sv = {1, 4, -1, -1};
+    ASSERT_EQ(drm_setversion(dev, &sv, f), 0);
+    memset(buf, 0, 64);
+    ASSERT_EQ(drm_getunique(dev, &u, f), 0);
+    EXPECT_STREQ(buf, "pci:0000:1c:1f.6");
+    drm_release_file(f);
+    down();
+  });
+}
+
+// No device of this system sits on a platform bus: taking an aperture over
+// from firmware is refused with the device warning, and registers nothing
+// that a later conflict removal would detach.
+TEST_F(DrmCoreTest, aperture_from_firmware_is_refused_off_the_platform_bus) {
+  std::string board = on_board([&] {
+    up();
+    EXPECT_EQ(devm_aperture_acquire_from_firmware(dev, 0xe0000000u, 0x1000000u), -EINVAL);
+    EXPECT_EQ(drm_aperture_remove_conflicting_framebuffers(0xe0000000u, 0x1000000u, false, &kDriver), 0);
+    EXPECT_TRUE(dev->registered) << "nothing was detached";
+    down();
+  });
+  EXPECT_NE(board.find(" 0000:01:00.0: drm_WARN_ON(!((dev->dev)->bus == &platform_bus_type))\n"), std::string::npos)
+      << board;
 }
 
 // With the runtime's threads up, unplug can wait for guard sections.

@@ -5,6 +5,9 @@
 #include "include/kernel/fs.h"
 #include "include/kernel/mm.h"
 #include "include/kernel/scatterlist.h"
+#include "include/kernel/dma-buf.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/vm_area.h"
 #include "tests/drm_sync/sync_fixture.h"
 
 using namespace orv;
@@ -280,6 +283,209 @@ TEST_F(PrimeTest, scatter_table_helpers) {
     kfree(sgt);
     for (auto* p : pages) __free_pages(p, 0);
     down_sync();
+  });
+}
+
+// ---- a buffer of one device imported by another ----------------------------
+
+// The exporter's objects: pinned while attached, their pages handed out as a
+// scatter table.
+struct exported_bo {
+  drm_gem_object base;
+  page* pages[2];
+  int pins;
+};
+exported_bo* as_exported(drm_gem_object* obj) { return container_of(obj, exported_bo, base); }
+int exp_pin(drm_gem_object* obj) { return ++as_exported(obj)->pins, 0; }
+void exp_unpin(drm_gem_object* obj) { --as_exported(obj)->pins; }
+sg_table* handed_out;
+void* exp_sg_table(drm_gem_object* obj) {
+  handed_out = drm_prime_pages_to_sg(obj->dev, as_exported(obj)->pages, 2);
+  return handed_out;
+}
+void exp_free(drm_gem_object* obj) {
+  drm_gem_object_release(obj);
+  for (page* p : as_exported(obj)->pages) __free_pages(p, 0);
+  kfree(as_exported(obj));
+}
+constexpr drm_gem_object_funcs kExportedFuncs = {
+    .free = exp_free, .pin = exp_pin, .unpin = exp_unpin, .get_sg_table = exp_sg_table};
+constexpr drm_gem_object_funcs kNoTableFuncs = {.free = exp_free, .pin = exp_pin, .unpin = exp_unpin};
+
+void* mmap_obj;
+void* mmap_vma;
+int record_mmap(void* obj, void* vma) {
+  mmap_obj = obj, mmap_vma = vma;
+  return 0;
+}
+constexpr drm_driver kExportDriver = {
+    .gem_prime_mmap = record_mmap,
+    .major = 1,
+    .minor = 0,
+    .patchlevel = 0,
+    .name = "primeexport",
+    .desc = "buffer sharing test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET,
+};
+
+// What the importing device's driver got.
+sg_table* imported_table;
+void* import_into_second(drm_device* dev, void* attach, void* sgt) {
+  imported_table = static_cast<sg_table*>(sgt);
+  auto* obj = static_cast<test_bo*>(kzalloc(sizeof(test_bo), GFP_KERNEL));
+  obj->base.funcs = &kBoFuncs;
+  drm_gem_private_object_init(dev, &obj->base, static_cast<dma_buf_attachment*>(attach)->dmabuf->size);
+  return &obj->base;
+}
+constexpr drm_driver kSecondDriver = {
+    .gem_prime_import_sg_table = import_into_second,
+    .major = 1,
+    .minor = 0,
+    .patchlevel = 0,
+    .name = "primesecond",
+    .desc = "buffer sharing test driver",
+    .date = "20261215",
+    .driver_features = DRIVER_GEM | DRIVER_MODESET,
+};
+
+int count_in(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+class TwoDevicePrime : public PrimeTest {
+ public:
+  device second_parent{};
+  drm_device* second = nullptr;
+  void up_two() {
+    up_sync(&kExportDriver);
+    device_initialize(&second_parent);
+    second_parent.init_name = "0000:02:00.0";
+    second = drm_dev_alloc(&kSecondDriver, &second_parent);
+    ASSERT_FALSE(IS_ERR(second));
+  }
+  void down_two() {
+    drm_dev_put(second);
+    down_sync();
+  }
+  exported_bo* new_exported(const drm_gem_object_funcs* funcs = &kExportedFuncs) {
+    auto* bo = static_cast<exported_bo*>(kzalloc(sizeof(exported_bo), GFP_KERNEL));
+    bo->base.funcs = funcs;
+    drm_gem_private_object_init(dev, &bo->base, 2 * 4096);
+    for (page*& p : bo->pages) p = alloc_page(GFP_KERNEL);
+    return bo;
+  }
+};
+
+// The second device attaches to the first one's buffer: the attachment pins
+// the exporter's object and maps its pages once (bus addresses filled in,
+// every entry mapped); destroying the import unmaps and frees that table and
+// unpins the object.
+TEST_F(TwoDevicePrime, a_second_device_maps_the_exported_pages_and_gives_them_back) {
+  on_board([&] {
+    up_two();
+    exported_bo* bo = new_exported();
+    fake_buf fb{};
+    init_buf(&fb, &bo->base);
+    fb.buf.resv = bo->base.resv;
+    INIT_LIST_HEAD(&fb.buf.attachments);
+    handed_out = imported_table = nullptr;
+    drm_gem_object* got = drm_gem_prime_import(second, &fb.buf);
+    ASSERT_FALSE(IS_ERR_OR_NULL(got));
+    EXPECT_NE(got, &bo->base) << "another device's object";
+    EXPECT_EQ(got->dev, second);
+    EXPECT_EQ(bo->pins, 1);
+    ASSERT_NE(handed_out, nullptr);
+    EXPECT_EQ(imported_table, handed_out);
+    EXPECT_EQ(handed_out->nents, handed_out->orig_nents);
+    page* back[2] = {};
+    EXPECT_EQ(drm_prime_sg_to_page_array(handed_out, back, 2), 0);
+    EXPECT_EQ(back[0], bo->pages[0]);
+    EXPECT_EQ(back[1], bo->pages[1]);
+    EXPECT_EQ(sg_dma_address(handed_out->sgl), page_to_phys(bo->pages[0]));
+    auto* attach = static_cast<dma_buf_attachment*>(got->import_attach);
+    ASSERT_NE(attach, nullptr);
+    EXPECT_EQ(attach->dev, &second_parent);
+    EXPECT_EQ(fb.f.f_count, 2);
+    sg_table* table = handed_out;
+    drm_prime_gem_destroy(got, imported_table);
+    EXPECT_TRUE(kmalloc_block_is_free(table)) << "the mapped table is freed";
+    EXPECT_EQ(bo->pins, 0);
+    EXPECT_TRUE(list_empty(&fb.buf.attachments));
+    EXPECT_EQ(fb.f.f_count, 1);
+    got->import_attach = nullptr;
+    got->resv = &got->_resv;
+    drm_gem_object_put(got);
+    drm_gem_object_put(&bo->base);
+    down_two();
+  });
+}
+
+// The buffer's mapping operation refuses a mapping without a direction and
+// an object that cannot hand out its pages, each with a warning; an unmap
+// without a table does nothing.
+TEST_F(TwoDevicePrime, the_buffer_mapping_refuses_no_direction_and_an_object_without_pages) {
+  std::string board = on_board([&] {
+    up_two();
+    exported_bo* bo = new_exported();
+    exported_bo* bare = new_exported(&kNoTableFuncs);
+    fake_buf fb{}, fbare{};
+    init_buf(&fb, &bo->base);
+    init_buf(&fbare, &bare->base);
+    dma_buf_attachment attach{};
+    attach.dev = &second_parent;
+    attach.dmabuf = &fb.buf;
+    handed_out = nullptr;
+    EXPECT_EQ(PTR_ERR(fb.buf.ops->map_dma_buf(&attach, DMA_NONE)), -EINVAL);
+    EXPECT_EQ(handed_out, nullptr) << "refused before asking the object";
+    attach.dmabuf = &fbare.buf;
+    EXPECT_EQ(PTR_ERR(fbare.buf.ops->map_dma_buf(&attach, DMA_BIDIRECTIONAL)), -ENOSYS);
+    fbare.buf.ops->unmap_dma_buf(&attach, nullptr, DMA_BIDIRECTIONAL);
+    drm_gem_object_put(&bo->base);
+    drm_gem_object_put(&bare->base);
+    down_two();
+  });
+  EXPECT_EQ(count_in(board, "WARNING: at "), 2) << board;
+}
+
+// The buffer's release gives back what the export took (an object and a
+// device reference); its CPU mapping goes to the exporting driver's mapping
+// slot, and is -38 for a driver without one.
+TEST_F(TwoDevicePrime, release_drops_the_export_references_and_mmap_goes_to_the_exporting_driver) {
+  on_board([&] {
+    up_two();
+    exported_bo* bo = new_exported();
+    fake_buf fb{};
+    init_buf(&fb, &bo->base);
+    const u32 obj_refs = kref_read(&bo->base.refcount);
+    const u32 dev_refs = kref_read(&dev->ref);
+    drm_gem_object_get(&bo->base);  // what the export takes
+    drm_dev_get(dev);
+    fb.buf.ops->release(&fb.buf);
+    EXPECT_EQ(kref_read(&bo->base.refcount), obj_refs);
+    EXPECT_EQ(kref_read(&dev->ref), dev_refs);
+
+    vm_area_struct vma{};
+    vma.vm_start = 0x20000000;
+    vma.vm_end = vma.vm_start + 2 * 4096;
+    mmap_obj = mmap_vma = nullptr;
+    EXPECT_EQ(dma_buf_mmap(&fb.buf, &vma, 0), 0);
+    EXPECT_EQ(mmap_obj, &bo->base);
+    EXPECT_EQ(mmap_vma, &vma);
+    // The second device's driver has no mapping slot.
+    test_bo* other = static_cast<test_bo*>(kzalloc(sizeof(test_bo), GFP_KERNEL));
+    other->base.funcs = &kBoFuncs;
+    drm_gem_private_object_init(second, &other->base, 2 * 4096);
+    fake_buf ofb{};
+    init_buf(&ofb, &other->base);
+    mmap_obj = nullptr;
+    EXPECT_EQ(dma_buf_mmap(&ofb.buf, &vma, 0), -ENOSYS);
+    EXPECT_EQ(mmap_obj, nullptr);
+    drm_gem_object_put(&other->base);
+    drm_gem_object_put(&bo->base);
+    down_two();
   });
 }
 

@@ -1,6 +1,7 @@
 // Per-thread DRM files: one file per address space, buffers mapped into the
 // programs, outside records checked before use, clients reaped with their
 // mappings, release, and the window mask's bounded fence wait.
+#include "include/drm/drm_gem_ttm_helper.h"
 #include "tests/drmfile/drmfile_fixture.h"
 
 namespace drmfiletest {
@@ -591,6 +592,33 @@ TEST_F(DrmFileTest, ended_thread_loses_its_mappings_and_buffers) {
     });
     if (!same_program) EXPECT_EQ(available(), before) << "pages leaked";
   }
+}
+
+// The buffer manager's own map-offset lookup gives what the dumb map request
+// answers (the buffer's offset node start in bytes), -2 for a handle the
+// file does not hold, and keeps no reference: closing the handle frees the
+// buffer.
+TEST_F(DrmFileTest, buffer_manager_map_offset_is_the_dumb_map_offset_and_keeps_no_reference) {
+  program([&] {
+    drm_thread_create_rec c = {3 * kPg, 0};
+    ASSERT_EQ(call(DRM_THREAD_CREATE, &c), 0);
+    drm_mode_map_dumb md = {c.handle, 0, 0};
+    ASSERT_EQ(call(DRM_THREAD_DUMB_MAP, &md), 0);
+    drm_thread_client* client = drm_thread_client_find(cpu::read_cr3());
+    ASSERT_NE(client, nullptr);
+    u64 offset = 0;
+    EXPECT_EQ(drm_gem_ttm_dumb_map_offset(client->file, td->dev, c.handle, &offset), 0);
+    EXPECT_EQ(offset, md.offset);
+    EXPECT_NE(offset, 0u);
+    EXPECT_EQ(offset % kPg, 0u);
+    u64 untouched = 0x1234;
+    EXPECT_EQ(drm_gem_ttm_dumb_map_offset(client->file, td->dev, c.handle + 1, &untouched), -ENOENT);
+    EXPECT_EQ(untouched, 0x1234u);
+    const int destroyed = td->destroyed;
+    drm_gem_close_rec close = {c.handle, 0};
+    EXPECT_EQ(call(DRM_THREAD_CLOSE, &close), 0);
+    EXPECT_EQ(td->destroyed, destroyed + 1);
+  });
 }
 
 // Release drops the caller's file and its mappings with their user memory.

@@ -3,6 +3,7 @@
 // quirks, and the YCbCr 4:2:0 checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "drivers/gpu/drm/drm_edid_internal.h"
@@ -48,6 +49,16 @@ struct Parse : edidtest::EdidTest {
     return on_board([&] {
       int n = drm_edid_add_modes(&conn, E(b));
       if (count) *count = n;
+    });
+  }
+  // Drops the probed modes of an earlier case.
+  void clear_modes() {
+    on_board([&] {
+      drm_display_mode *m, *t;
+      list_for_each_entry_safe(m, t, &conn.probed_modes, head) {
+        list_del(&m->head);
+        drm_mode_destroy(&dev, m);
+      }
     });
   }
   std::vector<drm_display_mode> modes() {
@@ -569,6 +580,113 @@ TEST_F(Parse, standard_timing_below_the_gtf_line_rate_gives_no_mode) {
   add(e);
   for (const drm_display_mode& m : modes()) EXPECT_GE(m.h_display, 640) << m.name << " clock " << m.clock;
   EXPECT_NE(find(1280, 960), nullptr);
+}
+
+// Standard timings in a 0xFA display descriptor (six codes from byte 5)
+// count from EDID 1.1 on; an EDID 1.0 display's descriptor is not read.
+TEST_F(Parse, standard_timing_descriptor_from_edid_1_1_on) {
+  for (const int revision : {4, 1, 0}) {
+    SCOPED_TRACE(revision);
+    BaseBlock b = plain();
+    b.revision = static_cast<uint8_t>(revision);
+    b.detailed = {{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 0, 0}};
+    Bytes d(18, 0);
+    d[3] = 0xfa;
+    for (int i = 0; i < 6; i++) d[5 + 2 * i] = d[6 + 2 * i] = 0x01;  // unused
+    const uint16_t codes[2] = {standard_timing(1600, 3, 60), standard_timing(1400, 1, 60)};
+    for (int i = 0; i < 2; i++) {
+      d[5 + 2 * i] = static_cast<uint8_t>(codes[i] >> 8);
+      d[6 + 2 * i] = static_cast<uint8_t>(codes[i]);
+    }
+    d[17] = 0x0a;
+    b.descriptors = {d};
+    Bytes e = join(base_block(b));
+    clear_modes();
+    add(e);
+    EXPECT_EQ(find(1600, 900) != nullptr, revision > 0);
+    EXPECT_EQ(find(1400, 1050) != nullptr, revision > 0);
+    EXPECT_NE(find(1920, 1080), nullptr) << "the detailed timing either way";
+  }
+}
+
+// An HDMI 1.4 sink's 3D multi-structure field: with 3D_Multi_present 1 the
+// structures of 3D_Structure_ALL apply to every listed video code, with 2
+// only to the codes set in 3D_MASK; each gives one stereo twin of the mode
+// per structure (frame packing, top-and-bottom, side-by-side half), for the
+// mode and for its 1000/1001 twin.
+TEST_F(Parse, hdmi_3d_multi_structures_give_stereo_twins) {
+  struct Case {
+    const char* what;
+    uint8_t multi;       // 3D_Multi_present
+    Bytes structures;    // 3D_Structure_ALL, then 3D_MASK for 2
+    int on_1080p60, on_480p60;
+  } cases[] = {
+      {"all codes, three structures", 1, {0x01, 0x41}, 3, 3},
+      {"all codes, top-and-bottom only", 1, {0x00, 0x40}, 1, 1},
+      {"masked to the first code", 2, {0x01, 0x41, 0x00, 0x01}, 3, 0},
+      {"masked to the second code", 2, {0x00, 0x01, 0x00, 0x02}, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear_modes();
+    BaseBlock b = plain();
+    b.detailed = {{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 0, 0}};
+    // HDMI video present; 3D present with the multi field; no HDMI VICs;
+    // the 3D bytes are the structure (and mask) fields only.
+    Bytes after_pa = {0x00, 60, 0x20, static_cast<uint8_t>(0x80 | c.multi << 5),
+                      static_cast<uint8_t>(c.structures.size())};
+    after_pa.insert(after_pa.end(), c.structures.begin(), c.structures.end());
+    Bytes e = join(base_block(b), {cta_block({cta_video_block({16, 2}), hdmi_vsdb(after_pa)})});
+    add(e);
+    auto layouts_of = [&](int w, int h) {
+      std::vector<u32> got;
+      for (const drm_display_mode& m : modes())
+        if (m.h_display == w && m.v_display == h && drm_mode_vrefresh(&m) == 60 && (m.flags & DRM_MODE_FLAG_3D_MASK))
+          got.push_back(m.flags & DRM_MODE_FLAG_3D_MASK);
+      std::sort(got.begin(), got.end());
+      return got;
+    };
+    const std::vector<u32> all = {DRM_MODE_FLAG_3D_FRAME_PACKING, DRM_MODE_FLAG_3D_TOP_AND_BOTTOM,
+                                  DRM_MODE_FLAG_3D_SIDE_BY_SIDE_HALF};
+    // Each twin twice: at the code's own clock and at its 1000/1001 twin.
+    auto want = [&](int n) {
+      std::vector<u32> w;
+      if (n == 3) w = all;
+      if (n == 1) w = {c.multi == 2 ? DRM_MODE_FLAG_3D_FRAME_PACKING : DRM_MODE_FLAG_3D_TOP_AND_BOTTOM};
+      std::vector<u32> twice;
+      for (u32 f : w) twice.insert(twice.end(), {f, f});
+      std::sort(twice.begin(), twice.end());
+      return twice;
+    };
+    EXPECT_EQ(layouts_of(1920, 1080), want(c.on_1080p60));
+    EXPECT_EQ(layouts_of(720, 480), want(c.on_480p60));
+  }
+}
+
+int occurrences(const std::string& hay, const std::string& needle) {
+  int n = 0;
+  for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + needle.size())) ++n;
+  return n;
+}
+
+// Audio without the basic-audio flag: a CTA audio data block is enough, and
+// its formats are logged; without the flag or a block there is none.
+TEST_F(Parse, monitor_audio_from_an_audio_block_without_the_basic_audio_flag) {
+  Bytes block = join(base_block(plain()), {cta_block({audio_block(2, 7)}, {}, 0xb0)});
+  Bytes flag = join(base_block(plain()), {cta_block({cta_video_block({16})}, {}, 0xf0)});
+  Bytes neither = join(base_block(plain()), {cta_block({cta_video_block({16})}, {}, 0xb0)});
+  show();
+  bool has[3] = {};
+  std::string board = on_board([&] {
+    has[0] = drm_edid_has_monitor_audio(E(block));
+    has[1] = drm_edid_has_monitor_audio(E(flag));
+    has[2] = drm_edid_has_monitor_audio(E(neither));
+  });
+  EXPECT_TRUE(has[0]);
+  EXPECT_TRUE(has[1]);
+  EXPECT_FALSE(has[2]);
+  EXPECT_EQ(occurrences(board, "CEA audio format 7\n"), 2) << board;
+  EXPECT_EQ(occurrences(board, "Monitor has basic audio support\n"), 1) << board;
 }
 
 }  // namespace

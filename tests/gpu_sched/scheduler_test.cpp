@@ -198,6 +198,45 @@ TEST_F(GpuSched, without_a_time_out_nothing_is_armed_and_a_fault_runs_the_handle
   });
 }
 
+// A suspended time-out does not fire; resuming it with the ticks the suspend
+// gave back fires it that much later while a job is pending, and only
+// cancels it when none is.
+TEST_F(GpuSched, a_suspended_time_out_resumes_with_the_ticks_left_or_is_cancelled_without_jobs) {
+  run([] {
+    Sched s;
+    s.init(4, 20);
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, s.list, 1, nullptr), 0);
+    engine.stalled = true;
+    rec.on_timeout = [](drm_sched_job*) { return DRM_GPU_SCHED_STAT_ENODEV; };
+    push(new_job(&e, 5), &e);
+    ASSERT_TRUE(wait_until([] { return rec.ran.size() == 1; }));
+    schedule_timeout_uninterruptible(8);
+    const unsigned long left = drm_sched_suspend_timeout(&s.sched);
+    EXPECT_GE(left, 10u);
+    EXPECT_LE(left, 13u);
+    schedule_timeout_uninterruptible(100);
+    EXPECT_TRUE(rec.timed_out.empty()) << "suspended";
+    const u32 start = now_ticks();
+    drm_sched_resume_timeout(&s.sched, left);
+    EXPECT_TRUE(wait_until([] { return rec.timed_out.size() == 1; }, 100));
+    ASSERT_EQ(rec.timed_out, (std::vector<int>{5}));
+    EXPECT_GE(rec.timed_out_at[0] - start, static_cast<u32>(left) - 1);
+    EXPECT_LE(rec.timed_out_at[0] - start, static_cast<u32>(left) + 2);
+    drm_sched_fini(&s.sched);
+    drm_sched_entity_fini(&e);
+
+    // No job pending: the resume cancels the suspended time-out.
+    Sched idle;
+    idle.init(4, 20);
+    EXPECT_EQ(drm_sched_suspend_timeout(&idle.sched), 20u) << "nothing was armed";
+    EXPECT_TRUE(work_pending(&idle.sched.work_tdr.work));
+    drm_sched_resume_timeout(&idle.sched, 3);
+    EXPECT_FALSE(work_pending(&idle.sched.work_tdr.work));
+    drm_sched_fini(&idle.sched);
+  });
+}
+
 // The reset sequence a driver's time-out handler runs: stop, blame, reset the
 // engine, resubmit, start.  Every job then completes once, and with a hang
 // limit the blamed job's context is cancelled.

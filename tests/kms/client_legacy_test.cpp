@@ -33,6 +33,9 @@ TEST_F(KmsTest, legacy_client_commit_switches_off_the_other_planes_then_sets_eac
     disp->cursor[0].crtc = &disp->crtc[0];
     drm_client_dev client{};
     ASSERT_EQ(drm_client_init(dev, &client, "orv", nullptr), 0);
+    // Without atomic mode setting there is nothing to test a mode set with.
+    EXPECT_EQ(drm_client_modeset_check(&client), 0);
+    EXPECT_EQ(log.disables + log.set_configs, 0) << "the check touched nothing";
     ASSERT_EQ(drm_client_modeset_commit(&client), 0);
     EXPECT_EQ(log.disables, 1) << "only the plane with a framebuffer";
     EXPECT_EQ(disp->cursor[0].fb, nullptr);

@@ -258,4 +258,57 @@ TEST_F(KmsTest, device_wide_connector_properties_are_made_once_with_their_entrie
   });
 }
 
+// The "modes" attribute lists the probed mode names a line each, within one
+// page; the connector status event checks that the property belongs to the
+// connector (a warning otherwise) and is logged.
+TEST_F(KmsTest, modes_attribute_and_connector_status_event) {
+  const std::string board = on_board([&] {
+    make_device();
+    make_display();
+    drm_connector* c = &disp->connector[0];
+    drm_property* attached = drm_property_create_range(dev, 0, "attached", 0, 10);
+    drm_property* other = drm_property_create_range(dev, 0, "other", 0, 10);
+    drm_object_attach_property(&c->base, attached, 1);
+    ASSERT_EQ(drm_dev_register(dev, 0), 0);
+    auto add_mode = [&](const char* name) {
+      drm_display_mode* m = drm_mode_create(dev);
+      ::strncpy(m->name, name, sizeof(m->name) - 1);
+      list_add_tail(&m->head, &c->modes);
+    };
+    auto* page = static_cast<char*>(kzalloc(4096 + 64, GFP_KERNEL));
+    EXPECT_EQ(drm_sysfs_modes_show(c, page), 0) << "no modes, no lines";
+    for (const char* name : {"1920x1080", "1280x720", "640x480i"}) add_mode(name);
+    const std::string three = "1920x1080\n1280x720\n640x480i\n";
+    EXPECT_EQ(drm_sysfs_modes_show(c, page), static_cast<long>(three.size()));
+    EXPECT_EQ(std::string(page), three);
+    // 500 more lines of 10 bytes do not fit a page: the text stops inside it.
+    for (int i = 0; i < 500; i++) add_mode("3840x2160");
+    ::memset(page + 4096, 0x5A, 64);
+    const long n = drm_sysfs_modes_show(c, page);
+    EXPECT_GT(n, 4080);
+    EXPECT_LE(n, 4096);
+    std::string full = three;
+    for (int i = 0; i < 500; i++) full += "3840x2160\n";
+    EXPECT_EQ(std::string(page, static_cast<size_t>(n)), full.substr(0, static_cast<size_t>(n)));
+    EXPECT_EQ(static_cast<u8>(page[4096]), 0x5Au) << "nothing past the page";
+    kfree(page);
+
+    console_set_level(8);
+    drm_debug_mask = DRM_UT_CORE;
+    drm_sysfs_connector_status_event(c, attached);
+    EXPECT_EQ(machine.board().find("WARNING"), std::string::npos) << "an attached property";
+    drm_sysfs_connector_status_event(c, other);
+    drm_debug_mask = 0;
+    console_set_level(6);
+    down();
+  });
+  size_t events = 0;
+  for (size_t at = board.find("generating connector status event\n"); at != std::string::npos;
+       at = board.find("generating connector status event\n", at + 1))
+    ++events;
+  EXPECT_EQ(events, 2u) << board;
+  const size_t first_event = board.find("generating connector status event\n");
+  EXPECT_NE(board.find("WARNING: at drivers/gpu/drm/drm_sysfs", first_event), std::string::npos) << board;
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include "include/drm/drm_atomic.h"
 #include "include/drm/drm_gem_atomic_helper.h"
 #include "include/drm/drm_gem_framebuffer_helper.h"
+#include "include/kernel/dma-buf.h"
 #include "include/kernel/dma-fence.h"
 #include "include/kernel/dma-resv.h"
 #include "kms_fixture.h"
@@ -244,6 +245,86 @@ TEST_F(GemFb, a_failed_plane_mapping_unmaps_the_planes_before_it) {
     drm_framebuffer_put(fb);
     stop();
   });
+}
+
+// CPU access brackets of a framebuffer: only the imported planes' shared
+// buffers are asked, begun in plane order and ended in reverse; a refused
+// begin ends the ones already begun, and failed ends are logged.
+struct access_buf {
+  dma_buf buf;
+  dma_resv resv;
+  char name;
+  int begin_result, end_result;
+};
+std::string access_calls;
+access_buf* as_access(dma_buf* b) { return container_of(b, access_buf, buf); }
+int access_begin(dma_buf* b, int) {
+  access_calls += std::string("begin ") + as_access(b)->name + ",";
+  return as_access(b)->begin_result;
+}
+int access_end(dma_buf* b, int) {
+  access_calls += std::string("end ") + as_access(b)->name + ",";
+  return as_access(b)->end_result;
+}
+constexpr dma_buf_ops kAccessOps = {.begin_cpu_access = access_begin, .end_cpu_access = access_end};
+
+TEST_F(GemFb, cpu_access_brackets_the_imported_planes_in_order_and_unwinds_a_refusal) {
+  struct Case {
+    const char* what;
+    int begin_b, end_a, end_b;
+    int ret;
+    const char* calls;
+    const char* logged;  // or nullptr
+  } cases[] = {
+      {"both begin and end", 0, 0, 0, 0, "begin a,begin c,end c,end a,", nullptr},
+      {"the second refuses", -5, 0, 0, -5, "begin a,begin c,end a,", nullptr},
+      {"the unwinding end fails too", -5, -7, 0, -5, "begin a,begin c,end a,",
+       "[drm] *ERROR* dma_buf_end_cpu_access() failed during error handling: -7\n"},
+      {"an end fails", 0, 0, -3, 0, "begin a,begin c,end c,end a,",
+       "[drm] *ERROR* dma_buf_end_cpu_access() failed: -3\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    access_calls.clear();
+    std::string board = on_board([&] {
+      start();
+      drm_mode_fb_cmd2 r = command(DRM_FORMAT_YUV420, 4, 4);
+      test_bo* bo[3];
+      for (int i = 0; i < 3; i++) {
+        bo[i] = make_bo(4096, &r.handles[i]);
+        r.pitches[i] = 4;
+      }
+      drm_framebuffer* fb = drm_gem_fb_create(dev, file, &r);
+      ASSERT_FALSE(IS_ERR(fb));
+      access_buf a{}, b{};
+      access_buf* bufs[2] = {&a, &b};
+      const char names[2] = {'a', 'c'};
+      test_bo* imported[2] = {bo[0], bo[2]};  // plane 1 is the device's own
+      for (int i = 0; i < 2; i++) {
+        dma_resv_init(&bufs[i]->resv);
+        bufs[i]->buf.resv = &bufs[i]->resv;
+        bufs[i]->buf.ops = &kAccessOps;
+        bufs[i]->name = names[i];
+        imported[i]->base.dma_buf = &bufs[i]->buf;
+        imported[i]->base.import_attach = &bufs[i]->buf;  // any attachment marks it imported
+      }
+      b.begin_result = c.begin_b;
+      a.end_result = c.end_a;
+      b.end_result = c.end_b;
+      const int ret = drm_gem_fb_begin_cpu_access(fb, DMA_FROM_DEVICE);
+      EXPECT_EQ(ret, c.ret);
+      if (ret == 0) drm_gem_fb_end_cpu_access(fb, DMA_FROM_DEVICE);
+      EXPECT_EQ(access_calls, c.calls);
+      for (test_bo* o : imported) o->base.dma_buf = o->base.import_attach = nullptr;
+      for (access_buf* x : bufs) dma_resv_fini(&x->resv);
+      drm_framebuffer_put(fb);
+      stop();
+    });
+    if (c.logged)
+      EXPECT_NE(board.find(c.logged), std::string::npos) << board;
+    else
+      EXPECT_EQ(board.find("dma_buf_end_cpu_access() failed"), std::string::npos) << board;
+  }
 }
 
 TEST_F(GemFb, afbc_size_check) {

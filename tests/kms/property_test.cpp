@@ -283,4 +283,91 @@ TEST_F(KmsTest, blob_requests_copy_whole_blobs_and_only_the_creator_destroys) {
   });
 }
 
+// The scaling-filter property of a plane and of a CRTC: an enum of the
+// supported filters attached with "Default" (0); a mask without the default
+// or with unknown bits attaches nothing.  On a legacy device the plane's
+// value is set through its set_property slot and stored only when the slot
+// accepts it; a plane without the slot refuses.
+std::vector<std::pair<drm_property*, u64>> plane_sets;
+int plane_set_property(drm_plane*, drm_property* property, u64 value) {
+  plane_sets.push_back({property, value});
+  return value == 1 ? 0 : -EBUSY;
+}
+
+TEST_F(KmsTest, scaling_filter_properties_and_the_legacy_plane_property_set) {
+  plane_sets.clear();
+  on_board([&] {
+    make_device();
+    make_display();
+    static constexpr drm_plane_funcs with_set = {.update_plane = plane_update, .disable_plane = plane_disable,
+                                                 .destroy = drm_plane_cleanup, .set_property = plane_set_property};
+    drm_plane* plane = &disp->primary[0];
+    plane->funcs = &with_set;
+    drm_crtc* crtc = &disp->crtc[0];
+    const u32 cursor_props = disp->cursor[0].base.properties->count;
+    const u32 crtc_props = disp->crtc[1].base.properties->count;
+    for (unsigned bad : {0u, 2u, 4u, 5u}) {
+      EXPECT_EQ(drm_plane_create_scaling_filter_property(&disp->cursor[0], bad), -EINVAL) << bad;
+      EXPECT_EQ(drm_crtc_create_scaling_filter_property(&disp->crtc[1], bad), -EINVAL) << bad;
+    }
+    EXPECT_EQ(disp->cursor[0].scaling_filter_property, nullptr);
+    EXPECT_EQ(disp->crtc[1].scaling_filter_property, nullptr);
+    EXPECT_EQ(disp->cursor[0].base.properties->count, cursor_props) << "nothing attached";
+    EXPECT_EQ(disp->crtc[1].base.properties->count, crtc_props) << "nothing attached";
+    ASSERT_EQ(drm_plane_create_scaling_filter_property(plane, 3), 0);
+    ASSERT_EQ(drm_crtc_create_scaling_filter_property(crtc, 1), 0);
+    struct Attached {
+      drm_mode_object* obj;
+      drm_property* prop;
+      std::vector<std::string> names;
+    } attached[] = {{&plane->base, plane->scaling_filter_property, {"Default", "Nearest Neighbor"}},
+                    {&crtc->base, crtc->scaling_filter_property, {"Default"}}};
+    for (const Attached& a : attached) {
+      ASSERT_NE(a.prop, nullptr);
+      EXPECT_STREQ(a.prop->name, "SCALING_FILTER");
+      EXPECT_TRUE(a.prop->flags & DRM_MODE_PROP_ENUM);
+      std::vector<std::string> names;
+      drm_property_enum* e;
+      list_for_each_entry(e, &a.prop->enum_list, head) names.push_back(e->name);
+      EXPECT_EQ(names, a.names);
+      u64 v = 9;
+      EXPECT_EQ(drm_object_property_get_value(a.obj, a.prop, &v), 0);
+      EXPECT_EQ(v, 0u);
+    }
+    drm_property* plain = drm_property_create_range(dev, 0, "plain", 0, 100);
+    drm_object_attach_property(&disp->cursor[0].base, plain, 5);
+    ASSERT_EQ(drm_dev_register(dev, 0), 0);
+    drm_file* file = drm_open_minor(0);
+    struct SetCase {
+      const char* what;
+      drm_mode_object* obj;
+      drm_property* prop;
+      u64 value;
+      int ret;
+      u64 stored;
+    } cases[] = {
+        {"accepted", &plane->base, plane->scaling_filter_property, 1, 0, 1},
+        {"refused by the slot", &plane->base, plane->scaling_filter_property, 0, -EBUSY, 1},
+        {"no set_property slot", &disp->cursor[0].base, plain, 7, -EINVAL, 5},
+    };
+    for (const SetCase& c : cases) {
+      SCOPED_TRACE(c.what);
+      drm_mode_obj_set_property sp{};
+      sp.obj_id = c.obj->id;
+      sp.obj_type = DRM_MODE_OBJECT_PLANE;
+      sp.prop_id = c.prop->base.id;
+      sp.value = c.value;
+      EXPECT_EQ(request(file, NR_OBJ_SETPROPERTY, &sp), c.ret);
+      u64 v = 99;
+      EXPECT_EQ(drm_object_property_get_value(c.obj, c.prop, &v), 0);
+      EXPECT_EQ(v, c.stored);
+    }
+    const std::vector<std::pair<drm_property*, u64>> want = {{plane->scaling_filter_property, 1},
+                                                             {plane->scaling_filter_property, 0}};
+    EXPECT_EQ(plane_sets, want);
+    drm_release_file(file);
+    down();
+  });
+}
+
 }  // namespace

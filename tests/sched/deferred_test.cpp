@@ -6,6 +6,7 @@
 #include "include/kernel/preempt.h"
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/srcu.h"
+#include "include/kernel/timer.h"
 
 namespace {
 
@@ -112,6 +113,36 @@ TEST_F(Deferred, a_listed_tasklet_without_its_scheduled_bit_is_not_called_and_wa
   });
   EXPECT_EQ(count_of(board(), "WARNING: at runtime/softirq:64\n"), 1);
   EXPECT_EQ(count_of(board(), "orvdrm: tasklet SCHED state not set: func "), 1);
+}
+
+// tasklet_unlock_spin_wait polls the running bit: with sleeping allowed it
+// sleeps a tick per try until the holder (here a timer on "ktimer") clears
+// it; a tasklet that is not running lets it return at once, also with
+// interrupts masked.
+tasklet_struct spin_tl;
+void unlock_spin_tl(timer_list*) { tasklet_unlock(&spin_tl); }
+
+TEST_F(Deferred, tasklet_unlock_spin_wait_sleeps_until_the_running_bit_is_cleared) {
+  run([] {
+    static timer_list release;
+    tasklet_init(&spin_tl, tl_fn, 0);
+    const uint32_t t0 = GetTimerTicks();
+    tasklet_unlock_spin_wait(&spin_tl);  // not running
+    cpu::irq_disable();
+    tasklet_unlock_spin_wait(&spin_tl);  // not running, no sleep allowed
+    cpu::irq_enable();
+    EXPECT_EQ(GetTimerTicks() - t0, 0u);
+    ASSERT_TRUE(tasklet_trylock(&spin_tl));
+    timer_setup(&release, unlock_spin_tl, 0);
+    jiffies_update();
+    const uint32_t start = GetTimerTicks();
+    mod_timer(&release, jiffies + 5);
+    tasklet_unlock_spin_wait(&spin_tl);
+    EXPECT_EQ(spin_tl.state & (1ul << TASKLET_STATE_RUN), 0u);
+    EXPECT_GE(GetTimerTicks() - start, 5u);
+    EXPECT_LE(GetTimerTicks() - start, 7u);
+    EXPECT_EQ(tl_runs.load(), 0);
+  });
 }
 
 // ---- RCU ------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 
 #include "fixture.h"
 #include "include/kernel/mutex.h"
+#include "include/kernel/spinlock.h"
+#include "include/kernel/timer.h"
 
 namespace {
 
@@ -298,6 +300,33 @@ TEST_F(Runtime, a_younger_context_holding_nothing_waits_for_an_older_holder) {
     msleep(30);
     EXPECT_EQ(young_got.load(), 0);
     kthread_stop(t);
+  });
+}
+
+// cond_resched_lock gives the lock up for a moment: an interrupt held back
+// by the section is taken inside the call, and the caller has the section
+// (interrupts masked) again when it returns 1.
+std::atomic<int> irq_taken_in_section{-1};
+std::atomic<int> irqs_seen{0};
+int32_t note_section_irq(void*) {
+  ++irqs_seen;
+  return 1;
+}
+
+TEST_F(Runtime, cond_resched_lock_lets_a_held_back_interrupt_in_and_takes_the_lock_again) {
+  irqs_seen = 0;
+  run([&] {
+    ASSERT_NE(AttachIntHandler(11, note_section_irq, nullptr), 0);
+    DEFINE_SPINLOCK(lock);
+    spin_lock(&lock);
+    machine.raise_irq(11);
+    ndelay(1000);  // device time runs, the interrupt waits for the section's end
+    EXPECT_EQ(irqs_seen.load(), 0);
+    EXPECT_EQ(cond_resched_lock(&lock), 1);
+    EXPECT_EQ(irqs_seen.load(), 1) << "the lock was not given up";
+    EXPECT_FALSE(schedtest::irqs_on()) << "the lock was not taken again";
+    spin_unlock(&lock);
+    EXPECT_TRUE(schedtest::irqs_on());
   });
 }
 

@@ -2,6 +2,7 @@
 // port refuses every page insertion; the tests put a recorder in its place
 // to see what the fault path would map, with which protection.
 #include "include/drm/drm_device.h"
+#include "include/drm/drm_gem_ttm_helper.h"
 #include "include/kernel/kernel_stubs.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/vm_area.h"
@@ -116,6 +117,31 @@ TEST_F(Vm, mapping_set_up_refuses_private_writable_and_holds_a_reference) {
     m.vma.vm_private_data = b;
     m.vma.vm_ops->close(&m.vma);
     EXPECT_EQ(kref_read(&b->kref), refs);
+    ttm_bo_put(b);
+  });
+}
+
+// The GEM view of the mapping set-up: a refused mapping keeps the caller's
+// GEM reference; an accepted one trades it for a buffer-object reference
+// that the mapping's close gives back.
+TEST_F(Vm, gem_mapping_trades_the_gem_reference_for_a_buffer_reference) {
+  run([] {
+    ttm_buffer_object* b = make_bo(2 * kPg, TTM_PL_TT);
+    drm_gem_object* gem = &b->base;
+    const u32 gem_refs = kref_read(&gem->refcount);
+    const u32 bo_refs = kref_read(&b->kref);
+    drm_gem_object_get(gem);  // the caller's reference, as the mapping path takes it
+    Mapping priv(b, 2, VM_MAYWRITE);
+    EXPECT_EQ(drm_gem_ttm_mmap(gem, &priv.vma), -22);
+    EXPECT_EQ(kref_read(&gem->refcount), gem_refs + 1) << "refused: the caller keeps its reference";
+    EXPECT_EQ(kref_read(&b->kref), bo_refs);
+    Mapping m(b, 2);
+    ASSERT_EQ(drm_gem_ttm_mmap(gem, &m.vma), 0);
+    EXPECT_EQ(m.vma.vm_ops, &ttm_bo_vm_ops);
+    EXPECT_EQ(kref_read(&gem->refcount), gem_refs);
+    EXPECT_EQ(kref_read(&b->kref), bo_refs + 1);
+    m.vma.vm_ops->close(&m.vma);
+    EXPECT_EQ(kref_read(&b->kref), bo_refs);
     ttm_bo_put(b);
   });
 }

@@ -45,6 +45,60 @@ TEST_F(VblankTest, count_follows_a_24_bit_counter_across_its_wrap_with_scanout_t
   EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
 }
 
+// A CRTC's own counter mask, set while the CRTC is off on a device without
+// a device-wide one: no warning, the record keeps it, and the count follows
+// that CRTC's 24-bit counter across its wrap.  Set on a device that has a
+// device-wide mask, or on a running CRTC, it warns (and is still kept).
+TEST_F(VblankTest, a_crtc_counter_mask_set_while_off_counts_across_the_wrap_and_misuse_warns) {
+  std::string board = on_board([&] {
+    up_vblank(1, true, 0xfffff8);
+    dev->max_vblank_count = 0;  // the CRTC's own mask instead
+    drm_crtc* crtc = &hd->crtc[0];
+    drm_crtc_vblank_reset(crtc);
+    drm_crtc_set_max_vblank_count(crtc, 0xffffff);
+    EXPECT_EQ(dev->vblank[0].max_vblank_count, 0xffffffu);
+    ASSERT_EQ(light(0), 0);
+    ASSERT_EQ(drm_crtc_vblank_get(crtc), 0);
+    const u64 c0 = count_of(dev, 0);
+    const u64 k0 = m.vblanks_at(m.crtc[0], machine.now_ns());
+    sleep_ms(505);  // 30 frames, past the counter's wrap
+    const u64 c1 = count_of(dev, 0);
+    const u64 k1 = m.vblanks_at(m.crtc[0], machine.now_ns());
+    EXPECT_EQ(c1 - c0, k1 - k0);
+    drm_crtc_vblank_put(crtc);
+    down_vblank();
+  });
+  EXPECT_EQ(board.find("WARNING"), std::string::npos) << board;
+
+  struct Misuse {
+    const char* what;
+    bool device_mask, running;
+    const char* warning;
+  } misuses[] = {
+      {"device-wide mask", true, false, ": drm_WARN_ON(dev->max_vblank_count)\n"},
+      {"running CRTC", false, true, ": drm_WARN_ON(!READ_ONCE(vblank->inmodeset))\n"},
+  };
+  for (const Misuse& c : misuses) {
+    SCOPED_TRACE(c.what);
+    board = on_board([&] {
+      up_vblank(1, true);
+      if (!c.device_mask) dev->max_vblank_count = 0;
+      if (c.running) {
+        ASSERT_EQ(light(0), 0);
+      } else {
+        drm_crtc_vblank_reset(&hd->crtc[0]);
+      }
+      drm_crtc_set_max_vblank_count(&hd->crtc[0], 0xffff);
+      EXPECT_EQ(dev->vblank[0].max_vblank_count, 0xffffu);
+      dev->vblank[0].max_vblank_count = 0;
+      dev->max_vblank_count = 0xffffff;
+      down_vblank();
+    });
+    EXPECT_NE(board.find(c.warning), std::string::npos) << board;
+    EXPECT_EQ(board.find("WARNING", board.find("WARNING") + 1), std::string::npos) << "one warning only\n" << board;
+  }
+}
+
 // One interrupt of three is lost; the count still moves by three, and
 // neither way of counting warns.
 void missed_interrupt_case(VblankTest* t, bool counter) {
@@ -455,6 +509,76 @@ TEST_F(VblankTest, page_flip_completes_with_one_event_at_the_next_vblank) {
     flush_workqueue(system_unbound_wq);
     EXPECT_EQ(read_events().size(), 1u);
     EXPECT_EQ(hd->primary[0].state->fb, fb[0]);
+    down_vblank();
+  });
+}
+
+// A CRTC whose flip takes a target: the request hands the helper the
+// target count (relative or absolute), the committed CRTC state carries it,
+// and the flip completes with one event at the next vblank.  The helper
+// refuses a flip of a CRTC that is off.
+constexpr drm_crtc_funcs kTargetCrtcFuncs = {.reset = drm_atomic_helper_crtc_reset,
+                                             .destroy = drm_crtc_cleanup,
+                                             .page_flip = drm_atomic_helper_page_flip,
+                                             .page_flip_target = drm_atomic_helper_page_flip_target,
+                                             .atomic_duplicate_state = drm_atomic_helper_crtc_duplicate_state,
+                                             .atomic_destroy_state = drm_atomic_helper_crtc_destroy_state,
+                                             .get_vblank_counter = crtc_get_vblank_counter,
+                                             .enable_vblank = crtc_enable_vblank,
+                                             .disable_vblank = crtc_disable_vblank,
+                                             .get_vblank_timestamp = crtc_get_vblank_timestamp};
+
+TEST_F(VblankTest, a_targeted_flip_carries_its_target_into_the_committed_state) {
+  crtc_funcs = &kTargetCrtcFuncs;
+  on_board([&] {
+    up_vblank(2);
+    ASSERT_EQ(light(0), 0);
+    drm_crtc* crtc = &hd->crtc[0];
+    struct Case {
+      const char* what;
+      u32 flags;
+      s32 sequence;  // relative: as given; absolute: added to the current count
+    } cases[] = {
+        {"relative 1", DRM_MODE_PAGE_FLIP_TARGET_RELATIVE, 1},
+        {"relative 0", DRM_MODE_PAGE_FLIP_TARGET_RELATIVE, 0},
+        {"absolute next", DRM_MODE_PAGE_FLIP_TARGET_ABSOLUTE, 1},
+        {"no target: the next vblank", 0, 1},
+    };
+    int to = 1;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      drm_wait_vblank w{};  // start right after a vblank
+      w.request.type = DRM_VBLANK_RELATIVE;
+      w.request.sequence = 1;
+      ASSERT_EQ(req(NR_WAIT_VBLANK, &w), 0);
+      const u32 now = static_cast<u32>(count_of(dev, 0));
+      drm_mode_crtc_page_flip_target pf{};
+      pf.crtc_id = crtc->base.id;
+      pf.fb_id = fb[to]->base.id;
+      pf.flags = DRM_MODE_PAGE_FLIP_EVENT | c.flags;
+      const bool absolute = c.flags == DRM_MODE_PAGE_FLIP_TARGET_ABSOLUTE;
+      pf.sequence = c.flags ? (absolute ? now + c.sequence : static_cast<u32>(c.sequence)) : 0;
+      const u32 refs = dev->vblank[0].refcount;
+      ASSERT_EQ(req(NR_PAGE_FLIP, &pf), 0);
+      EXPECT_EQ(crtc->state->target_vblank, now + static_cast<u32>(c.sequence));
+      EXPECT_EQ(dev->vblank[0].refcount, refs + 1) << "the request's reference, the driver's to give back";
+      drm_crtc_vblank_put(crtc);
+      sleep_ms(25);
+      flush_workqueue(system_unbound_wq);
+      std::vector<drm_event_vblank> got = read_events();
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].base.type, DRM_EVENT_FLIP_COMPLETE);
+      EXPECT_EQ(hd->primary[0].state->fb, fb[to]);
+      to ^= 1;
+    }
+    // The second CRTC is off: the helper refuses without committing.
+    drm_modeset_acquire_ctx direct;
+    drm_modeset_acquire_init(&direct, 0);
+    EXPECT_EQ(drm_atomic_helper_page_flip_target(&hd->crtc[1], fb[0], nullptr, 0, 5, &direct), -EINVAL);
+    drm_modeset_drop_locks(&direct);
+    drm_modeset_acquire_fini(&direct);
+    EXPECT_EQ(hd->crtc[1].state->target_vblank, 0u);
+    EXPECT_EQ(hd->primary[1].state->fb, nullptr);
     down_vblank();
   });
 }
