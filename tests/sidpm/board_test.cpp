@@ -352,6 +352,29 @@ TEST(SiDpmBoard, no_thermal_vector_before_the_firmware_enables_the_interrupt) {
   EXPECT_FALSE(b.has_line("IH: thermal"));
 }
 
+// The current-level print reads the level index from the profile-index
+// register, one read, and writes nothing: its text goes to a sequence file,
+// which this system does not keep (no line on the debug board either),
+// whether the index names a level of the current state or not.
+TEST(SiDpmBoard, current_level_print_reads_the_profile_index_once_and_logs_nothing) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_NE(orv::si_dpm_funcs.print_current_performance_level, nullptr);
+    const uint32_t index = 4 * orv::si_mmTARGET_AND_CURRENT_PROFILE_INDEX;
+    for (const uint32_t level : {0u, 15u}) {
+      SCOPED_TRACE(level);
+      b.gpu->regs().poke(index, level << 4 | 0x3);
+      const uint64_t before = b.gpu->regs().accesses();
+      const size_t lines = b.lines().size();
+      orv::si_dpm_funcs.print_current_performance_level(adev);
+      EXPECT_EQ(b.gpu->regs().accesses() - before, 1u);
+      EXPECT_EQ(b.lines().size(), lines);
+    }
+  });
+}
+
 TEST(SiDpmBoard, thermal_sources_and_sensor) {
   SiBoard b;
   b.run([&] {
