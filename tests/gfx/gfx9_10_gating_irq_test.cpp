@@ -1083,7 +1083,7 @@ TEST(Gfx9And10Rlc, reset_pulses_the_rlc_bit_for_50_microseconds_keeping_the_rest
 // to 8; VMID 0 is selected again afterwards, also when the range is empty.
 TEST(Gfx9Debug, trap_config_writes_8_under_each_vmid_of_the_range_then_selects_vmid_0) {
   using g910::u32;
-  zt::Board b;
+  zt::Board b(zt::BoardConfig{.device = 0x7408});   // Derareriz, the GFX 9.4.2 chip
   b.run([&] {
     orv::zeduve_device* a = zt::Board::adev();
     ASSERT_NE(a, nullptr) << b.machine->board();

@@ -620,9 +620,9 @@ TEST(Smu13, allowed_mask_and_current_power_limit_reach_the_firmware) {
 // A display clock request sets the clock's hard minimum in MHz (memory
 // clock requests are remembered, and skipped while u-clock switching is
 // forbidden); an unknown clock type is refused with its line, and with
-// neither DCEF nor memory clock DPM on nothing is asked.  The fan modes:
-// none runs the fan at full duty, manual stops the firmware's fan control,
-// automatic starts it, other modes do nothing.
+// neither DCEF nor memory clock DPM on nothing is asked.  The fan modes on
+// a firmware without fan control: none runs the fan at full duty through
+// the thermal block, the others change nothing.
 TEST(Smu13, display_clock_requests_and_fan_modes) {
   ComputeBoard b(ct::kDerareriz);
   b.run([&](zeduve_device* adev, smu_context* smu) {
@@ -668,15 +668,16 @@ TEST(Smu13, display_clock_requests_and_fan_modes) {
     regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL1), 0xC8);
     regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL0), 0x1200);
     regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL2), 0x3F);
-    const bool fan = smu_cmn_feature_is_supported(smu, SMU_FEATURE_FAN_CONTROL_BIT);
+    // This firmware has no fan control: full duty is set through the
+    // thermal block alone, and manual and automatic send nothing.
+    ASSERT_FALSE(smu_cmn_feature_is_supported(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    from = b.mp1().trace().size();
     EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_NONE), 0);
     EXPECT_EQ(regs.peek(thm(smu13_regs::THM_CG_FDO_CTRL0)), 0x12C8u);
     EXPECT_EQ(regs.peek(thm(smu13_regs::THM_CG_FDO_CTRL2)), 1u << 11);
-    if (fan) EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
     EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_AUTO), 0);
-    if (fan) EXPECT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
     EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_MANUAL), 0);
-    if (fan) EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    EXPECT_EQ(b.mp1().trace().size(), from);
     from = b.mp1().trace().size();
     regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL0), 0x1200);
     EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, 7), 0);
@@ -686,6 +687,33 @@ TEST(Smu13, display_clock_requests_and_fan_modes) {
     regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL1), 0);
     EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_NONE), -EINVAL);
     EXPECT_EQ(b.board.lines_with("zeduve: [smu_v13_0_set_fan_control_mode]Set fan control mode failed!").size(), 1u);
+  });
+}
+
+// The fan modes where the firmware has fan control (the Derareriz firmware
+// has none, so there manual and automatic change nothing): manual stops
+// the firmware's fan control, automatic starts it again.
+TEST(Smu13, fan_modes_switch_the_firmware_fan_control_where_it_has_one) {
+  zt10::ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    zt10::ZizaBoard::bring_up(adev);
+    ASSERT_TRUE(smu_cmn_feature_is_supported(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    ASSERT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    size_t from = b.mp1.trace().size();
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_MANUAL), 0);
+    EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    EXPECT_GT(b.mp1.trace().size(), from);
+    from = b.mp1.trace().size();
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_AUTO), 0);
+    EXPECT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    EXPECT_GT(b.mp1.trace().size(), from);
+    // A firmware that refuses the switch: the mode fails with its line.
+    b.mp1.fault_message(SMU_MSG_DisableSmuFeaturesLow, {sim::Mp1Model::Fault::Respond, 0xFF});
+    b.mp1.fault_message(SMU_MSG_DisableSmuFeaturesHigh, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_MANUAL), -EINVAL);
+    b.mp1.clear_faults();
+    EXPECT_EQ(b.board.lines_with("zeduve: [smu_v13_0_set_fan_control_mode]Set fan control mode failed!").size(), 1u);
+    zt10::ZizaBoard::tear_down(adev);
   });
 }
 
