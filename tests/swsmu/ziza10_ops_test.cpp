@@ -809,4 +809,26 @@ TEST(Ziza10Ops, a_power_event_switches_the_firmware_to_dc_only_while_dpm_runs) {
   });
 }
 
+// The SMU's soft range interface (nothing in this system calls it) on the
+// discrete board: the firmware hears maximum then minimum, each with the
+// chip's clock id in the upper half, and holds the range.
+TEST(Ziza10Ops, soft_range_interface_leaves_the_range_with_the_firmware) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    const int gfx = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, SMU_GFXCLK);
+    ASSERT_GE(gfx, 0);
+    const size_t from = b.mp1.trace().size();
+    EXPECT_EQ(smu_set_soft_freq_range(smu, SMU_GFXCLK, 500, 1500), 0);
+    std::vector<std::string> sent;
+    for (size_t i = from; i < b.mp1.trace().size(); i++) sent.push_back(b.mp1.trace()[i].name);
+    EXPECT_EQ(sent, (std::vector<std::string>{"SetSoftMaxByFreq", "SetSoftMinByFreq"}));
+    EXPECT_EQ(b.mp1.soft_max, u32(gfx) << 16 | 1500);
+    EXPECT_EQ(b.mp1.soft_min, u32(gfx) << 16 | 500);
+    EXPECT_TRUE(mutex_trylock(&smu->lock));
+    mutex_unlock(&smu->lock);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
 }  // namespace ziza10_ops_test
