@@ -1,7 +1,8 @@
 // The machine model's PM4 command processor on its own: a queue in system
 // memory (GPU addresses are bus addresses before any aperture exists), the
 // packets a ring, an IB and the KIQ carry, the register-programmed form of
-// the graphics ring, and the faults a test switches on.
+// the graphics ring, the faults a test switches on, and an engine handed to
+// a new machine by a warm start.
 #include <gtest/gtest.h>
 
 #include <cstring>

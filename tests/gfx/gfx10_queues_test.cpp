@@ -1,7 +1,8 @@
 // The GFX10 block's queues on a booted Ziza 10 board: what its KIQ packets
 // asked of the command processor, the ring and IB tests on demand and on a
-// hung queue, the preemption of the graphics ring through the KIQ, and the
-// end-of-pipe interrupt enables.
+// hung queue, the preemption of the graphics ring through the KIQ, the
+// end-of-pipe interrupt enables, and the metadata records of mid-command
+// preemption.
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,7 +1,8 @@
 // GFX8 gating, interrupts, idle and soft reset: the SMU clock-gating
 // messages by chip and flags, the serdes command word, the clock-gating
-// state read back, the idle and soft-reset status decoding, and the
-// end-of-pipe interrupt's enables and ring routing.
+// state read back, the idle and soft-reset status decoding, the
+// end-of-pipe interrupt's enables and ring routing, and the wave status
+// record.
 #include "tests/gfx/gfx8_fixture.h"
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"

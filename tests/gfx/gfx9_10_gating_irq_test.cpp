@@ -6,7 +6,9 @@
 // dispatch of end-of-pipe and fault vectors to their rings, and the GFX9
 // idle wait, clock counter (through the KIQ on a Zeda 10 virtual function)
 // and wave dumps, soft reset of both, and the GFX10 KIQ enable and
-// operations table.
+// operations table.  Then the slots nothing in this system calls: the RLC
+// reset of both generations, the GFX 9.4.2 debug traps, the GFX10
+// clock-gating report and its KIQ query-status packet.
 #include <gtest/gtest.h>
 
 #include <cstdio>
