@@ -1,7 +1,8 @@
 // The machine model's PM4 command processor on its own: a queue in system
 // memory (GPU addresses are bus addresses before any aperture exists), the
 // packets a ring, an IB and the KIQ carry, the register-programmed form of
-// the graphics ring, and the faults a test switches on.
+// the graphics ring, the faults a test switches on, and an engine handed to
+// a new machine by a warm start.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -328,6 +329,43 @@ TEST_F(Cp, an_engine_removed_with_work_pending_runs_nothing_later) {
     cp.reset();   // its run was scheduled
     Delay(2);
     EXPECT_EQ(*mem(kMem + 128), 0u);
+  });
+}
+
+// A warm start hands the GPU, its engines with it, to a new machine whose
+// clock starts again.  The old machine went down with a run of the engine
+// still scheduled after three seconds of work: on the new machine the first
+// doorbell runs the queue within its latency, on the new clock.
+TEST_F(Cp, a_warm_start_runs_the_new_machines_work_on_its_own_clock) {
+  const sim::CpEngine::Ring queue{.base = kRing, .size_dw = 1024, .rptr_addr = kMem, .doorbell = kDoorbell};
+  m->run_kernel([&] {
+    memset(m->phys(kRing, 0x4000), 0, 0x4000);
+    cp = std::make_unique<sim::CpEngine>(*m, *gpu, params, sim::CpEngine::Identity{1, 0, 0});
+    cp->configure(queue);
+    write_mem(kMem + 64, 1);
+    commit(300);
+    EXPECT_EQ(*mem(kMem + 64), 1u);
+    write_mem(kMem + 68, 2);
+    gpu->doorbells().mmio_write(4 * kDoorbell, 8, ring.size());   // its run never comes
+  });
+  const uint64_t old_clock = m->now_ns();
+  ASSERT_GE(old_clock, 3'000'000'000u);
+  m.reset();
+  sim::MachineConfig c;
+  c.memory_mb = 16;
+  c.pci.push_back(gpu);
+  m = std::make_unique<orvtest::Machine>(c);
+  ring.clear();
+  m->run_kernel([&] {
+    EXPECT_LT(m->now_ns(), old_clock / 2);
+    memset(m->phys(kRing, 0x4000), 0, 0x4000);
+    cp->configure(queue);
+    write_mem(kMem + 72, 3);
+    commit();
+    EXPECT_EQ(*mem(kMem + 72), 3u) << "ran at " << m->now_ns() << " ns";
+    EXPECT_EQ(cp->rptr(), ring.size());
+    EXPECT_EQ(cp->error(), "");
+    cp.reset();
   });
 }
 

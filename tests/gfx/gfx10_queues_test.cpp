@@ -1,12 +1,18 @@
 // The GFX10 block's queues on a booted Ziza 10 board: what its KIQ packets
 // asked of the command processor, the ring and IB tests on demand and on a
-// hung queue, the preemption of the graphics ring through the KIQ, and the
-// end-of-pipe interrupt enables.
+// hung queue, the preemption of the graphics ring through the KIQ, the
+// end-of-pipe interrupt enables, and the metadata records of mid-command
+// preemption.
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gc10.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "sim/gpu/engines/cp_engine.h"
@@ -151,4 +157,124 @@ TEST(Gfx10Queues, end_of_pipe_interrupt_enables_follow_the_driver) {
     ASSERT_EQ(a->gfx.eop_irq.funcs->set(a, &a->gfx.eop_irq, 0, 1), 0);
     EXPECT_TRUE(reg(orv::regs::gc10_CP_INT_CNTL_RING0) & orv::regs::GC10_CP_INT_TIME_STAMP);
   });
+}
+
+// With mid-command-buffer preemption on, the graphics ring carries the
+// metadata records into the context save area: the constant engine's (at
+// the area's start, 10 dwords) ahead of every context control, the draw
+// engine's (at 0x100, 27 dwords holding the GDS backup address) ahead of a
+// preemptible draw IB of a VM.  On resume each record is the saved copy,
+// and a record that meets the ring's end goes on at its start.
+TEST(Gfx10Queues, preemption_writes_the_metadata_records_into_the_context_save_area) {
+  using orv::u32;
+  using orv::u64;
+  using V = std::vector<u32>;
+  const int saved = orv::zeduve_mcbp;
+  orv::zeduve_mcbp = 1;
+  zt::Board b(g10q::ziza10());
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_NE(a->virt.csa_cpu_addr, nullptr);
+    zeduve_ring* r = &a->gfx.gfx_ring[0];
+    const u64 csa = orv::zeduve_csa_vaddr(a);
+    const u64 gds = (csa + 0x20000 - a->gds_size + 4095) & ~u64{4095};
+    u32* saved_area = static_cast<u32*>(a->virt.csa_cpu_addr);
+    V ce_copy(10), de_copy(27);
+    for (u32 i = 0; i < 10; i++) ce_copy[i] = saved_area[i] = 0xCE000000 | i;
+    for (u32 i = 0; i < 27; i++) de_copy[i] = saved_area[0x40 + i] = 0xDE000000 | i;
+    V de_fresh(27, 0);
+    de_fresh[22] = u32(gds);
+    de_fresh[23] = u32(gds >> 32);
+    auto record = [](u32 header, u32 control, u64 at, const V& payload) {
+      V w{header, control, u32(at), u32(at >> 32)};
+      w.insert(w.end(), payload.begin(), payload.end());
+      return w;
+    };
+    const V ce_fresh_rec = record(0xC00C3700, 0x80100800, csa, V(10, 0));
+    const V ce_resume_rec = record(0xC00C3700, 0x80100800, csa, ce_copy);
+    const V de_fresh_rec = record(0xC01D3700, 0x40100800, csa + 0x100, de_fresh);
+    const V de_resume_rec = record(0xC01D3700, 0x40100800, csa + 0x100, de_copy);
+    // What an emitter writes, read back from the ring, then taken back;
+    // `wrap_at`: the dwords left before the ring's end when it starts.
+    auto emit = [&](auto&& fn, u32 wrap_at = 0) {
+      EXPECT_EQ(orv::zeduve_ring_alloc(r, 64), 0);
+      if (wrap_at) r->wptr = (r->wptr | r->buf_mask) + 1 - wrap_at;
+      const u64 start = r->wptr;
+      fn();
+      V w;
+      for (u64 i = start; i < r->wptr; i++) w.push_back(u32(r->ring[i & r->buf_mask]));
+      orv::zeduve_ring_undo(r);
+      return w;
+    };
+    orv::zeduve_job* job = static_cast<orv::zeduve_job*>(calloc(1, sizeof(orv::zeduve_job)));
+    job->vmid = 3;
+    const u64 ib_addr = 0x123400;
+    auto ib_words = [&](u32 flags, u32 control) {
+      return V{flags & orv::ZEDUVE_IB_FLAG_CE ? 0xC0023300u : 0xC0023F00u, u32(ib_addr), 0, control};
+    };
+    struct IbCase {
+      const char* what;
+      u32 vmid, ib_flags, emit_flags;
+      bool de_meta, resume;
+      u32 control;
+    } const ibs[] = {
+        {"preemptible draw IB", 3, orv::ZEDUVE_IB_FLAG_PREEMPT, 0, true, false, 16 | 3u << 24 | 1u << 21},
+        {"resumed draw IB", 3, orv::ZEDUVE_IB_FLAG_PREEMPT, 8, true, true, 16 | 3u << 24 | 1u << 21 | 1u << 30},
+        {"kernel IB (VMID 0)", 0, orv::ZEDUVE_IB_FLAG_PREEMPT, 0, false, false, 16 | 1u << 21},
+        {"constant-engine IB", 3, orv::ZEDUVE_IB_FLAG_PREEMPT | orv::ZEDUVE_IB_FLAG_CE, 0, false, false,
+         16 | 3u << 24 | 1u << 21},
+        {"IB not preemptible", 3, 0, 0, false, false, 16 | 3u << 24},
+    };
+    for (const IbCase& c : ibs) {
+      SCOPED_TRACE(c.what);
+      job->vmid = c.vmid;
+      orv::zeduve_ib ib{};
+      ib.gpu_addr = ib_addr;
+      ib.length_dw = 16;
+      ib.flags = c.ib_flags;
+      const V w = emit([&] { r->funcs->emit_ib(r, c.vmid ? job : nullptr, &ib, c.emit_flags); });
+      V want;
+      if (c.de_meta) want = c.resume ? de_resume_rec : de_fresh_rec;
+      const V tail = ib_words(c.ib_flags, c.control);
+      want.insert(want.end(), tail.begin(), tail.end());
+      EXPECT_EQ(w, want);
+    }
+    // Context control: the constant-engine record first, fresh or resumed.
+    for (const u32 flags : {0u, 8u}) {
+      SCOPED_TRACE(flags);
+      const V w = emit([&] { r->funcs->emit_cntxcntl(r, flags); });
+      const V& rec = flags ? ce_resume_rec : ce_fresh_rec;
+      ASSERT_EQ(w.size(), rec.size() + 3);
+      EXPECT_EQ(V(w.begin(), w.begin() + long(rec.size())), rec);
+      EXPECT_EQ(w[rec.size()], 0xC0012800u);   // then CONTEXT_CONTROL
+    }
+    // Records meeting the ring's end: the payload goes on at its start.
+    for (const u32 left : {6u, 20u}) {
+      SCOPED_TRACE(left);
+      orv::zeduve_ib ib{};
+      ib.gpu_addr = ib_addr;
+      ib.length_dw = 16;
+      ib.flags = orv::ZEDUVE_IB_FLAG_PREEMPT;
+      job->vmid = 3;
+      V w = emit([&] { r->funcs->emit_ib(r, job, &ib, 8); }, left);
+      w.resize(de_resume_rec.size());
+      EXPECT_EQ(w, de_resume_rec);
+      w = emit([&] { r->funcs->emit_cntxcntl(r, 8); }, left);
+      w.resize(ce_resume_rec.size());
+      EXPECT_EQ(w, ce_resume_rec);
+    }
+    // Without preemption neither record is written.
+    orv::zeduve_mcbp = 0;
+    EXPECT_EQ(emit([&] { r->funcs->emit_cntxcntl(r, 8); }).size(), 3u);
+    orv::zeduve_ib ib{};
+    ib.gpu_addr = ib_addr;
+    ib.length_dw = 16;
+    ib.flags = orv::ZEDUVE_IB_FLAG_PREEMPT;
+    EXPECT_EQ(emit([&] { r->funcs->emit_ib(r, job, &ib, 0); }), ib_words(0, 16 | 3u << 24));
+    orv::zeduve_mcbp = 1;
+    free(job);
+  });
+  orv::zeduve_mcbp = saved;
+  EXPECT_EQ(b.lines_with("MCBP is enabled").size(), 1u);
 }

@@ -247,4 +247,25 @@ TEST_F(Si, halting_a_stopped_rlc_writes_nothing) {
   });
 }
 
+// The device's idle wait reaches the GFX 6 block's: an idle GPU answers at
+// once; a busy one is polled in 1-microsecond steps for the device's
+// time-out and answers -110; idle again, 0 again.
+TEST_F(Si, the_devices_idle_wait_polls_the_gui_active_bit_for_the_time_out) {
+  run([&](zeduve_device* adev) {
+    const orv::dov_ip_block_type gfx = orv::DOV_IP_BLOCK_TYPE_GFX;
+    sim::GcV6V7Model::Fault& f = rig.gpu->gc_v6_v7()->fault();
+    int64_t t0 = orv::ktime_get();
+    EXPECT_EQ(orv::zeduve_device_ip_wait_for_idle(adev, gfx), 0);
+    EXPECT_LT(orv::ktime_get() - t0, 10000);
+    EXPECT_TRUE(orv::zeduve_device_ip_is_idle(adev, gfx));
+    f.gui_busy = true;
+    t0 = orv::ktime_get();
+    EXPECT_EQ(orv::zeduve_device_ip_wait_for_idle(adev, gfx), -110);
+    EXPECT_GE(orv::ktime_get() - t0, int64_t(adev->usec_timeout) * 1000);
+    EXPECT_FALSE(orv::zeduve_device_ip_is_idle(adev, gfx));
+    f.gui_busy = false;
+    EXPECT_EQ(orv::zeduve_device_ip_wait_for_idle(adev, gfx), 0);
+  });
+}
+
 }  // namespace

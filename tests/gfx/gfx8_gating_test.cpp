@@ -1,7 +1,8 @@
 // GFX8 gating, interrupts, idle and soft reset: the SMU clock-gating
 // messages by chip and flags, the serdes command word, the clock-gating
-// state read back, the idle and soft-reset status decoding, and the
-// end-of-pipe interrupt's enables and ring routing.
+// state read back, the idle and soft-reset status decoding, the
+// end-of-pipe interrupt's enables and ring routing, and the wave status
+// record.
 #include "tests/gfx/gfx8_fixture.h"
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
@@ -434,5 +435,39 @@ TEST(Gfx8Gating, power_gating_per_cu_bits_and_the_smu_request) {
       EXPECT_EQ(b.reg(g8::mmRLC_PG_CNTL), c.pg_cntl);
       EXPECT_EQ(g_pg, c.smu);
     }
+  });
+}
+
+// The wave status record through the graphics funcs' slot: a record type 0,
+// then the 19 wave registers, each read by a forced read of its indirect
+// index for the SIMD and wave, in the record's order, appended at the
+// caller's field counter.
+TEST(Gfx8Waves, status_record_reads_the_19_registers_in_order_at_the_callers_counter) {
+  Gfx8Board b(kVivur);
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr);
+    ASSERT_TRUE(a->gfx.funcs && a->gfx.funcs->read_wave_data);
+    // The data register answers the index word it was asked with.
+    b.gpu->regs().on_read(4 * g8::mmSQ_IND_DATA, [&](uint32_t, uint32_t) { return b.reg(g8::mmSQ_IND_INDEX); });
+    const u32 order[19] = {0x12, 0x18, 0x19, 0x27E, 0x27F, 0x14, 0x1A, 0x1B, 0x15, 0x16,
+                           0x13, 0x17, 0x26C, 0x26D, 0x26E, 0x26F, 0x1C, 0x27C, 0x11};
+    struct Case {
+      u32 simd, wave;
+      int start;
+    } const cases[] = {{0, 0, 0}, {3, 9, 2}, {1, 15, 5}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.simd << " " << c.wave);
+      u32 dst[32];
+      std::fill(std::begin(dst), std::end(dst), 0xCCCCCCCCu);
+      int n = c.start;
+      a->gfx.funcs->read_wave_data(a, c.simd, c.wave, dst, &n);
+      ASSERT_EQ(n, c.start + 20);
+      for (int i = 0; i < c.start; i++) EXPECT_EQ(dst[i], 0xCCCCCCCCu) << "before the counter";
+      EXPECT_EQ(dst[c.start], 0u);
+      for (int i = 0; i < 19; i++) EXPECT_EQ(dst[c.start + 1 + i], c.wave | c.simd << 4 | order[i] << 16 | 0x2000) << i;
+      EXPECT_EQ(dst[c.start + 20], 0xCCCCCCCCu) << "past the record";
+    }
+    b.gpu->regs().on_read(4 * g8::mmSQ_IND_DATA, [](uint32_t, uint32_t v) { return v; });
   });
 }

@@ -9,6 +9,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v8_0.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_csa.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 
 namespace {
@@ -218,6 +219,56 @@ TEST(Gfx8Ring, ib_packets_of_graphics_and_compute_rings) {
   ib.flags = orv::ZEDUVE_IB_FLAG_RESET_GDS_MAX_WAVE_ID;
   c.ring.funcs->emit_ib(&c.ring, &job, &ib, 0);
   EXPECT_EQ(c.words(), (V{0xc0016800, 0x1348, 0x7ff, 0xc0023f00, 0x34567890, 0x12, 16 | 3 << 24 | 0x800000}));
+}
+
+// On a virtual function a preemptible draw IB of a VM is preceded by the
+// draw-engine metadata record at the context save area's 0x100: 20 payload
+// dwords (30 with chained IBs), all 0 but the GDS backup address (the area
+// + 4096) at words 12 and 13 (22 and 23); a kernel IB, a constant-engine IB
+// or an IB not preemptible gets none, and neither does a bare-metal device.
+TEST(Gfx8Ring, preemptible_draw_ib_on_a_virtual_function_writes_the_draw_engine_metadata_first) {
+  struct Case {
+    const char* what;
+    bool vf, chained;
+    u32 vmid, ib_flags;
+    bool meta;
+  } const cases[] = {
+      {"virtual function", true, false, 3, orv::ZEDUVE_IB_FLAG_PREEMPT, true},
+      {"chained IBs", true, true, 3, orv::ZEDUVE_IB_FLAG_PREEMPT, true},
+      {"kernel IB", true, false, 0, orv::ZEDUVE_IB_FLAG_PREEMPT, false},
+      {"constant-engine IB", true, false, 3, orv::ZEDUVE_IB_FLAG_PREEMPT | orv::ZEDUVE_IB_FLAG_CE, false},
+      {"not preemptible", true, false, 3, 0, false},
+      {"bare metal", false, false, 3, orv::ZEDUVE_IB_FLAG_PREEMPT, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRing r(&orv::gfx_v8_0_ring_funcs_gfx);
+    r.adev->vm_manager.max_pfn = 1ull << 28;   // a 40-bit address space
+    if (c.vf) r.adev->virt.caps = orv::ZEDUVE_SRIOV_CAPS_IS_VF;
+    r.adev->virt.chained_ib_support = c.chained;
+    const u64 csa = orv::zeduve_csa_vaddr(r.adev);
+    orv::zeduve_ib ib{};
+    ib.gpu_addr = 0x12'3456'7890ull;
+    ib.length_dw = 16;
+    ib.flags = c.ib_flags;
+    orv::zeduve_job job{};
+    job.vmid = c.vmid;
+    r.ring.funcs->emit_ib(&r.ring, &job, &ib, 0);
+    V want;
+    if (c.meta) {
+      const u32 payload = c.chained ? 30 : 20, at = c.chained ? 22 : 12;
+      want = {0xC0003700u | (payload - 1) << 16, 0x40100800, u32(csa + 0x100), u32((csa + 0x100) >> 32)};
+      V data(payload - 3, 0);
+      data[at] = u32(csa + 4096);
+      data[at + 1] = u32((csa + 4096) >> 32);
+      want.insert(want.end(), data.begin(), data.end());
+    }
+    const bool ce = c.ib_flags & orv::ZEDUVE_IB_FLAG_CE;
+    const u32 preempt = c.vf && (c.ib_flags & orv::ZEDUVE_IB_FLAG_PREEMPT) ? 0x200000u : 0u;
+    const V tail = {ce ? 0xc0023300u : 0xc0023f00u, 0x34567890, 0x12, 16 | c.vmid << 24 | preempt};
+    want.insert(want.end(), tail.begin(), tail.end());
+    EXPECT_EQ(r.words(), want);
+  }
 }
 
 TEST(Gfx8Ring, pipeline_sync_waits_for_the_last_sequence_on_the_rings_engine) {

@@ -6,7 +6,9 @@
 // dispatch of end-of-pipe and fault vectors to their rings, and the GFX9
 // idle wait, clock counter (through the KIQ on a Zeda 10 virtual function)
 // and wave dumps, soft reset of both, and the GFX10 KIQ enable and
-// operations table.
+// operations table.  Then the slots nothing in this system calls: the RLC
+// reset of both generations, the GFX 9.4.2 debug traps, the GFX10
+// clock-gating report and its KIQ query-status packet.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -20,6 +22,10 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/workqueue.h"
+#include "include/kernel/mutex.h"
+#include "include/kernel/spinlock.h"
+#include "include/kernel/timer.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/engines/gc_v9_model.h"
 #include "tests/gfx/gfx8_fixture.h"
@@ -1027,4 +1033,179 @@ TEST(Gfx10Ops, bank_select_wave_dumps_and_perfmon_clock) {
     }
   });
   EXPECT_EQ(b.lines_with("WARNING: at drivers/gpu/drm/dov/zeduve/gfx_v10_0").size(), 2u) << b.machine->board();
+}
+
+// The RLC reset slot of both generations: bit 2 of GRBM_SOFT_RESET set with
+// the register's other bits kept, held 50 microseconds, cleared, and 50 more
+// before the slot returns.
+TEST(Gfx9And10Rlc, reset_pulses_the_rlc_bit_for_50_microseconds_keeping_the_rest) {
+  using g910::u32;
+  for (const uint16_t device : {uint16_t{0x687F}, uint16_t{0x731F}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << device);
+    zt::Board b(zt::BoardConfig{.device = device});
+    b.run([&] {
+      orv::zeduve_device* a = zt::Board::adev();
+      ASSERT_NE(a, nullptr) << b.machine->board();
+      namespace r = orv::regs;
+      const bool gfx10 = device == 0x731F;
+      const u32 at = gfx10 ? 4 * (a->reg_offset[orv::GC_HWIP][0][r::gc10_GRBM_SOFT_RESET.seg] + r::gc10_GRBM_SOFT_RESET.off)
+                           : 4 * orv::gc9_addr(a, r::gc9_GRBM_SOFT_RESET);
+      // The GFX10 board's RLC table is the live block's; the GFX9 board's
+      // graphics block is a test block, so its table is called itself.
+      const orv::zeduve_rlc_funcs* f = gfx10 ? a->gfx.rlc.funcs : &orv::gfx_v9_0_rlc_funcs;
+      ASSERT_TRUE(f && f->reset);
+      struct Write {
+        u32 value;
+        uint64_t ns;
+      };
+      std::vector<Write> writes;
+      const sim::RegisterFile::WriteHook before = b.gpu->regs().write_hook(at);
+      b.gpu->regs().on_write(at, [&](uint32_t o, uint32_t v, uint32_t old) {
+        writes.push_back({v, b.machine->now_ns()});
+        if (before) before(o, v, old);
+      });
+      b.gpu->regs().poke(at, 0x10001);
+      const uint64_t t0 = b.machine->now_ns();
+      f->reset(a);
+      const uint64_t t1 = b.machine->now_ns();
+      b.gpu->regs().on_write(at, before ? before : sim::RegisterFile::WriteHook([](uint32_t, uint32_t, uint32_t) {}));
+      ASSERT_EQ(writes.size(), 2u);
+      EXPECT_EQ(writes[0].value, 0x10005u);
+      EXPECT_EQ(writes[1].value, 0x10001u);
+      EXPECT_GE(writes[1].ns - writes[0].ns, 50'000u);
+      EXPECT_GE(t1 - writes[1].ns, 50'000u);
+      EXPECT_GE(writes[0].ns, t0);
+      EXPECT_EQ(b.gpu->regs().peek(at), 0x10001u);
+    });
+  }
+}
+
+// The GFX 9.4.2 debug traps: under the queue-select lock every VMID from
+// the first to the one before the end is selected and its trap control set
+// to 8; VMID 0 is selected again afterwards, also when the range is empty.
+TEST(Gfx9Debug, trap_config_writes_8_under_each_vmid_of_the_range_then_selects_vmid_0) {
+  using g910::u32;
+  zt::Board b(zt::BoardConfig{.device = 0x7408});   // Derareriz, the GFX 9.4.2 chip
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    namespace r = orv::regs;
+    const u32 cntl = 4 * orv::gc9_addr(a, r::gc9_GRBM_GFX_CNTL);
+    const u32 trap = 4 * orv::gc9_addr(a, r::gc9_SPI_GDBG_PER_VMID_CNTL);
+    std::vector<std::pair<u32, u32>> writes;   // {VMID selected, value}
+    b.gpu->regs().on_write(trap, [&](uint32_t, uint32_t v, uint32_t) {
+      writes.push_back({(b.gpu->regs().peek(cntl) >> 4) & 0xF, v});
+    });
+    struct Case {
+      u32 first, end;
+      std::vector<std::pair<u32, u32>> want;
+    } const cases[] = {{3, 6, {{3, 8}, {4, 8}, {5, 8}}}, {8, 9, {{8, 8}}}, {5, 5, {}}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.first << ".." << c.end);
+      writes.clear();
+      b.gpu->regs().poke(cntl, 0x7F);
+      orv::gfx_v9_4_2_debug_trap_config_init(a, c.first, c.end);
+      EXPECT_EQ(writes, c.want);
+      EXPECT_EQ(b.gpu->regs().peek(cntl), 0u);
+      EXPECT_TRUE(orv::mutex_trylock(&a->srbm_mutex)) << "the lock is released";
+      orv::mutex_unlock(&a->srbm_mutex);
+    }
+    b.gpu->regs().on_write(trap, [](uint32_t, uint32_t, uint32_t) {});
+  });
+}
+
+// The GFX10 clock-gating report through the graphics block's slot: six
+// reads through the KIQ, each state bit OR-ed into the caller's word, which
+// keeps the bits it had.
+TEST(Gfx10Gating, reported_clock_gating_follows_the_registers_and_keeps_the_callers_bits) {
+  using g910::u32;
+  zt::Board b(zt::BoardConfig{.device = 0x731F});
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    namespace r = orv::regs;
+    auto at = [&](r::gc10_reg g) { return 4 * (a->reg_offset[orv::GC_HWIP][0][g.seg] + g.off); };
+    const orv::zeduve_ip_block* gfx = nullptr;
+    for (int i = 0; i < a->num_ip_blocks; i++)
+      if (a->ip_blocks[i].version->type == orv::DOV_IP_BLOCK_TYPE_GFX) gfx = &a->ip_blocks[i];
+    ASSERT_TRUE(gfx && gfx->version->funcs->get_clockgating_state);
+    struct Case {
+      u32 override_, cgcg, mem_slp, cp_slp, cgcg_3d, start, want;
+    } const cases[] = {
+        // Overrides set, nothing on: the caller's bits alone.
+        {0x104, 0, 0, 0, 0, 0x400, 0x400},
+        {0x104, 0, 0, 0, 0, 0, 0},
+        // Each override bit clear gives its gating.
+        {0x004, 0, 0, 0, 0, 0, 0x80000000},
+        {0x100, 0, 0, 0, 0, 0, 0x1},
+        // Coarse grain and its light sleep, each on its own.
+        {0x104, 1, 0, 0, 0, 0, 0x4},
+        {0x104, 2, 0, 0, 0, 0, 0x8},
+        // Memory light sleep of the RLC and of the CP.
+        {0x104, 0, 1, 0, 0, 0, 0x82},
+        {0x104, 0, 0, 1, 0, 0, 0x42},
+        // 3D coarse grain and its light sleep.
+        {0x104, 0, 0, 0, 1, 0, 0x100000},
+        {0x104, 0, 0, 0, 2, 0, 0x200000},
+        // Everything on.
+        {0, 3, 1, 1, 3, 0x10, 0x803000DF},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << std::hex << c.override_ << " " << c.cgcg << " " << c.mem_slp << " " << c.cp_slp
+                                      << " " << c.cgcg_3d);
+      b.gpu->regs().poke(at(r::gc10_RLC_CGTT_MGCG_OVERRIDE), c.override_);
+      b.gpu->regs().poke(at(r::gc10_RLC_CGCG_CGLS_CTRL), c.cgcg);
+      b.gpu->regs().poke(at(r::gc10_RLC_MEM_SLP_CNTL), c.mem_slp);
+      b.gpu->regs().poke(at(r::gc10_CP_MEM_SLP_CNTL), c.cp_slp);
+      b.gpu->regs().poke(at(r::gc10_RLC_CGCG_CGLS_CTRL_3D), c.cgcg_3d);
+      u32 flags = c.start;
+      gfx->version->funcs->get_clockgating_state(a, &flags);
+      EXPECT_EQ(flags, c.want);
+    }
+  });
+}
+
+// A query-status request for the graphics and a compute queue through the
+// GFX10 KIQ table: the command processor writes the 64-bit fence value to
+// the address the packet names, and the packet carries the target's
+// doorbell and, for the graphics queue only, engine select 4.
+TEST(Gfx10Queues, kiq_query_status_fences_the_queue_with_its_doorbell_and_engine) {
+  using g910::u32;
+  zt::Board b(zt::BoardConfig{.device = 0x731F});
+  b.run([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    orv::zeduve_kiq& kiq = a->gfx.kiq;
+    ASSERT_EQ(kiq.pmf, &orv::gfx_v10_0_kiq_pm4_funcs);
+    ASSERT_EQ(kiq.pmf->query_status_size, 7u);
+    u32 slot = 0;
+    ASSERT_EQ(orv::zeduve_device_wb_alloc(a, &slot), 0);
+    const orv::u64 addr = a->wb.gpu_addr + 4ull * slot;
+    struct Case {
+      orv::zeduve_ring* target;
+      orv::u64 seq;
+    } const cases[] = {{&a->gfx.gfx_ring[0], 0x1122334455667788ull}, {&a->gfx.compute_ring[0], 0x00000001FFFFFFFEull}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.target->name);
+      a->wb.wb[slot] = 0;
+      a->wb.wb[slot + 1] = 0;
+      const bool gfx = c.target->funcs->type == orv::ZEDUVE_RING_TYPE_GFX;
+      orv::spin_lock(&kiq.ring_lock);
+      ASSERT_EQ(orv::zeduve_ring_alloc(&kiq.ring, kiq.pmf->query_status_size), 0);
+      const orv::u64 start = kiq.ring.wptr;
+      kiq.pmf->kiq_query_status(&kiq.ring, c.target, addr, c.seq);
+      std::vector<u32> words;
+      for (orv::u64 w = start; w < kiq.ring.wptr; w++) words.push_back(u32(kiq.ring.ring[w & kiq.ring.buf_mask]));
+      orv::zeduve_ring_commit(&kiq.ring);
+      orv::spin_unlock(&kiq.ring_lock);
+      const u32 dw2 = (c.target->doorbell_index << 2 & 0x0FFFFFFC) | (gfx ? 0x08000000u : 0u);
+      EXPECT_EQ(words, (std::vector<u32>{0xC005A400, 0x80000000, dw2, u32(addr), u32(addr >> 32), u32(c.seq),
+                                         u32(c.seq >> 32)}));
+      orv::msleep(2);
+      EXPECT_EQ(a->wb.wb[slot], u32(c.seq));
+      EXPECT_EQ(a->wb.wb[slot + 1], u32(c.seq >> 32));
+    }
+    orv::zeduve_device_wb_free(a, slot);
+    EXPECT_EQ(b.gpu->gc10()->kiq()->error(), "");
+  });
 }

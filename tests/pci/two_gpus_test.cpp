@@ -13,6 +13,7 @@
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/micro/mp1_model.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 #include "tests/support/test_machine.h"
@@ -95,6 +96,57 @@ TEST(TwoGpusWithoutBootFramebuffer, both_are_probed_and_start) {
   EXPECT_TRUE(m.lines_with("is not the boot display").empty()) << m.machine->board();
   EXPECT_EQ(m.lines_with("[drm] Initialized zeduve").size(), 2u) << m.machine->board();
   m.expect_no_error_lines();
+}
+
+// The messages of a GPU's SMU firmware named `name`, as name(argument).
+std::vector<std::string> smu_messages(sim::Gpu& g, const std::string& name) {
+  std::vector<std::string> out;
+  if (!g.mp1()) return out;
+  for (const auto& m : g.mp1()->trace())
+    if (m.name == name) out.push_back(m.name + "(" + std::to_string(m.arg) + ")");
+  return out;
+}
+
+// With one discrete GPU beside the APU there is no multi-GPU fan boost.
+TEST(TwoGpusWithoutBootFramebuffer, one_discrete_gpu_gets_no_fan_boost) {
+  TwoGpus m(-1);
+  ASSERT_EQ(m.lines_with("[drm] Initialized zeduve").size(), 2u) << m.machine->board();
+  EXPECT_EQ(smu_messages(*m.discrete, "SetMGpuFanBoostLimitRpm"), std::vector<std::string>{});
+}
+
+// Two discrete Ziza 10 boards: late init gives each the multi-GPU fan
+// boost once, and each SMU firmware hears the limit; the 0x7312 board of
+// revision 0 asks for 53640 RPM, the other for 0 (the firmware's own).
+TEST(TwoDiscreteGpus, each_gets_the_multi_gpu_fan_boost_once) {
+  sim::GpuConfig a;
+  a.device_id = 0x7310;
+  auto first = std::make_shared<sim::Gpu>(a);
+  first->set_address(1, 0, 0);
+  sim::GpuConfig b;
+  b.device_id = 0x7312;
+  auto second = std::make_shared<sim::Gpu>(b);
+  second->set_address(2, 0, 0);
+  EXPECT_FALSE(sim::plug_monitor(*first, "").empty());
+  EXPECT_FALSE(sim::plug_monitor(*second, "").empty());
+  sim::MachineConfig c;
+  c.pci = {first, second};
+  c.boot_framebuffer_in_ram = true;
+  orvtest::Machine machine(c);
+  sim::fixtures::install_board_files(machine, *first);
+  sim::fixtures::install_board_files(machine, *second);
+  (void)machine.boot(nullptr, 1);
+  machine.run_for_ms(300);
+  size_t started = 0;
+  for (const std::string& l : machine.board_lines()) started += l.find("[drm] Initialized zeduve") != std::string::npos;
+  ASSERT_EQ(started, 2u) << machine.board();
+  EXPECT_EQ(smu_messages(*first, "SetMGpuFanBoostLimitRpm"), std::vector<std::string>{"SetMGpuFanBoostLimitRpm(0)"})
+      << machine.board();
+  EXPECT_EQ(smu_messages(*second, "SetMGpuFanBoostLimitRpm"), std::vector<std::string>{"SetMGpuFanBoostLimitRpm(53640)"})
+      << machine.board();
+  for (const std::string& l : machine.board_lines()) {
+    EXPECT_EQ(l.find("enable mgpu fan boost failed"), std::string::npos) << l;
+    if (l.find("*ERROR*") != std::string::npos) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+  }
 }
 
 }  // namespace two_gpus

@@ -1831,4 +1831,43 @@ TEST(Zeda10Hwmgr, the_core_picks_the_zeda10_back_end) {
   });
 }
 
+// The SMU buffer slot hands the firmware the buffer's CPU address (high
+// word first), then its GPU address and size for the log.  Taking the
+// thermal controller down restores the fan's saved mode and stops the
+// firmware's fan control; a board without a fan keeps both as they are.
+TEST(Zeda10Hwmgr, buffer_notice_and_thermal_controller_teardown) {
+  run([] {
+    Rig r;
+    ASSERT_EQ(r.init(), 0);
+    const pk::pp_hwmgr_funcs& f = *r.h->hwmgr_funcs;
+    r.s.sent.clear();
+    ASSERT_EQ(f.notify_smu_buffer_address(r.h, 0x11, 0x22, 0x33, 0x44, 0x1000), 0);
+    EXPECT_EQ(r.s.sent, (std::vector<Msg>{{pk::Z10_MSG_SetSystemVirtualDramAddrHigh, 0x22},
+                                          {pk::Z10_MSG_SetSystemVirtualDramAddrLow, 0x11},
+                                          {pk::Z10_MSG_DramLogSetDramAddrHigh, 0x44},
+                                          {pk::Z10_MSG_DramLogSetDramAddrLow, 0x33},
+                                          {pk::Z10_MSG_DramLogSetDramSize, 0x1000}}));
+    for (const bool no_fan : {false, true}) {
+      SCOPED_TRACE(no_fan);
+      r.h->thermal_controller.no_fan = no_fan;
+      r.d()->smu_features[pk::GNLD_FAN_CONTROL].supported = true;
+      r.d()->smu_features[pk::GNLD_FAN_CONTROL].enabled = true;
+      r.h->fan_default_mode = true;
+      r.reg(kThm, 0x64) = 0xABCD0000u | (4u << 11) | 0x5A;
+      pk::zeda10_fan_ctrl_set_static_mode(r.h, 1);
+      const uint32_t manual = r.reg(kThm, 0x64);
+      r.s.sent.clear();
+      ASSERT_EQ(f.uninitialize_thermal_controller(r.h), 0);
+      if (no_fan) {
+        EXPECT_EQ(r.reg(kThm, 0x64), manual);
+        EXPECT_TRUE(r.s.sent.empty());
+      } else {
+        EXPECT_EQ(r.reg(kThm, 0x64), 0xABCD0000u | (4u << 11) | 0x5A);
+        EXPECT_TRUE(r.s.got(pk::ZEDA10_MSG_DisableSmuFeatures));
+        EXPECT_FALSE(r.d()->smu_features[pk::GNLD_FAN_CONTROL].enabled);
+      }
+    }
+  });
+}
+
 }  // namespace zeda10_hwmgr_test

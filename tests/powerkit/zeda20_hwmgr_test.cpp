@@ -1310,4 +1310,20 @@ TEST(Zeda20Hwmgr, power_limit_and_thermal_alert) {
   });
 }
 
+// The SMU buffer slot hands the firmware the buffer's CPU address (high
+// word first), then its GPU address and size for the log.
+TEST(Zeda20Hwmgr, buffer_notice_sends_the_addresses_and_the_size) {
+  zrig::printed([] {
+    Z20 z;
+    ASSERT_EQ(z.start(), 0);
+    z.s.sent.clear();
+    EXPECT_EQ(Z20::f().notify_smu_buffer_address(z.hw(), 0x11, 0x22, 0x33, 0x44, 0x1000), 0);
+    EXPECT_EQ(z.s.sent, (std::vector<Msg>{{pk::ZEDA12_MSG_SetSystemVirtualDramAddrHigh, 0x22},
+                                          {pk::ZEDA12_MSG_SetSystemVirtualDramAddrLow, 0x11},
+                                          {pk::ZEDA12_MSG_DramLogSetDramAddrHigh, 0x44},
+                                          {pk::ZEDA12_MSG_DramLogSetDramAddrLow, 0x33},
+                                          {pk::ZEDA12_MSG_DramLogSetDramSize, 0x1000}}));
+  });
+}
+
 }  // namespace zeda20_hwmgr_test

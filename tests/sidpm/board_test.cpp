@@ -329,6 +329,52 @@ TEST(SiDpmBoard, thermal_vectors_follow_the_limits_of_the_interrupt_register) {
   }
 }
 
+// Until the firmware has enabled the thermal interrupt, the thermal block
+// raises nothing, whatever the temperature does against the limits; here
+// the SMC answers the enable with success without carrying it out, so the
+// driver starts as usual and no crossing raises a vector.
+TEST(SiDpmBoard, no_thermal_vector_before_the_firmware_enables_the_interrupt) {
+  SiBoard b;
+  b.smc().set_answer(orv::SI_MSG_EnableThermalInterrupt, sim::SiSmcModel::Answer::Other, 1);
+  b.run();
+  ASSERT_NE(SiBoard::adev(), nullptr);
+  ASSERT_FALSE(b.smc().thermal_interrupt());
+  ASSERT_NE(b.gpu->ih_writer(), nullptr);
+  const uint32_t v = b.gpu->regs().peek(4 * orv::si_mmCG_THERMAL_INT);
+  const uint32_t high = (v >> 8) & 0xFF, low = (v >> 16) & 0xFF;
+  ASSERT_GT(high, low + 2);
+  ASSERT_EQ(v & (3u << 24), 0u) << "both sources unmasked";
+  for (const uint32_t degrees : {high - 1, high, high + 3, low, low - 1, high}) {
+    b.smc().set_temperature(degrees);
+    b.run([] { orv::msleep(20); });
+    EXPECT_EQ(b.smc().thermal_vectors(), 0u) << degrees;
+  }
+  EXPECT_FALSE(b.has_line("IH: thermal"));
+}
+
+// The current-level print reads the level index from the profile-index
+// register, one read, and writes nothing: its text goes to a sequence file,
+// which this system does not keep (no line on the debug board either),
+// whether the index names a level of the current state or not.
+TEST(SiDpmBoard, current_level_print_reads_the_profile_index_once_and_logs_nothing) {
+  SiBoard b;
+  b.run([&] {
+    orv::zeduve_device* adev = SiBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    ASSERT_NE(orv::si_dpm_funcs.print_current_performance_level, nullptr);
+    const uint32_t index = 4 * orv::si_mmTARGET_AND_CURRENT_PROFILE_INDEX;
+    for (const uint32_t level : {0u, 15u}) {
+      SCOPED_TRACE(level);
+      b.gpu->regs().poke(index, level << 4 | 0x3);
+      const uint64_t before = b.gpu->regs().accesses();
+      const size_t lines = b.lines().size();
+      orv::si_dpm_funcs.print_current_performance_level(adev);
+      EXPECT_EQ(b.gpu->regs().accesses() - before, 1u);
+      EXPECT_EQ(b.lines().size(), lines);
+    }
+  });
+}
+
 TEST(SiDpmBoard, thermal_sources_and_sensor) {
   SiBoard b;
   b.run([&] {

@@ -29,6 +29,7 @@
 #include "drivers/gpu/drm/dov/pm/powerkit/zeduve_powerkit.h"
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
@@ -315,6 +316,49 @@ TEST_P(DisplayPowerBoard, a_mode_set_sends_its_display_clocks_to_the_firmware) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, DisplayPowerBoard, ::testing::ValuesIn(kBoards, kBoards + 3),
+                         [](const auto& i) { return std::string(i.param.name); });
+
+// The SMU's private buffer on the SMU 9 boards: this system's device init
+// always leaves its size at 0 (the setting needs a 64-bit OS); with a size
+// the block's late init makes the buffer and the firmware hears its CPU
+// address (high word 0), its GPU address and size as the log buffer.
+class Smu9PowerBoard : public ::testing::TestWithParam<Board> {};
+
+TEST_P(Smu9PowerBoard, late_init_hands_the_firmware_the_private_buffer) {
+  const Board& board = GetParam();
+  Booted b = boot(board);
+  const size_t from = b.mp1().trace().size();
+  uint64_t gpu = 0;
+  uintptr_t cpu = 0;
+  b.on_device([&](orv::zeduve_device* adev) {
+    EXPECT_EQ(adev->pm.smu_prv_buffer_size, 0u);
+    EXPECT_EQ(adev->pm.smu_prv_buffer, nullptr);
+    adev->pm.smu_prv_buffer_size = 0x4000;
+    ASSERT_EQ(pk::pp_ip_funcs.late_init(adev), 0);
+    ASSERT_NE(adev->pm.smu_prv_buffer, nullptr);
+    gpu = orv::zeduve_bo_gpu_offset(adev->pm.smu_prv_buffer);
+    void* addr = nullptr;
+    size_t size = 0;
+    ASSERT_EQ(adev->pp_funcs->get_smu_prv_buffer_details(adev->pp_handle, &addr, &size), 0);
+    EXPECT_EQ(size, 0x4000u);
+    cpu = reinterpret_cast<uintptr_t>(addr);
+  });
+  std::vector<std::string> sent;
+  for (size_t i = from; i < b.mp1().trace().size(); i++) {
+    const sim::Mp1Message& m = b.mp1().trace()[i];
+    if (m.name.rfind("SetSystemVirtualDram", 0) == 0 || m.name.rfind("DramLog", 0) == 0) sent.push_back(m.name + "(" + std::to_string(m.arg) + ")");
+    EXPECT_EQ(m.response, 1u) << m.name;
+  }
+  auto msg = [](const char* n, uint64_t v) { return std::string(n) + "(" + std::to_string(uint32_t(v)) + ")"; };
+  EXPECT_EQ(sent, (std::vector<std::string>{msg("SetSystemVirtualDramAddrHigh", 0),
+                                            msg("SetSystemVirtualDramAddrLow", cpu),
+                                            msg("DramLogSetDramAddrHigh", gpu >> 32),
+                                            msg("DramLogSetDramAddrLow", gpu), msg("DramLogSetDramSize", 0x4000)}));
+  EXPECT_EQ(b.mp1().dram_log, gpu);
+  EXPECT_EQ(b.count("failed to notify SMU buffer address"), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Smu9PowerBoard, ::testing::ValuesIn(kBoards, kBoards + 3),
                          [](const auto& i) { return std::string(i.param.name); });
 
 }  // namespace soc15pk_board_test

@@ -612,4 +612,38 @@ TEST(Roroze, ultimate_frequencies_ask_the_firmware_or_take_the_boot_values) {
   });
 }
 
+// The PPTable dump prints its head line and then the fields of the table
+// the driver holds, in hexadecimal, the 13 clock descriptors as blocks;
+// without a table it prints nothing.
+TEST(Roroze, pptable_dump_prints_the_fields_of_the_table) {
+  ComputeBoard b(kRoroze);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    ASSERT_NE(smu->ppt_funcs->dump_pptable, nullptr);
+    const u8* t = static_cast<const u8*>(smu->smu_table.driver_pptable);
+    ASSERT_NE(t, nullptr);
+    size_t from = b.line_count();
+    smu->ppt_funcs->dump_pptable(smu);
+    const std::vector<std::string> lines = b.lines_from(from);
+    ASSERT_EQ(lines.size(), 1u + 1 + 2 + 3 + 13 * 3 + 16 + 4 + 3);
+    char want[96];
+    EXPECT_EQ(lines[0], "zeduve: Dumped PPTable:");
+    ::snprintf(want, sizeof want, "zeduve: Version = 0x%08x", unsigned(t[0] | t[1] << 8 | t[2] << 16 | t[3] << 24));
+    EXPECT_EQ(lines[1], want);
+    EXPECT_EQ(lines[2].rfind("zeduve: SocketPowerLimitAc[0] = 0x", 0), 0u);
+    EXPECT_EQ(lines[4].rfind("zeduve: TemperatureLimit[Edge] = 0x", 0), 0u);
+    EXPECT_EQ(lines[7], "zeduve: [DpmDescriptor 0]");
+    EXPECT_EQ(lines[7 + 12 * 3], "zeduve: [DpmDescriptor 12]");
+    EXPECT_EQ(lines[46].rfind("zeduve: FreqTableGfx[0] = 0x", 0), 0u);
+    ::snprintf(want, sizeof want, "zeduve: FanMaximumRpm = 0x%x", unsigned(smu->fan_max_rpm));
+    EXPECT_EQ(lines[lines.size() - 3], want);
+    EXPECT_EQ(lines.back().rfind("zeduve: BoardReserved[0] = 0x", 0), 0u);
+    void* held = smu->smu_table.driver_pptable;
+    smu->smu_table.driver_pptable = nullptr;
+    from = b.line_count();
+    smu->ppt_funcs->dump_pptable(smu);
+    EXPECT_EQ(b.lines_from(from), std::vector<std::string>{});
+    smu->smu_table.driver_pptable = held;
+  });
+}
+
 }  // namespace roroze_test

@@ -15,6 +15,7 @@
 #include "sim/fixtures/smc_firmware.h"
 #include "drivers/gpu/drm/dov/pm/swsmu/inc/smu_v11_0.h"
 #include "tests/swsmu/compute_fixture.h"
+#include "tests/swsmu/ziza10_fixture.h"
 
 namespace smu13_test {
 
@@ -540,6 +541,179 @@ TEST(Smu13, table_locations_send_the_high_then_the_low_word) {
     }
     t->driver_table.mc_address = driver;
     t->tables[SMU_TABLE_PMSTATUSLOG].mc_address = tool;
+  });
+}
+
+// The generation's operations that the chip table does not name, on a live
+// SMU whose firmware knows their messages (the Derareriz firmware has none
+// of them; the Ziza firmware answers both): the allowed mask goes over high word first and only
+// for a non-empty mask of at least 64 features; the current power limit is
+// asked with the chip's power source in the upper half and only while PPT
+// is enabled.
+TEST(Smu13, allowed_mask_and_current_power_limit_reach_the_firmware) {
+  zt10::ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    zt10::ZizaBoard::bring_up(adev);
+    smu_feature& f = smu->smu_feature;
+    const u64 allowed = f.allowed;
+    const u32 num = f.feature_num;
+    struct Case {
+      u64 allowed;
+      u32 num;
+      std::vector<std::pair<u32, u32>> sent;
+    } const cases[] = {
+        {0x123456789ABCDEF0ull, 64, {{SMU_MSG_SetAllowedFeaturesMaskHigh, 0x12345678}, {SMU_MSG_SetAllowedFeaturesMaskLow, 0x9ABCDEF0}}},
+        {0x00000000000000FFull, 64, {{SMU_MSG_SetAllowedFeaturesMaskHigh, 0}, {SMU_MSG_SetAllowedFeaturesMaskLow, 0xFF}}},
+        {0, 64, {}},
+        {0x123456789ABCDEF0ull, 63, {}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << std::hex << c.allowed << " " << std::dec << c.num);
+      f.allowed = c.allowed;
+      f.feature_num = c.num;
+      const size_t from = b.mp1.trace().size();
+      EXPECT_EQ(smu_v13_0_set_allowed_mask(smu), 0);
+      std::vector<std::pair<u32, u32>> sent;
+      for (size_t i = from; i < b.mp1.trace().size(); i++) sent.push_back({b.mp1.trace()[i].generic, b.mp1.trace()[i].arg});
+      EXPECT_EQ(sent, c.sent);
+    }
+    f.allowed = allowed;
+    f.feature_num = num;
+    EXPECT_TRUE(mutex_trylock(&f.lock)) << "the feature lock is released";
+    mutex_unlock(&f.lock);
+
+    ASSERT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_PPT_BIT));
+    b.mp1.ppt_limit = 231;
+    for (const bool ac : {true, false}) {
+      SCOPED_TRACE(ac);
+      adev->pm.ac_power = ac;
+      const int src = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_PWR, ac ? 0 : 1);
+      ASSERT_GE(src, 0);
+      u32 limit = 0;
+      const size_t from = b.mp1.trace().size();
+      EXPECT_EQ(smu_v13_0_get_current_power_limit(smu, &limit), 0);
+      EXPECT_EQ(limit, 231u);
+      ASSERT_EQ(b.mp1.trace().size(), from + 1);
+      EXPECT_EQ(b.mp1.trace()[from].generic, u32(SMU_MSG_GetPptLimit));
+      EXPECT_EQ(b.mp1.trace()[from].arg, u32(src) << 16);
+    }
+    adev->pm.ac_power = true;
+    // A refused request is the result, with its error line.
+    b.mp1.fault_message(SMU_MSG_GetPptLimit, {sim::Mp1Model::Fault::Respond, 0xFF});
+    u32 limit = 7;
+    EXPECT_NE(smu_v13_0_get_current_power_limit(smu, &limit), 0);
+    b.mp1.clear_faults();
+    EXPECT_EQ(b.board.lines_with("zeduve: [smu_v13_0_get_current_power_limit] get PPT limit failed!").size(), 1u);
+    // PPT off: refused before any message.
+    const int bit = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_FEATURE, SMU_FEATURE_PPT_BIT);
+    ASSERT_GE(bit, 0);
+    const u64 en = f.enabled;
+    f.enabled &= ~(u64{1} << bit);
+    const size_t from = b.mp1.trace().size();
+    EXPECT_EQ(smu_v13_0_get_current_power_limit(smu, &limit), -EINVAL);
+    EXPECT_EQ(b.mp1.trace().size(), from);
+    f.enabled = en;
+    zt10::ZizaBoard::tear_down(adev);
+  });
+}
+
+// A display clock request sets the clock's hard minimum in MHz (memory
+// clock requests are remembered, and skipped while u-clock switching is
+// forbidden); an unknown clock type is refused with its line, and with
+// neither DCEF nor memory clock DPM on nothing is asked.  The fan modes on
+// a firmware without fan control: none runs the fan at full duty through
+// the thermal block, the others change nothing.
+TEST(Smu13, display_clock_requests_and_fan_modes) {
+  ComputeBoard b(ct::kDerareriz);
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ASSERT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_DPM_UCLK_BIT));
+    const int uclk = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, SMU_UCLK);
+    ASSERT_GE(uclk, 0);
+    pp_display_clock_request req{zeduve_pp_mem_clock, 800500};
+    size_t from = b.mp1().trace().size();
+    EXPECT_EQ(smu_v13_0_display_clock_voltage_request(smu, &req), 0);
+    EXPECT_EQ(b.messages_since(from), std::vector<u32>{SMU_MSG_SetHardMinByFreq});
+    EXPECT_EQ(b.mp1().trace().back().arg, u32(uclk) << 16 | 800);
+    EXPECT_EQ(smu->hard_min_uclk_req_from_dal, 800u);
+    smu->disable_uclk_switch = true;
+    req.clock_freq_in_khz = 600000;
+    from = b.mp1().trace().size();
+    EXPECT_EQ(smu_v13_0_display_clock_voltage_request(smu, &req), 0);
+    EXPECT_EQ(b.messages_since(from), std::vector<u32>{});
+    EXPECT_EQ(smu->hard_min_uclk_req_from_dal, 800u);
+    smu->disable_uclk_switch = false;
+    const size_t lines = b.line_count();
+    req = {2, 500000};
+    EXPECT_EQ(smu_v13_0_display_clock_voltage_request(smu, &req), -EINVAL);
+    EXPECT_EQ(b.board.lines_with("zeduve: [smu_v13_0_display_clock_voltage_request] Invalid Clock Type!").size(), 1u);
+    EXPECT_EQ(b.line_count(), lines + 1);
+    // Neither clock's DPM on: nothing, whatever the request.
+    smu_feature& f = smu->smu_feature;
+    const u64 en = f.enabled;
+    for (const u32 feature : {u32(SMU_FEATURE_DPM_UCLK_BIT), u32(SMU_FEATURE_DPM_DCEFCLK_BIT)}) {
+      const int bit = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_FEATURE, feature);
+      if (bit >= 0) f.enabled &= ~(u64{1} << bit);
+    }
+    from = b.mp1().trace().size();
+    req = {2, 500000};
+    EXPECT_EQ(smu_v13_0_display_clock_voltage_request(smu, &req), 0);
+    req = {zeduve_pp_mem_clock, 900000};
+    EXPECT_EQ(smu_v13_0_display_clock_voltage_request(smu, &req), 0);
+    EXPECT_EQ(b.messages_since(from), std::vector<u32>{});
+    f.enabled = en;
+
+    // Fan modes.
+    sim::RegisterFile& regs = b.board.gpu->regs();
+    auto thm = [&](u32 off) { return 4 * soc15_reg(adev, THM_HWIP, 0, 0, off); };
+    regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL1), 0xC8);
+    regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL0), 0x1200);
+    regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL2), 0x3F);
+    // This firmware has no fan control: full duty is set through the
+    // thermal block alone, and manual and automatic send nothing.
+    ASSERT_FALSE(smu_cmn_feature_is_supported(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    from = b.mp1().trace().size();
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_NONE), 0);
+    EXPECT_EQ(regs.peek(thm(smu13_regs::THM_CG_FDO_CTRL0)), 0x12C8u);
+    EXPECT_EQ(regs.peek(thm(smu13_regs::THM_CG_FDO_CTRL2)), 1u << 11);
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_AUTO), 0);
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_MANUAL), 0);
+    EXPECT_EQ(b.mp1().trace().size(), from);
+    from = b.mp1().trace().size();
+    regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL0), 0x1200);
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, 7), 0);
+    EXPECT_EQ(b.mp1().trace().size(), from);
+    EXPECT_EQ(regs.peek(thm(smu13_regs::THM_CG_FDO_CTRL0)), 0x1200u);
+    // No full-duty value: the full-speed mode fails with its line.
+    regs.poke(thm(smu13_regs::THM_CG_FDO_CTRL1), 0);
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_NONE), -EINVAL);
+    EXPECT_EQ(b.board.lines_with("zeduve: [smu_v13_0_set_fan_control_mode]Set fan control mode failed!").size(), 1u);
+  });
+}
+
+// The fan modes where the firmware has fan control (the Derareriz firmware
+// has none, so there manual and automatic change nothing): manual stops
+// the firmware's fan control, automatic starts it again.
+TEST(Smu13, fan_modes_switch_the_firmware_fan_control_where_it_has_one) {
+  zt10::ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    zt10::ZizaBoard::bring_up(adev);
+    ASSERT_TRUE(smu_cmn_feature_is_supported(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    ASSERT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    size_t from = b.mp1.trace().size();
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_MANUAL), 0);
+    EXPECT_FALSE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    EXPECT_GT(b.mp1.trace().size(), from);
+    from = b.mp1.trace().size();
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_AUTO), 0);
+    EXPECT_TRUE(smu_cmn_feature_is_enabled(smu, SMU_FEATURE_FAN_CONTROL_BIT));
+    EXPECT_GT(b.mp1.trace().size(), from);
+    // A firmware that refuses the switch: the mode fails with its line.
+    b.mp1.fault_message(SMU_MSG_DisableSmuFeaturesLow, {sim::Mp1Model::Fault::Respond, 0xFF});
+    b.mp1.fault_message(SMU_MSG_DisableSmuFeaturesHigh, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_EQ(smu_v13_0_set_fan_control_mode(smu, ZEDUVE_FAN_CTRL_MANUAL), -EINVAL);
+    b.mp1.clear_faults();
+    EXPECT_EQ(b.board.lines_with("zeduve: [smu_v13_0_set_fan_control_mode]Set fan control mode failed!").size(), 1u);
+    zt10::ZizaBoard::tear_down(adev);
   });
 }
 

@@ -390,4 +390,83 @@ TEST(Vazezi, printing_levels_answers_the_page_offset_and_asks_the_range_only_whe
   });
 }
 
+// The SMU's interfaces that nothing in this system calls, on the APU: the
+// soft range of a clock goes to the firmware as its hard minimum and soft
+// maximum (an unknown clock refused); graphics coarse-grain power gating
+// is asked with 1 or 0 only where the chip gates the graphics power; the
+// CPU clock DPM query answers by chip, table and feature; the GFXOFF
+// status is read under its mutex.
+TEST(Vazezi, soft_range_cgpg_cclk_query_and_gfxoff_status) {
+  apu::ApuBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    apu::ApuBoard::bring_up(adev);
+    size_t from = b.mp1.trace().size();
+    EXPECT_EQ(smu_set_soft_freq_range(smu, SMU_GFXCLK, 400, 1100), 0);
+    EXPECT_EQ(smu_set_soft_freq_range(smu, SMU_SOCCLK, 300, 600), 0);
+    EXPECT_EQ(smu_set_soft_freq_range(smu, SMU_DCEFCLK, 300, 600), -EINVAL);
+    EXPECT_EQ(b.sent(from), (Sent{{"SetHardMinGfxClk", 400}, {"SetSoftMaxGfxClk", 1100},
+                                  {"SetHardMinSocclkByFreq", 300}, {"SetSoftMaxSocclkByFreq", 600}}));
+    EXPECT_TRUE(mutex_trylock(&smu->lock));
+    mutex_unlock(&smu->lock);
+
+    const u32 pg = adev->pg_flags;
+    adev->pg_flags |= 1;
+    from = b.mp1.trace().size();
+    EXPECT_EQ(smu_set_gfx_cgpg(smu, true), 0);
+    EXPECT_EQ(smu_set_gfx_cgpg(smu, false), 0);
+    adev->pg_flags &= ~1u;
+    EXPECT_EQ(smu_set_gfx_cgpg(smu, true), 0);
+    adev->pg_flags = pg;
+    EXPECT_EQ(b.sent(from), (Sent{{"SetGfxCGPG", 1}, {"SetGfxCGPG", 0}}));
+
+    // CPU clock DPM: false below Vovudaru, true without a chip table, else
+    // whether the table's feature query answers yes for feature 60 (this
+    // APU's answers yes for every feature).
+    const u32 chip = adev->asic_type;
+    EXPECT_TRUE(smu_feature_is_cclk_dpm_enabled(smu));
+    adev->asic_type = CHIP_ZEDA10;
+    EXPECT_FALSE(smu_feature_is_cclk_dpm_enabled(smu));
+    adev->asic_type = chip;
+    const smu_ppt_funcs* table = smu->ppt_funcs;
+    smu->ppt_funcs = nullptr;
+    EXPECT_TRUE(smu_feature_is_cclk_dpm_enabled(smu));
+    adev->asic_type = CHIP_ZEDA10;
+    EXPECT_FALSE(smu_feature_is_cclk_dpm_enabled(smu));
+    adev->asic_type = chip;
+    smu_ppt_funcs no_feature = *table;
+    no_feature.feature_is_enabled = nullptr;
+    smu->ppt_funcs = &no_feature;
+    EXPECT_FALSE(smu_feature_is_cclk_dpm_enabled(smu));
+    smu_ppt_funcs only_cclk = *table;
+    only_cclk.feature_is_enabled = [](smu_context*, u32 feature) { return feature == SMU_FEATURE_CCLK_DPM_BIT; };
+    smu->ppt_funcs = &only_cclk;
+    EXPECT_TRUE(smu_feature_is_cclk_dpm_enabled(smu));
+    smu_ppt_funcs all_but_cclk = *table;
+    all_but_cclk.feature_is_enabled = [](smu_context*, u32 feature) { return feature != SMU_FEATURE_CCLK_DPM_BIT; };
+    smu->ppt_funcs = &all_but_cclk;
+    EXPECT_FALSE(smu_feature_is_cclk_dpm_enabled(smu));
+    smu->ppt_funcs = table;
+
+    // GFXOFF status through the graphics core's entry.
+    u32 status = 9;
+    ASSERT_EQ(f(smu).gfx_off_control(smu, true), 0);
+    EXPECT_EQ(zeduve_gfx_get_gfx_off_status(adev, &status), 0);
+    EXPECT_EQ(status, 0u);
+    ASSERT_EQ(f(smu).gfx_off_control(smu, false), 0);
+    EXPECT_EQ(zeduve_gfx_get_gfx_off_status(adev, &status), 0);
+    EXPECT_EQ(status, 2u);
+    EXPECT_EQ(zeduve_gfx_get_gfx_off_status(adev, nullptr), -EINVAL);
+    smu_ppt_funcs no_status = *table;
+    no_status.get_gfx_off_status = nullptr;
+    smu->ppt_funcs = &no_status;
+    status = 9;
+    EXPECT_EQ(zeduve_gfx_get_gfx_off_status(adev, &status), -EINVAL);
+    EXPECT_EQ(status, 9u);
+    smu->ppt_funcs = table;
+    EXPECT_TRUE(mutex_trylock(&adev->gfx.gfx_off_mutex));
+    mutex_unlock(&adev->gfx.gfx_off_mutex);
+    apu::ApuBoard::tear_down(adev);
+  });
+}
+
 }  // namespace vazezi_test

@@ -339,4 +339,52 @@ TEST(Vovudaru, throttling_log_joins_the_seven_labels) {
   });
 }
 
+// The light SBR request goes to the firmware as LightSBR with 1 or 0, and a
+// refusal is the result.  The PPTable dump prints its head line and then
+// the fields from the table the driver holds, clock descriptors as blocks.
+TEST(Vovudaru, light_sbr_goes_to_the_firmware_and_the_pptable_dump_prints_the_table) {
+  ComputeBoard b(ct::kVovudaru);
+  b.run([&](zeduve_device*, smu_context* smu) {
+    for (const bool on : {true, false}) {
+      const size_t from = b.mp1().trace().size();
+      EXPECT_EQ(smu_set_light_sbr(smu, on), 0);
+      ASSERT_EQ(b.messages_since(from), std::vector<u32>{SMU_MSG_LightSBR});
+      EXPECT_EQ(b.mp1().trace().back().arg, on ? 1u : 0u);
+    }
+    b.mp1().fault_message(SMU_MSG_LightSBR, {sim::Mp1Model::Fault::Respond, 0xFF});
+    EXPECT_NE(smu_set_light_sbr(smu, true), 0);
+    b.mp1().clear_faults();
+    EXPECT_TRUE(mutex_trylock(&smu->lock));
+    mutex_unlock(&smu->lock);
+
+    ASSERT_NE(smu->ppt_funcs->dump_pptable, nullptr);
+    const u8* t = static_cast<const u8*>(smu->smu_table.driver_pptable);
+    ASSERT_NE(t, nullptr);
+    size_t from = b.line_count();
+    smu->ppt_funcs->dump_pptable(smu);
+    const std::vector<std::string> lines = b.lines_from(from);
+    ASSERT_EQ(lines.size(), 34u);
+    char want[96];
+    EXPECT_EQ(lines[0], "zeduve: Dumped PPTable:");
+    ::snprintf(want, sizeof want, "zeduve: Version = 0x%08x", unsigned(t[0] | t[1] << 8 | t[2] << 16 | t[3] << 24));
+    EXPECT_EQ(lines[1], want);
+    for (int i = 0; i < 4; i++) {
+      ::snprintf(want, sizeof want, "zeduve: SocketPowerLimitAc[%d] = %d", i, t[12 + 2 * i] | t[13 + 2 * i] << 8);
+      EXPECT_EQ(lines[2 + i], want);
+    }
+    EXPECT_EQ(lines[9], "zeduve: [PPCLK_GFXCLK]");
+    EXPECT_EQ(lines[29], "zeduve: [PPCLK_FCLK]");
+    EXPECT_EQ(lines[10].rfind("zeduve:     .VoltageMode          = 0x", 0), 0u);
+    ::snprintf(want, sizeof want, "zeduve: FanMaximumRpm = %d", int(smu->fan_max_rpm));
+    EXPECT_EQ(lines[33], want);
+    // Without a table only the head line.
+    void* held = smu->smu_table.driver_pptable;
+    smu->smu_table.driver_pptable = nullptr;
+    from = b.line_count();
+    smu->ppt_funcs->dump_pptable(smu);
+    EXPECT_EQ(b.lines_from(from), std::vector<std::string>{"zeduve: Dumped PPTable:"});
+    smu->smu_table.driver_pptable = held;
+  });
+}
+
 }  // namespace vovudaru_test

@@ -732,4 +732,103 @@ TEST(Ziza10Ops, printing_levels_writes_no_text_reads_every_level_and_answers_the
 
 }  // namespace levels
 
+// The multi-GPU fan boost of late init through the power funcs: the
+// firmware hears the PPTable's boost limit only when the table has one,
+// with 0xD188 as the argument on the 0x7312 GPU of revision 0 and 0 on
+// every other; Ziza 12 never sends it.
+TEST(Ziza10Ops, multi_gpu_fan_boost_sends_its_limit_by_table_device_and_revision) {
+  struct Case {
+    u32 chip;
+    u16 device;
+    u8 revision;
+    u32 table_limit;
+    std::vector<std::string> sent;
+  } const cases[] = {
+      {CHIP_ZIZA10, 0x7312, 0, 3500, {"SetMGpuFanBoostLimitRpm(53640)"}},
+      {CHIP_ZIZA10, 0x7312, 1, 3500, {"SetMGpuFanBoostLimitRpm(0)"}},
+      {CHIP_ZIZA10, 0x731F, 0, 3500, {"SetMGpuFanBoostLimitRpm(0)"}},
+      {CHIP_ZIZA10, 0x7312, 0, 0, {}},
+      {CHIP_ZIZA12, 0x7312, 0, 3500, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.chip << " " << std::hex << c.device << " " << int(c.revision) << " "
+                                    << c.table_limit);
+    ZizaSpec spec;
+    spec.chip = c.chip;
+    ZizaBoard b(spec);
+    b.run([&](zeduve_device* adev, smu_context* smu) {
+      ZizaBoard::bring_up(adev);
+      u8* t = static_cast<u8*>(smu->smu_table.driver_pptable);
+      ASSERT_NE(t, nullptr);
+      for (int k = 0; k < 4; k++) t[ziza10_pp::kMGpuFanBoostLimitRpm + k] = u8(c.table_limit >> 8 * k);
+      const u16 device = adev->pdev->device;
+      const u8 revision = adev->pdev->revision;
+      adev->pdev->device = c.device;
+      adev->pdev->revision = c.revision;
+      const size_t from = b.mp1.trace().size();
+      EXPECT_EQ(zeduve_dpm_enable_mgpu_fan_boost(adev), 0);
+      adev->pdev->device = device;
+      adev->pdev->revision = revision;
+      std::vector<std::string> sent;
+      for (size_t i = from; i < b.mp1.trace().size(); i++)
+        sent.push_back(b.mp1.trace()[i].name + "(" + std::to_string(b.mp1.trace()[i].arg) + ")");
+      EXPECT_EQ(sent, c.sent);
+      ZizaBoard::tear_down(adev);
+    });
+  }
+}
+
+// A power event (none is raised on this system): with DPM running the
+// device is taken off external power and the firmware hears the DC
+// source; with DPM off nothing changes and nothing is sent.
+TEST(Ziza10Ops, a_power_event_switches_the_firmware_to_dc_only_while_dpm_runs) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    ASSERT_TRUE(adev->dpm_enabled);
+    const int dc = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_PWR, 1);
+    ASSERT_GE(dc, 0);
+    adev->pm.ac_power = true;
+    size_t from = b.mp1.trace().size();
+    zeduve_pm_acpi_event_handler(adev);
+    EXPECT_FALSE(adev->pm.ac_power);
+    std::vector<std::string> sent;
+    for (size_t i = from; i < b.mp1.trace().size(); i++)
+      sent.push_back(b.mp1.trace()[i].name + "(" + std::to_string(b.mp1.trace()[i].arg) + ")");
+    EXPECT_EQ(sent, std::vector<std::string>{"NotifyPowerSource(" + std::to_string(dc) + ")"});
+    EXPECT_TRUE(mutex_trylock(&adev->pm.lock));
+    mutex_unlock(&adev->pm.lock);
+    adev->dpm_enabled = false;
+    adev->pm.ac_power = true;
+    from = b.mp1.trace().size();
+    zeduve_pm_acpi_event_handler(adev);
+    EXPECT_TRUE(adev->pm.ac_power);
+    EXPECT_EQ(b.mp1.trace().size(), from);
+    adev->dpm_enabled = true;
+    ZizaBoard::tear_down(adev);
+  });
+}
+
+// The SMU's soft range interface (nothing in this system calls it) on the
+// discrete board: the firmware hears maximum then minimum, each with the
+// chip's clock id in the upper half, and holds the range.
+TEST(Ziza10Ops, soft_range_interface_leaves_the_range_with_the_firmware) {
+  ZizaBoard b;
+  b.run([&](zeduve_device* adev, smu_context* smu) {
+    ZizaBoard::bring_up(adev);
+    const int gfx = smu_cmn_to_asic_specific_index(smu, CMN2ASIC_MAPPING_CLK, SMU_GFXCLK);
+    ASSERT_GE(gfx, 0);
+    const size_t from = b.mp1.trace().size();
+    EXPECT_EQ(smu_set_soft_freq_range(smu, SMU_GFXCLK, 500, 1500), 0);
+    std::vector<std::string> sent;
+    for (size_t i = from; i < b.mp1.trace().size(); i++) sent.push_back(b.mp1.trace()[i].name);
+    EXPECT_EQ(sent, (std::vector<std::string>{"SetSoftMaxByFreq", "SetSoftMinByFreq"}));
+    EXPECT_EQ(b.mp1.soft_max, u32(gfx) << 16 | 1500);
+    EXPECT_EQ(b.mp1.soft_min, u32(gfx) << 16 | 500);
+    EXPECT_TRUE(mutex_trylock(&smu->lock));
+    mutex_unlock(&smu->lock);
+    ZizaBoard::tear_down(adev);
+  });
+}
+
 }  // namespace ziza10_ops_test
