@@ -433,6 +433,8 @@ uint32_t Gpu::read32(uint32_t offset) {
     case RegKind::PcieData: return pcie_.read(pcie_index_);
     case RegKind::SmcIndex: return smc_index_;
     case RegKind::SmcData: return smc_.read(smc_index_);
+    case RegKind::PortIndex: return port_index_;
+    case RegKind::PortData: return port_.read(port_index_);
     // The memory size is what the boot firmware wrote once it trained the
     // memory: 0 on a board that nothing has posted yet.
     case RegKind::Memsize:
@@ -1163,6 +1165,8 @@ void Gpu::write32(uint32_t offset, uint32_t value) {
     case RegKind::PcieData: pcie_.write(pcie_index_, value); return;
     case RegKind::SmcIndex: smc_index_ = value; return;
     case RegKind::SmcData: smc_.write(smc_index_, value); return;
+    case RegKind::PortIndex: port_index_ = value; return;
+    case RegKind::PortData: port_.write(port_index_, value); return;
     case RegKind::RomIndex: rom_index_ = value; return;
     case RegKind::Memsize:
     case RegKind::Revision:
@@ -1175,7 +1179,7 @@ void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
   if (reg == orv::regs::PCI_CONFIG_RESET_OFFSET && size == 4 && value == orv::regs::PCI_CONFIG_RESET_VALUE) {
     ++config_resets_;
     regs_.reset();
-    mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = rom_index_ = 0;
+    mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = rom_index_ = port_index_ = 0;
     return;
   }
   PciFunction::config_write(reg, size, value);

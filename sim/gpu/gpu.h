@@ -521,6 +521,9 @@ class Gpu : public PciFunction, private MmioHandler {
   }
 
   IndirectSpace& pcie() { return pcie_; }
+  // The PCIe port space of NBIO 7.2 (Verozud, Vezudo Duro), by the byte
+  // address its index register takes.
+  IndirectSpace& pcie_port() { return port_; }
   // What the security-processor model accepted; the models it starts read it.
   FwCatalogue& fw_catalogue() { return fw_catalogue_; }
   // The security processor (SOC15 chips); null elsewhere.
@@ -600,8 +603,9 @@ class Gpu : public PciFunction, private MmioHandler {
   std::vector<Route> routes_;
   std::vector<StubIpBlock> blocks_;
   IndirectSpace pcie_, smc_;
+  IndirectSpace port_;   // the PCIe port space behind NBIO 7.2's port pair, by byte address
   FwCatalogue fw_catalogue_;
-  uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0;
+  uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0, port_index_ = 0;
   bool strict_ = false;
   bool in_reset_ = false;
   uint32_t memsize_reading_ = 0;
