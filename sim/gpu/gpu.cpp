@@ -42,6 +42,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -245,6 +246,24 @@ Gpu::Gpu(const GpuConfig& config)
   if (profile_.family == GpuFamily::SOC15 || profile_.family == GpuFamily::NV) {
     psp_ = std::make_unique<PspModel>(*this);
     hubs_ = std::make_unique<Soc15HubModel>(*this);
+  }
+  // The data fabric's indirect configuration access (DF 3.6 of the discrete
+  // Zeda 20, Vovudaru and Derareriz): the two data registers read and write
+  // the halves of the 64-bit fabric register the address register selects.
+  if (profile_.chip == orv::CHIP_ZEDA20 || profile_.chip == orv::CHIP_VOVUDARU || profile_.chip == orv::CHIP_DERARERIZ) {
+    using orv::regs::smn_DF_FICAA3, orv::regs::smn_DF_FICADL3, orv::regs::smn_DF_FICADH3;
+    pcie_.on_write([this](uint32_t a, uint32_t v) {
+      if (a != smn_DF_FICADL3 && a != smn_DF_FICADH3) return;
+      uint64_t& r = fica_[pcie_.peek(smn_DF_FICAA3)];
+      r = a == smn_DF_FICADL3 ? (r & ~0xFFFFFFFFull) | v : (r & 0xFFFFFFFFull) | uint64_t{v} << 32;
+    });
+    pcie_.on_read([this](uint32_t a, uint32_t* v) {
+      if (a != smn_DF_FICADL3 && a != smn_DF_FICADH3) return false;
+      const auto it = fica_.find(pcie_.peek(smn_DF_FICAA3));
+      const uint64_t r = it == fica_.end() ? 0 : it->second;
+      *v = uint32_t(a == smn_DF_FICADL3 ? r : r >> 32);
+      return true;
+    });
   }
   if (has_gc9(profile_.chip)) gc9_ = std::make_unique<Gc9Model>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);

@@ -279,6 +279,12 @@ class Gpu : public PciFunction, private MmioHandler {
   void set_mc_fault_hook(std::function<void(uint64_t addr, bool write)> hook) { mc_fault_hook_ = std::move(hook); }
   // The VM hubs (SOC15 chips); null elsewhere.
   Soc15HubModel* hubs() { return hubs_.get(); }
+  // A data-fabric register reached through the indirect configuration
+  // access (DF 3.6 chips; 0 when never written).
+  uint64_t fica(uint32_t address) const {
+    const auto it = fica_.find(address);
+    return it == fica_.end() ? 0 : it->second;
+  }
   Gc9Model* gc9() { return gc9_.get(); }   // the chips with a GC 9 block
   // The client VMIDs' contexts the engines translate through (set by the
   // contexts model while it lives); null: only VMID 0 resolves.
@@ -640,6 +646,7 @@ class Gpu : public PciFunction, private MmioHandler {
   mutable std::unordered_map<uint64_t, uint64_t> tlb_;   // GART page index -> entry
   std::function<void(uint64_t, bool)> mc_fault_hook_;
   std::unique_ptr<Soc15HubModel> hubs_;
+  std::unordered_map<uint32_t, uint64_t> fica_;   // the fabric registers behind the FICA pair, by address
   std::unique_ptr<Gc9Model> gc9_;
   uint64_t config_resets_ = 0;
   std::string vbios_, smuio_rom_;

@@ -270,7 +270,8 @@ TEST(IhCore, checkpoint_wait_ends_once_processing_passed_the_write_pointer) {
     for (uint32_t i = 0; i < 1024; ++i) ih.ring[i] = (i % 8) == 0 ? 7u | 7u << 8 : 0u;
     wait_dev = adev;
     wait_ring = &ih;
-    ih.rptr = 4096 - 32;
+    // (Nothing pending: a wait that went ahead would return 0 at once.)
+    ih.rptr = 64;
     wptr_value = 64;
     EXPECT_EQ(orv::zeduve_ih_wait_on_checkpoint_process(adev, &ih), -ENODEV);
     ih.enabled = true;
