@@ -64,6 +64,14 @@ class SiCikSoc {
   // The revision the straps report (the PCI revision's low bits unless set).
   void set_strap_revision(uint32_t rev) { strap_revision_ = int(rev & 0xF); }
 
+  // --- PCIe performance counters ------------------------------------------------------
+  // The two TXCLK counters: 5 in the count control resets and starts them, 2
+  // latches and stops them; each counts its set events per second of device
+  // time, in 40 bits, whose top bytes the select register shows in bits 16-23
+  // and 24-31.
+  uint64_t pcie_rate[2] = {0, 0};
+  uint32_t perf_starts() const { return perf_starts_; }
+
   // --- SI indirect spaces ---------------------------------------------------------
   IndirectSpace& port();
   IndirectSpace& phy(int i);
@@ -112,6 +120,9 @@ class SiCikSoc {
   std::vector<PllWrite> pll_writes_;
   uint32_t smc_rom_index_ = 0;
   int strap_revision_ = -1;
+  bool counting_ = false;
+  uint64_t count_start_ = 0, latched_[2] = {0, 0};
+  uint32_t perf_starts_ = 0;
 };
 
 }  // namespace sim
