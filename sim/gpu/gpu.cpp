@@ -148,6 +148,10 @@ Gpu::Gpu(const GpuConfig& config)
     if (!rom.empty()) set_rom(rom);
   }
   smuio_rom_ = !config.rom.empty() ? config.rom : fixtures::faulted_vbios(vbios_, config.smuio_vbios);
+  if (config.rom_decode_off && rom_size() &&
+      (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)) {
+    attach_rom_decode_off(*this);
+  }
   if (posted_at_power_on_ && !vbios_.empty()) {
     const std::string copy = fixtures::faulted_vbios(vbios_, config.vram_vbios);
     vram_file_.write(0, copy.data(), copy.size());

@@ -61,6 +61,10 @@ struct GpuConfig {
   int posted = -1;              // at power-on; -1: APUs and chips from ZEDA10 come up posted
   fixtures::VbiosFault vram_vbios = fixtures::VbiosFault::None;     // the copy in VRAM (while posted)
   fixtures::VbiosFault rom_bar_vbios = fixtures::VbiosFault::None;  // the expansion-ROM BAR
+  // The board firmware left the ROM's bus decode off (SI to VI: bit 1 of
+  // BUS_CNTL set at power-on): the expansion-ROM BAR reads as erased flash
+  // while the bit is set.
+  bool rom_decode_off = false;
   fixtures::VbiosFault smuio_vbios = fixtures::VbiosFault::None;    // the SMUIO ROM window
   // The IP discovery table the board firmware leaves at the top of VRAM on
   // the chips that read it (VAZEZI and the NV family); the test switches
@@ -527,6 +531,10 @@ class Gpu : public PciFunction, private MmioHandler {
   }
 
   IndirectSpace& pcie() { return pcie_; }
+  // How often the driver lifted the ROM's decode-off bit (a board with
+  // GpuConfig::rom_decode_off).
+  uint32_t rom_decode_opens() const { return rom_decode_opens_; }
+  void note_rom_decode_open() { ++rom_decode_opens_; }
   // The PCIe port space of NBIO 7.2 (Verozud, Vezudo Duro), by the byte
   // address its index register takes.
   IndirectSpace& pcie_port() { return port_; }
@@ -650,6 +658,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<Gc9Model> gc9_;
   uint64_t config_resets_ = 0;
   std::string vbios_, smuio_rom_;
+  uint32_t rom_decode_opens_ = 0;
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;
   bool memory_trained_ = false;   // the boot firmware initialised the memory
   uint32_t engine_clock_ = 0, memory_clock_ = 0, service_calls_ = 0;

@@ -2,7 +2,11 @@
 // oldest families poll and trigger.
 #include "sim/gpu/si_cik_soc.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
@@ -99,6 +103,23 @@ void add_si_cik_golden_regs(ChipProfile& p) {
       known.add(d);
       p.regs.push_back({"GOLDEN", d, RegKind::Plain});
     }
+}
+
+void attach_rom_decode_off(Gpu& gpu) {
+  auto image = std::make_shared<std::string>(reinterpret_cast<const char*>(gpu.rom_host()), gpu.rom_size());
+  memset(gpu.rom_host(), 0xFF, gpu.rom_size());
+  gpu.regs().set_reset(4 * mmBUS_CNTL, BUS_CNTL_BIOS_ROM_DIS);
+  Gpu* g = &gpu;
+  gpu.regs().on_write(4 * mmBUS_CNTL, [g, image](uint32_t, uint32_t v, uint32_t old) {
+    const bool off = v & BUS_CNTL_BIOS_ROM_DIS;
+    if (off == bool(old & BUS_CNTL_BIOS_ROM_DIS)) return;
+    if (off) {
+      memset(g->rom_host(), 0xFF, g->rom_size());
+    } else {
+      g->note_rom_decode_open();
+      memcpy(g->rom_host(), image->data(), image->size());
+    }
+  });
 }
 
 SiCikSoc::SiCikSoc(Gpu& gpu)

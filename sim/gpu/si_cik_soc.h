@@ -25,6 +25,10 @@ void add_si_cik_soc_regs(ChipProfile& p);
 // called once every block of the profile named its registers.
 void add_si_cik_golden_regs(ChipProfile& p);
 
+// A board whose ROM decode is off (GpuConfig::rom_decode_off, SI to VI):
+// the expansion ROM reads as erased flash while bit 1 of BUS_CNTL is set.
+void attach_rom_decode_off(Gpu& gpu);
+
 class SiCikSoc {
  public:
   explicit SiCikSoc(Gpu& gpu);
