@@ -447,8 +447,8 @@ TEST(Xgmi, extended_data_reopens_the_session_for_each_partition) {
     size_t from = b.machine->board_lines().size();
     ASSERT_EQ(zeduve_xgmi_add_device(a), 0);
     EXPECT_EQ(ta_cmds(m), (std::vector<std::string>{"cmd 3 TA-XGMI 0", "cmd 3 TA-XGMI 2", "cmd 3 TA-XGMI 1",
-                                                    "cmd 3 TA-XGMI 4", "cmd 3 TA-XGMI 3", "cmd 3 TA-XGMI 0",
-                                                    "cmd 3 TA-XGMI 3", "cmd 3 TA-XGMI 0"}));
+                                                    "cmd 3 TA-XGMI 4", "cmd 3 TA-XGMI 3", "cmd 3 TA-XGMI 0 extended",
+                                                    "cmd 3 TA-XGMI 3 extended", "cmd 3 TA-XGMI 0"}));
     EXPECT_EQ(pt::lines_since(b, from, "XGMI"), std::vector<std::string>{"zeduve: XGMI: Add node 0, hive 0xabc0."});
     EXPECT_EQ(zeduve_xgmi_remove_device(a), 0);
 
@@ -458,8 +458,8 @@ TEST(Xgmi, extended_data_reopens_the_session_for_each_partition) {
     from = b.machine->board_lines().size();
     EXPECT_EQ(zeduve_xgmi_add_device(a), -22);
     EXPECT_EQ(ta_cmds(m), (std::vector<std::string>{"cmd 3 TA-XGMI 0", "cmd 3 TA-XGMI 2", "cmd 3 TA-XGMI 1",
-                                                    "cmd 3 TA-XGMI 4", "cmd 3 TA-XGMI 3", "cmd 3 TA-XGMI 0",
-                                                    "cmd 3 TA-XGMI 3"}));
+                                                    "cmd 3 TA-XGMI 4", "cmd 3 TA-XGMI 3", "cmd 3 TA-XGMI 0 extended",
+                                                    "cmd 3 TA-XGMI 3 extended"}));
     EXPECT_EQ(pt::lines_since(b, from, "zeduve: XGMI: "),
               (std::vector<std::string>{
                   "zeduve: XGMI: Get topology for extended data failure on device 1000, hive abc0, ret -22",
