@@ -323,8 +323,8 @@ void add_nbio_regs(ChipProfile& p) {
     push_reg(r, {"SYSHUB_DATA", s0 + nbio_mmSYSHUB_DATA, RegKind::Plain});
   }
   if (v == Nbio::V72) {
-    push_reg(r, {"PCIE_PORT_INDEX", s1 + nbio_mmPCIE_PORT_INDEX, RegKind::Plain});
-    push_reg(r, {"PCIE_PORT_DATA", s1 + nbio_mmPCIE_PORT_DATA, RegKind::Plain});
+    push_reg(r, {"PCIE_PORT_INDEX", s1 + nbio_mmPCIE_PORT_INDEX, RegKind::PortIndex});
+    push_reg(r, {"PCIE_PORT_DATA", s1 + nbio_mmPCIE_PORT_DATA, RegKind::PortData});
   }
 }
 

@@ -36,6 +36,7 @@ enum class RegKind : uint16_t {
   Revision,                     // the chip revision in bits 24..27, read only
   IovIdentifier,                // virtualisation identifier, read only
   RomIndex, RomData,            // the video-BIOS ROM window (SMUIO)
+  PortIndex, PortData,          // the PCIe port space of NBIO 7.2
 };
 
 struct NamedReg {

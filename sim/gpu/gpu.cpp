@@ -42,6 +42,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -147,6 +148,10 @@ Gpu::Gpu(const GpuConfig& config)
     if (!rom.empty()) set_rom(rom);
   }
   smuio_rom_ = !config.rom.empty() ? config.rom : fixtures::faulted_vbios(vbios_, config.smuio_vbios);
+  if (config.rom_decode_off && rom_size() &&
+      (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI)) {
+    attach_rom_decode_off(*this);
+  }
   if (posted_at_power_on_ && !vbios_.empty()) {
     const std::string copy = fixtures::faulted_vbios(vbios_, config.vram_vbios);
     vram_file_.write(0, copy.data(), copy.size());
@@ -245,6 +250,24 @@ Gpu::Gpu(const GpuConfig& config)
   if (profile_.family == GpuFamily::SOC15 || profile_.family == GpuFamily::NV) {
     psp_ = std::make_unique<PspModel>(*this);
     hubs_ = std::make_unique<Soc15HubModel>(*this);
+  }
+  // The data fabric's indirect configuration access (DF 3.6 of the discrete
+  // Zeda 20, Vovudaru and Derareriz): the two data registers read and write
+  // the halves of the 64-bit fabric register the address register selects.
+  if (profile_.chip == orv::CHIP_ZEDA20 || profile_.chip == orv::CHIP_VOVUDARU || profile_.chip == orv::CHIP_DERARERIZ) {
+    using orv::regs::smn_DF_FICAA3, orv::regs::smn_DF_FICADL3, orv::regs::smn_DF_FICADH3;
+    pcie_.on_write([this](uint32_t a, uint32_t v) {
+      if (a != smn_DF_FICADL3 && a != smn_DF_FICADH3) return;
+      uint64_t& r = fica_[pcie_.peek(smn_DF_FICAA3)];
+      r = a == smn_DF_FICADL3 ? (r & ~0xFFFFFFFFull) | v : (r & 0xFFFFFFFFull) | uint64_t{v} << 32;
+    });
+    pcie_.on_read([this](uint32_t a, uint32_t* v) {
+      if (a != smn_DF_FICADL3 && a != smn_DF_FICADH3) return false;
+      const auto it = fica_.find(pcie_.peek(smn_DF_FICAA3));
+      const uint64_t r = it == fica_.end() ? 0 : it->second;
+      *v = uint32_t(a == smn_DF_FICADL3 ? r : r >> 32);
+      return true;
+    });
   }
   if (has_gc9(profile_.chip)) gc9_ = std::make_unique<Gc9Model>(*this);
   if (profile_.family == GpuFamily::SI || profile_.family == GpuFamily::CIK) si_cik_ = std::make_unique<SiCikSoc>(*this);
@@ -433,6 +456,8 @@ uint32_t Gpu::read32(uint32_t offset) {
     case RegKind::PcieData: return pcie_.read(pcie_index_);
     case RegKind::SmcIndex: return smc_index_;
     case RegKind::SmcData: return smc_.read(smc_index_);
+    case RegKind::PortIndex: return port_index_;
+    case RegKind::PortData: return port_.read(port_index_);
     // The memory size is what the boot firmware wrote once it trained the
     // memory: 0 on a board that nothing has posted yet.
     case RegKind::Memsize:
@@ -1163,6 +1188,8 @@ void Gpu::write32(uint32_t offset, uint32_t value) {
     case RegKind::PcieData: pcie_.write(pcie_index_, value); return;
     case RegKind::SmcIndex: smc_index_ = value; return;
     case RegKind::SmcData: smc_.write(smc_index_, value); return;
+    case RegKind::PortIndex: port_index_ = value; return;
+    case RegKind::PortData: port_.write(port_index_, value); return;
     case RegKind::RomIndex: rom_index_ = value; return;
     case RegKind::Memsize:
     case RegKind::Revision:
@@ -1175,7 +1202,7 @@ void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
   if (reg == orv::regs::PCI_CONFIG_RESET_OFFSET && size == 4 && value == orv::regs::PCI_CONFIG_RESET_VALUE) {
     ++config_resets_;
     regs_.reset();
-    mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = rom_index_ = 0;
+    mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = rom_index_ = port_index_ = 0;
     return;
   }
   PciFunction::config_write(reg, size, value);

@@ -61,6 +61,10 @@ struct GpuConfig {
   int posted = -1;              // at power-on; -1: APUs and chips from ZEDA10 come up posted
   fixtures::VbiosFault vram_vbios = fixtures::VbiosFault::None;     // the copy in VRAM (while posted)
   fixtures::VbiosFault rom_bar_vbios = fixtures::VbiosFault::None;  // the expansion-ROM BAR
+  // The board firmware left the ROM's bus decode off (SI to VI: bit 1 of
+  // BUS_CNTL set at power-on): the expansion-ROM BAR reads as erased flash
+  // while the bit is set.
+  bool rom_decode_off = false;
   fixtures::VbiosFault smuio_vbios = fixtures::VbiosFault::None;    // the SMUIO ROM window
   // The IP discovery table the board firmware leaves at the top of VRAM on
   // the chips that read it (VAZEZI and the NV family); the test switches
@@ -279,6 +283,12 @@ class Gpu : public PciFunction, private MmioHandler {
   void set_mc_fault_hook(std::function<void(uint64_t addr, bool write)> hook) { mc_fault_hook_ = std::move(hook); }
   // The VM hubs (SOC15 chips); null elsewhere.
   Soc15HubModel* hubs() { return hubs_.get(); }
+  // A data-fabric register reached through the indirect configuration
+  // access (DF 3.6 chips; 0 when never written).
+  uint64_t fica(uint32_t address) const {
+    const auto it = fica_.find(address);
+    return it == fica_.end() ? 0 : it->second;
+  }
   Gc9Model* gc9() { return gc9_.get(); }   // the chips with a GC 9 block
   // The client VMIDs' contexts the engines translate through (set by the
   // contexts model while it lives); null: only VMID 0 resolves.
@@ -521,6 +531,13 @@ class Gpu : public PciFunction, private MmioHandler {
   }
 
   IndirectSpace& pcie() { return pcie_; }
+  // How often the driver lifted the ROM's decode-off bit (a board with
+  // GpuConfig::rom_decode_off).
+  uint32_t rom_decode_opens() const { return rom_decode_opens_; }
+  void note_rom_decode_open() { ++rom_decode_opens_; }
+  // The PCIe port space of NBIO 7.2 (Verozud, Vezudo Duro), by the byte
+  // address its index register takes.
+  IndirectSpace& pcie_port() { return port_; }
   // What the security-processor model accepted; the models it starts read it.
   FwCatalogue& fw_catalogue() { return fw_catalogue_; }
   // The security processor (SOC15 chips); null elsewhere.
@@ -600,8 +617,9 @@ class Gpu : public PciFunction, private MmioHandler {
   std::vector<Route> routes_;
   std::vector<StubIpBlock> blocks_;
   IndirectSpace pcie_, smc_;
+  IndirectSpace port_;   // the PCIe port space behind NBIO 7.2's port pair, by byte address
   FwCatalogue fw_catalogue_;
-  uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0;
+  uint32_t mm_index_ = 0, mm_index_hi_ = 0, pcie_index_ = 0, smc_index_ = 0, rom_index_ = 0, port_index_ = 0;
   bool strict_ = false;
   bool in_reset_ = false;
   uint32_t memsize_reading_ = 0;
@@ -636,9 +654,11 @@ class Gpu : public PciFunction, private MmioHandler {
   mutable std::unordered_map<uint64_t, uint64_t> tlb_;   // GART page index -> entry
   std::function<void(uint64_t, bool)> mc_fault_hook_;
   std::unique_ptr<Soc15HubModel> hubs_;
+  std::unordered_map<uint32_t, uint64_t> fica_;   // the fabric registers behind the FICA pair, by address
   std::unique_ptr<Gc9Model> gc9_;
   uint64_t config_resets_ = 0;
   std::string vbios_, smuio_rom_;
+  uint32_t rom_decode_opens_ = 0;
   bool posted_at_power_on_ = false, clocks_set_ = false, service_stuck_ = false;
   bool memory_trained_ = false;   // the boot firmware initialised the memory
   uint32_t engine_clock_ = 0, memory_clock_ = 0, service_calls_ = 0;

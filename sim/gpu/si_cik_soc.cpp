@@ -2,7 +2,11 @@
 // oldest families poll and trigger.
 #include "sim/gpu/si_cik_soc.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <memory>
+#include <string>
 
 #include "drivers/gpu/drm/dov/zeduve/cik.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
@@ -101,6 +105,23 @@ void add_si_cik_golden_regs(ChipProfile& p) {
     }
 }
 
+void attach_rom_decode_off(Gpu& gpu) {
+  auto image = std::make_shared<std::string>(reinterpret_cast<const char*>(gpu.rom_host()), gpu.rom_size());
+  memset(gpu.rom_host(), 0xFF, gpu.rom_size());
+  gpu.regs().set_reset(4 * mmBUS_CNTL, BUS_CNTL_BIOS_ROM_DIS);
+  Gpu* g = &gpu;
+  gpu.regs().on_write(4 * mmBUS_CNTL, [g, image](uint32_t, uint32_t v, uint32_t old) {
+    const bool off = v & BUS_CNTL_BIOS_ROM_DIS;
+    if (off == bool(old & BUS_CNTL_BIOS_ROM_DIS)) return;
+    if (off) {
+      memset(g->rom_host(), 0xFF, g->rom_size());
+    } else {
+      g->note_rom_decode_open();
+      memcpy(g->rom_host(), image->data(), image->size());
+    }
+  });
+}
+
 SiCikSoc::SiCikSoc(Gpu& gpu)
     : gpu_(gpu),
       si_(is_si(gpu.profile())),
@@ -137,6 +158,37 @@ SiCikSoc::SiCikSoc(Gpu& gpu)
     if (a != st1) return false;
     *v = status1();
     return true;
+  });
+  // The performance counters.
+  const uint32_t count_cntl = si_ ? si_pcie_PERF_COUNT_CNTL : pcie_PERF_COUNT_CNTL;
+  const uint32_t sel = si_ ? si_pcie_PERF_CNTL_TXCLK : pcie_PERF_CNTL_TXCLK;
+  const uint32_t c0 = si_ ? si_pcie_PERF_COUNT0_TXCLK : pcie_PERF_COUNT0_TXCLK;
+  const uint32_t c1 = si_ ? si_pcie_PERF_COUNT1_TXCLK : pcie_PERF_COUNT1_TXCLK;
+  pcie.on_write([this, count_cntl](uint32_t a, uint32_t v) {
+    if (a != count_cntl) return;
+    if (v == 5) {
+      counting_ = true;
+      count_start_ = now();
+      latched_[0] = latched_[1] = 0;
+      ++perf_starts_;
+    } else if (v == 2 && counting_) {
+      counting_ = false;
+      const uint64_t ns = now() - count_start_;
+      for (int i = 0; i < 2; ++i) latched_[i] = (pcie_rate[i] * (ns / 1000)) / 1'000'000 & 0xFFFFFFFFFFull;
+    }
+  });
+  IndirectSpace* ps = &pcie;
+  pcie.on_read([this, ps, sel, c0, c1](uint32_t a, uint32_t* v) {
+    if (a == c0 || a == c1) {
+      *v = static_cast<uint32_t>(latched_[a == c1]);
+      return true;
+    }
+    if (a == sel) {
+      *v = (ps->peek(a) & 0xFFFF) | static_cast<uint32_t>(latched_[0] >> 32) << 16 |
+           static_cast<uint32_t>(latched_[1] >> 32) << 24;
+      return true;
+    }
+    return false;
   });
 
   if (si_) {

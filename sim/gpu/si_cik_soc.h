@@ -25,6 +25,10 @@ void add_si_cik_soc_regs(ChipProfile& p);
 // called once every block of the profile named its registers.
 void add_si_cik_golden_regs(ChipProfile& p);
 
+// A board whose ROM decode is off (GpuConfig::rom_decode_off, SI to VI):
+// the expansion ROM reads as erased flash while bit 1 of BUS_CNTL is set.
+void attach_rom_decode_off(Gpu& gpu);
+
 class SiCikSoc {
  public:
   explicit SiCikSoc(Gpu& gpu);
@@ -63,6 +67,14 @@ class SiCikSoc {
 
   // The revision the straps report (the PCI revision's low bits unless set).
   void set_strap_revision(uint32_t rev) { strap_revision_ = int(rev & 0xF); }
+
+  // --- PCIe performance counters ------------------------------------------------------
+  // The two TXCLK counters: 5 in the count control resets and starts them, 2
+  // latches and stops them; each counts its set events per second of device
+  // time, in 40 bits, whose top bytes the select register shows in bits 16-23
+  // and 24-31.
+  uint64_t pcie_rate[2] = {0, 0};
+  uint32_t perf_starts() const { return perf_starts_; }
 
   // --- SI indirect spaces ---------------------------------------------------------
   IndirectSpace& port();
@@ -112,6 +124,9 @@ class SiCikSoc {
   std::vector<PllWrite> pll_writes_;
   uint32_t smc_rom_index_ = 0;
   int strap_revision_ = -1;
+  bool counting_ = false;
+  uint64_t count_start_ = 0, latched_[2] = {0, 0};
+  uint32_t perf_starts_ = 0;
 };
 
 }  // namespace sim

@@ -408,3 +408,46 @@ TEST(CikSoc, reference_clock_of_discrete_chips_and_apus) {
     cst::drop(a);
   });
 }
+
+// The PCIe usage sample of the discrete SI and CIK chips: the two events
+// selected, the counters reset and started, one second slept, then latched;
+// each count is its counter with the top byte from the select register.  An
+// APU samples nothing.
+TEST(CikSiSoc, pcie_usage_counts_one_second_of_both_events) {
+  struct Case {
+    uint16_t device;
+    uint32_t sel;
+  } cases[] = {{cst::kZuvadiv, regs::pcie_PERF_CNTL_TXCLK}, {cst::kVezizu, regs::si_pcie_PERF_CNTL_TXCLK}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device);
+    Rig rig({.device = c.device});
+    sim::SiCikSoc& soc = *rig.gpu->si_cik();
+    soc.pcie_rate[0] = 5'000'000'123ull;   // past 32 bits in a second
+    soc.pcie_rate[1] = 1'234'567;
+    rig.run([&] {
+      zeduve_device* adev = Rig::adev();
+      u64 c0 = 0, c1 = 0;
+      const s64 t0 = ktime_get_ns();
+      adev->asic_funcs->get_pcie_usage(adev, &c0, &c1);
+      const s64 slept_ms = (ktime_get_ns() - t0) / 1000000;
+      EXPECT_GE(slept_ms, 1000);
+      EXPECT_LT(slept_ms, 1020);
+      EXPECT_EQ(soc.perf_starts(), 1u);
+      EXPECT_EQ(rig.gpu->pcie().peek(c.sel) & 0xFFFF, 0x6828u);
+      EXPECT_GE(c0, 5'000'000'123ull);
+      EXPECT_LT(c0, 5'000'000'123ull + 5'000'000'123ull / 50);
+      EXPECT_GT(c0 >> 32, 0u) << "bits 32-39 from the select register";
+      EXPECT_GE(c1, 1'234'567u);
+      EXPECT_LT(c1, 1'234'567u + 1'234'567u / 50);
+    });
+  }
+  Rig apu({.device = cst::kRazozo});
+  apu.run([&] {
+    zeduve_device* adev = Rig::adev();
+    u64 c0 = 7, c1 = 9;
+    adev->asic_funcs->get_pcie_usage(adev, &c0, &c1);
+    EXPECT_EQ(c0, 7u);
+    EXPECT_EQ(c1, 9u);
+    EXPECT_EQ(apu.gpu->si_cik()->perf_starts(), 0u);
+  });
+}

@@ -226,6 +226,38 @@ TEST(Jpeg3, start_and_stop_add_the_power_mode_bit_and_the_anti_hang_bit_without_
   });
 }
 
+// Clock gating through the block's table: refused while the ring is busy
+// (nothing written), gating sets the five gate bits, ungating clears them,
+// sets the control's modes (bit 0 only with the medium-grain flag) and
+// releases the per-unit modes 16, 17, 19 and 20.
+TEST(Jpeg3, clock_gating_is_refused_while_busy_and_ungating_follows_the_flag) {
+  for (const bool mgcg : {true, false}) {
+    SCOPED_TRACE(mgcg ? "medium grain" : "no flag");
+    vcnt::Opts o;
+    o.cg_flags = mgcg ? DOV_CG_SUPPORT_JPEG_MGCG : 0;
+    CodecBoard cb(o);
+    cb.run([&](zeduve_device* adev) {
+      ASSERT_EQ(jpeg_v3_0_early_init(adev), 0);
+      ASSERT_EQ(jpeg_v2_0_sw_init(adev), 0);
+      auto set_cg = jpeg_v3_0_ip_block.funcs->set_clockgating_state;
+      ASSERT_EQ(set_cg, &jpeg_v3_0_set_clockgating_state);
+      cb.poke(adev, 0, jpeg2_mmJPEG_CGC_GATE, 0x20);
+      cb.poke(adev, 0, jpeg2_mmJPEG_CGC_CTRL, 0x001B0000);
+      cb.poke(adev, 0, jpeg2_mmUVD_JRBC_STATUS, 0);
+      EXPECT_EQ(set_cg(adev, DOV_CG_STATE_GATE), -EBUSY);
+      EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_GATE), 0x20u);
+      cb.poke(adev, 0, jpeg2_mmUVD_JRBC_STATUS, 1);
+      EXPECT_EQ(set_cg(adev, DOV_CG_STATE_GATE), 0);
+      EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_GATE), 0x3Fu);
+      EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_CTRL), 0x001B0000u);
+      cb.poke(adev, 0, jpeg2_mmUVD_JRBC_STATUS, 0);   // ungating does not wait for idle
+      EXPECT_EQ(set_cg(adev, DOV_CG_STATE_UNGATE), 0);
+      EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_GATE), 0x20u);
+      EXPECT_EQ(cb.peek(adev, 0, jpeg2_mmJPEG_CGC_CTRL), mgcg ? 0x83u : 0x82u);
+    });
+  }
+}
+
 TEST(Jpeg3, a_fused_off_decoder_is_dropped_except_on_vezudo_duro) {
   CodecBoard cb;
   cb.run([&](zeduve_device* adev) {

@@ -525,6 +525,46 @@ TEST_F(BiosDisplay, dac_load_detection_reads_what_the_table_left_in_scratch_0) {
   EXPECT_NE(log.find("detect returned false \n"), std::string::npos) << log;
 }
 
+// Load detection behind an external bridge: a digital encoder with a bridge
+// in front of a connector that serves CRT1 runs the bridge's table with the
+// load-detection action and reads scratch 0 as the DAC detection does;
+// without a bridge, or on a connector with no analogue device, it runs
+// nothing and cannot tell.
+TEST_F(BiosDisplay, load_detection_behind_a_bridge_runs_its_table_and_reads_scratch_0) {
+  boot();
+  const uint32_t CRT1 = orv::ATOM_DEVICE_CRT1_SUPPORT, DFP1 = orv::ATOM_DEVICE_DFP1_SUPPORT;
+  struct Case {
+    const char* name;
+    uint32_t connector_devices;
+    bool bridge;
+    uint32_t loads;
+    int want;
+    bool runs;
+  } cases[] = {
+      {"bridge, a load", CRT1, true, CRT1, orv::connector_status_connected, true},
+      {"bridge, no load", CRT1, true, 0, orv::connector_status_disconnected, true},
+      {"no bridge", CRT1, false, CRT1, orv::connector_status_unknown, false},
+      {"no analogue device", DFP1, true, CRT1, orv::connector_status_unknown, false},
+  };
+  for (const Case& k : cases) {
+    connectors.clear();
+    encoders.clear();
+    orv::INIT_LIST_HEAD(&orv::adev_to_drm(adev.get())->mode_config.connector_list);
+    orv::INIT_LIST_HEAD(&orv::adev_to_drm(adev.get())->mode_config.encoder_list);
+    orv::zeduve_connector* con = connector(orv::DRM_MODE_CONNECTOR_VGA, k.connector_devices, 1);
+    orv::zeduve_encoder* enc = encoder(orv::ENCODER_OBJECT_ID_INTERNAL_UNIPHY, CRT1 | DFP1);
+    if (k.bridge) encoder(orv::ENCODER_OBJECT_ID_TAZURO, CRT1)->is_ext_encoder = true;
+    bd().loads = k.loads;
+    gpu->regs().poke(4 * orv::regs::mmBIOS_SCRATCH_0, 0x3330);   // the other devices' bits stay
+    bd().external_actions.clear();
+    int got = 0;
+    run([&] { got = orv::zeduve_atomrom_encoder_dig_detect(&enc->base, &con->base); });
+    EXPECT_EQ(got, k.want) << k.name;
+    EXPECT_EQ(bd().external_actions, k.runs ? std::vector<uint8_t>{0x12} : std::vector<uint8_t>{}) << k.name;
+    EXPECT_EQ(reg(orv::regs::mmBIOS_SCRATCH_0) & ~0x3u, 0x3330u) << k.name;
+  }
+}
+
 // A parameter block shorter than its table's layout: the table reads zeros
 // past its end and writes nothing there.  The transmitter enable of PHY 2
 // on 4 lanes is cut before its DIG byte (8), the storage just past the

@@ -243,3 +243,63 @@ TEST(IhBlocks, a_virtual_function_rewrites_the_doorbell_at_most_ten_times) {
     EXPECT_EQ(writes, 1);
   });
 }
+
+// The wait for a checkpoint: the write pointer when the wait starts.  A ring
+// that is off (or a device shutting down) gives -ENODEV; with nothing
+// pending the wait returns at once; else it sleeps until the processing
+// passed the checkpoint, also when that means wrapping past the ring's end.
+namespace ih_core_test {
+zeduve_device* wait_dev = nullptr;
+zeduve_ih_ring* wait_ring = nullptr;
+int processed_passes = 0;
+void process_later(orv::work_struct*) {
+  ++processed_passes;
+  (void)orv::zeduve_ih_process(wait_dev, wait_ring);
+}
+}  // namespace ih_core_test
+
+TEST(IhCore, checkpoint_wait_ends_once_processing_passed_the_write_pointer) {
+  zt::Board b;
+  b.run([] {
+    zeduve_device* adev = zt::Board::adev();
+    const orv::zeduve_ih_funcs* saved = adev->irq.ih_funcs;
+    adev->irq.ih_funcs = &kFake;
+    ASSERT_EQ(orv::zeduve_irq_add(adev, 7, 7, &counter), 0);
+    zeduve_ih_ring ih = {};
+    ASSERT_EQ(orv::zeduve_ih_ring_init(adev, &ih, 4096, true), 0);
+    for (uint32_t i = 0; i < 1024; ++i) ih.ring[i] = (i % 8) == 0 ? 7u | 7u << 8 : 0u;
+    wait_dev = adev;
+    wait_ring = &ih;
+    // (Nothing pending: a wait that went ahead would return 0 at once.)
+    ih.rptr = 64;
+    wptr_value = 64;
+    EXPECT_EQ(orv::zeduve_ih_wait_on_checkpoint_process(adev, &ih), -ENODEV);
+    ih.enabled = true;
+    adev->shutdown = true;
+    EXPECT_EQ(orv::zeduve_ih_wait_on_checkpoint_process(adev, &ih), -ENODEV);
+    adev->shutdown = false;
+    struct Case {
+      const char* name;
+      uint32_t rptr, wptr;
+      int passes;   // processing passes the wait took
+    } cases[] = {{"nothing pending", 64, 64, 0}, {"ahead", 0, 64, 1}, {"wrapped", 4096 - 32, 64, 1}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ih.rptr = c.rptr;
+      wptr_value = c.wptr;
+      processed_passes = 0;
+      dispatched = 0;
+      orv::delayed_work later;
+      orv::INIT_DELAYED_WORK(&later, process_later);
+      if (c.passes) orv::schedule_delayed_work(&later, 2);
+      EXPECT_EQ(orv::zeduve_ih_wait_on_checkpoint_process(adev, &ih), 0);
+      EXPECT_EQ(processed_passes, c.passes);
+      EXPECT_EQ(ih.rptr, c.wptr);
+      (void)orv::cancel_delayed_work_sync(&later);
+    }
+    EXPECT_EQ(dispatched, 3);   // the wrapped case: 4064, then 0 and 32
+    orv::zeduve_ih_ring_fini(adev, &ih);
+    adev->irq.client[7][7] = nullptr;
+    adev->irq.ih_funcs = saved;
+  });
+}

@@ -244,7 +244,7 @@ TEST(PspTa, xgmi_peer_links_on_derareriz_after_the_feature_version) {
       top.nodes[1].num_links = 5;
       t.model().clear_trace();
       EXPECT_EQ(psp_xgmi_get_topology_info(psp, 2, &top, c.ext), 0);
-      std::vector<std::string> want = {"cmd 3 TA-XGMI 3"};
+      std::vector<std::string> want = {c.ext ? "cmd 3 TA-XGMI 3 extended" : "cmd 3 TA-XGMI 3"};
       if (c.peer_cmd) want.push_back("cmd 3 TA-XGMI 11");
       EXPECT_EQ(t.ta_cmds(), want) << std::hex << c.version;
       EXPECT_EQ(top.nodes[1].num_links, c.peer_cmd ? c.links : 5) << std::hex << c.version;

@@ -384,3 +384,47 @@ TEST(SdmaV4, wait_for_idle_times_out_on_a_busy_engine) {
     EXPECT_EQ(f->wait_for_idle(a), 0);
   });
 }
+
+// The illegal-instruction source is in the device's record but under no
+// client or source id: no vector reaches it.  Called through its table, it
+// logs the error and, for ring id 0 of a known client, starts the time-out
+// handling of that instance's ring at once; other ring ids and unknown
+// clients only log.
+TEST(SdmaV4, illegal_instruction_source_is_registered_nowhere_and_faults_ring_0) {
+  Board b(s4::live());
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    zeduve_sdma* s = zeduve_sdma_of(a);
+    for (u32 c = 0; c < ZEDUVE_IRQ_CLIENTID_MAX; c++)
+      for (u32 id = 0; a->irq.client[c] && id < ZEDUVE_MAX_IRQ_SRC_ID; id++)
+        EXPECT_NE(a->irq.client[c][id], &s->illegal_inst_irq) << c << " " << id;
+    ASSERT_NE(s->illegal_inst_irq.funcs, nullptr);
+    EXPECT_EQ(s->illegal_inst_irq.funcs->set, nullptr);
+    // Each ring's time-out work notes that it ran (instead of handling a
+    // time-out with no job).
+    static drm_gpu_scheduler* ran;
+    work_func_t saved[2];
+    for (u32 i = 0; i < 2; i++) {
+      delayed_work& w = s->instance[i].ring.sched.work_tdr;
+      cancel_delayed_work_sync(&w);
+      saved[i] = w.work.func;
+      w.work.func = [](work_struct* wk) { ran = container_of(to_delayed_work(wk), drm_gpu_scheduler, work_tdr); };
+    }
+    struct Case {
+      u32 client, ring_id;
+      int faulted;   // the instance whose ring's time-out work ran; -1 none
+    } cases[] = {{8, 0, 0}, {9, 1, -1}, {2, 0, -1}, {9, 0, 1}};
+    for (const Case& c : cases) {
+      ran = nullptr;
+      zeduve_iv_entry e{};
+      e.client_id = c.client;
+      e.ring_id = c.ring_id;
+      EXPECT_EQ(s->illegal_inst_irq.funcs->process(a, &s->illegal_inst_irq, &e), 0);
+      for (u32 i = 0; i < 2; i++) flush_delayed_work(&s->instance[i].ring.sched.work_tdr);
+      EXPECT_EQ(ran, c.faulted < 0 ? nullptr : &s->instance[c.faulted].ring.sched) << c.client << " " << c.ring_id;
+    }
+    for (u32 i = 0; i < 2; i++) s->instance[i].ring.sched.work_tdr.work.func = saved[i];
+  });
+  EXPECT_EQ(b.lines_with("*ERROR* Illegal instruction in SDMA command stream").size(), 4u) << b.machine->board();
+}

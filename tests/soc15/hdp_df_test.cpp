@@ -364,3 +364,24 @@ TEST(HdpDf, system_aperture_spans_fb_and_agp_with_the_daded2_rule) {
     ASSERT_EQ(mmhub_v1_0_funcs.gart_enable(adev), 0);
   });
 }
+
+// The fabric's indirect configuration access on a DF 3.6 board: a write
+// reaches the fabric register its address selects, a read gives back that
+// register's two halves, and one register's write leaves the others alone.
+TEST(HdpDf, fica_reads_and_writes_the_fabric_register_the_address_selects) {
+  zt::Board b(zt::BoardConfig{.device = 0x66A0});
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_EQ(a->df_funcs, &df_v3_6_funcs);
+    a->df_funcs->set_fica(a, 0x3F0, 0x11112222, 0x33334444);
+    a->df_funcs->set_fica(a, 0x3F8, 0x55556666, 0x77778888);
+    EXPECT_EQ(b.gpu->fica(0x3F0), 0x3333444411112222ull);
+    EXPECT_EQ(b.gpu->fica(0x3F8), 0x7777888855556666ull);
+    EXPECT_EQ(a->df_funcs->get_fica(a, 0x3F0), 0x3333444411112222ull);
+    EXPECT_EQ(b.gpu->pcie().peek(regs::smn_DF_FICAA3), 0x3F0u);
+    EXPECT_EQ(a->df_funcs->get_fica(a, 0x3F8), 0x7777888855556666ull);
+    EXPECT_EQ(a->df_funcs->get_fica(a, 0x400), 0u);
+  });
+}

@@ -4,6 +4,7 @@
 #include "tests/submit/submit_fixture.h"
 
 #include "fuzz/program_places.h"
+#include "drivers/gpu/drm/dov/zeduve/vcn_v3_0.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/vmalloc.h"
 #include "orvgfx/cursor.h"
@@ -1248,3 +1249,120 @@ INSTANTIATE_TEST_SUITE_P(
         // job reached its ring.
         SlotCase{"gate_then_own_ring_hung", Dep::Gate, false, false, true, -ETIMEDOUT, 35'000, 45'500}),
     [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });
+
+namespace {
+
+// A VCN 3.0 create message of one descriptor whose creation parameters
+// (16 bytes at 0x28) hold `codec`, in a buffer of `bytes`.
+std::vector<u8> vcn3_create_msg(u32 codec, u32 bytes = 4096) {
+  std::vector<u32> w(bytes / 4, 0);
+  w[0] = 0x28;
+  w[1] = 0x38;
+  w[2] = 1;
+  w[4] = 1;
+  w[6] = 1;
+  w[7] = 0x28;
+  w[8] = 0x10;
+  w[0x28 / 4] = codec;
+  std::vector<u8> b(bytes);
+  memcpy(b.data(), w.data(), bytes);
+  return b;
+}
+
+}  // namespace
+
+// The VCN 3.0 decode-message check of a submission on a later instance's
+// decode ring: each message the IB points at is found through the program's
+// VM mapping of a buffer this request reserved, must be 8-byte aligned and
+// hold at least 4 dwords before the mapping's end; a codec only the first
+// instance decodes moves the request's entity there, the others leave it.
+TEST_F(Submit, vcn3_decode_messages_are_found_through_the_vm_and_checked) {
+  as_program([&] {
+    zeduve_device* a = adev();
+    zeduve_bo* msg = nullptr;
+    (void)gem(8192, ZEDUVE_GEM_DOMAIN_GTT, &msg);
+    ASSERT_NE(msg, nullptr);
+    auto* fpriv = static_cast<zeduve_fpriv*>(file->driver_priv);
+    zeduve_bo_va* bo_va = zeduve_vm_bo_find(&fpriv->vm, msg);
+    ASSERT_NE(bo_va, nullptr);
+    constexpr u64 kVa = 2ull << 20;
+    const u64 saved_max_pfn = a->vm_manager.max_pfn;
+    if (!saved_max_pfn) a->vm_manager.max_pfn = 1u << 20;
+    ASSERT_EQ(ttm_bo_reserve(&msg->tbo, false, false, nullptr), 0);
+    const int mapped = zeduve_vm_bo_map(a, bo_va, kVa, 0, 8192, ZEDUVE_PTE_READABLE);
+    // Codec 7 at 0x100, a codec of the first instance (0) at 0x1000.
+    void* cpu = nullptr;
+    ASSERT_EQ(zeduve_bo_kmap(msg, &cpu), 0);
+    const std::vector<u8> m7 = vcn3_create_msg(7, 0xF00), m0 = vcn3_create_msg(0, 0x1000);
+    memcpy(static_cast<u8*>(cpu) + 0x100, m7.data(), m7.size());
+    memcpy(static_cast<u8*>(cpu) + 0x1000, m0.data(), m0.size());
+    zeduve_bo_kunmap(msg);
+    ttm_bo_unreserve(&msg->tbo);
+    a->vm_manager.max_pfn = saved_max_pfn;
+    ASSERT_EQ(mapped, 0);
+
+    // The ring is a second instance's; the first instance's decode list.
+    zeduve_ring* ring = &rings[0].ring;
+    const u32 saved_me = ring->me;
+    const zeduve_vcn_reg saved_internal = a->vcn.internal;
+    zeduve_gpu_sched_list& list = a->gpu_sched[ZEDUVE_RING_TYPE_VCN_DEC][1];
+    const zeduve_gpu_sched_list saved_list = list;
+    ring->me = 1;
+    constexpr u32 D0 = 0x504, D1 = 0x505, CMD = 0x503;
+    a->vcn.internal.data0 = D0;
+    a->vcn.internal.data1 = D1;
+    a->vcn.internal.cmd = CMD;
+    drm_gpu_scheduler first = {};
+    list.sched[0] = &first;
+    list.num_scheds = 1;
+
+    struct Case {
+      const char* name;
+      u64 addr;
+      int ret;
+      const char* line;   // the error line, or null
+      bool pinned;
+    } cases[] = {
+        {"codec 7 decodes anywhere", kVa + 0x100, 0, nullptr, false},
+        {"codec 0 moves to the first instance", kVa + 0x1000, 0, nullptr, true},
+        {"unmapped", kVa + 0x10000, -EINVAL, "*ERROR* Can't find BO for addr 0x00210000", false},
+        {"unaligned", kVa + 0x104, -EINVAL, "*ERROR* VCN messages must be 8 byte aligned!", false},
+        {"past the end", kVa + 8192 - 8, -EINVAL, "*ERROR* VCN messages must be at least 4 DWORDs!", false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      drm_gpu_scheduler* scheds[1] = {&ring->sched};
+      drm_sched_entity e{};
+      ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, scheds, 1, nullptr), 0);
+      drm_sched_rq rq{};
+      rq.sched = &ring->sched;
+      e.rq = &rq;
+      zeduve_cs_parser p{};
+      p.adev = a;
+      p.filp = file;
+      p.entity = &e;
+      ww_acquire_init(&p.ticket, &reservation_ww_class);
+      ASSERT_EQ(ttm_bo_reserve(&msg->tbo, false, false, &p.ticket), 0);
+      msg->flags &= ~ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED;
+      u32 words[] = {D0, u32(c.addr), D1, u32(c.addr >> 32), CMD, 0};
+      zeduve_ib ib{};
+      ib.ptr = words;
+      ib.length_dw = 6;
+      const size_t from = board.machine->board_lines().size();
+      EXPECT_EQ(vcn_v3_0_dec_ring_patch_cs_in_place(&p, nullptr, &ib), c.ret);
+      const std::vector<std::string> all = board.machine->board_lines();
+      const std::vector<std::string> lines(all.begin() + long(from), all.end());
+      EXPECT_EQ(lines.size(), c.line ? 1u : 0u);
+      if (c.line && !lines.empty()) EXPECT_NE(lines[0].find(c.line), std::string::npos) << lines[0];
+      EXPECT_EQ(e.sched_list == list.sched, c.pinned);
+      EXPECT_EQ(bool(msg->flags & ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED), c.ret == 0);
+      ttm_bo_unreserve(&msg->tbo);
+      ww_acquire_fini(&p.ticket);
+      e.rq = nullptr;
+      drm_sched_entity_destroy(&e);
+    }
+    ring->me = saved_me;
+    a->vcn.internal = saved_internal;
+    list = saved_list;
+  });
+}

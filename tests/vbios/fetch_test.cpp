@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_cik_si.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_vi.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_atomrom.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "include/drm/drm_device.h"
@@ -28,6 +30,7 @@ struct Source {
   VbiosFault vram = VbiosFault::None, rom_bar = VbiosFault::None;
   VbiosFault shadow = VbiosFault::Absent, vfct = VbiosFault::Absent;
   VbiosFault rom_window = VbiosFault::None;   // the ROM behind the SoC's ROM index/data window
+  bool rom_decode_off = false;                // the ROM BAR decodes only once the driver lifts its disable bit
 };
 
 struct Case {
@@ -66,6 +69,14 @@ const Case kCases[] = {
      "zeduve: Fetched VBIOS from platform"},
     {"mota_passes_the_fetch_but_not_the_context", 0x6649, 0, {VbiosFault::None, VbiosFault::Mota},
      "zeduve: Fetched VBIOS from ROM BAR"},
+    // The ROM BAR left disabled and no ROM window: only the disabled-ROM
+    // path, which lifts the decode-off bit while it reads, finds the image.
+    {"si_disabled_rom_bar", 0x6798, 0,
+     {VbiosFault::None, VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Absent, true},
+     "zeduve: Fetched VBIOS from disabled ROM BAR"},
+    {"vi_disabled_rom_bar", 0x7300, 0,
+     {VbiosFault::None, VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Absent, true},
+     "zeduve: Fetched VBIOS from disabled ROM BAR"},
     {"rom_window_needs_the_whole_vav_magic", 0x6649, 0,
      {VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::None},
      "zeduve: Unable to locate a BIOS ROM", false, true},
@@ -81,6 +92,7 @@ std::vector<std::string> boot(const Case& c, std::shared_ptr<sim::Gpu>* out = nu
   g.vram_vbios = c.src.vram;
   g.rom_bar_vbios = c.src.rom_bar;
   g.smuio_vbios = c.src.rom_window;
+  g.rom_decode_off = c.src.rom_decode_off;
   if (c.vav_spoiled) {
     g.vbios = sim::Gpu(g).vbios();
     g.vbios[0x39] = '1';
@@ -196,5 +208,24 @@ TEST(Posting, si_boards_post_by_their_memory_size_not_the_scratch_register) {
     const std::vector<std::string> lines = boot(c);
     EXPECT_EQ(count_with(lines, "[drm] GPU posting now..."), r.post ? 1u : 0u)
         << std::hex << r.device << " posted " << r.posted << " memsize " << r.memsize;
+  }
+}
+
+// The disabled-ROM fetch lifts the ROM's decode-off bit once, for the read,
+// and leaves the bus control and the ROM control as the board had them.
+TEST(DisabledRom, the_fetch_restores_what_it_changed) {
+  for (const uint16_t device : {uint16_t(0x6798), uint16_t(0x7300)}) {
+    SCOPED_TRACE(device);
+    Case c{"disabled", device, 0,
+           {VbiosFault::None, VbiosFault::None, VbiosFault::Absent, VbiosFault::Absent, VbiosFault::Absent, true}, ""};
+    std::shared_ptr<sim::Gpu> gpu;
+    const std::vector<std::string> lines = boot(c, &gpu);
+    EXPECT_EQ(count_with(lines, "zeduve: Fetched VBIOS from disabled ROM BAR"), 1u);
+    EXPECT_EQ(count_with(lines, "zeduve: ATOM BIOS: 113-ORV"), 1u);
+    EXPECT_EQ(gpu->rom_decode_opens(), 1u);
+    EXPECT_EQ(gpu->regs().peek(4 * orv::regs::mmBUS_CNTL) & orv::regs::BUS_CNTL_BIOS_ROM_DIS,
+              orv::regs::BUS_CNTL_BIOS_ROM_DIS);
+    if (device == 0x6798) EXPECT_EQ(gpu->regs().peek(4 * orv::regs::si_mmROM_CNTL) & 2, 0u);
+    else EXPECT_EQ(gpu->smc().peek(orv::regs::vi_smnROM_CNTL) & 2, 0u);
   }
 }

@@ -430,3 +430,42 @@ TEST(Xgmi, join_without_a_psp_block_and_a_full_hive_refuses_more) {
     }
   });
 }
+
+// With extended data (the security processor's firmware gives it), the join
+// fetches the topology, reopens the session for the extended-data partition,
+// fetches the extended topology and reopens the plain partition.  A refused
+// extended topology fails the join with its line.
+TEST(Xgmi, extended_data_reopens_the_session_for_each_partition) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0}};
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    sim::PspModel& m = *b.gpu->psp();
+    a->gmc.xgmi.supported = true;
+    a->psp.xgmi_extended_data = true;
+    INIT_LIST_HEAD(&a->gmc.xgmi.head);
+    m.clear_trace();
+    size_t from = b.machine->board_lines().size();
+    ASSERT_EQ(zeduve_xgmi_add_device(a), 0);
+    EXPECT_EQ(ta_cmds(m), (std::vector<std::string>{"cmd 3 TA-XGMI 0", "cmd 3 TA-XGMI 2", "cmd 3 TA-XGMI 1",
+                                                    "cmd 3 TA-XGMI 4", "cmd 3 TA-XGMI 3", "cmd 3 TA-XGMI 0 extended",
+                                                    "cmd 3 TA-XGMI 3 extended", "cmd 3 TA-XGMI 0"}));
+    EXPECT_EQ(pt::lines_since(b, from, "XGMI"), std::vector<std::string>{"zeduve: XGMI: Add node 0, hive 0xabc0."});
+    EXPECT_EQ(zeduve_xgmi_remove_device(a), 0);
+
+    // An extended topology the guest refuses: the join stops there.
+    m.ta_script().extended_topology_nodes = 65;
+    m.clear_trace();
+    from = b.machine->board_lines().size();
+    EXPECT_EQ(zeduve_xgmi_add_device(a), -22);
+    EXPECT_EQ(ta_cmds(m), (std::vector<std::string>{"cmd 3 TA-XGMI 0", "cmd 3 TA-XGMI 2", "cmd 3 TA-XGMI 1",
+                                                    "cmd 3 TA-XGMI 4", "cmd 3 TA-XGMI 3", "cmd 3 TA-XGMI 0 extended",
+                                                    "cmd 3 TA-XGMI 3 extended"}));
+    EXPECT_EQ(pt::lines_since(b, from, "zeduve: XGMI: "),
+              (std::vector<std::string>{
+                  "zeduve: XGMI: Get topology for extended data failure on device 1000, hive abc0, ret -22",
+                  "zeduve: XGMI: Failed to add node 0, hive 0xabc0 ret: -22"}));
+    EXPECT_EQ(a->gmc.xgmi.hive, nullptr);
+    a->psp.xgmi_extended_data = false;
+    a->gmc.xgmi.supported = false;
+  });
+}

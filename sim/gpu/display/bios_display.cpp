@@ -431,7 +431,17 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
       if (action == 0 || action == 1) lvtma.enabled = action == 1;
       return true;
     }
-    case 50: external_actions.push_back(get8(ps, 3)); return true;
+    case 50: {
+      const uint8_t action = get8(ps, 3);
+      external_actions.push_back(action);
+      // A bridge's load detection (action 0x12) senses its analogue output,
+      // CRT1, and answers in scratch 0 as the DAC's table does.
+      if (action == 0x12) {
+        const uint32_t at = 4 * r::mmBIOS_SCRATCH_0;
+        regs_.poke(at, (regs_.peek(at) & ~0x3u) | ((loads & 0x1) ? 0x2 : 0));
+      }
+      return true;
+    }
     case 42:
       if (crtc < 6) crtc_source[crtc] = get8(ps, 1);
       return true;

@@ -111,7 +111,8 @@ class BiosDisplay {
   static constexpr uint32_t kScalerTaps = 4;
 
   // Devices whose load DAC load detection finds (ATOM device bits: CRT1
-  // 0x1, TV1 0x4, CRT2 0x10, CV 0x100).
+  // 0x1, TV1 0x4, CRT2 0x10, CV 0x100); an external bridge's detection
+  // senses CRT1.
   uint32_t loads = 0;
 
   // The eDP panel behind table 76's power actions.

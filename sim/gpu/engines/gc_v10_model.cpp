@@ -205,6 +205,16 @@ Gc10Model::Gc10Model(Gpu& gpu) : gpu_(gpu), nv1x_(gpu.profile().chip <= orv::CHI
   }
   r.on_write(at(gc10_RLC_GPM_UCODE_DATA.seg, gc10_RLC_GPM_UCODE_DATA.off),
              [this](uint32_t, uint32_t, uint32_t) { ++rlc_ucode_dwords_; });
+  // The DIDT space: the data register reads and writes the register the
+  // index selects.
+  const uint32_t didt_index = at(gc10_DIDT_IND_INDEX.seg, gc10_DIDT_IND_INDEX.off);
+  r.on_write(at(gc10_DIDT_IND_DATA.seg, gc10_DIDT_IND_DATA.off), [this, didt_index](uint32_t, uint32_t v, uint32_t) {
+    didt_[gpu_.regs().peek(didt_index)] = v;
+  });
+  r.on_read(at(gc10_DIDT_IND_DATA.seg, gc10_DIDT_IND_DATA.off), [this, didt_index](uint32_t, uint32_t) {
+    const auto it = didt_.find(gpu_.regs().peek(didt_index));
+    return it == didt_.end() ? 0u : it->second;
+  });
   // The RLC-gated mailbox.
   const gc10_reg spare = nv1x_ ? gc10_RLC_SPARE_INT_nv1x : gc10_RLC_SPARE_INT_nv2x;
   r.on_write(at(spare.seg, spare.off), [this](uint32_t, uint32_t v, uint32_t) {

@@ -119,6 +119,8 @@ class Gc10Model {
   uint32_t remap_entries() const { return remap_entries_; }
   // Dwords the driver wrote to the RLC's microcode port (direct load).
   uint32_t rlc_ucode_dwords() const { return rlc_ucode_dwords_; }
+  // The DIDT registers behind the index/data pair (by index).
+  const std::map<uint32_t, uint32_t>& didt() const { return didt_; }
   // The host of a virtual function has loaded the RLC's image (the guest
   // does not load it): the boot load completes as if the guest had.
   void set_rlc_by_host(bool on) { rlc_by_host_ = on; }
@@ -157,6 +159,7 @@ class Gc10Model {
   uint32_t rlcg_accesses_ = 0, icache_invalidations_ = 0, safe_mode_requests_ = 0;
   bool autoload_started_rlc_ = false;   // the boot load has set the RLC core running
   uint32_t remap_entries_ = 0, rlc_ucode_dwords_ = 0;
+  std::map<uint32_t, uint32_t> didt_;
   std::map<uint32_t, std::unique_ptr<CpEngine>> engines_;   // by ring id
   CpEngine* kiq_ = nullptr;
   std::unique_ptr<IhWriter> ih_;   // made when the GPU has no writer

@@ -269,6 +269,9 @@ void PspModel::ta_invoke(uint32_t session, uint32_t command, std::string* line) 
   const std::string& name = it->second.name;
   const uint64_t b = it->second.shared;
   *line += " " + name + " " + std::to_string(command);
+  // The XGMI application's initialize and topology queries name the data
+  // partition they ask for (flag byte 12).
+  if (name == "TA-XGMI" && (command == 0 || command == 3) && (rd(b + 12) & 0xFF)) *line += " extended";
   auto put8 = [&](uint64_t at, uint8_t v) {
     const uint64_t w = at & ~3ull;
     const uint32_t shift = 8 * uint32_t(at & 3);
@@ -284,7 +287,9 @@ void PspModel::ta_invoke(uint32_t session, uint32_t command, std::string* line) 
       }
       case 3: case 11: {
         const uint32_t asked = rd(b + 16);
-        const uint32_t n = ta_.topology_nodes >= 0 ? uint32_t(ta_.topology_nodes) : asked;
+        const bool extended = command == 3 && (rd(b + 12) & 0xFF);
+        const int32_t answer = extended && ta_.extended_topology_nodes >= 0 ? ta_.extended_topology_nodes : ta_.topology_nodes;
+        const uint32_t n = answer >= 0 ? uint32_t(answer) : asked;
         wr(b + 1048, n);
         // The nodes the record has room for; a larger count is the fault.
         for (uint32_t i = 0; i < n && i < 64; ++i) {

@@ -50,6 +50,9 @@ class PspModel {
     uint32_t ras_status = 0, ras_load_status = 0, ras_if_version = 0;
     uint8_t ras_ecc_switch_disabled = 0, ras_reg_access_blocked = 0;
     uint32_t rap_status = 1;
+    // Nodes the topology query answers when it asks for the extended data
+    // (flag byte 12 set); -1: as topology_nodes.
+    int32_t extended_topology_nodes = -1;
     uint32_t securedisplay_status = 0, securedisplay_query = 0;
     // Bytes written over every answer's shared buffer from byte reply_at on
     // (any application), for replies no application would give.

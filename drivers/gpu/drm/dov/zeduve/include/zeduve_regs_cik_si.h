@@ -29,6 +29,7 @@ inline constexpr uint32_t mmCC_DRM_ID_STRAPS = 0x1559;        // revision id in 
 inline constexpr uint32_t DRM_ID_STRAPS_REV_SHIFT = 28;
 inline constexpr uint32_t mmCONFIG_CNTL = 0x1509;             // VGA state: bit 0, bit 1
 inline constexpr uint32_t mmBUS_CNTL = 0x1508;                // bit 1: BIOS ROM disable
+inline constexpr uint32_t BUS_CNTL_BIOS_ROM_DIS = 0x2;
 inline constexpr uint32_t mmD1VGA_CONTROL = 0xCC;
 inline constexpr uint32_t mmD2VGA_CONTROL = 0xCE;
 inline constexpr uint32_t mmVGA_RENDER_CONTROL = 0xC0;
