@@ -14,7 +14,8 @@
 // when the next output's full update programs every front end).  On the
 // engines that triple-buffer fast flips, a medium update of one output
 // after the other's fast flip switches the flipped output's triple
-// buffering off.
+// buffering off; and a timing synchronisation the display manager is
+// asked for puts two outputs' frames in step.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -28,6 +29,8 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_update.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -40,6 +43,7 @@
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dce_scanout.h"
+#include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -319,5 +323,77 @@ const Row kTripleBufferRows[] = {
     {"dcn31_dc_2", 0x164D, P::Dc, {"HDMI-A-1", "DP-1"}},
 };
 INSTANTIATE_TEST_SUITE_P(Boards, MultiOutputTripleBuffer, ::testing::ValuesIn(kTripleBufferRows), row_name);
+
+// The display manager's timing synchronisation on demand: with its
+// forced-sync setting on, every stream asks for the per-frame reset and the
+// one of the highest refresh (here the first, both being equal) becomes the
+// master, so the other output's timing generator restarts its frame with
+// the master's: their vertical blanks then start together.  With the
+// setting off the streams ask for it no more.
+using MultiOutputTimingSync = MultiOutput;
+
+TEST_P(MultiOutputTimingSync, a_forced_timing_sync_puts_the_outputs_frames_in_step) {
+  ASSERT_EQ(commit_all(true).result, 0);
+  expect_every_monitor_shows_the_desktop(2);
+  const size_t before = machine->board_lines().size();
+  orv::zeduve_device* adev = nullptr;
+  int otg[2] = {-1, -1};
+  orv::dc_stream_state* streams[2] = {};
+  machine->run_kernel([&] {
+    orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+    ASSERT_NE(pdev, nullptr);
+    adev = orv::drm_to_adev(static_cast<orv::drm_device*>(orv::pci_get_drvdata(pdev)));
+    const orv::dc_state* st = adev->dm.dc->current_state;
+    ASSERT_EQ(st->stream_count, 2u);
+    for (int k = 0; k < 2; ++k) {
+      streams[k] = st->streams[k];
+      for (const orv::pipe_ctx& p : st->res_ctx.pipe_ctx)
+        if (p.stream == streams[k] && !p.top_pipe && !p.prev_odm_pipe) otg[k] = p.stream_res.tg->inst;
+    }
+  });
+  ASSERT_NE(adev, nullptr);
+  ASSERT_GE(otg[0], 0);
+  ASSERT_GE(otg[1], 0);
+  sim::Dcn20Model& m = gpu->dcn20_model();
+  // How far apart the two vertical blank starts are (ns, within a frame).
+  auto apart = [&] {
+    const int64_t d = int64_t(m.ns_to_vblank(otg[0])) - int64_t(m.ns_to_vblank(otg[1]));
+    return d < 0 ? -d : d;
+  };
+  constexpr int64_t kLineNs = 14'815;   // one 2200-pixel line at 148.5 MHz
+  // The commit started them in step; the second timing generator stopped
+  // for 5 ms and started again runs a third of a frame apart.
+  orv::timing_generator* tg1 = nullptr;
+  machine->run_kernel([&] {
+    for (const orv::pipe_ctx& p : adev->dm.dc->current_state->res_ctx.pipe_ctx)
+      if (p.stream == streams[1] && !p.top_pipe && !p.prev_odm_pipe) tg1 = p.stream_res.tg;
+    ASSERT_TRUE(tg1->funcs->disable_crtc(tg1));
+  });
+  machine->run_for_ms(5);
+  machine->run_kernel([&] { ASSERT_TRUE(tg1->funcs->enable_crtc(tg1)); });
+  machine->run_for_ms(50);
+  ASSERT_GT(apart(), 100 * kLineNs);
+
+  adev->dm.force_timing_sync = true;
+  machine->run_kernel([&] { orv::zeduve_dm_trigger_timing_sync(orv::adev_to_drm(adev)); });
+  machine->run_for_ms(50);
+  EXPECT_TRUE(streams[0]->triggered_crtc_reset.enabled);
+  EXPECT_TRUE(streams[1]->triggered_crtc_reset.enabled);
+  EXPECT_EQ(streams[1]->triggered_crtc_reset.event_source, streams[0]);
+  EXPECT_LE(apart(), kLineNs);
+  expect_every_monitor_shows_the_desktop(2);
+
+  adev->dm.force_timing_sync = false;
+  machine->run_kernel([&] { orv::zeduve_dm_trigger_timing_sync(orv::adev_to_drm(adev)); });
+  EXPECT_FALSE(streams[0]->triggered_crtc_reset.enabled);
+  EXPECT_FALSE(streams[1]->triggered_crtc_reset.enabled);
+  EXPECT_EQ(timeouts_since(before), std::vector<std::string>{}) << machine->board();
+}
+
+const Row kTimingSyncRows[] = {
+    {"dcn20_dc_2", 0x7360, P::Dc, {"HDMI-A-1", "DP-1"}},
+};
+INSTANTIATE_TEST_SUITE_P(Boards, MultiOutputTimingSync, ::testing::ValuesIn(kTimingSyncRows), row_name);
 
 }  // namespace
