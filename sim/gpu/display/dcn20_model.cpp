@@ -350,15 +350,9 @@ void Dcn20Model::latch_flip(int h) {
   const int o = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
   const bool immediate = regs_.peek(hubp_byte(h, HUBP_DCSURF_FLIP_CONTROL)) & DCSURF_FLIP_CONTROL__SURFACE_FLIP_TYPE_MASK;
   bool latch = immediate;
-  if (!latch && o < int(OTG_COUNT) && started_[o]) {
+  if (!latch && o < int(OTG_COUNT)) {
     const bool locked = peek_otg(o, OTG_OTG_MASTER_UPDATE_LOCK) & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK;
-    const OtgState t = otg(o);
-    if (!locked && t.h_total && t.v_total) {
-      const uint64_t frame = uint64_t(t.h_total) * t.v_total, vbs = uint64_t(t.v_blank_start) * t.h_total;
-      auto starts = [&](uint64_t p) { return p >= vbs ? (p - vbs) / frame + 1 : 0; };
-      const uint64_t p_now = pixels(o);
-      latch = p_now < pending_pixels_[h] || starts(p_now) > starts(pending_pixels_[h]);
-    }
+    latch = !locked && vblank_since(o, pending_pixels_[h]);
   }
   if (!latch) return;
   pending_[h] = false;
