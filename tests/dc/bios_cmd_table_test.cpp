@@ -410,6 +410,51 @@ TEST(DcBiosCmdLegacy, dce8_revisions) {
   EXPECT_TRUE(dcbios::has_line(lines, "enable_spread_spectrum_on_ppll_v3():"));
 }
 
+// Spread spectrum revision 2: the PLL picks the type byte; enabling with a
+// percentage fills the amount, step and the external/centre bits, anything
+// else sends the type alone.
+TEST(DcBiosCmdLegacy, spread_spectrum_v2) {
+  struct Case {
+    const char* name;
+    uint32_t pll;
+    uint32_t percentage;
+    bool enable;
+    uint32_t want_pct, want_type, want_enable, want_amount, want_step;
+  };
+  const Case cases[] = {
+      {"PLL1 on", CLOCK_SOURCE_ID_PLL1, 250, true, 250, 0x03, 1, 0x0A42, 77},
+      {"PLL2 on", CLOCK_SOURCE_ID_PLL2, 250, true, 250, 0x07, 1, 0x0A42, 77},
+      {"PLL2 off", CLOCK_SOURCE_ID_PLL2, 250, false, 0, 0x04, 0, 0, 0},
+      {"PLL1 without percentage", CLOCK_SOURCE_ID_PLL1, 0, true, 0, 0x00, 0, 0, 0},
+      {"other PLL", CLOCK_SOURCE_ID_PLL0, 250, true, 250, 0x03, 1, 0x0A42, 77},
+  };
+  std::vector<std::string> lines = dcbios::on_machine([&] {
+    Tables c = {{65, recording_cmd_table(2, 2, FB_PG)}};
+    CmdParser p;
+    ASSERT_NE(p.create(legacy_image(c), DCE_VERSION_10_0), nullptr);
+    for (const Case& k : cases) {
+      SCOPED_TRACE(k.name);
+      bios_ss_params ss{};
+      ss.pll_id = k.pll;
+      ss.percentage = k.percentage;
+      ss.fractional_amount = 0x999;   // revision 3's field: not used
+      ss.ds_frac.fraction_amount = 0x3A;
+      ss.ds_frac.feedback_amount = 0x42;
+      ss.ds_frac.fractional_size = 77;
+      ss.flags = 3;
+      std::fill(p.scratch.begin(), p.scratch.end(), 0xEEEEEEEEu);
+      EXPECT_EQ(p.f()->enable_spread_spectrum_on_ppll(p.bios, &ss, k.enable), BP_RESULT_OK);
+      EXPECT_EQ(p.w(FB_PG, 0), k.want_pct);
+      EXPECT_EQ(p.b(FB_PG, 2), k.want_type);
+      EXPECT_EQ(p.b(FB_PG, 3), k.want_enable);
+      EXPECT_EQ(p.w(FB_PG, 4), k.want_amount);
+      EXPECT_EQ(p.w(FB_PG, 6), k.want_step);
+    }
+    EXPECT_EQ(p.f()->enable_spread_spectrum_on_ppll(p.bios, nullptr, true), BP_RESULT_FAILURE);
+  });
+  EXPECT_TRUE(dcbios::has_line(lines, "enable_spread_spectrum_on_ppll_v2():"));
+}
+
 TEST(DcBiosCmdLegacy, program_clock_and_transmitter_v4) {
   dcbios::on_machine([] {
     Tables c = {{12, recording_cmd_table(6, 3, FB_PIX, {{0, 62500}})}, {76, recording_cmd_table(4, 2, FB_TX)}};

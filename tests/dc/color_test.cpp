@@ -372,6 +372,24 @@ TEST_F(ColorTest, a_mapped_ramp_applies_after_the_curve) {
             1e-4L);
 }
 
+TEST_F(ColorTest, float_and_custom_ramps_are_mapped_as_they_stand) {
+  // A float or custom ramp already holds normalised values: linear output
+  // through a squaring ramp is x^2 itself (a legacy ramp of the same values
+  // would be divided by 0xFF00), with or without the mapping asked for.
+  for (const orv::dc_gamma_type type : {orv::GAMMA_RGB_FLOAT_1024, orv::GAMMA_CUSTOM}) {
+    for (const bool map : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "type " << int(type) << " map " << map);
+      set_tf(orv::TF_TYPE_PREDEFINED, orv::TRANSFER_FUNCTION_LINEAR);
+      table_ramp(type, [](long double v) { return v * v; });
+      ramp->num_entries = 1024;
+      for (int i = 0; i < 1024; ++i)
+        ramp->entries.red[i] = ramp->entries.green[i] = ramp->entries.blue[i] = fx((i / 1023.0L) * (i / 1023.0L));
+      ASSERT_TRUE(regamma(ramp.get(), map, false));
+      EXPECT_LE(worst([](long double v) { return v * v; }, 0, 399), 2e-6L);
+    }
+  }
+}
+
 TEST_F(ColorTest, a_transform_ramp_is_only_a_lookup) {
   // Zero entries: a point-by-point mapping could not place a single point,
   // the lookup reads the ramp's tables.

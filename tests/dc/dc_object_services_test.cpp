@@ -7,6 +7,7 @@
 
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/dc_layers.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_link_ddc.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/opp.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/hw/transform.h"
@@ -197,6 +198,155 @@ TEST_F(DcObjectServices, per_stream_programming_needs_its_sequencer_slot) {
     EXPECT_EQ(dc_set_clock(&dc, DC_CLOCK_TYPE_DISPCLK, 100, 0), DC_OK);
     EXPECT_EQ(dc_set_clock(&dc, DC_CLOCK_TYPE_DISPCLK, 0, 0), DC_FAIL_CLK_BELOW_MIN);
     dc_stream_release(other);
+    dc_stream_release(s);
+  });
+}
+
+// --- Services no caller of this system uses: DRR read-back, OEM I2C, the
+// clocks of a state and the memory-clock lock ---
+
+u32 g_drr_tg = 99;
+bool rec_last_drr(timing_generator* tg, u32* v_total) {
+  g_drr_tg = static_cast<u32>(tg->inst);
+  *v_total = 1125 + static_cast<u32>(tg->inst);
+  return true;
+}
+constexpr timing_generator_funcs kDrrTg = {.get_last_used_drr_vtotal = rec_last_drr};
+
+TEST_F(DcObjectServices, last_used_drr_vtotal_comes_from_the_streams_own_timing_generator) {
+  machine.run_program([&] {
+    dc_stream_state* first = make_stream();
+    dc_stream_state* second = make_stream();
+    dc_state* state = orv::dc_create_state(&dc);
+    ASSERT_EQ(dc_add_stream_to_ctx(&dc, state, first), DC_OK);
+    ASSERT_EQ(dc_add_stream_to_ctx(&dc, state, second), DC_OK);
+    dc.current_state = state;
+    u32 v_total = 0;
+    // Without the read-back on its timing generator the answer is "no".
+    EXPECT_FALSE(dc_stream_get_last_used_drr_vtotal(&dc, second, &v_total));
+    for (timing_generator& tg : tgs) tg.funcs = &kDrrTg;
+    EXPECT_TRUE(dc_stream_get_last_used_drr_vtotal(&dc, second, &v_total));
+    EXPECT_EQ(g_drr_tg, 1u);
+    EXPECT_EQ(v_total, 1126u);
+    dc_stream_state* stranger = make_stream();
+    g_drr_tg = 99;
+    EXPECT_FALSE(dc_stream_get_last_used_drr_vtotal(&dc, stranger, &v_total));
+    EXPECT_FALSE(dc_stream_get_last_used_drr_vtotal(&dc, nullptr, &v_total));
+    EXPECT_EQ(g_drr_tg, 99u);
+    dc_stream_release(stranger);
+    dc_stream_release(second);
+    dc_stream_release(first);
+  });
+}
+
+ddc_service* g_i2c_ddc = nullptr;
+u8 g_i2c_addr = 0;
+bool rec_i2c(resource_pool*, ddc_service* ddc, i2c_command* cmd) {
+  g_i2c_ddc = ddc;
+  g_i2c_addr = cmd->number_of_payloads ? cmd->payloads[0].address : 0;
+  return true;
+}
+
+TEST_F(DcObjectServices, oem_i2c_goes_to_the_pools_oem_ddc_service_only) {
+  char oem[8] = {};
+  u8 data[2] = {};
+  i2c_payload payload = {.write = true, .address = 0x37, .length = 2, .data = data};
+  i2c_command cmd = {.payloads = &payload, .number_of_payloads = 1};
+  dc_layer_funcs layers{};
+  machine.run_program([&] {
+    orv::dc_set_layers(&layers);
+    // A pool without an OEM device refuses before anything else.
+    EXPECT_FALSE(dc_submit_i2c_oem(&dc, &cmd));
+    pool.oem_device = reinterpret_cast<ddc_service*>(oem);
+    const std::string board = on_board([&] { EXPECT_FALSE(dc_submit_i2c_oem(&dc, &cmd)); });
+    EXPECT_NE(board.find("DC: the hardware has no I2C engines\n"), std::string::npos) << board;
+    layers.submit_i2c_on_ddc_service = rec_i2c;
+    EXPECT_TRUE(dc_submit_i2c_oem(&dc, &cmd));
+    EXPECT_EQ(g_i2c_ddc, reinterpret_cast<ddc_service*>(oem));
+    EXPECT_EQ(g_i2c_addr, 0x37);
+    orv::dc_set_layers(nullptr);
+  });
+  pool.oem_device = nullptr;
+}
+
+TEST_F(DcObjectServices, clock_requirements_of_a_state_in_their_order) {
+  machine.run_program([&] {
+    dc_state* state = orv::dc_create_state(&dc);
+    dc_clocks& c = state->bw_ctx.bw.dcn.clk;
+    c.dispclk_khz = 1;
+    c.dcfclk_khz = 2;
+    c.dramclk_khz = 3;
+    c.max_supported_dppclk_khz = 4;
+    c.dppclk_khz = 5;
+    c.socclk_khz = 6;
+    c.dcfclk_deep_sleep_khz = 7;
+    c.fclk_khz = 8;
+    c.phyclk_khz = 9;
+    dc_asic_state_clocks info{};
+    EXPECT_TRUE(get_clock_requirements_for_state(state, &info));
+    const u32 got[] = {info.display_clk_khz,  info.dcf_clk_khz, info.dram_clk_khz,
+                       info.max_supported_dpp_clk_khz, info.dpp_clk_khz, info.soc_clk_khz,
+                       info.dcf_deep_sleep_clk_khz, info.fabric_clk_khz, info.phy_clk_khz};
+    for (u32 i = 0; i < 9; ++i) EXPECT_EQ(got[i], i + 1) << i;
+    EXPECT_FALSE(get_clock_requirements_for_state(nullptr, &info));
+    EXPECT_FALSE(get_clock_requirements_for_state(state, nullptr));
+    orv::dc_release_state(state);
+  });
+}
+
+using dccore::calls;
+using dccore::joined_calls;
+using dccore::record;
+
+void rec_memclk_states(clk_mgr*) { record("memclk_states"); }
+void rec_hard_min(clk_mgr*, bool current) { record(current ? "hard_min_current" : "hard_min_lowest"); }
+void rec_hard_max(clk_mgr*) { record("hard_max"); }
+void rec_link_enable(dc_state*, pipe_ctx* pipe) { record("link_enable", pipe); }
+void rec_link_disable(pipe_ctx* pipe) { record("link_disable", pipe); }
+
+// Locking holds the memory clock at the current mode's level and then
+// lights the links of the pipes with a plane; unlocking switches those links
+// off first and lets the clock fall to the lowest level.
+TEST_F(DcObjectServices, memory_clock_lock_and_unlock_order_clocks_and_links) {
+  struct Case {
+    const char* name;
+    void (*fn)(orv::dc*);
+    const char* want;
+  };
+  const Case cases[] = {
+      {"lock", dc_lock_memory_clock_frequency, "memclk_states hard_min_current hard_max link_enable:0 link_enable:3"},
+      {"unlock", dc_unlock_memory_clock_frequency, "link_disable:0 link_disable:3 hard_min_lowest hard_max"},
+  };
+  dc_layer_funcs layers{};
+  layers.core_link_enable_stream = rec_link_enable;
+  layers.core_link_disable_stream = rec_link_disable;
+  clk_funcs.get_memclk_states_from_smu = rec_memclk_states;
+  clk_funcs.set_hard_min_memclk = rec_hard_min;
+  clk_funcs.set_hard_max_memclk = rec_hard_max;
+  machine.run_program([&] {
+    orv::dc_set_layers(&layers);
+    // Nothing committed: nothing changes.
+    for (const Case& c : cases) c.fn(&dc);
+    EXPECT_EQ(joined_calls(), "");
+    // Pipes 0 and 3 show a plane, pipe 1 has a stream but none.
+    dc_stream_state* s = make_stream();
+    dc_plane_state* p = make_plane(1920, 1080);
+    commit(s);
+    dc.current_state->res_ctx.pipe_ctx[0].plane_state = p;
+    dc.current_state->res_ctx.pipe_ctx[1].stream = s;
+    dc.current_state->res_ctx.pipe_ctx[3].plane_state = p;
+    dc.current_state->res_ctx.pipe_ctx[3].pipe_idx = 3;
+    for (const Case& c : cases) {
+      calls().clear();
+      c.fn(&dc);
+      EXPECT_EQ(joined_calls(), c.want) << c.name;
+    }
+    for (int i : {0, 1, 3}) {
+      dc.current_state->res_ctx.pipe_ctx[i].plane_state = nullptr;
+      if (i) dc.current_state->res_ctx.pipe_ctx[i].stream = nullptr;
+    }
+    orv::dc_set_layers(nullptr);
+    dc_plane_state_release(p);
     dc_stream_release(s);
   });
 }

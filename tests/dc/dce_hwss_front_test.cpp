@@ -3,6 +3,7 @@
 // with the regamma curve, the cursor and the colour matrices.
 #include <gtest/gtest.h>
 
+#include "drivers/gpu/drm/dov/display/dc/dce110/dce_hwseq_gens.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_hwseq.h"
 #include "tests/dc/dce_hwss_rig.h"
 
@@ -154,6 +155,38 @@ TEST_F(DceHwssFront, the_overscan_colour_is_black_or_the_visual_confirm_colour) 
     EXPECT_EQ(got.color_r_cr, c.want.color_r_cr) << c.what;
     EXPECT_EQ(got.color_g_y, c.want.color_g_y) << c.what;
     EXPECT_EQ(got.color_b_cb, c.want.color_b_cb) << c.what;
+  }
+}
+
+// DCE 6's own surface confirmation colour: a level that falls by a quarter
+// per timing-generator instance, in the channels of the pixel format.
+TEST_F(DceHwssFront, dce6_visual_confirm_level_falls_with_the_instance_in_the_formats_channels) {
+  struct Case {
+    int inst;   // of pipe 0's timing generator
+    pixel_format format;
+    tg_color want;   // Cr, Y, Cb
+  } cases[] = {
+      {0, PIXEL_FORMAT_ARGB8888, {1023, 0, 0}},  {1, PIXEL_FORMAT_ARGB8888, {767, 0, 0}},
+      {2, PIXEL_FORMAT_ARGB2101010, {0, 0, 511}}, {3, PIXEL_FORMAT_420BPP8, {0, 255, 0}},
+      {1, PIXEL_FORMAT_420BPP10, {767, 767, 0}}, {2, PIXEL_FORMAT_FP16, {511, 511, 511}},
+      {4, PIXEL_FORMAT_FP16, {0, 0, 0}},           {0, PIXEL_FORMAT_RGB565, {0, 0, 0}},
+  };
+  d->debug.visual_confirm = VISUAL_CONFIRM_SURFACE;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "instance " << c.inst << " format " << int(c.format));
+    fresh_next();
+    pipe_ctx* p = with_plane(0, 0);
+    tg[0].base.inst = c.inst;
+    p->plane_res.scl_data.format = c.format;
+    streams[0].output_color_space = COLOR_SPACE_SRGB;
+    streams[0].timing.pixel_encoding = PIXEL_ENCODING_RGB;
+    ftg(&tg[0].base)->overscan = {111, 222, 333};
+    run([&] { dce60_apply_ctx_for_surface(d, &streams[0], 1, next.get()); });
+    tg[0].base.inst = 0;
+    const tg_color got = ftg(&tg[0].base)->overscan;
+    EXPECT_EQ(got.color_r_cr, c.want.color_r_cr);
+    EXPECT_EQ(got.color_g_y, c.want.color_g_y);
+    EXPECT_EQ(got.color_b_cb, c.want.color_b_cb);
   }
 }
 

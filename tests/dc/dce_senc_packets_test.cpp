@@ -185,6 +185,51 @@ TEST_F(DceSencPackets, a_double_buffered_record_sends_avi_as_generic_packet_0) {
   for (u32 i = 0; i < 4; ++i) EXPECT_EQ(hdmi_triple(i), (Triple{1, 1, 2})) << i;
 }
 
+TEST_F(DceSencPackets, a_record_with_per_packet_update_sets_the_frame_update_of_the_slot) {
+  // A record with VBI packet control 1 (no DCE generation has one): the
+  // conflict is cleared before the index is chosen, and each slot's own
+  // frame-update bit (here bit 8 + slot) is set in place of the
+  // generic 0/2 update bits.
+  const u32 control1 = 0x5F10;
+  sregs.AFMT_VBI_PACKET_CONTROL1 = control1;
+  u32 orv::dce_stream_encoder_mask::*const masks[8] = {
+      &orv::dce_stream_encoder_mask::AFMT_GENERIC0_FRAME_UPDATE, &orv::dce_stream_encoder_mask::AFMT_GENERIC1_FRAME_UPDATE,
+      &orv::dce_stream_encoder_mask::AFMT_GENERIC2_FRAME_UPDATE, &orv::dce_stream_encoder_mask::AFMT_GENERIC3_FRAME_UPDATE,
+      &orv::dce_stream_encoder_mask::AFMT_GENERIC4_FRAME_UPDATE, &orv::dce_stream_encoder_mask::AFMT_GENERIC5_FRAME_UPDATE,
+      &orv::dce_stream_encoder_mask::AFMT_GENERIC6_FRAME_UPDATE, &orv::dce_stream_encoder_mask::AFMT_GENERIC7_FRAME_UPDATE};
+  orv::u8 orv::dce_stream_encoder_shift::*const shifts[8] = {
+      &orv::dce_stream_encoder_shift::AFMT_GENERIC0_FRAME_UPDATE, &orv::dce_stream_encoder_shift::AFMT_GENERIC1_FRAME_UPDATE,
+      &orv::dce_stream_encoder_shift::AFMT_GENERIC2_FRAME_UPDATE, &orv::dce_stream_encoder_shift::AFMT_GENERIC3_FRAME_UPDATE,
+      &orv::dce_stream_encoder_shift::AFMT_GENERIC4_FRAME_UPDATE, &orv::dce_stream_encoder_shift::AFMT_GENERIC5_FRAME_UPDATE,
+      &orv::dce_stream_encoder_shift::AFMT_GENERIC6_FRAME_UPDATE, &orv::dce_stream_encoder_shift::AFMT_GENERIC7_FRAME_UPDATE};
+  for (u32 i = 0; i < 8; ++i) {
+    mask.*masks[i] = 1u << (8 + i);
+    shift.*shifts[i] = static_cast<orv::u8>(8 + i);
+  }
+  mask.AFMT_GENERIC_CONFLICT = 1u << 0;
+  shift.AFMT_GENERIC_CONFLICT = 0;
+  mask.AFMT_GENERIC_CONFLICT_CLR = 1u << 1;
+  shift.AFMT_GENERIC_CONFLICT_CLR = 1;
+  construct();
+  for (u32 index = 0; index < 8; ++index) {
+    SCOPED_TRACE(index);
+    cgs.writes.clear();
+    poke(control1, 0x80000000u);   // a bit of no slot stays
+    poke(sregs.AFMT_VBI_PACKET_CONTROL, 0);
+    const orv::dc_info_packet p = packet(0x81, 0x10);
+    run([&] { orv::dce110_update_generic_info_packet(&enc110, index, &p); });
+    EXPECT_EQ(peek(control1), 0x80000000u | 1u << (8 + index));
+    const u32 vbi = peek(sregs.AFMT_VBI_PACKET_CONTROL);
+    EXPECT_EQ(fld(vbi, rs::AFMT_GENERIC_INDEX), index);
+    EXPECT_EQ(fld(vbi, rs::AFMT_GENERIC0_UPDATE), 0u);
+    EXPECT_EQ(fld(vbi, rs::AFMT_GENERIC2_UPDATE), 0u);
+    EXPECT_EQ(vbi & 2u, 2u) << "conflict cleared";
+    EXPECT_EQ(peek(sregs.AFMT_GENERIC_HDR), 0x33221181u);
+    // The frame update comes after the packet memory.
+    EXPECT_GT(first_write(control1), first_write(sregs.AFMT_GENERIC_7));
+  }
+}
+
 TEST_F(DceSencPackets, stop_hdmi_packets_clears_both_generic_controls) {
   poke(sregs.HDMI_GENERIC_PACKET_CONTROL0, 0xFFFFFFFF);
   poke(sregs.HDMI_GENERIC_PACKET_CONTROL1, 0xFFFFFFFF);

@@ -326,6 +326,44 @@ TEST_F(Dcn10BwTest, a_plane_wider_than_one_dpp_is_split_over_an_idle_pipe) {
   EXPECT_GE(second.dlg_regs.refcyc_x_after_scaler, 931u);
 }
 
+TEST_F(Dcn10BwTest, a_plane_already_split_gives_its_second_half_the_top_pipes_deadlines) {
+  // A plane too wide for one DPP that a former validation split already:
+  // its second pipe stays and gets the top pipe's deadline parameters in
+  // place of its stale ones.
+  auto* s = add_stream(0, 5760, 1080, 6000, 1125, 1485000, true);
+  s->src = {0, 0, 5760, 1080};
+  s->dst = s->src;
+  orv::pipe_ctx& top = state->res_ctx.pipe_ctx[0];
+  top.plane_state->clip_rect = s->src;
+  orv::pipe_ctx& bot = state->res_ctx.pipe_ctx[3];
+  bot = top;
+  bot.pipe_idx = 3;
+  top.bottom_pipe = &bot;
+  bot.top_pipe = &top;
+  top.plane_res.scl_data.viewport = {0, 0, 2880, 1080};
+  top.plane_res.scl_data.recout = {0, 0, 2880, 1080};
+  bot.plane_res.scl_data.viewport = {2880, 0, 2880, 1080};
+  bot.plane_res.scl_data.recout = {2880, 0, 2880, 1080};
+  orv::dml_pipe_dest_params& d = bot.pipe_dlg_param;
+  d.vstartup_start = d.vupdate_offset = d.vupdate_width = d.vready_offset = 0xBAD;
+  d.htotal = d.vtotal = d.vblank_start = d.vblank_end = 0xBAD;
+  ASSERT_TRUE(validate());
+  EXPECT_EQ(v().dpps[0], 2);
+  ASSERT_EQ(top.bottom_pipe, &bot);
+  EXPECT_EQ(bot.top_pipe, &top);
+  const orv::dml_pipe_dest_params& t = top.pipe_dlg_param;
+  const unsigned got[] = {d.vstartup_start, d.vupdate_offset, d.vupdate_width, d.vready_offset,
+                          d.htotal,         d.vtotal,         d.vblank_start,  d.vblank_end};
+  const unsigned want[] = {t.vstartup_start, t.vupdate_offset, t.vupdate_width, t.vready_offset,
+                           t.htotal,         t.vtotal,         t.vblank_start,  t.vblank_end};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_EQ(got[i], want[i]) << i;
+    EXPECT_NE(got[i], 0xBADu) << i;
+  }
+  EXPECT_EQ(t.htotal, 6000u);
+  EXPECT_NE(t.vstartup_start, 0u);
+}
+
 TEST_F(Dcn10BwTest, overrides_change_the_soc_record_and_sync_only_when_different) {
   struct Case {
     const char* what;

@@ -489,6 +489,62 @@ TEST_F(DmIrqBoard, the_outbox_interrupt_hands_notifications_to_their_callbacks_a
   });
 }
 
+// A notification type handled off the interrupt (as HPD is): the outbox
+// interrupt queues a copy on the HPD work queue, whose worker hands it to
+// the type's callback and frees it; a queued work without a notification
+// logs so and calls nothing.
+int offloaded_notices = 0;
+dmub_notification* offloaded_seen = nullptr;
+dmub_notification_type offloaded_type = static_cast<dmub_notification_type>(99);
+void record_offloaded(zeduve_device*, dmub_notification* n) {
+  ++offloaded_notices;
+  offloaded_seen = n;
+  offloaded_type = n->type;
+}
+
+TEST_F(DmIrqBoard, an_offloaded_notification_reaches_its_callback_from_the_hpd_work_queue) {
+  with_dm([&](zeduve_device* adev) {
+    zeduve_display_manager& dm = adev->dm;
+    ASSERT_EQ(dm.delayed_hpd_wq, nullptr);
+    dmub_notification slot = {};
+    dm.dmub_notify = &slot;
+    dm.delayed_hpd_wq = alloc_ordered_workqueue("zeduve_dm_hpd_wq", 0);
+    ASSERT_NE(dm.delayed_hpd_wq, nullptr);
+    dm.dc->debug.enable_dmub_aux_for_legacy_ddc = true;
+    ASSERT_TRUE(register_dmub_notify_callback(adev, 0, record_offloaded, true));
+    offloaded_notices = 0;
+    offloaded_seen = nullptr;
+    common_irq_params outbox = {adev, DC_IRQ_SOURCE_DMCUB_OUTBOX, 0};
+    size_t from = mark();
+    dm_dmub_outbox1_low_irq(&outbox);
+    flush_workqueue(dm.delayed_hpd_wq);
+    EXPECT_EQ(offloaded_notices, 1);
+    EXPECT_EQ(offloaded_type, static_cast<dmub_notification_type>(0));
+    // The worker's own copy, not the interrupt's slot.
+    EXPECT_NE(offloaded_seen, nullptr);
+    EXPECT_NE(offloaded_seen, &slot);
+    EXPECT_FALSE(has_line(lines_since(from), "dmub_hpd_wrk dmub_notify is NULL"));
+
+    // A work without its notification.
+    auto* wrk = static_cast<dmub_hpd_wrk*>(kzalloc(sizeof(dmub_hpd_wrk), GFP_KERNEL));
+    ASSERT_NE(wrk, nullptr);
+    wrk->adev = adev;
+    INIT_WORK(&wrk->handle_hpd_work, dm_handle_hpd_work);
+    from = mark();
+    EXPECT_TRUE(queue_work(dm.delayed_hpd_wq, &wrk->handle_hpd_work));
+    flush_workqueue(dm.delayed_hpd_wq);
+    EXPECT_EQ(offloaded_notices, 1);
+    EXPECT_TRUE(has_line(lines_since(from), "dmub_hpd_wrk dmub_notify is NULL"));
+
+    dm.dmub_callback[0] = nullptr;
+    dm.dmub_thread_offload[0] = false;
+    dm.dc->debug.enable_dmub_aux_for_legacy_ddc = false;
+    destroy_workqueue(dm.delayed_hpd_wq);
+    dm.delayed_hpd_wq = nullptr;
+    dm.dmub_notify = nullptr;
+  });
+}
+
 TEST_F(DmIrqBoard, a_second_bring_up_adds_its_sources_again) {
   board.run([&] {
     zeduve_device* adev = zt::Board::adev();

@@ -1,7 +1,8 @@
 // The DCE 8 hardware cursor: size refusals in their order, the buffer size
 // check before pinning, the origin off the top-left edge, the hot-spot
-// move, and one pin per cursor buffer; the engine's view comes from the
-// display event model, which takes the registers when the lock is off.
+// move, one pin per cursor buffer, and the cursor shown again after a mode
+// set; the engine's view comes from the display event model, which takes
+// the registers when the lock is off.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -164,6 +165,41 @@ TEST(Cursor, one_pin_per_cursor_buffer_and_a_failed_set_keeps_the_old_cursor) {
     EXPECT_FALSE(b.model->cursor(0).enabled);
     EXPECT_EQ(b.pins(2), 0u);
     EXPECT_EQ(FlipBoard::crtc()->cursor_bo, nullptr);
+  });
+}
+
+// After a mode set the cursor the engine lost is shown again where it was,
+// from the same buffer, under the update lock; without a cursor buffer
+// nothing is written.
+TEST(Cursor, a_reset_shows_the_cursor_again_where_it_was) {
+  CursorBoard b;
+  b.board.run([&] {
+    ASSERT_EQ(b.set(0, 64, 64), 0);
+    ASSERT_EQ(orv::dce_v8_0_crtc_cursor_move(b.c(), 200, 100), 0);
+    const uint64_t addr = FlipBoard::crtc()->cursor_addr;
+    // The mode set cleared the engine's cursor registers.
+    for (uint32_t r : {d::mmCUR_CONTROL, d::mmCUR_POSITION, d::mmCUR_SIZE, d::mmCUR_SURFACE_ADDRESS,
+                       d::mmCUR_SURFACE_ADDRESS_HIGH})
+      b.board.gpu->regs().mmio_write(4 * r, 4, 0);
+    ASSERT_FALSE(b.model->cursor(0).enabled);
+    orv::dce_v8_0_cursor_reset(b.c());
+    const sim::DceIrqModel::Cursor k = b.model->cursor(0);
+    EXPECT_TRUE(k.enabled);
+    EXPECT_EQ(k.x, 200u);
+    EXPECT_EQ(k.y, 100u);
+    EXPECT_EQ(k.width, 64u);
+    EXPECT_EQ(k.address, addr);
+    EXPECT_EQ(b.reg(d::mmCUR_CONTROL), 0x04000201u);
+    EXPECT_EQ(b.reg(d::mmCUR_UPDATE) & 0x10000u, 0u);   // the lock is released
+    EXPECT_EQ(b.pins(0), 1u);
+
+    ASSERT_EQ(b.set(-1, 0, 0), 0);
+    b.board.gpu->regs().poke(4 * d::mmCUR_CONTROL, 0);
+    const size_t writes = b.board.gpu->regs().accesses();
+    orv::dce_v8_0_cursor_reset(b.c());
+    EXPECT_EQ(b.board.gpu->regs().accesses(), writes);
+    EXPECT_EQ(b.reg(d::mmCUR_CONTROL), 0u);
+    EXPECT_FALSE(b.model->cursor(0).enabled);
   });
 }
 

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_dmub_srv.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn31/dcn31_panel_cntl.h"
+#include "drivers/gpu/drm/dov/display/dc/dcn31/dcn31_resource.h"
 #include "include/kernel/slab.h"
 #include "tests/dc/dmub_rig.h"
 
@@ -27,11 +28,12 @@ class Dcn31PanelCntl : public dmubrig::DmubMachineTest {
     DmubMachineTest::SetUp();
     dc.ctx = &ctx;
     ctx.dc = &dc;
+    // As the pool creates it for an eDP link (its `panel_cntl_create`
+    // slot): allocated with nothing stored, then constructed.
     machine.run_program([&] {
-      pc = static_cast<orv::panel_cntl*>(orv::kzalloc(sizeof(orv::panel_cntl), orv::GFP_KERNEL));
-      ASSERT_NE(pc, nullptr);
       const orv::panel_cntl_init_data init{.ctx = &ctx, .inst = 1};
-      orv::dcn31_panel_cntl_construct(pc, &init);
+      pc = orv::dcn31_panel_cntl_create(&init);
+      ASSERT_NE(pc, nullptr);
     });
   }
   // A started service on the context.

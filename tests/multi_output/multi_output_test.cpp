@@ -11,7 +11,11 @@
 // log a time-out (flip_done, commit wait, the GSL reset trigger, a VBLANK
 // that cannot be armed), a vblank handled without a stream or a warning (a
 // fast flip of one output leaves its plane asking for triple buffering
-// when the next output's full update programs every front end).
+// when the next output's full update programs every front end).  On the
+// engines that triple-buffer fast flips, a medium update of one output
+// after the other's fast flip switches the flipped output's triple
+// buffering off; and a timing synchronisation the display manager is
+// asked for puts two outputs' frames in step.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -20,7 +24,17 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_update.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/hubp.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/hw/timing_generator.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/pci.h"
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/kernel/mutex.h"
@@ -29,6 +43,7 @@
 #include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dce_scanout.h"
+#include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/si_cik_soc.h"
@@ -232,5 +247,153 @@ TEST_P(MultiOutput, every_monitor_shows_the_desktop_without_a_timeout) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, MultiOutput, ::testing::ValuesIn(kRows), row_name);
+
+// Triple buffering of two outputs lit at once on a DCN board (the engine
+// takes fast flips that wait for vsync triple-buffered): a fast flip of one
+// output leaves its plane asking for triple buffering, and a medium update
+// of the other output then programs every front end of the state, so the
+// flipped output's plane must ask no more; its HUBP's triple buffering is
+// switched off with it, without a warning, until its own next fast flip.
+using MultiOutputTripleBuffer = MultiOutput;
+
+TEST_P(MultiOutputTripleBuffer, a_medium_update_of_one_output_ends_the_other_outputs_triple_buffering) {
+  ASSERT_EQ(commit_all(true).result, 0);
+  expect_every_monitor_shows_the_desktop(2);
+  const size_t before = machine->board_lines().size();
+  namespace r = orv::regs::dcn20;
+  auto triple_buffered = [&](int hubp) {
+    return (gpu->regs().peek(4 * r::hubp_reg(gpu->dcn_seg2(), uint32_t(hubp), r::HUBP_DCSURF_FLIP_CONTROL2)) &
+            r::DCSURF_FLIP_CONTROL2__SURFACE_TRIPLE_BUFFER_ENABLE_MASK) != 0;
+  };
+  machine->run_kernel([&] {
+    orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+    ASSERT_NE(pdev, nullptr);
+    orv::zeduve_device* adev = orv::drm_to_adev(static_cast<orv::drm_device*>(orv::pci_get_drvdata(pdev)));
+    orv::dc* dc = adev->dm.dc;
+    ASSERT_TRUE(dc->debug.enable_tri_buf);
+    orv::mutex_lock(&adev->dm.dc_lock);
+    orv::dc_state* st = dc->current_state;
+    ASSERT_EQ(st->stream_count, 2u);
+    orv::dc_stream_state* a = st->streams[0];
+    orv::dc_stream_state* b = st->streams[1];
+    ASSERT_EQ(st->stream_status[0].plane_count, 1);
+    ASSERT_EQ(st->stream_status[1].plane_count, 1);
+    orv::dc_plane_state* pa = st->stream_status[0].plane_states[0];
+    orv::dc_plane_state* pb = st->stream_status[1].plane_states[0];
+    int hubp_b = -1;
+    for (const orv::pipe_ctx& p : st->res_ctx.pipe_ctx)
+      if (p.stream == b && p.plane_state == pb && !p.top_pipe) hubp_b = p.plane_res.hubp->inst;
+    ASSERT_GE(hubp_b, 0);
+    EXPECT_FALSE(triple_buffered(hubp_b));
+
+    // A fast flip of output B that waits for vsync: triple-buffered.
+    const orv::dc_flip_addrs flip = {.address = pb->address, .flip_immediate = false};
+    orv::dc_surface_update fu{.surface = pb, .flip_addr = &flip};
+    EXPECT_EQ(orv::dc_check_update_surfaces_for_stream(dc, &fu, 1, nullptr, &st->stream_status[1]), orv::UPDATE_TYPE_FAST);
+    ASSERT_TRUE(orv::dc_update_planes_and_stream(dc, &fu, 1, b, nullptr));
+    EXPECT_TRUE(pb->triplebuffer_flips);
+    EXPECT_TRUE(triple_buffered(hubp_b));
+
+    // A medium update of output A (its plane moved four pixels to the
+    // left, then back): B asks for triple buffering no more and its HUBP
+    // stops it.
+    for (const int dx : {-4, 0}) {
+      SCOPED_TRACE(dx);
+      orv::dc_scaling_info sc{.src_rect = pa->src_rect, .dst_rect = pa->dst_rect, .clip_rect = pa->clip_rect,
+                              .scaling_quality = pa->scaling_quality};
+      sc.dst_rect.x = dx;
+      orv::dc_surface_update mu{.surface = pa, .scaling_info = &sc};
+      const orv::surface_update_type type = orv::dc_check_update_surfaces_for_stream(dc, &mu, 1, nullptr, &st->stream_status[0]);
+      EXPECT_EQ(type, orv::UPDATE_TYPE_MED);
+      ASSERT_TRUE(orv::dc_update_planes_and_stream(dc, &mu, 1, a, nullptr));
+      EXPECT_FALSE(pb->triplebuffer_flips);
+      EXPECT_FALSE(triple_buffered(hubp_b));
+    }
+    orv::mutex_unlock(&adev->dm.dc_lock);
+  });
+  machine->run_for_ms(100);
+  expect_every_monitor_shows_the_desktop(2);
+  EXPECT_EQ(timeouts_since(before), std::vector<std::string>{}) << machine->board();
+}
+
+// The engines whose production debug options enable triple buffering.
+const Row kTripleBufferRows[] = {
+    {"dcn301_dc_2", 0x163F, P::Dc, {"HDMI-A-1", "DP-1"}},
+    {"dcn31_dc_2", 0x164D, P::Dc, {"HDMI-A-1", "DP-1"}},
+};
+INSTANTIATE_TEST_SUITE_P(Boards, MultiOutputTripleBuffer, ::testing::ValuesIn(kTripleBufferRows), row_name);
+
+// The display manager's timing synchronisation on demand: with its
+// forced-sync setting on, every stream asks for the per-frame reset and the
+// one of the highest refresh (here the first, both being equal) becomes the
+// master, so the other output's timing generator restarts its frame with
+// the master's: their vertical blanks then start together.  With the
+// setting off the streams ask for it no more.
+using MultiOutputTimingSync = MultiOutput;
+
+TEST_P(MultiOutputTimingSync, a_forced_timing_sync_puts_the_outputs_frames_in_step) {
+  ASSERT_EQ(commit_all(true).result, 0);
+  expect_every_monitor_shows_the_desktop(2);
+  const size_t before = machine->board_lines().size();
+  orv::zeduve_device* adev = nullptr;
+  int otg[2] = {-1, -1};
+  orv::dc_stream_state* streams[2] = {};
+  machine->run_kernel([&] {
+    orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+    ASSERT_NE(pdev, nullptr);
+    adev = orv::drm_to_adev(static_cast<orv::drm_device*>(orv::pci_get_drvdata(pdev)));
+    const orv::dc_state* st = adev->dm.dc->current_state;
+    ASSERT_EQ(st->stream_count, 2u);
+    for (int k = 0; k < 2; ++k) {
+      streams[k] = st->streams[k];
+      for (const orv::pipe_ctx& p : st->res_ctx.pipe_ctx)
+        if (p.stream == streams[k] && !p.top_pipe && !p.prev_odm_pipe) otg[k] = p.stream_res.tg->inst;
+    }
+  });
+  ASSERT_NE(adev, nullptr);
+  ASSERT_GE(otg[0], 0);
+  ASSERT_GE(otg[1], 0);
+  sim::Dcn20Model& m = gpu->dcn20_model();
+  // How far apart the two vertical blank starts are (ns, within a frame).
+  auto apart = [&] {
+    const int64_t d = int64_t(m.ns_to_vblank(otg[0])) - int64_t(m.ns_to_vblank(otg[1]));
+    return d < 0 ? -d : d;
+  };
+  constexpr int64_t kLineNs = 14'815;   // one 2200-pixel line at 148.5 MHz
+  // The commit started them in step; the second timing generator stopped
+  // for 5 ms and started again runs a third of a frame apart.
+  orv::timing_generator* tg1 = nullptr;
+  machine->run_kernel([&] {
+    for (const orv::pipe_ctx& p : adev->dm.dc->current_state->res_ctx.pipe_ctx)
+      if (p.stream == streams[1] && !p.top_pipe && !p.prev_odm_pipe) tg1 = p.stream_res.tg;
+    ASSERT_TRUE(tg1->funcs->disable_crtc(tg1));
+  });
+  machine->run_for_ms(5);
+  machine->run_kernel([&] { ASSERT_TRUE(tg1->funcs->enable_crtc(tg1)); });
+  machine->run_for_ms(50);
+  ASSERT_GT(apart(), 100 * kLineNs);
+
+  adev->dm.force_timing_sync = true;
+  machine->run_kernel([&] { orv::zeduve_dm_trigger_timing_sync(orv::adev_to_drm(adev)); });
+  machine->run_for_ms(50);
+  EXPECT_TRUE(streams[0]->triggered_crtc_reset.enabled);
+  EXPECT_TRUE(streams[1]->triggered_crtc_reset.enabled);
+  EXPECT_EQ(streams[1]->triggered_crtc_reset.event_source, streams[0]);
+  EXPECT_LE(apart(), kLineNs);
+  expect_every_monitor_shows_the_desktop(2);
+
+  adev->dm.force_timing_sync = false;
+  machine->run_kernel([&] { orv::zeduve_dm_trigger_timing_sync(orv::adev_to_drm(adev)); });
+  EXPECT_FALSE(streams[0]->triggered_crtc_reset.enabled);
+  EXPECT_FALSE(streams[1]->triggered_crtc_reset.enabled);
+  EXPECT_EQ(timeouts_since(before), std::vector<std::string>{}) << machine->board();
+}
+
+const Row kTimingSyncRows[] = {
+    {"dcn20_dc_2", 0x7360, P::Dc, {"HDMI-A-1", "DP-1"}},
+};
+INSTANTIATE_TEST_SUITE_P(Boards, MultiOutputTimingSync, ::testing::ValuesIn(kTimingSyncRows), row_name);
 
 }  // namespace

@@ -565,6 +565,16 @@ void foreign_unmap(dma_buf_attachment*, sg_table* sgt, int) { kfree(sgt); }
 void foreign_release(dma_buf*) {}
 const dma_buf_ops kForeign = {.map_dma_buf = foreign_map, .unmap_dma_buf = foreign_unmap, .release = foreign_release};
 
+// A move fence whose wait a signal interrupts.
+bool interrupted_wait_was_interruptible = false;
+const char* interrupted_name(dma_fence*) { return "interrupted"; }
+long interrupted_wait(dma_fence*, bool intr, long timeout) {
+  interrupted_wait_was_interruptible = intr && timeout == MAX_SCHEDULE_TIMEOUT;
+  return -ERESTARTSYS;
+}
+const dma_fence_ops kInterruptedWait = {
+    .get_driver_name = interrupted_name, .get_timeline_name = interrupted_name, .wait = interrupted_wait};
+
 TEST_F(Services, buffers_are_shared_with_this_device_and_imported_from_others) {
   board.run([&] {
     start_vm(false);
@@ -605,6 +615,33 @@ TEST_F(Services, buffers_are_shared_with_this_device_and_imported_from_others) {
     EXPECT_EQ(zeduve_bo_mem_type(bo), ZEDUVE_GEM_DOMAIN_GTT);
     EXPECT_EQ(sgt->sgl[0].dma_address, bo->tbo.ttm->dma_address[0]);
     zeduve_dma_buf_unmap(&att, sgt, DMA_BIDIRECTIONAL);
+    // An importer's pin through the exporter's table: in GTT, once the
+    // buffer's pending move (three ticks away) is over; an interrupted wait
+    // for the move gives the pin back and returns the interruption.
+    {
+      dma_fence* move = timer_fence(3);
+      if (bo->tbo.moving) (void)dma_fence_wait(bo->tbo.moving, false);   // the map's move
+      dma_fence_put(bo->tbo.moving);
+      bo->tbo.moving = move;
+      const unsigned long t0 = jiffies;
+      ASSERT_EQ(zeduve_dmabuf_ops.pin(&att), 0);
+      EXPECT_TRUE(dma_fence_is_signaled(move));
+      EXPECT_GE(jiffies - t0, 3u);
+      EXPECT_EQ(bo->tbo.pin_count, 1u);
+      EXPECT_EQ(zeduve_bo_mem_type(bo), ZEDUVE_GEM_DOMAIN_GTT);
+      zeduve_dmabuf_ops.unpin(&att);
+      EXPECT_EQ(bo->tbo.pin_count, 0u);
+      bo->tbo.moving = nullptr;
+      dma_fence_put(move);
+      auto* stuck = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
+      dma_fence_init(stuck, &kInterruptedWait, &timer_fence_lock, dma_fence_context_alloc(1), 1);
+      bo->tbo.moving = stuck;
+      EXPECT_EQ(zeduve_dmabuf_ops.pin(&att), -ERESTARTSYS);
+      EXPECT_TRUE(interrupted_wait_was_interruptible);
+      EXPECT_EQ(bo->tbo.pin_count, 0u);
+      bo->tbo.moving = nullptr;
+      dma_fence_put(stuck);
+    }
     // Pinned outside GTT: busy.
     zeduve_bo_placement_from_domain(bo, ZEDUVE_GEM_DOMAIN_VRAM);
     ASSERT_EQ(zeduve_bo_validate(bo), 0);

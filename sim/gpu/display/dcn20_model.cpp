@@ -39,6 +39,7 @@ Dcn20Model::Dcn20Model(RegisterFile& regs, uint32_t seg2) : regs_(regs), seg2_(s
   install_hub();
   for (int i = 0; i < int(DIG_COUNT); ++i) install_dig(i);
   for (int i = 0; i < int(MPCC_COUNT); ++i) install_mpcc(i);
+  for (int i = 0; i < int(DPP_COUNT); ++i) install_dpp(i);
 }
 
 Dcn20Model::~Dcn20Model() = default;
@@ -349,15 +350,9 @@ void Dcn20Model::latch_flip(int h) {
   const int o = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
   const bool immediate = regs_.peek(hubp_byte(h, HUBP_DCSURF_FLIP_CONTROL)) & DCSURF_FLIP_CONTROL__SURFACE_FLIP_TYPE_MASK;
   bool latch = immediate;
-  if (!latch && o < int(OTG_COUNT) && started_[o]) {
+  if (!latch && o < int(OTG_COUNT)) {
     const bool locked = peek_otg(o, OTG_OTG_MASTER_UPDATE_LOCK) & OTG_MASTER_UPDATE_LOCK__OTG_MASTER_UPDATE_LOCK_MASK;
-    const OtgState t = otg(o);
-    if (!locked && t.h_total && t.v_total) {
-      const uint64_t frame = uint64_t(t.h_total) * t.v_total, vbs = uint64_t(t.v_blank_start) * t.h_total;
-      auto starts = [&](uint64_t p) { return p >= vbs ? (p - vbs) / frame + 1 : 0; };
-      const uint64_t p_now = pixels(o);
-      latch = p_now < pending_pixels_[h] || starts(p_now) > starts(pending_pixels_[h]);
-    }
+    latch = !locked && vblank_since(o, pending_pixels_[h]);
   }
   if (!latch) return;
   pending_[h] = false;
@@ -367,7 +362,43 @@ void Dcn20Model::latch_flip(int h) {
                  DCSURF_SURFACE_INUSE_HIGH__SURFACE_INUSE_ADDRESS_HIGH_MASK);
 }
 
+bool Dcn20Model::vblank_since(int o, uint64_t since_pixels) const {
+  if (o < 0 || o >= int(OTG_COUNT) || !started_[o]) return false;
+  const OtgState t = otg(o);
+  if (!t.h_total || !t.v_total) return false;
+  const uint64_t frame = uint64_t(t.h_total) * t.v_total, vbs = uint64_t(t.v_blank_start) * t.h_total;
+  auto starts = [&](uint64_t p) { return p >= vbs ? (p - vbs) / frame + 1 : 0; };
+  const uint64_t p_now = pixels(o);
+  return p_now < since_pixels || starts(p_now) > starts(since_pixels);
+}
+
+void Dcn20Model::dmdata_updated(int h) {
+  const int o = hubp_otg(h);
+  dmdata_pending_[h] = true;
+  dmdata_done_[h] = false;
+  dmdata_pixels_[h] = o >= 0 && o < int(OTG_COUNT) ? pixels(o) : 0;
+}
+
 void Dcn20Model::install_hubp(int h) {
+  // Dynamic metadata: an update (hardware or software mode) is sent in the
+  // next vertical blank of the HUBP's OTG; the done bit reads 1 from then
+  // on until the next update.
+  regs_.on_write(hubp_byte(h, HUBP_DMDATA_CNTL), [this, h](uint32_t, uint32_t v, uint32_t) {
+    if (v & DMDATA_CNTL__DMDATA_UPDATED_MASK) dmdata_updated(h);
+  });
+  regs_.on_write(hubp_byte(h, HUBP_DMDATA_SW_CNTL), [this, h](uint32_t, uint32_t v, uint32_t) {
+    if (v & DMDATA_SW_CNTL__DMDATA_SW_UPDATED_MASK) dmdata_updated(h);
+  });
+  regs_.on_read(hubp_byte(h, HUBP_DMDATA_STATUS), [this, h](uint32_t, uint32_t v) {
+    if (dmdata_pending_[h] && vblank_since(hubp_otg(h), dmdata_pixels_[h])) {
+      dmdata_pending_[h] = false;
+      dmdata_done_[h] = true;
+    }
+    return with(v, DMDATA_STATUS__DMDATA_DONE_MASK, dmdata_done_[h]);
+  });
+  regs_.on_write(hubp_byte(h, HUBP_DMDATA_STATUS), [this](uint32_t off, uint32_t v, uint32_t) {
+    regs_.poke(off, v & ~DMDATA_STATUS__DMDATA_DONE_MASK);
+  });
   regs_.on_write(hubp_byte(h, HUBP_DCSURF_PRIMARY_SURFACE_ADDRESS), [this, h](uint32_t, uint32_t, uint32_t) {
     const uint32_t cntl = regs_.peek(hubp_byte(h, HUBP_DCHUBP_CNTL));
     const int o = int(field(cntl, DCHUBP_CNTL__HUBP_VTG_SEL__SHIFT, DCHUBP_CNTL__HUBP_VTG_SEL_MASK));
@@ -454,6 +485,20 @@ void Dcn20Model::install_mpcc(int j) {
     return none ? v | MPCC_IDLE_MASK | MPCC_DISABLED_MASK : v | MPCC_BUSY_MASK;
   });
   regs_.on_write(status, [this](uint32_t off, uint32_t v, uint32_t) { regs_.poke(off, v & ~status_bits); });
+}
+
+void Dcn20Model::install_dpp(int d) {
+  // The input gamma LUT configuration status reports which RAM the
+  // degamma curve is taken from: 10 while the degamma LUT mode selects
+  // RAM B (mode 4); no other configuration is modelled (it reads 0).
+  const uint32_t dgam = 4 * (seg2_ + dpp_reg(uint32_t(d), mmCM_DGAM_CONTROL));
+  regs_.on_read(4 * (seg2_ + dpp_reg(uint32_t(d), mmCM_IGAM_LUT_RW_CONTROL)), [this, dgam](uint32_t, uint32_t v) {
+    const bool ram_b = field(regs_.peek(dgam), CM_DGAM_LUT_MODE__SHIFT, CM_DGAM_LUT_MODE_MASK) == 4;
+    return (v & ~CM_IGAM_LUT_CONFIG_STATUS_MASK) | (ram_b ? 10u << CM_IGAM_LUT_CONFIG_STATUS__SHIFT : 0u);
+  });
+  regs_.on_write(4 * (seg2_ + dpp_reg(uint32_t(d), mmCM_IGAM_LUT_RW_CONTROL)), [this](uint32_t off, uint32_t v, uint32_t) {
+    regs_.poke(off, v & ~CM_IGAM_LUT_CONFIG_STATUS_MASK);
+  });
 }
 
 uint32_t Dcn20Model::dig_byte(int inst, uint32_t rel) const { return 4 * dig_reg(seg2_, uint32_t(inst), rel); }

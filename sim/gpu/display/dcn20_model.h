@@ -36,7 +36,11 @@
 //   of the OTG its trigger A selects: its frame restarts in step with that
 //   OTG and the occurred bit reads 1 until cleared;
 // - an MPCC's status (zeduve_regs_dcn20_dpp.h) follows its top select: no
-//   DPP selected reads idle and disabled, a DPP selected busy.
+//   DPP selected reads idle and disabled, a DPP selected busy;
+// - a HUBP's dynamic metadata, once updated, is sent in the next vertical
+//   blank of its OTG: the done bit reads 1 from then until the next update;
+// - a DPP's input gamma LUT configuration status reads 10 (the degamma
+//   curve is in RAM B) while its degamma LUT mode selects RAM B.
 #pragma once
 
 #include <stdint.h>
@@ -210,6 +214,10 @@ class Dcn20Model {
   void install_hub();
   void install_dig(int inst);
   void install_mpcc(int inst);
+  void install_dpp(int inst);
+  // Whether OTG o passed a vertical blank start since it was at the pixel.
+  bool vblank_since(int o, uint64_t since_pixels) const;
+  void dmdata_updated(int hubp);
   uint32_t dig_byte(int inst, uint32_t rel) const;
 
   RegisterFile& regs_;
@@ -233,6 +241,11 @@ class Dcn20Model {
   bool pending_[6] = {};
   uint64_t pending_pixels_[6] = {};
   uint32_t hubp_underflow_[6] = {};
+  // Per HUBP: dynamic metadata updated and not yet sent (and the raster
+  // position of its OTG then), or sent.
+  bool dmdata_pending_[6] = {};
+  uint64_t dmdata_pixels_[6] = {};
+  bool dmdata_done_[6] = {};
   bool hubp_gated_[6] = {};
   bool hold_pstate_ = false;
   int pstate_delay_reads_ = 0;
