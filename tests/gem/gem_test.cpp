@@ -492,6 +492,21 @@ TEST_F(Gem, a_cpu_mapping_faults_in_the_buffers_pages_and_refuses_what_it_cannot
         EXPECT_TRUE(dma_resv_trylock(bo->tbo.base.resv)) << "the fault left the buffer reserved";
         dma_resv_unlock(bo->tbo.base.resv);
       }
+      // The device gone: every page of the area shows one zeroed dummy page,
+      // none of the buffer's.
+      inserts.clear();
+      adev_to_drm(adev())->unplugged = true;
+      vm_fault gone = {&shared, 0, kStart + 4096};
+      EXPECT_EQ(shared.vm_ops->fault(&gone), VM_FAULT_NOPAGE);
+      adev_to_drm(adev())->unplugged = false;
+      ASSERT_EQ(inserts.size(), 20u);
+      for (unsigned long i = 0; i < 20; ++i) {
+        EXPECT_EQ(inserts[i].addr, kStart + i * 4096) << i;
+        EXPECT_EQ(inserts[i].pfn, inserts[0].pfn) << i;
+        EXPECT_NE(inserts[i].pfn, page_to_pfn(bo->tbo.ttm->pages[i])) << i;
+      }
+      EXPECT_TRUE(dma_resv_trylock(bo->tbo.base.resv));
+      dma_resv_unlock(bo->tbo.base.resv);
       ttm_vm_insert_pfn = saved;
       shared.vm_ops->close(&shared);
 

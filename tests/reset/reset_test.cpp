@@ -751,10 +751,17 @@ TEST_F(Reset, a_frozen_channel_recovers_through_slot_reset_and_resume) {
     EXPECT_TRUE(wait_until([&] { return signalled(f); })) << board.machine->board();
     EXPECT_EQ(f->error, 0);
     dma_fence_put(f);
-    // A resume of a channel that was not frozen leaves the device alone.
+    // A resume of a channel that was not frozen leaves the device alone: a
+    // scheduler stopped by someone else stays stopped.
     adev->pci_channel_state = ZEDUVE_PCI_CHANNEL_NORMAL;
+    drm_sched_stop(&rings[0].ring.sched, nullptr);
+    dma_fence* held = submit(adev, &e);
     eh->resume(pdev);
     EXPECT_EQ(adev->in_gpu_reset, 0);
+    EXPECT_FALSE(wait_until([&] { return signalled(held); }, 20)) << "the resume restarted a stopped scheduler";
+    drm_sched_start(&rings[0].ring.sched, true);
+    EXPECT_TRUE(wait_until([&] { return signalled(held); }));
+    dma_fence_put(held);
 
     // The configuration never reads back: recovery fails and lets go of the device.
     EXPECT_EQ(eh->error_detected(pdev, ZEDUVE_PCI_CHANNEL_FROZEN), ZEDUVE_PCI_ERS_RESULT_NEED_RESET);
