@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
@@ -478,7 +479,9 @@ TEST(Xgmi, extended_topology_gives_the_peer_this_devices_hops_and_links) {
     ASSERT_EQ(a->gmc.xgmi.node_id, 16u);
     ASSERT_EQ(top(peer).num_nodes, 2u);
     ASSERT_EQ(top(peer).nodes[0].node_id, 16u);
-    top(peer).nodes[0].num_links = 9;
+    // The peer lists itself first: the mirror must find this device's entry.
+    std::swap(top(peer).nodes[0], top(peer).nodes[1]);
+    top(peer).nodes[1].num_links = 9;
     struct Case {
       bool extended;
       u8 hops, links, asked_links;
@@ -494,9 +497,9 @@ TEST(Xgmi, extended_topology_gives_the_peer_this_devices_hops_and_links) {
       m.ta_script().peers[17] = {c.hops, c.links};
       const psp_xgmi_topology_info q = query(c.asked_links);
       EXPECT_EQ(q.nodes[1].num_hops, c.hops);
-      EXPECT_EQ(top(peer).nodes[0].num_hops, c.peer_hops) << int(c.hops);
-      EXPECT_EQ(top(peer).nodes[0].num_links, c.peer_links) << int(c.hops);
-      EXPECT_EQ(top(peer).nodes[1].num_hops, 0) << "the peer's record of itself stays";
+      EXPECT_EQ(top(peer).nodes[1].num_hops, c.peer_hops) << int(c.hops);
+      EXPECT_EQ(top(peer).nodes[1].num_links, c.peer_links) << int(c.hops);
+      EXPECT_EQ(top(peer).nodes[0].num_hops, 0) << "the peer's record of itself stays";
     }
     EXPECT_TRUE(pt::lines_since(b, from, "no hive").empty());
     m.ta_script().peers.clear();
