@@ -7,6 +7,8 @@
 // monitor's preferred mode.  A surface address one page off changes the
 // picture.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v10_0_regs.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/pci.h"
 #include "tests/desktop/legacy_picture.h"
 
 namespace dce11_picture_test {
@@ -90,6 +92,46 @@ TEST_P(Dce11PixelClock, direct_on_deduzuv_computed_on_zozedez) {
 INSTANTIATE_TEST_SUITE_P(Chips, Dce11PixelClock,
                          ::testing::Values(Case{"deduzuv11", nullptr, 1, 0}, Case{"zozedez", nullptr, 0, 0}),
                          [](const ::testing::TestParamInfo<Case>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace dce11_picture_test
+
+namespace dce11_picture_test {
+namespace {
+
+// System sleep through the driver's power-management table on the live
+// board: suspend darkens the monitor, and resume lights it again with the
+// kernel's desktop, twice in a row.
+using Dce11Sleep = Dce11Desktop;
+
+TEST_F(Dce11Sleep, the_desktop_goes_dark_in_suspend_and_comes_back_after_resume) {
+  const Case& c = legacy_picture::kModes[0];
+  boot(c.cmdline);
+  expect_handover(c, {"uvd_v6_0", "vce_v3_0"});
+  std::vector<uint32_t> kernel;
+  expect_picture_is_the_kernel_framebuffer(c, &kernel);
+  struct Step {
+    const char* name;
+    int (*down)(orv::device*);
+    int (*up)(orv::device*);
+  } steps[] = {{"first", orv::zeduve_pm_ops.suspend, orv::zeduve_pm_ops.resume},
+               {"second", orv::zeduve_pm_ops.suspend, orv::zeduve_pm_ops.resume}};
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    ASSERT_NE(p, nullptr);
+    int down = -1, up = -1;
+    machine->run_kernel([&] { down = s.down(&p->dev); });
+    EXPECT_EQ(down, 0) << machine->board();
+    machine->run_for_ms(50);
+    EXPECT_FALSE(gpu->dce_scanout()->first_active().lit()) << "still lit while asleep";
+    machine->run_kernel([&] { up = s.up(&p->dev); });
+    EXPECT_EQ(up, 0) << machine->board();
+    machine->run_for_ms(200);
+    expect_picture_is_the_kernel_framebuffer(c, &kernel);
+  }
+  for (const std::string& l : lines_with("*ERROR*")) EXPECT_TRUE(orv_test::is_allowed_error_line(l)) << l;
+}
 
 }  // namespace
 }  // namespace dce11_picture_test

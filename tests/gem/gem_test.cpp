@@ -8,6 +8,8 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "include/drm/drm_file.h"
+#include "include/drm/drm_file_ops.h"
+#include "include/kernel/vm_area.h"
 #include "orvgfx/drm_thread.h"
 #include "orvgfx/drm_thread_client.h"
 #include "runtime/os/cpu.h"
@@ -408,6 +410,127 @@ TEST_F(Gem, dumb_buffers_get_a_pitch_a_page_multiple_and_a_cpu_mapping) {
       ASSERT_EQ(create(4096, ZEDUVE_GEM_DOMAIN_GTT, ZEDUVE_GEM_CREATE_NO_CPU_ACCESS, &nocpu), 0);
       m.in.handle = nocpu;
       EXPECT_EQ(req(kMmap, &m), -EPERM);
+    });
+    finish();
+  });
+}
+
+namespace {
+// The port maps no pages on a fault; the tests put a recorder in its place
+// to see what a program's fault would map.
+struct Insert {
+  unsigned long addr, pfn;
+};
+std::vector<Insert> inserts;
+int record_insert(vm_area_struct*, unsigned long addr, unsigned long pfn, u32) {
+  inserts.push_back({addr, pfn});
+  return VM_FAULT_NOPAGE;
+}
+}  // namespace
+
+// A CPU mapping of a buffer through the driver's mmap slot and the faults
+// on it: the buffer's own operations go on the area, a fault maps the
+// faulting page and up to 15 after it (never past the area), and leaves the
+// buffer unreserved; a buffer reserved elsewhere asks for a retry without
+// waiting and maps nothing.  A buffer without CPU access is refused, and a
+// private area that may become writable keeps that right only when it
+// asks for some access (then copy-on-write of device pages refuses it).
+TEST_F(Gem, a_cpu_mapping_faults_in_the_buffers_pages_and_refuses_what_it_cannot_map) {
+  board.run([&] {
+    start();
+    as_program([&] {
+      const auto* fops = static_cast<const file_operations*>(adev_to_drm(adev())->driver->fops);
+      ASSERT_NE(fops->mmap, nullptr);
+      constexpr unsigned long kStart = 0x10000000, kRead = 0x1;
+      auto area = [&](u32 handle, unsigned long pages, unsigned long flags) {
+        drm_zeduve_gem_mmap m = {};
+        m.in.handle = handle;
+        EXPECT_EQ(req(kMmap, &m), 0);
+        vm_area_struct vma = {};
+        vma.vm_start = kStart;
+        vma.vm_end = kStart + pages * 4096;
+        vma.vm_pgoff = static_cast<unsigned long>(m.out.addr_ptr >> 12);
+        vma.vm_flags = flags;
+        vma.vm_page_prot = 7;
+        return vma;
+      };
+      u32 h = 0;
+      ASSERT_EQ(create(20 * 4096, ZEDUVE_GEM_DOMAIN_GTT, 0, &h), 0);
+      zeduve_bo* bo = bo_of(h);
+      ASSERT_NE(bo, nullptr);
+
+      const ttm_insert_pfn_fn saved = ttm_vm_insert_pfn;
+      ttm_vm_insert_pfn = record_insert;
+      vm_area_struct shared = area(h, 20, VM_SHARED | VM_MAYWRITE);
+      ASSERT_EQ(fops->mmap(file(), &shared), 0);
+      EXPECT_EQ(shared.vm_private_data, &bo->tbo);
+      ASSERT_NE(shared.vm_ops, nullptr);
+      ASSERT_NE(shared.vm_ops->fault, nullptr);
+      struct Fault {
+        unsigned long page;
+        u32 flags;
+        bool reserved;   // the buffer is reserved by someone else
+        int ret;
+        unsigned long mapped;
+      } faults[] = {
+          {2, 0, false, VM_FAULT_NOPAGE, 16},
+          {17, 0, false, VM_FAULT_NOPAGE, 3},
+          {5, FAULT_FLAG_ALLOW_RETRY | FAULT_FLAG_RETRY_NOWAIT, true, VM_FAULT_RETRY, 0},
+      };
+      for (const Fault& f : faults) {
+        inserts.clear();
+        if (f.reserved) ASSERT_TRUE(dma_resv_trylock(bo->tbo.base.resv));
+        vm_fault vmf = {&shared, f.flags, kStart + f.page * 4096 + 123};
+        EXPECT_EQ(shared.vm_ops->fault(&vmf), f.ret) << f.page;
+        if (f.reserved) dma_resv_unlock(bo->tbo.base.resv);
+        ASSERT_EQ(inserts.size(), f.mapped) << f.page;
+        for (unsigned long i = 0; i < f.mapped; ++i) {
+          EXPECT_EQ(inserts[i].addr, kStart + f.page * 4096 + 123 + i * 4096) << f.page << " " << i;
+          ASSERT_NE(bo->tbo.ttm, nullptr);
+          EXPECT_EQ(inserts[i].pfn, page_to_pfn(bo->tbo.ttm->pages[f.page + i])) << f.page << " " << i;
+        }
+        EXPECT_TRUE(dma_resv_trylock(bo->tbo.base.resv)) << "the fault left the buffer reserved";
+        dma_resv_unlock(bo->tbo.base.resv);
+      }
+      // The device gone: every page of the area shows one zeroed dummy page,
+      // none of the buffer's.
+      inserts.clear();
+      adev_to_drm(adev())->unplugged = true;
+      vm_fault gone = {&shared, 0, kStart + 4096};
+      EXPECT_EQ(shared.vm_ops->fault(&gone), VM_FAULT_NOPAGE);
+      adev_to_drm(adev())->unplugged = false;
+      ASSERT_EQ(inserts.size(), 20u);
+      for (unsigned long i = 0; i < 20; ++i) {
+        EXPECT_EQ(inserts[i].addr, kStart + i * 4096) << i;
+        EXPECT_EQ(inserts[i].pfn, inserts[0].pfn) << i;
+        EXPECT_NE(inserts[i].pfn, page_to_pfn(bo->tbo.ttm->pages[i])) << i;
+      }
+      EXPECT_TRUE(dma_resv_trylock(bo->tbo.base.resv));
+      dma_resv_unlock(bo->tbo.base.resv);
+      ttm_vm_insert_pfn = saved;
+      shared.vm_ops->close(&shared);
+
+      struct Map {
+        u64 create_flags;   // the buffer's, while it is mapped
+        unsigned long flags;
+        int ret;
+        unsigned long after;   // the area's flags afterwards (on success)
+      } maps[] = {
+          {ZEDUVE_GEM_CREATE_NO_CPU_ACCESS, VM_SHARED | VM_MAYWRITE, -1, 0},
+          {0, VM_MAYWRITE, 0, 0},                 // no access asked: may-write dropped
+          {0, VM_MAYWRITE | kRead, -22, 0},       // a private writable copy of device pages
+          {0, VM_SHARED | VM_MAYWRITE | kRead, 0, VM_SHARED | VM_MAYWRITE | kRead},
+      };
+      for (const Map& m : maps) {
+        vm_area_struct a = area(h, 1, m.flags);
+        const u64 flags = bo->flags;
+        bo->flags |= m.create_flags;
+        EXPECT_EQ(fops->mmap(file(), &a), m.ret) << m.flags;
+        bo->flags = flags;
+        if (m.ret) continue;
+        EXPECT_EQ(a.vm_flags & (VM_MAYWRITE | VM_SHARED | kRead), m.after) << m.flags;
+        a.vm_ops->close(&a);
+      }
     });
     finish();
   });

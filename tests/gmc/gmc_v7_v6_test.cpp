@@ -375,6 +375,31 @@ TEST_P(LegacyOps, pte_prt_and_pasid_operations) {
     const std::vector<std::pair<uint32_t, uint32_t>> want_pasid = {{0x50F, 0x123456}, {0x51E, 1u << 9}, {0xF53, 0x77}};
     const std::vector<std::pair<uint32_t, uint32_t>> want_plain = {{0x50F, 0x123456}, {0x51E, 1u << 9}};
     EXPECT_EQ(wregs, c.pasid_ops ? want_pasid : want_plain);
+    if (!c.pasid_ops) return;
+    // The PASID flush: the first valid ATC mapping of the PASID among VMIDs
+    // 1 to 15 gets one invalidate request; none during a reset (-EIO), none
+    // without a match.
+    auto map = [&](uint32_t vmid, uint32_t v) { b.board.gpu->regs().poke(4 * (regs::mmATC_VMID0_PASID_MAPPING + vmid), v); };
+    map(2, 0x55);                   // no valid bit
+    map(4, 0x80000000u | 0x10055);  // bit 16 lies outside the PASID field
+    map(6, 0x80000000u | 0x55);
+    map(9, 0x80000000u | 0x55);
+    struct Flush {
+      uint16_t pasid;
+      int reset;
+      int ret;
+      int vmid;   // the VMID invalidated, -1 for none
+    } flushes[] = {{0x55, 0, 0, 4}, {0x56, 0, 0, -1}, {0x55, 1, -5, -1}};
+    for (const Flush& k : flushes) {
+      adev->in_gpu_reset = k.reset;
+      b.board.gpu->regs().poke(4 * regs::mmVM_INVALIDATE_REQUEST, 0);
+      const uint64_t before = b.mc().invalidations();
+      EXPECT_EQ(f->flush_gpu_tlb_pasid(adev, k.pasid, 0, true), k.ret) << k.pasid << " reset " << k.reset;
+      adev->in_gpu_reset = 0;
+      EXPECT_EQ(b.mc().invalidations(), before + (k.vmid >= 0 ? 1 : 0)) << k.pasid << " reset " << k.reset;
+      EXPECT_EQ(b.reg(regs::mmVM_INVALIDATE_REQUEST), k.vmid >= 0 ? 1u << k.vmid : 0u) << k.pasid;
+    }
+    for (uint32_t v : {2u, 4u, 6u, 9u}) map(v, 0);
   });
   EXPECT_EQ(f->flush_gpu_tlb_pasid != nullptr, c.pasid_ops);
   EXPECT_EQ(f->map_mtype, nullptr);

@@ -250,6 +250,74 @@ TEST_F(Mman, vram_user_limit_keeps_8_mb_back_from_program_buffers_only) {
   });
 }
 
+// The managers' debug printers, as the memory manager's no-space report
+// calls them through its print of each manager: the range allocator's
+// nodes (VRAM and GTT), then each manager's own closing line with its size
+// and what is in use.
+void append_line(drm_printer* p, va_format* vaf) {
+  char line[256];
+  va_list va;
+  va_copy(va, *vaf->va);
+  ::vsnprintf(line, sizeof(line), vaf->fmt, va);
+  va_end(va);
+  *static_cast<std::string*>(p->arg) += line;
+}
+std::string printed(u32 type) {
+  std::string out;
+  drm_printer p = {.printfn = append_line, .puts = nullptr, .arg = &out, .prefix = nullptr};
+  ttm_resource_manager_debug(man(type), &p);
+  return out;
+}
+std::string last_line(const std::string& s) {
+  const size_t end = s.size() - 1, at = s.rfind('\n', end - 1);
+  return at == std::string::npos ? s : s.substr(at + 1);
+}
+std::string fmt(const char* f, unsigned long long a, unsigned long long b, unsigned long long c = 0) {
+  char line[160];
+  ::snprintf(line, sizeof(line), f, a, b, c);
+  return line;
+}
+
+TEST_F(Mman, debug_printers_show_the_nodes_and_each_managers_use) {
+  board.run([&] {
+    start({.gart = 8ull << 20});
+    zeduve_device* a = adev();
+    FakeBo g(16 * kPg, 1, ttm_bo_type_device), v(3ull << 20, 1, ttm_bo_type_device), q(5 * kPg, 1, ttm_bo_type_device);
+    ttm_resource *gr = nullptr, *vr = nullptr, *qr = nullptr;
+    ASSERT_EQ(alloc(TTM_PL_TT, g, {0, static_cast<u32>(a->gmc.gart_size / kPg), TTM_PL_TT, 0}, &gr), 0);
+    ASSERT_EQ(alloc(TTM_PL_VRAM, v, {0, 0, TTM_PL_VRAM, 0}, &vr), 0);
+    ASSERT_EQ(alloc(ZEDUVE_PL_PREEMPT, q, {0, 0, ZEDUVE_PL_PREEMPT, 0}, &qr), 0);
+
+    const std::string gtt = printed(TTM_PL_TT);
+    EXPECT_EQ(gtt.rfind("  use_type: 1\n  use_tt: 1\n", 0), 0u) << gtt;
+    EXPECT_NE(gtt.find(fmt("%#018llx-%#018llx: %llu: used\n", gr->start, gr->start + 16ull, 16)), std::string::npos) << gtt;
+    EXPECT_EQ(last_line(gtt), fmt("man size:%llu pages,  gtt used:%llu pages\n", man(TTM_PL_TT)->size,
+                                  static_cast<unsigned long long>(a->mman.gtt_mgr.used)));
+
+    const drm_mm_node* n = zeduve_vram_nodes(vr);
+    const std::string vram = printed(TTM_PL_VRAM);
+    EXPECT_NE(vram.find(fmt("%#018llx-%#018llx: %llu: used\n", n->start, n->start + n->size, n->size)), std::string::npos)
+        << vram;
+    zeduve_vram_mgr* vm = &a->mman.vram_mgr;
+    EXPECT_GE(zeduve_vram_mgr_usage(vm), 3ull << 20);
+    EXPECT_EQ(last_line(vram), fmt("man size:%llu pages, ram usage:%lluMB, vis usage:%lluMB\n", man(TTM_PL_VRAM)->size,
+                                   zeduve_vram_mgr_usage(vm) >> 20, zeduve_vram_mgr_vis_usage(vm) >> 20));
+
+    const std::string pre = printed(ZEDUVE_PL_PREEMPT);
+    EXPECT_EQ(last_line(pre), fmt("man size:%llu pages, preempt used:%lld pages\n", man(ZEDUVE_PL_PREEMPT)->size,
+                                  static_cast<unsigned long long>(a->mman.preempt_mgr.used)));
+    EXPECT_GE(a->mman.preempt_mgr.used, 5);
+
+    const std::string gtt_node = fmt("%#018llx-%#018llx: %llu: used\n", gr->start, gr->start + 16ull, 16);
+    release(TTM_PL_TT, gr);
+    release(TTM_PL_VRAM, vr);
+    release(ZEDUVE_PL_PREEMPT, qr);
+    // Freed again: the GTT node is gone from the print.
+    EXPECT_EQ(printed(TTM_PL_TT).find(gtt_node), std::string::npos);
+    finish();
+  });
+}
+
 TEST_F(Mman, gtt_manager_matches_a_reference_range_list) {
   board.run([&] {
     start({.gart = 8ull << 20});

@@ -9,6 +9,7 @@
 #include "drivers/gpu/drm/dov/zeduve/gmc_v10_0.h"
 #include "drivers/gpu/drm/dov/zeduve/nv.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc10.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_gmc9.h"
 #include "drivers/gpu/drm/dov/zeduve/soc15_common.h"
 #include "drivers/gpu/drm/dov/zeduve/vmhub_v2.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gart.h"
@@ -355,4 +356,46 @@ TEST(Gmc10Hubs, xgmi_layout_is_roroze_zaruzors_only_and_bounded) {
       st::drop(a);
     }
   });
+}
+
+// Without a ready KIQ the PASID flush scans the ATC mappings of VMIDs 1 to
+// 15: the first valid mapping of the PASID is flushed on every hub in use
+// or on the GFX hub only; no match flushes nothing.  Both answer 0.
+TEST(Gmc10, pasid_flush_scans_the_atc_mappings_for_the_first_valid_vmid) {
+  Board b(g10::board());
+  b.run([&] {
+    zeduve_device* a = Board::adev();
+    ASSERT_NE(a, nullptr);
+    sim::Soc15HubModel& m = g10::hubs(b);
+    auto map = [&](u32 vmid, u32 v) {
+      b.gpu->regs().poke(4 * soc15_reg(a, ATHUB_HWIP, 0, 0, regs::athub_mmATC_VMID0_PASID_MAPPING + vmid), v);
+    };
+    // The register flush of the GFX hub, whatever the copy engine does.
+    const bool saved_funcs = a->mman.buffer_funcs_enabled;
+    a->mman.buffer_funcs_enabled = false;
+    map(3, 0x42);                   // the PASID without the valid bit
+    map(5, 0x80000000u | 0x1042);   // another PASID whose low byte matches
+    map(6, 0x80000000u | 0x42);
+    map(7, 0x80000000u | 0x42);     // only the first match is flushed
+    struct Case {
+      u16 pasid;
+      bool all;
+      size_t gfx, mm;
+    };
+    const Case cases[] = {{0x42, true, 1, 1}, {0x42, false, 1, 0}, {0x43, true, 0, 0}, {0x1042, false, 1, 0}};
+    for (const Case& c : cases) {
+      const size_t g = m.requests(0).size(), mm = m.requests(1).size();
+      EXPECT_EQ(gmc_v10_0_flush_gpu_tlb_pasid(a, c.pasid, 0, c.all), 0);
+      ASSERT_EQ(m.requests(0).size(), g + c.gfx) << c.pasid << " all " << c.all;
+      ASSERT_EQ(m.requests(1).size(), mm + c.mm) << c.pasid << " all " << c.all;
+      const u32 vmid = c.pasid == 0x42 ? 6 : 5;
+      if (c.gfx) EXPECT_EQ(m.requests(0).back().word, 0xF80000u | (1u << vmid)) << c.pasid;
+      if (c.mm) EXPECT_EQ(m.requests(1).back().word, 0xF80000u | (1u << vmid)) << c.pasid;
+    }
+    // The operations table names it.
+    EXPECT_EQ(a->gmc.funcs->flush_gpu_tlb_pasid, &gmc_v10_0_flush_gpu_tlb_pasid);
+    for (u32 v : {3u, 5u, 6u, 7u}) map(v, 0);
+    a->mman.buffer_funcs_enabled = saved_funcs;
+  });
+  EXPECT_TRUE(b.lines_with("Timeout waiting").empty());
 }

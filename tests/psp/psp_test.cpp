@@ -686,3 +686,47 @@ TEST(PspTraining, a_valid_host_copy_matching_the_vram_header_is_restored_and_onl
     t.init = 0;
   });
 }
+
+// The attestation database address: one GET_FW_ATTESTATION command whose
+// two output words are the address (high word second).  No output record
+// is refused before any command; a refused command gives its error and
+// leaves the output as it was; a virtual function answers 0 without asking.
+TEST(PspSubmit, the_attestation_database_address_comes_from_the_commands_output_words) {
+  Rig r(kZeda20);
+  r.chip_files(CHIP_ZEDA20);
+  r.b.run([&] {
+    zeduve_device* a = r.device(CHIP_ZEDA20);
+    ASSERT_EQ(r.init(), 0);
+    ASSERT_EQ(psp_hw_init(a), 0);
+    psp_context* p = &a->psp;
+    r.psp().attestation_db = 0x0000012345678000ull;
+    struct Case {
+      const char* name;
+      bool out, vf, refused;
+      int ret;
+      u64 value;
+      std::vector<std::string> cmds;
+    } cases[] = {
+        {"answered", true, false, false, 0, 0x0000012345678000ull, {"cmd 15"}},
+        {"no_output", false, false, false, -22, 0x77, {}},
+        {"refused", true, false, true, -22, 0x77, {"cmd 15"}},
+        {"virtual_function", true, true, false, 0, 0x77, {}},
+    };
+    for (const Case& c : cases) {
+      r.psp().clear_trace();
+      r.psp().faults() = {};
+      if (c.refused) {
+        r.psp().faults().status_cmd = GFX_CMD_ID_GET_FW_ATTESTATION;
+        r.psp().faults().status = 0x5;
+      }
+      a->virt.caps = c.vf ? ZEDUVE_SRIOV_CAPS_IS_VF : 0;
+      u64 v = 0x77;
+      EXPECT_EQ(psp_get_attestation_db_address(p, c.out ? &v : nullptr), c.ret) << c.name;
+      a->virt.caps = 0;
+      EXPECT_EQ(v, c.value) << c.name;
+      EXPECT_EQ(r.trace_matching("cmd "), c.cmds) << c.name;
+    }
+    r.psp().faults() = {};
+  });
+  EXPECT_EQ(r.lines("psp gfx command GET_FW_ATTESTATION(0xF) failed and response status is (0x5)"), 1u);
+}

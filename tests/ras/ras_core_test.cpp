@@ -151,6 +151,41 @@ TEST(RasCore, uncorrectable_umc_error_retires_its_page_across_a_reboot) {
       EXPECT_EQ(pt::lines_since(b, from, "zeduve: Saved 1 pages to EEPROM table.").size(), 1u);
       EXPECT_EQ(a->ras_recovery_requests, requests + 1);
       EXPECT_EQ(a->ras->objs[0].ue_count, 1u);
+      {
+        // The nodes a reader sees: the feature mask, and the UMC block's
+        // counts (only once error queries are ready, and only from the start).
+        orv::zeduve_ras* con = a->ras;
+        orv::ras_block_object* umc_obj = &con->objs[orv::ZEDUVE_RAS_BLOCK__UMC];
+        char text[64] = {};
+        const std::string mask = "feature mask: 0x" + [&] {
+          char hex[16];
+          ::snprintf(hex, sizeof(hex), "%x", con->features);
+          return std::string(hex);
+        }() + "\n";
+        EXPECT_EQ(con->features_node.read(umc_obj, text, sizeof(text), 0), long(mask.size()));
+        EXPECT_EQ(std::string(text), mask);
+        EXPECT_EQ(orv::zeduve_ras_features_read(a, text, 8), 7) << "cut to the room given";
+        EXPECT_EQ(std::string(text), mask.substr(0, 7));
+        ASSERT_TRUE(umc_obj->fs.inuse);
+        ASSERT_NE(umc_obj->fs.read, nullptr);
+        orv::zeduve_ras_set_error_query_ready(a, false);
+        EXPECT_EQ(umc_obj->fs.read(umc_obj, text, sizeof(text), 0), 0) << "queries not ready";
+        orv::zeduve_ras_set_error_query_ready(a, true);
+        EXPECT_EQ(umc_obj->fs.read(umc_obj, text, sizeof(text), 5), 0) << "only from the start";
+        const long n = umc_obj->fs.read(umc_obj, text, sizeof(text), 0);
+        const std::string counts =
+            "ue: " + std::to_string(umc_obj->ue_count) + "\nce: " + std::to_string(umc_obj->ce_count) + "\n";
+        EXPECT_EQ(n, long(counts.size()));
+        EXPECT_EQ(std::string(text), counts);
+        EXPECT_EQ(umc_obj->ue_count, 1u) << "the read found nothing new";
+        // The totals' refresh (queued by a context query) takes the blocks' counts.
+        con->ras_ue_count = 77;
+        con->ras_ce_count = 78;
+        orv::schedule_delayed_work(&con->ras_counte_delay_work, 0);
+        orv::flush_delayed_work(&con->ras_counte_delay_work);
+        EXPECT_EQ(con->ras_ue_count, 1u);
+        EXPECT_EQ(con->ras_ce_count, 0u);
+      }
       ASSERT_EQ(a->ras->eh_data->count, 1);
       page = a->ras->eh_data->bps[0].retired_page;
       EXPECT_NE(orv::zeduve_vram_mgr_query_page_status(&a->mman.vram_mgr, page), -2);

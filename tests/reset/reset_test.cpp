@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/pm/zeduve_dpm.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
@@ -657,4 +658,126 @@ TEST_F(Reset, pci_state_loads_only_once_cached_and_only_derareriz_gets_a_reset_c
     EXPECT_EQ(adev->reset_cntl, nullptr) << "no reset controller on this chip";
     adev->reset_cntl = ctl;
   });
+}
+
+// System sleep through the driver's power-management table: suspend (S3)
+// and freeze (S4, which then resets the GPU through the SoC table) take
+// every block down with the flag of the state set; resume and thaw bring
+// them back in order, clear the flag again, the rings pass their IB tests
+// and take work.
+namespace {
+int soc_resets = 0;
+}  // namespace
+TEST_F(Reset, suspend_freeze_resume_and_thaw_through_the_power_table) {
+  run_reset([&](zeduve_device* adev) {
+    device* dev = &zt::Board::pdev()->dev;
+    EXPECT_EQ(zeduve_pci_driver.driver.pm, static_cast<const void*>(&zeduve_pm_ops));
+    const zeduve_asic_funcs* const saved = adev->asic_funcs;
+    zeduve_asic_funcs counting = *saved;
+    counting.reset = [](zeduve_device*) {
+      ++soc_resets;
+      return 0;
+    };
+    adev->asic_funcs = &counting;
+    struct Case {
+      const char* name;
+      int (*down)(device*);
+      int (*up)(device*);
+      bool zeduve_device::*flag;
+      int resets;
+    } cases[] = {
+        {"suspend", zeduve_pm_ops.suspend, zeduve_pm_ops.resume, &zeduve_device::in_s3, 0},
+        {"freeze", zeduve_pm_ops.freeze, zeduve_pm_ops.thaw, &zeduve_device::in_s4, 1},
+    };
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      soc_resets = 0;
+      adev->suspend_complete = true;
+      const size_t from = zt::rec.calls.size();
+      const uint64_t ibs = rings[0].engine->ibs_run();
+      ASSERT_EQ(c.down(dev), 0);
+      EXPECT_TRUE(adev->*c.flag);
+      EXPECT_TRUE(adev->in_suspend);
+      if (c.flag == &zeduve_device::in_s3) EXPECT_FALSE(adev->suspend_complete);
+      EXPECT_EQ(soc_resets, c.resets);
+      for (int i = 0; i < adev->num_ip_blocks; ++i) EXPECT_FALSE(adev->ip_blocks[i].status.hw) << i;
+      ASSERT_EQ(c.up(dev), 0);
+      EXPECT_FALSE(adev->*c.flag);
+      EXPECT_FALSE(adev->in_suspend);
+      std::vector<int> suspended, resumed;
+      for (const Call& call : hooks_since(from, {SUSPEND, RESUME}))
+        (call.hook == SUSPEND ? suspended : resumed).push_back(call.index);
+      EXPECT_EQ(suspended, (std::vector<int>{7, 6, 5, 4, 3, 2, 1, 0}));
+      EXPECT_EQ(resumed, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+      EXPECT_EQ(rings[0].engine->ibs_run(), ibs + 1) << "the IB test after the resume";
+      dma_fence* f = submit(adev, &e);
+      EXPECT_TRUE(wait_until([&] { return signalled(f); })) << board.machine->board();
+      EXPECT_EQ(f->error, 0);
+      dma_fence_put(f);
+    }
+    drm_sched_entity_destroy(&e);
+    adev->asic_funcs = saved;
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 50)) << zeduve_job_live();
+  });
+}
+
+// PCI error recovery through the driver's error table: a frozen channel
+// stops the schedulers (work waits), the slot reset restores the PCI
+// state, re-initialises the device and reports it recovered, and the resume
+// restarts the schedulers so the waiting work completes.  A device whose
+// configuration never reads back is given up (disconnected) and unlocked.
+TEST_F(Reset, a_frozen_channel_recovers_through_slot_reset_and_resume) {
+  run_reset([&](zeduve_device* adev) {
+    pci_dev* pdev = zt::Board::pdev();
+    const auto* eh = static_cast<const pci_error_handlers*>(zeduve_pci_driver.err_handler);
+    ASSERT_EQ(eh, &zeduve_pci_error_funcs);
+    (void)zeduve_device_cache_pci_state(pdev);
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
+    const u32 resets = adev->gpu_reset_counter;
+    EXPECT_EQ(eh->error_detected(pdev, ZEDUVE_PCI_CHANNEL_FROZEN), ZEDUVE_PCI_ERS_RESULT_NEED_RESET);
+    EXPECT_EQ(adev->gpu_reset_counter, resets + 1);
+    EXPECT_EQ(adev->in_gpu_reset, 1);
+    dma_fence* f = submit(adev, &e);
+    EXPECT_FALSE(wait_until([&] { return signalled(f); }, 20)) << "ran while the channel was frozen";
+    const size_t from = zt::rec.calls.size();
+    EXPECT_EQ(eh->slot_reset(pdev), ZEDUVE_PCI_ERS_RESULT_RECOVERED);
+    EXPECT_FALSE(hooks_since(from, {RESUME}).empty()) << "the blocks were brought up again";
+    EXPECT_FALSE(signalled(f));
+    eh->resume(pdev);
+    EXPECT_EQ(adev->in_gpu_reset, 0);
+    EXPECT_TRUE(wait_until([&] { return signalled(f); })) << board.machine->board();
+    EXPECT_EQ(f->error, 0);
+    dma_fence_put(f);
+    // A resume of a channel that was not frozen leaves the device alone: a
+    // scheduler stopped by someone else stays stopped.
+    adev->pci_channel_state = ZEDUVE_PCI_CHANNEL_NORMAL;
+    drm_sched_stop(&rings[0].ring.sched, nullptr);
+    dma_fence* held = submit(adev, &e);
+    eh->resume(pdev);
+    EXPECT_EQ(adev->in_gpu_reset, 0);
+    EXPECT_FALSE(wait_until([&] { return signalled(held); }, 20)) << "the resume restarted a stopped scheduler";
+    drm_sched_start(&rings[0].ring.sched, true);
+    EXPECT_TRUE(wait_until([&] { return signalled(held); }));
+    dma_fence_put(held);
+
+    // The configuration never reads back: recovery fails and lets go of the device.
+    EXPECT_EQ(eh->error_detected(pdev, ZEDUVE_PCI_CHANNEL_FROZEN), ZEDUVE_PCI_ERS_RESULT_NEED_RESET);
+    const zeduve_asic_funcs* const saved = adev->asic_funcs;
+    zeduve_asic_funcs gone = *saved;
+    gone.get_config_memsize = [](zeduve_device*) { return 0xffffffffu; };
+    adev->asic_funcs = &gone;
+    EXPECT_EQ(eh->slot_reset(pdev), ZEDUVE_PCI_ERS_RESULT_DISCONNECT);
+    adev->asic_funcs = saved;
+    EXPECT_EQ(adev->in_gpu_reset, 0);
+    for (zeduve_ring* r : {&rings[0].ring, &rings[1].ring}) drm_sched_start(&r->sched, true);
+    drm_sched_entity_destroy(&e);
+    EXPECT_TRUE(wait_until([&] { reclaim(adev); return zeduve_job_live() == 0; }, 50)) << zeduve_job_live();
+  });
+  EXPECT_EQ(board.lines_with("[drm] PCI error: slot reset callback!!").size(), 2u);
+  EXPECT_EQ(board.lines_with("[drm] PCIe error recovery succeeded").size(), 1u) << board.machine->board();
+  EXPECT_EQ(board.lines_with("*ERROR* PCIe error recovery failed, err:-62").size(), 1u) << board.machine->board();
+  EXPECT_EQ(board.lines_with("[drm] PCI error: resume callback!!").size(), 2u);
 }

@@ -385,3 +385,115 @@ TEST(HdpDf, fica_reads_and_writes_the_fabric_register_the_address_selects) {
     EXPECT_EQ(a->df_funcs->get_fica(a, 0x400), 0u);
   });
 }
+
+// One context's page-table base through the hub tables: the pair of the
+// VMID (two dwords per context) on every instance of the hub, low word
+// first; the neighbouring contexts keep theirs.
+TEST(HdpDf, setup_vm_pt_regs_writes_the_base_pair_of_one_context_on_every_instance) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* booted = zt::Board::adev();
+    ASSERT_NE(booted, nullptr);
+    sim::Gpu& g = *b.gpu;
+    struct Case {
+      const char* hub;
+      u32 chip;
+      void (*init)(zeduve_device*);
+      void (*setup)(zeduve_device*, u32, u64);
+      u32 first, instances;   // hub records the init fills
+    } cases[] = {
+        {"gfx 1.0", CHIP_ZEDA10, gfxhub_v1_0_funcs.init, gfxhub_v1_0_funcs.setup_vm_pt_regs, ZEDUVE_GFXHUB_0, 1},
+        {"mm 1.0", CHIP_ZEDA10, mmhub_v1_0_funcs.init, mmhub_v1_0_funcs.setup_vm_pt_regs, ZEDUVE_MMHUB_0, 1},
+        {"mm 9.4", CHIP_VOVUDARU, mmhub_v9_4_funcs.init, mmhub_v9_4_funcs.setup_vm_pt_regs, ZEDUVE_MMHUB_0, 2},
+    };
+    for (const Case& c : cases) {
+      zeduve_device* a = hdp_df_test::chip(c.chip);
+      c.init(a);
+      const u64 base = 0x0000123456789000ull + c.first;
+      auto lo = [&](u32 inst, u32 vmid) {
+        const zeduve_vmhub& h = a->vmhub[c.first + inst];
+        return 4 * (h.ctx0_pt_base_lo + h.ctx_addr_stride * vmid);
+      };
+      auto hi = [&](u32 inst, u32 vmid) {
+        const zeduve_vmhub& h = a->vmhub[c.first + inst];
+        return 4 * (h.ctx0_pt_base_hi + h.ctx_addr_stride * vmid);
+      };
+      for (u32 inst = 0; inst < c.instances; ++inst)
+        for (u32 vmid : {4u, 5u, 6u}) {
+          g.regs().poke(lo(inst, vmid), 0xDEAD0000u + vmid);
+          g.regs().poke(hi(inst, vmid), 0xBEEF0000u + vmid);
+        }
+      c.setup(a, 5, base);
+      for (u32 inst = 0; inst < c.instances; ++inst) {
+        EXPECT_EQ(g.regs().peek(lo(inst, 5)), u32(base)) << c.hub << " instance " << inst;
+        EXPECT_EQ(g.regs().peek(hi(inst, 5)), u32(base >> 32)) << c.hub << " instance " << inst;
+        for (u32 vmid : {4u, 6u}) {
+          EXPECT_EQ(g.regs().peek(lo(inst, vmid)), 0xDEAD0000u + vmid) << c.hub << " vmid " << vmid;
+          EXPECT_EQ(g.regs().peek(hi(inst, vmid)), 0xBEEF0000u + vmid) << c.hub << " vmid " << vmid;
+        }
+      }
+      st::drop(a);
+    }
+  });
+}
+
+// The PDB0 table of a GPU that reaches system memory through a CPU link:
+// one 2^block-size x 2 MB entry per step over the whole hive's VRAM from
+// node 0's physical address on, then one entry pointing at the GART table
+// as a page table of 4 KB system pages.  The buffer is a page-rounded,
+// pinned VRAM buffer with its kernel mapping.
+TEST(HdpDf, pdb0_covers_the_hive_from_node_0_and_ends_with_the_gart_table) {
+  zt::Board b;
+  b.run([&] {
+    using namespace orv;
+    zeduve_device* adev = zt::Board::adev();
+    ASSERT_TRUE(adev->gart.ready);
+    zeduve_gmc& m = adev->gmc;
+    const u32 saved_block = m.pdb0_block_size, saved_nodes = m.xgmi.node_count, saved_index = m.xgmi.node_index;
+    const u64 saved_segment = m.xgmi.segment_size;
+    zeduve_bo* const saved_bo = m.pdb0_bo;
+    void* const saved_cpu = m.pdb0_cpu_addr;
+    struct Case {
+      u64 segment;
+      u32 nodes, index;
+      u32 entries;   // hive entries before the GART one
+    } cases[] = {
+        {32ull << 30, 2, 1, 8},    // 64 GB in 8 GB steps
+        {12ull << 30, 3, 0, 5},    // 36 GB: the last step covers the rest
+        {8ull << 30, 1, 0, 1},
+    };
+    for (const Case& c : cases) {
+      m.pdb0_block_size = 12;
+      m.xgmi.segment_size = c.segment;
+      m.xgmi.node_count = c.nodes;
+      m.xgmi.node_index = c.index;
+      m.pdb0_bo = nullptr;
+      m.pdb0_cpu_addr = nullptr;
+      ASSERT_EQ(zeduve_gmc_alloc_pdb0(adev), 0);
+      ASSERT_NE(m.pdb0_bo, nullptr);
+      ASSERT_NE(m.pdb0_cpu_addr, nullptr);
+      EXPECT_EQ(zeduve_bo_size(m.pdb0_bo), 4096u);
+      EXPECT_GT(m.pdb0_bo->tbo.pin_count, 0u);
+      EXPECT_EQ(m.pdb0_bo->tbo.resource->mem_type, TTM_PL_VRAM);
+      auto* e = static_cast<u64*>(m.pdb0_cpu_addr);
+      for (u32 i = 0; i < 512; ++i) e[i] = 0xFEEDull;
+      zeduve_gmc_fill_pdb0(adev);
+      const u64 flags = zeduve_gart_pte_flags(adev) | ZEDUVE_PTE_VALID | ZEDUVE_PTE_READABLE | ZEDUVE_PTE_WRITEABLE |
+                        ZEDUVE_PTE_SNOOPED | ZEDUVE_PTE_FRAG(21) | ZEDUVE_PDE_PTE;
+      const u64 node0 = adev->vm_manager.vram_base_offset - c.index * c.segment;
+      for (u32 i = 0; i < c.entries; ++i)
+        EXPECT_EQ(e[i], zeduve_gmc_pte_value(node0 + u64(i) * (8ull << 30), flags)) << i;
+      EXPECT_EQ(e[c.entries], zeduve_gmc_pte_value(zeduve_gmc_vram_pa(adev, zeduve_gart_table_bo(adev)),
+                                                   ZEDUVE_PTE_VALID | ZEDUVE_PTE_SNOOPED));
+      EXPECT_EQ(e[c.entries + 1], 0xFEEDull) << "nothing past the GART entry";
+      zeduve_bo_free_kernel(&m.pdb0_bo, nullptr, &m.pdb0_cpu_addr);
+    }
+    m.pdb0_block_size = saved_block;
+    m.xgmi.segment_size = saved_segment;
+    m.xgmi.node_count = saved_nodes;
+    m.xgmi.node_index = saved_index;
+    m.pdb0_bo = saved_bo;
+    m.pdb0_cpu_addr = saved_cpu;
+  });
+}

@@ -1366,3 +1366,66 @@ TEST_F(Submit, vcn3_decode_messages_are_found_through_the_vm_and_checked) {
     list = saved_list;
   });
 }
+
+// A timeline wait names a point of a timeline object: the submission waits
+// for the fence of that point (and a point that was passed for the one
+// that follows it), while a point past the timeline's end is refused with
+// the lookup error and nothing is queued.
+TEST_F(Submit, a_timeline_wait_waits_for_the_point_and_refuses_a_point_not_yet_there) {
+  as_program([&] {
+    const u32 ctx = new_ctx();
+    zeduve_bo* code = nullptr;
+    const u32 code_h = gem(4096, ZEDUVE_GEM_DOMAIN_GTT, &code);
+    u64 bus = 0;
+    u8* host = placed(code, &bus);
+    ASSERT_NE(host, nullptr);
+    write_ib(host, bus + 1024, 0x3333);
+    write_ib(host + 64, bus + 1028, 0x4444);
+    drm_zeduve_bo_list list{};
+    ASSERT_EQ(bo_list_of({code_h}, &list), 0);
+
+    // Points 2 (already signalled) and 4 (a gate) of one timeline.
+    const u32 tl = syncobj();
+    drm_syncobj* s = drm_syncobj_find(file, tl);
+    ASSERT_NE(s, nullptr);
+    dma_fence* done = st::make_gate();
+    dma_fence_signal(done);
+    dma_fence* gate = st::make_gate();
+    drm_syncobj_add_point(s, static_cast<dma_fence_chain*>(kzalloc(sizeof(dma_fence_chain), GFP_KERNEL)), done, 2);
+    drm_syncobj_add_point(s, static_cast<dma_fence_chain*>(kzalloc(sizeof(dma_fence_chain), GFP_KERNEL)), gate, 4);
+    drm_syncobj_put(s);
+    dma_fence_put(done);
+
+    const drm_zeduve_cs_chunk_ib first = ib(bus, 20), second = ib(bus + 64, 20);
+    // Past the end of the timeline: refused, the lookup error logged.
+    const drm_zeduve_cs_chunk_syncobj late{tl, 0, 7};
+    EXPECT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &first).add(ZEDUVE_CHUNK_ID_SYNCOBJ_TIMELINE_WAIT, &late)), -22);
+    EXPECT_EQ(board.lines_with("syncobj " + std::to_string(tl) + " failed to find fence @ 7 (-22)!").size(), 1u);
+
+    // Point 2 has signalled: the first submission runs at once.
+    const drm_zeduve_cs_chunk_syncobj two{tl, 0, 2};
+    u64 seq = 0, status = 9;
+    ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &first).add(ZEDUVE_CHUNK_ID_SYNCOBJ_TIMELINE_WAIT, &two), &seq,
+                 list.out.list_handle),
+              0);
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(2000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(rings[0].engine->ibs_run(), 1u);
+    EXPECT_EQ(word(host + 1024), 0x3333u);
+
+    // Point 3 is served by point 4's gate: nothing runs before it signals.
+    const drm_zeduve_cs_chunk_syncobj three{tl, 0, 3};
+    ASSERT_EQ(cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &second).add(ZEDUVE_CHUNK_ID_SYNCOBJ_TIMELINE_WAIT, &three), &seq,
+                 list.out.list_handle),
+              0);
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(50), &status), 0);
+    EXPECT_EQ(status, 1u) << "ran before its timeline point signalled";
+    EXPECT_EQ(rings[0].engine->ibs_run(), 1u);
+    dma_fence_signal(gate);
+    dma_fence_put(gate);
+    EXPECT_EQ(wait_cs(ctx, seq, in_ms(2000), &status), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(rings[0].engine->ibs_run(), 2u);
+    EXPECT_EQ(word(host + 1028), 0x4444u);
+  });
+}

@@ -17,8 +17,10 @@
 #include "include/drm/drm_device.h"
 #include "include/kernel/timer.h"
 #include "sim/fixtures/atom/synthetic_bios.h"
+#include "sim/gpu/ih_writer.h"
 #include "sim/gpu/sriov_vf_board.h"
 #include "tests/allowed_error_lines.h"
+#include "tests/rings/ring_fixture.h"
 #include "tests/zeduve/zeduve_fixture.h"
 
 namespace vf_boot_test {
@@ -199,4 +201,61 @@ TEST(VfBoot, virtual_function_settings_one_lockup_value_for_every_kind_and_the_f
   });
   orv::zeduve_lockup_timeout = saved_lockup;
   orv::zeduve_pp_feature_mask = saved_mask;
+}
+
+// A reset the host starts (FLR notification): the guest answers "ready to
+// reset", waits for the host's completion, and then recovers by itself
+// only when no ring holds a pending job (with a job pending, the job's own
+// time-out leads to the recovery instead).
+TEST(VfBoot, a_host_reset_recovers_the_guest_only_when_no_job_is_pending) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0, .vbios = vf_vbios()}};
+  sim::SriovVfBoard vf(*b.gpu, sim::SriovHostModel::Gen::Ai, b.gpu->profile().base(NBIO_HWIP, 0, 2));
+  vf.write_pf2vf(kVfArea, Pf2vf{});
+  vf.write_pf2vf(0, Pf2vf{});
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr) << b.machine->board();
+    ASSERT_TRUE(zeduve_sriov_runtime(a));
+    zeduve_mailbox* box = zeduve_mailbox_find(a);
+    ASSERT_NE(box, nullptr);
+    // The host's events reach the guest as mailbox vectors of the BIF client.
+    vf.host().raise = [&](u32 source) {
+      sim::IhWriter::Vector v;
+      v.client = 3;
+      v.source = source;
+      (void)b.gpu->ih_writer()->raise(v);
+    };
+    EXPECT_FALSE(zeduve_device_has_job_running(a));
+    auto host_reset = [&](bool recovered) {
+      const u32 resets = a->gpu_reset_counter;
+      const size_t sent = vf.host().messages().size();
+      vf.host().post(IDH_FLR_NOTIFICATION);
+      msleep(20);
+      flush_work(&box->flr_work);
+      ASSERT_GT(vf.host().messages().size(), sent);
+      EXPECT_EQ(vf.host().messages()[sent].words[0], u32{IDH_READY_TO_RESET});
+      EXPECT_EQ(a->gpu_reset_counter, resets + (recovered ? 1 : 0)) << b.machine->board();
+      EXPECT_EQ(a->in_gpu_reset, 0);
+    };
+    {
+      SCOPED_TRACE("no job");
+      host_reset(true);
+    }
+    {
+      SCOPED_TRACE("a job pending");
+      // A ring with a scheduler whose pending list holds a job (as one that
+      // has reached the ring).
+      rt::TestRing rings[1];
+      rt::make_rings(b, rings, 1, 256, 1000, &rt::te_cs_funcs, true);
+      if (::testing::Test::HasFatalFailure()) return;
+      EXPECT_FALSE(zeduve_device_has_job_running(a)) << "an idle scheduler";
+      list_head job;
+      list_add_tail(&job, &rings[0].ring.sched.pending_list);
+      EXPECT_TRUE(zeduve_device_has_job_running(a));
+      host_reset(false);
+      list_del(&job);
+      rt::take_rings_down(a, rings, 1);
+    }
+    vf.host().raise = nullptr;
+  });
 }

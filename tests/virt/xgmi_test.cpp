@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kcd.h"
@@ -467,5 +468,88 @@ TEST(Xgmi, extended_data_reopens_the_session_for_each_partition) {
     EXPECT_EQ(a->gmc.xgmi.hive, nullptr);
     a->psp.xgmi_extended_data = false;
     a->gmc.xgmi.supported = false;
+  });
+}
+
+// With extended data (Derareriz after the peer-links version), each node the
+// device can reach is mirrored into that peer's own topology: the peer's
+// record of this device gets the hop count, and the link count unless the
+// answer has none.  Without a hive there is nothing to mirror into (a
+// warning); without the extended-data flag nothing is mirrored.
+TEST(Xgmi, extended_topology_gives_the_peer_this_devices_hops_and_links) {
+  zt::Board b{zt::BoardConfig{.device = 0x66A0}};
+  b.run([&] {
+    zeduve_device* a = zt::Board::adev();
+    ASSERT_NE(a, nullptr);
+    sim::PspModel& m = *b.gpu->psp();
+    psp_context* psp = &a->psp;
+    ASSERT_EQ(psp_xgmi_initialize(psp, false, true), 0);
+    const u32 saved_chip = a->asic_type, saved_version = psp->ta_xgmi.feature_version;
+    a->asic_type = CHIP_DERARERIZ;
+    psp->ta_xgmi.feature_version = XGMI_PEER_LINKS_AFTER_VERSION + 1;
+    psp->xgmi_extended_data = true;
+    m.ta_script().hops = 0;   // only the nodes named below are reachable
+    auto query = [&](u32 links) {
+      psp_xgmi_topology_info q{};
+      q.num_nodes = 2;
+      q.nodes[0].node_id = 16;
+      q.nodes[1].node_id = 17;
+      q.nodes[0].num_links = q.nodes[1].num_links = u8(links);
+      EXPECT_EQ(psp_xgmi_get_topology_info(psp, 2, &q, true), 0);
+      return q;
+    };
+
+    // Not in a hive yet.
+    m.ta_script().peers[16] = {2, 1};
+    size_t from = b.machine->board_lines().size();
+    (void)query(5);
+    EXPECT_EQ(pt::lines_since(b, from, "no hive").size(), 1u);
+    m.ta_script().peers.clear();
+
+    // This device (node 16) and a peer (node 17) in one hive.
+    a->gmc.xgmi.supported = true;
+    a->gmc.xgmi.pending_reset = true;   // joins without asking its application
+    a->gmc.xgmi.node_index = 0;
+    INIT_LIST_HEAD(&a->gmc.xgmi.head);
+    zeduve_device* peer = member(1);
+    ASSERT_EQ(zeduve_xgmi_add_device(a), 0);
+    ASSERT_EQ(zeduve_xgmi_add_device(peer), 0);
+    a->gmc.xgmi.pending_reset = false;
+    ASSERT_EQ(a->gmc.xgmi.node_id, 16u);
+    ASSERT_EQ(top(peer).num_nodes, 2u);
+    ASSERT_EQ(top(peer).nodes[0].node_id, 16u);
+    // The peer lists itself first: the mirror must find this device's entry.
+    std::swap(top(peer).nodes[0], top(peer).nodes[1]);
+    top(peer).nodes[1].num_links = 9;
+    struct Case {
+      bool extended;
+      u8 hops, links, asked_links;
+      u8 peer_hops, peer_links;   // the peer's record of node 16 afterwards
+    } cases[] = {
+        {true, 4, 3, 5, 4, 8},    // links: 5 asked + 3 answered
+        {true, 6, 0, 0, 6, 8},    // no links in the answer: the peer keeps its count
+        {false, 7, 2, 5, 6, 8},   // no extended data: nothing mirrored
+    };
+    from = b.machine->board_lines().size();
+    for (const Case& c : cases) {
+      psp->xgmi_extended_data = c.extended;
+      m.ta_script().peers[17] = {c.hops, c.links};
+      const psp_xgmi_topology_info q = query(c.asked_links);
+      EXPECT_EQ(q.nodes[1].num_hops, c.hops);
+      EXPECT_EQ(top(peer).nodes[1].num_hops, c.peer_hops) << int(c.hops);
+      EXPECT_EQ(top(peer).nodes[1].num_links, c.peer_links) << int(c.hops);
+      EXPECT_EQ(top(peer).nodes[0].num_hops, 0) << "the peer's record of itself stays";
+    }
+    EXPECT_TRUE(pt::lines_since(b, from, "no hive").empty());
+    m.ta_script().peers.clear();
+    m.ta_script().hops = 1;
+    EXPECT_EQ(zeduve_xgmi_remove_device(peer), 0);
+    EXPECT_EQ(zeduve_xgmi_remove_device(a), 0);
+    a->gmc.xgmi.supported = false;
+    a->asic_type = saved_chip;
+    psp->ta_xgmi.feature_version = saved_version;
+    psp->xgmi_extended_data = false;
+    psp_ta_state_release(&peer->psp);
+    st::drop(peer);
   });
 }

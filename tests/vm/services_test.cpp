@@ -648,7 +648,32 @@ TEST_F(Services, buffers_are_shared_with_this_device_and_imported_from_others) {
     ASSERT_EQ(zeduve_bo_pin(bo, ZEDUVE_GEM_DOMAIN_VRAM), 0);
     EXPECT_EQ(PTR_ERR(zeduve_dma_buf_map(&att, DMA_BIDIRECTIONAL)), -EBUSY);
     zeduve_bo_unpin(bo);
+
+    // A moving importer pins through the exporter's table: the buffer is
+    // pinned in GTT (moved out of VRAM) after its pending move, and unpinned
+    // again; a buffer pinned in VRAM cannot be pinned in GTT, and keeps one pin.
+    zeduve_bo_placement_from_domain(bo, ZEDUVE_GEM_DOMAIN_VRAM);
+    ASSERT_EQ(zeduve_bo_validate(bo), 0);
+    ASSERT_EQ(zeduve_bo_mem_type(bo), ZEDUVE_GEM_DOMAIN_VRAM);
     zeduve_bo_unreserve(bo);
+    dma_buf_attachment* mover = dma_buf_dynamic_attach(&own.b, dev->dev, &zeduve_dma_buf_attach_ops, nullptr);
+    ASSERT_FALSE(IS_ERR(mover)) << PTR_ERR(mover);
+    EXPECT_EQ(mover->sgt, nullptr) << "both sides move: nothing mapped at attach";
+    ASSERT_EQ(zeduve_bo_reserve(bo, true), 0);
+    EXPECT_EQ(own.b.ops->pin, &zeduve_dma_buf_pin);
+    EXPECT_EQ(dma_buf_pin(mover), 0);
+    EXPECT_EQ(bo->tbo.pin_count, 1u);
+    EXPECT_EQ(zeduve_bo_mem_type(bo), ZEDUVE_GEM_DOMAIN_GTT);
+    dma_buf_unpin(mover);
+    EXPECT_EQ(bo->tbo.pin_count, 0u);
+    zeduve_bo_placement_from_domain(bo, ZEDUVE_GEM_DOMAIN_VRAM);
+    ASSERT_EQ(zeduve_bo_validate(bo), 0);
+    ASSERT_EQ(zeduve_bo_pin(bo, ZEDUVE_GEM_DOMAIN_VRAM), 0);
+    EXPECT_EQ(dma_buf_pin(mover), -EINVAL);
+    EXPECT_EQ(bo->tbo.pin_count, 1u);
+    zeduve_bo_unpin(bo);
+    zeduve_bo_unreserve(bo);
+    dma_buf_detach(&own.b, mover);
 
     // A foreign buffer of 10000 bytes: an sg buffer in GTT with an attachment.
     dma_resv resv;

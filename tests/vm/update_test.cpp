@@ -281,6 +281,37 @@ TEST_F(Errors, a_failed_directory_rewrite_relocates_every_table_again) {
   });
 }
 
+// A new page table whose clearing fails is taken out of its directory entry
+// and freed at once: the range update fails with the clear's error, no table
+// and no buffer stays behind, and the next update makes the tables again.
+TEST_F(Errors, a_new_table_that_cannot_be_cleared_is_dropped_from_its_directory) {
+  board.run([&] {
+    start_vm(false);
+    ChipAs chip(adev(), CHIP_ZEDA10);
+    open_vm();
+    zeduve_device* a = adev();
+    const u64 valid = ZEDUVE_PTE_VALID | ZEDUVE_PTE_SYSTEM;
+    const u64 bos = ttm_glob.bo_count;
+    vm.update_funcs = &kFailing;
+    fail_updates = 1;   // the first table's clear
+    EXPECT_EQ(zeduve_vm_bo_update_mapping(a, a, &vm, false, false, nullptr, 0x40000, 0x40000, valid, 0x1000, nullptr,
+                                          nullptr, nullptr, nullptr),
+              -ENOMEM);
+    EXPECT_EQ(tables(), 0u);
+    EXPECT_EQ(ttm_glob.bo_count, bos) << "the dropped table's buffer is freed";
+    EXPECT_TRUE(list_empty(&vm.relocated));
+    vm.update_funcs = &zeduve_vm_cpu_funcs;
+    EXPECT_EQ(zeduve_vm_bo_update_mapping(a, a, &vm, false, false, nullptr, 0x40000, 0x40000, valid, 0x1000, nullptr,
+                                          nullptr, nullptr, nullptr),
+              0);
+    EXPECT_GT(tables(), 0u);
+    ASSERT_EQ(zeduve_vm_update_pdes(a, &vm, false), 0);
+    EXPECT_EQ(translate(0x40000), 0x1000u);
+    close_vm();
+    finish_vm();
+  });
+}
+
 // A clear that fails (-16 while a table is being evicted) keeps the mapping
 // on freed with its entries, and the next pass clears and frees it.
 TEST_F(Errors, a_failed_clear_keeps_the_mapping_on_freed_for_the_next_pass) {
@@ -492,6 +523,64 @@ TEST_F(Jobs, a_job_without_a_vm_gets_no_vm_flush_even_when_asked) {
     dma_fence_put(f);
     EXPECT_EQ(engine().vm_flushes(), 0u);
     ctx.reset();
+    finish_vm();
+  });
+}
+
+}  // namespace
+}  // namespace vmt
+
+namespace vmt {
+namespace {
+
+// The memory controller's PRT switch as the VM drives it.
+std::vector<bool> prt_calls;
+void record_prt(zeduve_device*, bool enable) { prt_calls.push_back(enable); }
+spinlock_t prt_gate_lock;
+const char* prt_gate_name(dma_fence*) { return "prt-gate"; }
+const dma_fence_ops prt_gate_ops = {.get_driver_name = prt_gate_name, .get_timeline_name = prt_gate_name};
+
+class Prt : public VmUpdate {};
+
+// PRT is switched on with the first PRT mapping and stays on past the VM's
+// teardown until all of the VM's work (the fences on its root) is done; the
+// last user gone switches it off once.
+TEST_F(Prt, prt_stays_on_until_the_torn_down_vms_last_fence_signals) {
+  board.run([&] {
+    start_vm(false);
+    open_vm();
+    zeduve_device* a = adev();
+    zeduve_gmc_funcs funcs = *a->gmc.funcs;
+    funcs.set_prt = record_prt;
+    a->gmc.funcs = &funcs;
+    prt_calls.clear();
+    a->vm_manager.num_prt_users = 0;
+
+    zeduve_bo_va* prt = zeduve_vm_bo_add(a, &vm, nullptr);
+    ASSERT_NE(prt, nullptr);
+    ASSERT_EQ(zeduve_vm_bo_map(a, prt, 0x100000ull * 4096, 0, 4 * 4096, ZEDUVE_PTE_PRT), 0);
+    ASSERT_EQ(zeduve_vm_bo_map(a, prt, 0x100010ull * 4096, 0, 4 * 4096, ZEDUVE_PTE_PRT), 0);
+    EXPECT_EQ(prt_calls, std::vector<bool>{true}) << "on with the first user only";
+    EXPECT_EQ(a->vm_manager.num_prt_users, 2);
+    ASSERT_EQ(update(prt), 0);   // written: unmapping them leaves them on freed
+
+    // Work of the VM still running: a fence on its root.
+    auto* gate = static_cast<dma_fence*>(kzalloc(sizeof(dma_fence), GFP_KERNEL));
+    dma_fence_init(gate, &prt_gate_ops, &prt_gate_lock, dma_fence_context_alloc(1), 1);
+    ASSERT_EQ(dma_resv_reserve_shared(vm.root.bo->tbo.base.resv, 1), 0);
+    dma_resv_add_shared_fence(vm.root.bo->tbo.base.resv, gate);
+
+    ASSERT_EQ(zeduve_vm_bo_unmap(a, prt, 0x100000ull * 4096), 0);
+    ASSERT_EQ(zeduve_vm_bo_unmap(a, prt, 0x100010ull * 4096), 0);
+    zeduve_vm_bo_remove(a, prt);
+    close_vm();
+    EXPECT_EQ(prt_calls, std::vector<bool>{true}) << "off before the VM's work ended";
+    EXPECT_EQ(a->vm_manager.num_prt_users, 1);
+    dma_fence_signal(gate);
+    dma_fence_put(gate);
+    EXPECT_EQ(prt_calls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(a->vm_manager.num_prt_users, 0);
+    a->gmc.funcs = &vm_gmc_funcs;
     finish_vm();
   });
 }

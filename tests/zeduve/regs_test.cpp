@@ -180,19 +180,27 @@ TEST(Regs, doorbells_bounds_and_the_64bit_store) {
     orv::zeduve_device_write_doorbell64(adev, 8, 0x0000000100000002ull);
     ASSERT_EQ(stores.size(), 1u);
     EXPECT_EQ(stores[0], 0x0000000100000002ull);
+    // The 64-bit read gives both slots back, the second one high.
+    g.doorbells().poke(10 * 4, 0x89ABCDEFu);
+    g.doorbells().poke(11 * 4, 0x01234567u);
+    EXPECT_EQ(orv::zeduve_device_read_doorbell64(adev, 10), 0x0123456789ABCDEFull);
+    adev->no_hw_access = true;
+    EXPECT_EQ(orv::zeduve_device_read_doorbell64(adev, 10), 0u) << "no hardware access";
+    adev->no_hw_access = false;
     orv::zeduve_device_write_doorbell(adev, 3, 7);
     EXPECT_EQ(g.doorbells().peek(12), 7u);
     EXPECT_EQ(orv::zeduve_device_read_doorbell(adev, 3), 7u);
     const uint64_t before = g.doorbells().accesses();
     orv::zeduve_device_write_doorbell(adev, n, 9);
     EXPECT_EQ(orv::zeduve_device_read_doorbell(adev, n), 0u);
+    EXPECT_EQ(orv::zeduve_device_read_doorbell64(adev, n), 0u);
     EXPECT_EQ(g.doorbells().accesses(), before);
     EXPECT_EQ(b.lines_with("writing beyond doorbell aperture: 0x" + [&] {
                 char t[16];
                 ::snprintf(t, sizeof(t), "%08x!", n);
                 return std::string(t);
               }()).size(), 1u);
-    EXPECT_EQ(b.lines_with("reading beyond doorbell aperture: 0x").size(), 1u);
+    EXPECT_EQ(b.lines_with("reading beyond doorbell aperture: 0x").size(), 2u);
   });
 }
 

@@ -239,7 +239,11 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
       }
       break;
     }
-    case 33: case 15: break;
+    case 15:   // GET_FW_ATTESTATION: the database address in the output words
+      wr(c + 928, uint32_t(attestation_db));
+      wr(c + 932, uint32_t(attestation_db >> 32));
+      break;
+    case 33: break;
     default: status = 0x100; break;
   }
   if (faults_.status_cmd == id) status = faults_.status;

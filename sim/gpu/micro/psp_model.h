@@ -63,6 +63,10 @@ class PspModel {
   // Sessions open now (by application name).
   std::vector<std::string> ta_sessions() const;
 
+  // Where GET_FW_ATTESTATION says the firmware attestation database lies
+  // (the response's two output words).
+  uint64_t attestation_db = 0x0000008000FE0000ull;
+
   // The SOS already runs at power-on (register 81 non-zero).
   void set_sos_running(bool on);
   // 13.0 bootloaders answer exactly 0x80000000; the others may set more bits.

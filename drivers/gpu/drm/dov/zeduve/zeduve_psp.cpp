@@ -214,7 +214,9 @@ int psp_get_attestation_db_address(psp_context* psp, u64* out) {
   if (zeduve_sriov_vf(psp->adev)) return 0;
   psp_cmd_buffer* cmd = psp_acquire_command(psp);
   cmd->cmd_id = GFX_CMD_ID_GET_FW_ATTESTATION;
-  const int ret = psp_submit_command(psp, nullptr, cmd, psp->fence_buf_mc_addr);
+  int ret = psp_submit_command(psp, nullptr, cmd, psp->fence_buf_mc_addr);
+  // A refused query answers no address: its output words are not one.
+  if (!ret && cmd->resp.status) ret = -EINVAL;
   if (!ret) *out = u64{cmd->resp.out1} << 32 | cmd->resp.out0;
   psp_release_command(psp);
   return ret;
