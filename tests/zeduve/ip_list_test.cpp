@@ -149,3 +149,32 @@ TEST_F(IpList, gating_all_stops_at_a_failure_and_ungating_walks_back_past_video)
   EXPECT_NE(board.find("*ERROR* set_clockgating_state(gate) of IP block <dm> failed -5\n"), std::string::npos)
       << board;
 }
+
+// A block the list names without its code: listed with its type, version
+// and name, and no hooks, so the gating walks pass it by; a list already
+// full refuses it as it refuses any block.
+TEST_F(IpList, a_disabled_stand_in_is_listed_by_name_without_hooks) {
+  const std::string board = on_board([&] {
+    add(DOV_IP_BLOCK_TYPE_GFX, "gfx", 9, 0);
+    ASSERT_EQ(zeduve_disabled_block_list(adev, DOV_IP_BLOCK_TYPE_SMC, "smu", 11, 0, 3), 0);
+    ASSERT_EQ(adev->num_ip_blocks, 2);
+    const zeduve_ip_block_version* v = adev->ip_blocks[1].version;
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->type, DOV_IP_BLOCK_TYPE_SMC);
+    EXPECT_EQ(v->major, 11u);
+    EXPECT_EQ(v->minor, 0u);
+    EXPECT_EQ(v->rev, 3u);
+    EXPECT_STREQ(v->funcs->name, "smu");
+    EXPECT_EQ(v->funcs->hw_init, nullptr);
+    EXPECT_EQ(v->funcs->set_clockgating_state, nullptr);
+    EXPECT_EQ(zeduve_device_find_ip_block(adev, DOV_IP_BLOCK_TYPE_SMC), &adev->ip_blocks[1]);
+    calls.clear();
+    fail_name.clear();
+    EXPECT_EQ(zeduve_device_ip_set_clockgating_state(adev, DOV_IP_BLOCK_TYPE_SMC, DOV_CG_STATE_GATE), 0);
+    EXPECT_TRUE(calls.empty());
+    while (adev->num_ip_blocks < ZEDUVE_MAX_IP_NUM) ASSERT_EQ(add(DOV_IP_BLOCK_TYPE_ACP, "acp", 1, 0), 0);
+    EXPECT_EQ(zeduve_disabled_block_list(adev, DOV_IP_BLOCK_TYPE_VCE, "vce", 4, 0, 0), -22);
+    EXPECT_EQ(adev->num_ip_blocks, ZEDUVE_MAX_IP_NUM);
+  });
+  EXPECT_NE(board.find("[drm] add ip block number 1 <smu>\n"), std::string::npos) << board;
+}
