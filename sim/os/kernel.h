@@ -397,6 +397,9 @@ class Kernel {
   uint64_t next_check = 0;          // a preemption point looks closer from here on
   uint64_t slice_end = kNever;
   uint32_t rr_slot = 0;
+  // No blocked thread's deadline lies below it (block() lowers it; a scan of
+  // the threads sets it exactly), so the sleepers need no scan before then.
+  uint64_t sleep_floor = 0;
   OsThread* resume_first = nullptr;
   uint64_t switches = 0;
   // Host time the hand-offs took: from the post of a switch to the moment the
