@@ -610,6 +610,29 @@ TEST(MapAhead, a_run_mapped_and_partly_unmapped_shows_what_per_page_mappings_sho
   }
 }
 
+// Pages taken out of a program's address space (as its end takes its
+// buffers' pages): each page of the run loses its entry and its host
+// mapping, its neighbours keep theirs.
+TEST(Memory, pages_taken_out_of_a_programs_address_space_fault_and_their_neighbours_stay) {
+  orvtest::Machine m;
+  m.run_program([&] {
+    constexpr uint32_t kPages = 6;
+    char* p = static_cast<char*>(UserAlloc(kPages * 4096));
+    ASSERT_NE(p, nullptr);
+    for (uint32_t i = 0; i < kPages; ++i) *word(page_at(p, i), 0) = 0xD000 + i;
+    const uint32_t pd = sim::service().current_process()->pd;
+    EXPECT_EQ(orv::os::sys_unmap_user_pages(pd, uint32_t(reinterpret_cast<uintptr_t>(page_at(p, 1))), 4), 4u);
+    for (uint32_t i = 0; i < kPages; ++i) {
+      const bool out = i >= 1 && i <= 4;
+      EXPECT_EQ(GetPgAddr(page_at(p, i)) == 0, out) << i;
+      EXPECT_EQ(host_faults(page_at(p, i)), out) << i;
+      if (!out) EXPECT_EQ(*word(page_at(p, i), 0), 0xD000 + i) << i;
+    }
+    EXPECT_EQ(UserFree(p), 1);
+  });
+  EXPECT_TRUE(m.misuses().empty());
+}
+
 // A page unmapped (held) before a run maps ahead over it: mapped again to
 // the frame it showed first, it shows that frame, not the one the run put
 // there ahead.
