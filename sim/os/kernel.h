@@ -304,9 +304,9 @@ class Kernel {
   // Mapping ahead in a user block.  A program's CPU mapping of a buffer
   // replaces each page of a fresh block, one MapPage per page in order: when
   // a one-page mapping of RAM or device memory in a block follows one of the
-  // frame below at the page below, the rest of the block (at most
-  // kPopulateMaxPages pages, not past the end of its RAM or device memory)
-  // is mapped in the same host call to the frames after it.  Those pages
+  // frame below at the page below, the rest of the block (at most 1024
+  // pages, one populated call; not past the end of its RAM or device
+  // memory) is mapped in the same host call to the frames after it.  Those pages
   // keep their page-table entries (the block's own frames) while the host
   // shows the frames ahead, so they are poisoned in host-asan until asked
   // for; any other change of the user window, and every service call's
