@@ -153,6 +153,8 @@ int32_t Machine::call_service(const char* name, uint32_t code, const void* in, u
   *req = {s->handle, code, in_addr, in_size, out_addr, out_size};
   orv::os::service_handler handler = s->handler;
   int32_t r = handler(req);
+  // The program sees its block as the page-table entries say.
+  if (k.uahead_end) k.settle_user_ahead();
   if (out_copy) memcpy(out, ptr32<void>(out_copy), out_size);
   if (in_copy) k.user_free(p, in_copy);
   if (out_copy) k.user_free(p, out_copy);

@@ -301,6 +301,24 @@ class Kernel {
   uint32_t run_va = 0, run_phys = 0;  // the last one-page mapping of a RAM frame in the kernel range
   uint32_t ahead_va = 0, ahead_end = 0;
   uint32_t map_ahead_pages(uint32_t va, uint32_t phys, const Backing& b);  // 1 + pages to map ahead
+  // Mapping ahead in a user block.  A program's CPU mapping of a buffer
+  // replaces each page of a fresh block, one MapPage per page in order: when
+  // a one-page mapping of RAM or device memory in a block follows one of the
+  // frame below at the page below, the rest of the block (at most 1024
+  // pages, one populated call; not past the end of its RAM or device
+  // memory) is mapped in the same host call to the frames after it.  Those pages
+  // keep their page-table entries (the block's own frames) while the host
+  // shows the frames ahead, so they are poisoned in host-asan until asked
+  // for; any other change of the user window, and every service call's
+  // return to the program, first puts the host mappings of the pages not
+  // asked for back to what their entries say (settle_user_ahead).
+  // [uahead_va, uahead_end) are those pages, uahead_phys the frame the next
+  // is mapped ahead to.  Off with ORV_SIM_EAGER_UNMAP=1.
+  uint32_t urun_va = 0, urun_phys = 0;  // the last one-page mapping of RAM or device memory in a user block
+  int urun_fd = -1;
+  uint32_t uahead_va = 0, uahead_end = 0, uahead_phys = 0, uahead_flags = 0, uahead_pd = 0;
+  int uahead_fd = -1;
+  void settle_user_ahead();
   // Device-memory windows.  A writable MapIoMem of device memory (a memory
   // BAR or ROM) is served at a fixed kernel address per page of the BAR's
   // file, inside a window carved out of the kernel range once per BAR: the
@@ -339,7 +357,8 @@ class Kernel {
   bool user_free(Process* p, uint32_t start);
   void user_free_all(Process* p);  // every block of an ending program
   void release_user_block(std::map<uint32_t, UserBlock>::iterator it);
-  void unmap_user_page(Process* p, uint32_t va);  // in p's page tables, whichever thread runs
+  // In p's page tables, whichever thread runs: pages from va, one host call.
+  void unmap_user_pages(Process* p, uint32_t va, uint32_t pages);
   UserBlock* user_block_at(uint32_t va);
   bool mapped_valid(uint32_t va) const;
   uint32_t new_page_directory();
@@ -378,6 +397,9 @@ class Kernel {
   uint64_t next_check = 0;          // a preemption point looks closer from here on
   uint64_t slice_end = kNever;
   uint32_t rr_slot = 0;
+  // No blocked thread's deadline lies below it (block() lowers it; a scan of
+  // the threads sets it exactly), so the sleepers need no scan before then.
+  uint64_t sleep_floor = 0;
   OsThread* resume_first = nullptr;
   uint64_t switches = 0;
   // Host time the hand-offs took: from the post of a switch to the moment the

@@ -129,12 +129,19 @@ bool Kernel::goal_met() {
 }
 
 void Kernel::wake_sleepers() {
-  for (OsThread* t : threads)
-    if (t && t->state == ThreadState::Blocked && t->deadline <= now) {
+  if (now < sleep_floor) return;
+  uint64_t floor = kNever;
+  for (OsThread* t : threads) {
+    if (!t || t->state != ThreadState::Blocked) continue;
+    if (t->deadline <= now) {
       t->state = ThreadState::Runnable;
       t->woken = false;
       t->deadline = kNever;
+    } else if (t->deadline < floor) {
+      floor = t->deadline;
     }
+  }
+  sleep_floor = floor;
 }
 
 Context* Kernel::pick_next() {
@@ -220,6 +227,7 @@ void Kernel::block(OsThread* t, WaitKind kind, uint64_t deadline, uint32_t handl
   t->state = ThreadState::Blocked;
   t->wait = kind;
   t->deadline = deadline;
+  if (deadline < sleep_floor) sleep_floor = deadline;
   t->wait_handle = handle;
   t->woken = false;
   hand_cpu(pick_next());

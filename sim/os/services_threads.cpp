@@ -175,17 +175,24 @@ uint32_t sys_unmap_user_pages(uint32_t address_space, uint32_t address, uint32_t
   for (auto& q : k.processes)
     if (q && !q->kernel && q->threads > 0 && q->pd == address_space) p = q.get();
   if (!p) return 0;
-  uint32_t done = 0;
+  uint32_t done = 0, run = 0, run_va = 0;
+  // Pages of the program's that follow each other leave in one host call.
   for (uint32_t i = 0; i < pages; ++i) {
     const uint32_t va = (address & ~0xFFFu) + i * kPage;
     UserBlock* b = k.user_block_at(va);
-    if (!b || b->process != p) continue;
+    if (!b || b->process != p) {
+      if (run) k.unmap_user_pages(p, run_va, run);
+      run = 0;
+      continue;
+    }
     uint32_t& owned = b->owned[(va - b->start) / kPage];
     if (owned) k.frame_free(owned);
     owned = 0;
-    k.unmap_user_page(p, va);
+    if (!run) run_va = va;
+    ++run;
     ++done;
   }
+  if (run) k.unmap_user_pages(p, run_va, run);
   return done;
 }
 

@@ -143,6 +143,7 @@ void Kernel::vmem_init() {
   const char* eager = getenv("ORV_SIM_EAGER_UNMAP");
   eager_unmap = eager && strcmp(eager, "1") == 0;
   run_va = run_phys = ahead_va = ahead_end = 0;
+  urun_va = urun_phys = uahead_va = uahead_end = 0;
   windows.clear();
   window_bytes = 0;
   user_base = g_reserved.user_base;
@@ -176,6 +177,8 @@ void Kernel::vmem_fini() {
     if (held_slot(va)) unpoison(va, kPage);
   held_list.clear();
   held_count = 0;
+  if (uahead_end) unpoison(uahead_va, uahead_end - uahead_va);
+  urun_va = uahead_va = uahead_end = 0;
   for (const DeviceWindow& w : windows)
     if (w.va) clear_poisoned_shadow(w.va, uint32_t(w.page.size()) * kPage);
   windows.clear();
@@ -242,8 +245,20 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
       // itself (a buffer in VRAM is cleared through a fresh mapping).
       const bool populate = n <= kPopulateMaxPages;
       // A held-back unmap of this very frame, with the same access, is
-      // still the host mapping asked for.
+      // still the host mapping asked for, as is a user page mapped ahead.
       bool reuse = false;
+      if (uahead_end && v < kKernelBase) {
+        if (n == 1 && v == uahead_va && p == uahead_phys && b.fd == uahead_fd &&
+            (flags & orv::os::kPageWritable) == (uahead_flags & orv::os::kPageWritable)) {
+          reuse = true;
+          unpoison(v, kPage);
+          uahead_va += kPage;
+          uahead_phys += kPage;
+          if (uahead_va == uahead_end) uahead_va = uahead_end = 0;
+        } else {
+          settle_user_ahead();
+        }
+      }
       if (held_count) {
         const uint32_t h = n == 1 && b.kind == Backing::Ram && is_held(v) ? held_slot(v) : 0;
         if (h && (h & ~0xFFFu) == p && (h & orv::os::kPageWritable) == (flags & orv::os::kPageWritable)) {
@@ -254,7 +269,29 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
           drop_held(v, n);
         }
       }
-      if (!reuse) {
+      if (!reuse && v < kKernelBase) {
+        // A run of one-page mappings in a user block: the rest of the block
+        // goes in the same host call.
+        uint32_t total = n;
+        const UserBlock* ub = nullptr;
+        if (n == 1 && !eager_unmap && v == urun_va + kPage && p == urun_phys + kPage && b.fd == urun_fd &&
+            (ub = user_block_at(v)) != nullptr) {
+          const uint64_t left = (uint64_t(ub->start) + uint64_t(ub->pages) * kPage - v) / kPage;
+          const uint64_t avail = b.extent / kPage;
+          total = uint32_t(std::min<uint64_t>({left, avail, kPopulateMaxPages}));
+          if (total < 1) total = 1;
+        }
+        host_map(v, total * kPage, prot, b.fd, b.offset, populate);
+        if (total > n) {
+          uahead_va = v + kPage;
+          uahead_end = v + total * kPage;
+          uahead_phys = p + kPage;
+          uahead_flags = flags;
+          uahead_fd = b.fd;
+          uahead_pd = pd ? pd : pd_for(v);
+          poison(uahead_va, uahead_end - uahead_va);
+        }
+      } else if (!reuse) {
         // A run of one-page mappings: the pages after this one go in the
         // same host call and are held until asked for.
         const uint32_t total = n == 1 && b.kind == Backing::Ram ? map_ahead_pages(v, p, b) : n;
@@ -270,6 +307,11 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
         run_va = v;
         run_phys = p;
       }
+      if (v < kKernelBase) {
+        urun_va = n == 1 ? v : 0;
+        urun_phys = p;
+        urun_fd = b.fd;
+      }
       for (uint32_t j = 0; j < n; ++j) {
         MmioPage* m = mmio_slot(*this, v + j * kPage);
         if (m->handler) *m = MmioPage{};  // a clean slot stays untouched
@@ -278,6 +320,8 @@ void Kernel::map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flag
         for (uint32_t j = 0; j < n; ++j) mmio_upages.erase(v + j * kPage);
     } else {
       if (held_count) drop_held(v, 1);
+      if (uahead_end && v < kKernelBase) settle_user_ahead();
+      if (v < kKernelBase) urun_va = 0;
       host_reserve(v, kPage, false);
       if (present) {
         MmioPage* m = mmio_slot(*this, v);
@@ -307,6 +351,8 @@ void Kernel::unmap_page(uint32_t va) {
     *pte = 0;
   }
   if (va < kKernelBase) {
+    if (uahead_end) settle_user_ahead();
+    urun_va = 0;
     host_reserve(va, kPage, false);
     mmio_upages.erase(va);
     return;
@@ -323,6 +369,34 @@ void Kernel::unmap_page(uint32_t va) {
   if (!(old & orv::os::kPagePresent) || registers) return;
   hold(va, old);
   if (held_count >= kHeldUnmapsMax) flush_held_unmaps();
+}
+
+void Kernel::settle_user_ahead() {
+  const uint32_t start = uahead_va, end = uahead_end;
+  uahead_va = uahead_end = 0;
+  urun_va = 0;
+  if (start >= end) return;
+  unpoison(start, end - start);
+  // Back to what the entries say, one host call per run of frames that
+  // follow each other in one file (mostly the block's own frames, as one).
+  for (uint32_t v = start; v < end;) {
+    const uint32_t* pte = pte_slot(v, false, uahead_pd);
+    const uint32_t e = pte ? *pte : 0;
+    const Backing b = (e & orv::os::kPagePresent) ? resolve(e & ~0xFFFu) : Backing{};
+    if (b.kind != Backing::Ram && b.kind != Backing::Memory) {
+      host_reserve(v, kPage, false);
+      v += kPage;
+      continue;
+    }
+    uint32_t n = 1;
+    while (v + n * kPage < end && n < kPopulateMaxPages && uint64_t(n + 1) * kPage <= b.extent) {
+      const uint32_t* q = pte_slot(v + n * kPage, false, uahead_pd);
+      if (!q || (*q & ~0xFFFu) != (e & ~0xFFFu) + n * kPage || (*q & 0xFFFu) != (e & 0xFFFu)) break;
+      ++n;
+    }
+    host_map(v, n * kPage, (e & orv::os::kPageWritable) ? PROT_READ | PROT_WRITE : PROT_READ, b.fd, b.offset, true);
+    v += n * kPage;
+  }
 }
 
 uint32_t Kernel::map_ahead_pages(uint32_t va, uint32_t phys, const Backing& b) {
@@ -780,11 +854,15 @@ uint32_t Kernel::user_alloc(Process* p, uint32_t bytes) {
   return start;
 }
 
-void Kernel::unmap_user_page(Process* p, uint32_t va) {
+void Kernel::unmap_user_pages(Process* p, uint32_t va, uint32_t pages) {
   va &= ~0xFFFu;
-  if (uint32_t* pte = pte_slot(va, false, p->pd)) *pte = 0;
-  host_reserve(va, kPage, false);
-  mmio_upages.erase(va);
+  if (uahead_end) settle_user_ahead();
+  urun_va = 0;
+  for (uint32_t i = 0; i < pages; ++i) {
+    if (uint32_t* pte = pte_slot(va + i * kPage, false, p->pd)) *pte = 0;
+    mmio_upages.erase(va + i * kPage);
+  }
+  host_reserve(va, pages * kPage, false);
 }
 
 // Releases a block's frames, page-table entries and address range, all but
@@ -806,6 +884,8 @@ void Kernel::release_user_block(std::map<uint32_t, UserBlock>::iterator it) {
 bool Kernel::user_free(Process* p, uint32_t start) {
   auto it = user_blocks.find(start);
   if (it == user_blocks.end() || it->second.process != p) return false;
+  if (uahead_end) settle_user_ahead();
+  urun_va = 0;
   const uint32_t bytes = it->second.pages * kPage;
   release_user_block(it);
   host_reserve(start, bytes, false);
@@ -816,6 +896,8 @@ bool Kernel::user_free(Process* p, uint32_t start) {
 // that follow each other (the guard page before a block is reserved
 // already) are made in one call per run instead of one per block.
 void Kernel::user_free_all(Process* p) {
+  if (uahead_end) settle_user_ahead();
+  urun_va = 0;
   uint32_t run_start = 0, run_end = 0;
   while (!p->blocks.empty()) {
     auto it = user_blocks.find(*p->blocks.begin());

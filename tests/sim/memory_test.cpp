@@ -339,9 +339,10 @@ TEST(DeviceWindow, flushing_held_unmaps_leaves_a_window_page_between_them_mapped
 namespace {
 uint64_t host_pages() { return sim::service().host_map_pages; }
 char* page_at(void* base, uint32_t i) { return static_cast<char*>(base) + i * 4096; }
-uint32_t frame_word(sim::Machine& m, uint32_t frame) {
-  return *reinterpret_cast<volatile uint32_t*>(m.phys(frame + 8, 4));
+uint32_t frame_word_at(sim::Machine& m, uint32_t frame, uint32_t off) {
+  return *reinterpret_cast<volatile uint32_t*>(m.phys(frame + off, 4));
 }
+uint32_t frame_word(sim::Machine& m, uint32_t frame) { return frame_word_at(m, frame, 8); }
 }  // namespace
 
 TEST(MapAhead, a_run_is_mapped_ahead_in_one_host_call_and_each_page_shows_its_frame) {
@@ -609,6 +610,29 @@ TEST(MapAhead, a_run_mapped_and_partly_unmapped_shows_what_per_page_mappings_sho
   }
 }
 
+// Pages taken out of a program's address space (as its end takes its
+// buffers' pages): each page of the run loses its entry and its host
+// mapping, its neighbours keep theirs.
+TEST(Memory, pages_taken_out_of_a_programs_address_space_fault_and_their_neighbours_stay) {
+  orvtest::Machine m;
+  m.run_program([&] {
+    constexpr uint32_t kPages = 6;
+    char* p = static_cast<char*>(UserAlloc(kPages * 4096));
+    ASSERT_NE(p, nullptr);
+    for (uint32_t i = 0; i < kPages; ++i) *word(page_at(p, i), 0) = 0xD000 + i;
+    const uint32_t pd = sim::service().current_process()->pd;
+    EXPECT_EQ(orv::os::sys_unmap_user_pages(pd, uint32_t(reinterpret_cast<uintptr_t>(page_at(p, 1))), 4), 4u);
+    for (uint32_t i = 0; i < kPages; ++i) {
+      const bool out = i >= 1 && i <= 4;
+      EXPECT_EQ(GetPgAddr(page_at(p, i)) == 0, out) << i;
+      EXPECT_EQ(host_faults(page_at(p, i)), out) << i;
+      if (!out) EXPECT_EQ(*word(page_at(p, i), 0), 0xD000 + i) << i;
+    }
+    EXPECT_EQ(UserFree(p), 1);
+  });
+  EXPECT_TRUE(m.misuses().empty());
+}
+
 // A page unmapped (held) before a run maps ahead over it: mapped again to
 // the frame it showed first, it shows that frame, not the one the run put
 // there ahead.
@@ -660,6 +684,45 @@ TEST(Memory, a_user_block_on_frames_that_lie_apart_shows_each_page_at_its_own_fr
     EXPECT_GT(apart, 0u);
   });
   for (int i = 0; i < 16; i += 2) FreePage(row[i]);
+}
+
+// A program's buffer mapped over a fresh block page by page: the second
+// page takes the rest of the block with it in one host call, and where the
+// run stops (another frame over a page ahead) the pages not asked for show
+// the block's own frames again, unpoisoned, reads and writes alike.
+TEST(MapAhead, a_user_block_mapped_ahead_shows_its_own_frames_where_the_run_stops) {
+  orvtest::Machine m;
+  constexpr uint32_t kPages = 16, kAsked = 6, kOther = 9;
+  const uint32_t frames = AllocPages(kPages), other = AllocPage();
+  ASSERT_NE(frames, 0u);
+  ASSERT_NE(other, 0u);
+  for (uint32_t i = 0; i < kPages; ++i) *reinterpret_cast<uint32_t*>(m.phys(frames + i * 4096 + 8, 4)) = 0x8000 + i;
+  *reinterpret_cast<uint32_t*>(m.phys(other + 8, 4)) = 0x8100;
+  m.run_program([&] {
+    char* p = static_cast<char*>(UserAlloc(kPages * 4096));
+    ASSERT_NE(p, nullptr);
+    for (uint32_t i = 0; i < kPages; ++i) *word(page_at(p, i), 8) = 0x9000 + i;
+    const uint64_t calls = sim::service().host_map_calls;
+    for (uint32_t i = 0; i < kAsked; ++i) MapPage(page_at(p, i), frames + i * 4096, kRW);
+    // The first page, then the second with the fourteen after it.
+    EXPECT_EQ(sim::service().host_map_calls - calls, 2u);
+    for (uint32_t i = kAsked; i < kPages; ++i) {
+      EXPECT_NE(GetPgAddr(page_at(p, i)) & ~0xFFFu, frames + i * 4096) << i;
+      EXPECT_TRUE(poisoned(page_at(p, i))) << i;
+    }
+    MapPage(page_at(p, kOther), other, kRW);
+    for (uint32_t i = 0; i < kPages; ++i) {
+#ifdef ORV_ASAN
+      EXPECT_FALSE(__asan_address_is_poisoned(page_at(p, i))) << i;
+#endif
+      const uint32_t want = i < kAsked ? 0x8000 + i : i == kOther ? 0x8100u : 0x9000 + i;
+      EXPECT_EQ(*word(page_at(p, i), 8), want) << i;
+      *word(page_at(p, i), 12) = 0xC000 + i;
+      EXPECT_EQ(frame_word_at(m, GetPgAddr(page_at(p, i)) & ~0xFFFu, 12), 0xC000 + i) << i;
+    }
+    EXPECT_EQ(UserFree(p), 1);
+  });
+  EXPECT_TRUE(m.misuses().empty());
 }
 
 TEST(Memory, fresh_pages_hold_junk_each_time_they_are_handed_out) {
