@@ -12,6 +12,7 @@
 #include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
 #include "sim/os/kernel.h"
+#include "sim/plain_loop.h"
 
 #if ORV_HAVE_ZLIB
 #include <zlib.h>
@@ -662,6 +663,28 @@ uint32_t surface_colour(const uint32_t* lut, const uint32_t* prescale, uint32_t 
 
 namespace {
 
+// cols pixels of bpp bytes each as colours into out (bytes holds cols *
+// bpp, out cols: the caller sized both).  A pixel's colour depends on its
+// bytes alone (the table stays as it is while the picture is made): a run
+// of equal pixels is converted once.
+ORV_PLAIN_LINE void colour_line(const DceSurface& s, uint32_t depth, uint32_t format, uint32_t bpp,
+                                const uint8_t* bytes, uint32_t cols, uint32_t* out) {
+  uint32_t last_bytes = 0, last_colour = 0;
+  bool have_last = false;
+  for (uint32_t x = 0; x < cols; ++x) {
+    const uint8_t* p = bytes + size_t(x) * bpp;
+    const uint32_t v = bpp == 4   ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+                       : bpp == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8
+                                  : p[0];
+    if (!have_last || v != last_bytes) {
+      last_colour = surface_colour(s.lut, s.prescale ? s.prescale_values : nullptr, depth, format, s.swap, s.bypass, p);
+      last_bytes = v;
+      have_last = true;
+    }
+    out[x] = last_colour;
+  }
+}
+
 // One line of the viewport as colours (a read fault leaves zeros: a
 // wrong picture).
 void viewport_line(Gpu& gpu, const DceSurface& s, uint32_t depth, uint32_t format, uint32_t bpp, uint32_t sy,
@@ -681,22 +704,7 @@ void viewport_line(Gpu& gpu, const DceSurface& s, uint32_t depth, uint32_t forma
     gpu.gpu_read(at, bytes.data(), uint64_t(cols) * bpp);
   }
   out.resize(cols);
-  // A pixel's colour depends on its bytes alone (the table stays as it is
-  // while the picture is made): a run of equal pixels is converted once.
-  uint32_t last_bytes = 0, last_colour = 0;
-  bool have_last = false;
-  for (uint32_t x = 0; x < cols; ++x) {
-    const uint8_t* p = &bytes[size_t(x) * bpp];
-    const uint32_t v = bpp == 4   ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
-                       : bpp == 2 ? uint32_t(p[0]) | uint32_t(p[1]) << 8
-                                  : p[0];
-    if (!have_last || v != last_bytes) {
-      last_colour = surface_colour(s.lut, s.prescale ? s.prescale_values : nullptr, depth, format, s.swap, s.bypass, p);
-      last_bytes = v;
-      have_last = true;
-    }
-    out[x] = last_colour;
-  }
+  colour_line(s, depth, format, bpp, bytes.data(), cols, out.data());
 }
 
 // Where one output pixel samples the source along one axis: the source

@@ -15,6 +15,7 @@
 #include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
 #include "sim/gpu/register_file.h"
+#include "sim/plain_loop.h"
 
 namespace sim {
 
@@ -38,14 +39,7 @@ std::string num(int n) { return std::to_string(n); }
 
 // One line of the plane into the picture: cols pixels of out from the
 // line's vw source pixels, as wide as rw output pixels.  The caller bounds
-// both (out holds cols pixels, x * vw / rw stays below vw), so the loop goes
-// without the sanitizers' check and the coverage counters of every pixel,
-// which made it most of a scan-out's cost.
-#if defined(__clang__)
-#define ORV_PLAIN_LINE __attribute__((no_sanitize("address", "undefined", "coverage")))
-#else
-#define ORV_PLAIN_LINE __attribute__((no_sanitize("address", "undefined")))
-#endif
+// both (out holds cols pixels, x * vw / rw stays below vw): a plain loop.
 // One surface pixel as the picture's 0x00RRGGBB: 8:8:8:8 or 2:10:10:10 (its
 // top eight bits of each channel), red and blue swapped where asked.
 ORV_PLAIN_LINE inline uint32_t picture_pixel(uint32_t v, bool is8888, bool swap) {
