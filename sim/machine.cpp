@@ -13,6 +13,7 @@
 #include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/pci_function.h"
 #include "sim/os/kernel.h"
+#include "sim/plain_loop.h"
 
 namespace sim {
 
@@ -242,6 +243,28 @@ bool Machine::has_service(const char* name) const {
 
 orv::os::display_record* Machine::display() { return impl_->display; }
 
+namespace {
+
+// n pixels of bpp bytes at p (all in one page of memory) as colours into
+// out (n pixels of the row: the caller bounds both).
+ORV_PLAIN_LINE void screen_run(const uint8_t* p, uint32_t* out, uint32_t n, uint32_t bpp) {
+  if (bpp == 4) {
+    memcpy(out, p, size_t(n) * 4);
+    for (uint32_t i = 0; i < n; ++i) out[i] &= 0xFFFFFF;
+  } else if (bpp == 2) {
+    for (uint32_t i = 0; i < n; ++i, p += 2) {
+      uint16_t v;
+      memcpy(&v, p, 2);
+      out[i] = (uint32_t(v >> 11 & 0x1F) * 255 / 31) << 16 | (uint32_t(v >> 5 & 0x3F) * 255 / 63) << 8 |
+               (uint32_t(v & 0x1F) * 255 / 31);
+    }
+  } else {
+    for (uint32_t i = 0; i < n; ++i, p += 3) out[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+  }
+}
+
+}  // namespace
+
 std::vector<uint32_t> Machine::screen_pixels(uint32_t* width, uint32_t* height) const {
   Kernel& k = *impl_;
   uint32_t w = k.screen_w, h = k.screen_h;
@@ -273,22 +296,7 @@ std::vector<uint32_t> Machine::screen_pixels(uint32_t* width, uint32_t* height) 
         ++x;
         continue;
       }
-      if (page) {
-        const uint8_t* p = page + in_page;
-        if (bpp == 4) {
-          memcpy(out + x, p, size_t(n) * 4);
-          for (uint32_t i = 0; i < n; ++i) out[x + i] &= 0xFFFFFF;
-        } else if (bpp == 2) {
-          for (uint32_t i = 0; i < n; ++i, p += 2) {
-            uint16_t v;
-            memcpy(&v, p, 2);
-            out[x + i] = (uint32_t(v >> 11 & 0x1F) * 255 / 31) << 16 | (uint32_t(v >> 5 & 0x3F) * 255 / 63) << 8 |
-                         (uint32_t(v & 0x1F) * 255 / 31);
-          }
-        } else {
-          for (uint32_t i = 0; i < n; ++i, p += 3) out[x + i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        }
-      }
+      if (page) screen_run(page + in_page, out + x, n, bpp);
       x += n;
     }
   }

@@ -746,6 +746,23 @@ uint32_t dce6_horizontal_init(uint32_t reg, uint32_t ratio, uint32_t taps) {
   return uint32_t(centred + reg - (uint64_t(1) << 24));
 }
 
+namespace {
+
+// One output line of w pixels from the two source lines a and b around it
+// (v_weight the second's in 1/256): each column's samples lie within the
+// lines (sample_at clamps them to the viewport, whose width the lines
+// hold), and out holds w pixels.
+ORV_PLAIN_LINE void scale_line(const uint32_t* a, const uint32_t* b, const Sample* columns, uint32_t w,
+                               uint32_t v_weight, uint32_t* out) {
+  for (uint32_t x = 0; x < w; ++x) {
+    const Sample& h = columns[x];
+    out[x] = h.weight == 0 && v_weight == 0 ? a[h.first]
+                                            : blend(a[h.first], a[h.second], b[h.first], b[h.second], h.weight, v_weight);
+  }
+}
+
+}  // namespace
+
 void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
   const uint32_t depth = field(s.control, 0, 2), format = field(s.control, 8, 3), array_mode = field(s.control, 20, 4);
   if (array_mode != 0 && array_mode != kArray1dTiledThin) {
@@ -797,12 +814,7 @@ void render_dce_surface(Gpu& gpu, const DceSurface& s, ScanoutPicture& pic) {
     const Sample v = sample_at(y, s.v_ratio, s.v_init, s.v_taps, s.vh);
     const std::vector<uint32_t>& a = line(v.first, UINT32_MAX);
     const std::vector<uint32_t>& b = line(v.second, v.first);
-    uint32_t* out = &pic.pixels[size_t(top + y) * pic.width + left];
-    for (uint32_t x = 0; x < dw; ++x) {
-      const Sample& h = columns[x];
-      out[x] = h.weight == 0 && v.weight == 0 ? a[h.first]
-                                              : blend(a[h.first], a[h.second], b[h.first], b[h.second], h.weight, v.weight);
-    }
+    scale_line(a.data(), b.data(), columns.data(), dw, v.weight, &pic.pixels[size_t(top + y) * pic.width + left]);
   }
 }
 
