@@ -160,36 +160,11 @@ SiCikSoc::SiCikSoc(Gpu& gpu)
     return true;
   });
   // The performance counters.
-  const uint32_t count_cntl = si_ ? si_pcie_PERF_COUNT_CNTL : pcie_PERF_COUNT_CNTL;
-  const uint32_t sel = si_ ? si_pcie_PERF_CNTL_TXCLK : pcie_PERF_CNTL_TXCLK;
-  const uint32_t c0 = si_ ? si_pcie_PERF_COUNT0_TXCLK : pcie_PERF_COUNT0_TXCLK;
-  const uint32_t c1 = si_ ? si_pcie_PERF_COUNT1_TXCLK : pcie_PERF_COUNT1_TXCLK;
-  pcie.on_write([this, count_cntl](uint32_t a, uint32_t v) {
-    if (a != count_cntl) return;
-    if (v == 5) {
-      counting_ = true;
-      count_start_ = now();
-      latched_[0] = latched_[1] = 0;
-      ++perf_starts_;
-    } else if (v == 2 && counting_) {
-      counting_ = false;
-      const uint64_t ns = now() - count_start_;
-      for (int i = 0; i < 2; ++i) latched_[i] = (pcie_rate[i] * (ns / 1000)) / 1'000'000 & 0xFFFFFFFFFFull;
-    }
-  });
-  IndirectSpace* ps = &pcie;
-  pcie.on_read([this, ps, sel, c0, c1](uint32_t a, uint32_t* v) {
-    if (a == c0 || a == c1) {
-      *v = static_cast<uint32_t>(latched_[a == c1]);
-      return true;
-    }
-    if (a == sel) {
-      *v = (ps->peek(a) & 0xFFFF) | static_cast<uint32_t>(latched_[0] >> 32) << 16 |
-           static_cast<uint32_t>(latched_[1] >> 32) << 24;
-      return true;
-    }
-    return false;
-  });
+  perf.attach(gpu_, pcie,
+              si_ ? PciePerfRegs{si_pcie_PERF_COUNT_CNTL, 5, 2, si_pcie_PERF_CNTL_TXCLK, si_pcie_PERF_COUNT0_TXCLK,
+                                 si_pcie_PERF_COUNT1_TXCLK}
+                  : PciePerfRegs{pcie_PERF_COUNT_CNTL, 5, 2, pcie_PERF_CNTL_TXCLK, pcie_PERF_COUNT0_TXCLK,
+                                 pcie_PERF_COUNT1_TXCLK});
 
   if (si_) {
     // The port pair (8-bit index) and the two PHY pairs.

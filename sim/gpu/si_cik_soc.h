@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sim/gpu/pci_function.h"
+#include "sim/gpu/pcie_perf_counters.h"
 
 namespace sim {
 
@@ -70,11 +71,9 @@ class SiCikSoc {
 
   // --- PCIe performance counters ------------------------------------------------------
   // The two TXCLK counters: 5 in the count control resets and starts them, 2
-  // latches and stops them; each counts its set events per second of device
-  // time, in 40 bits, whose top bytes the select register shows in bits 16-23
-  // and 24-31.
-  uint64_t pcie_rate[2] = {0, 0};
-  uint32_t perf_starts() const { return perf_starts_; }
+  // latches and stops them.
+  PciePerfCounters perf;
+  uint32_t perf_starts() const { return perf.starts(); }
 
   // --- SI indirect spaces ---------------------------------------------------------
   IndirectSpace& port();
@@ -124,9 +123,6 @@ class SiCikSoc {
   std::vector<PllWrite> pll_writes_;
   uint32_t smc_rom_index_ = 0;
   int strap_revision_ = -1;
-  bool counting_ = false;
-  uint64_t count_start_ = 0, latched_[2] = {0, 0};
-  uint32_t perf_starts_ = 0;
 };
 
 }  // namespace sim

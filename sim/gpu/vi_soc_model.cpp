@@ -50,32 +50,9 @@ ViSocModel::ViSocModel(Gpu& gpu) : gpu_(gpu) {
     }
     return clock_status(a, v);
   });
-  IndirectSpace* pcie = &gpu_.pcie();
-  pcie->on_write([this](uint32_t a, uint32_t v) {
-    if (a != vi_pciePERF_CNTL) return;
-    if (v == VI_PCIE_PERF_START) {
-      counting_ = true;
-      count_start_ = now();
-      latched_[0] = latched_[1] = 0;
-      ++starts_;
-    } else if (v == VI_PCIE_PERF_LATCH && counting_) {
-      counting_ = false;
-      const uint64_t ns = now() - count_start_;
-      for (int i = 0; i < 2; ++i) latched_[i] = (rate[i] * (ns / 1000)) / 1'000'000 & 0xFFFFFFFFFFull;
-    }
-  });
-  pcie->on_read([this, pcie](uint32_t a, uint32_t* v) {
-    if (a == vi_pciePERF_COUNT0 || a == vi_pciePERF_COUNT1) {
-      *v = static_cast<uint32_t>(latched_[a == vi_pciePERF_COUNT1]);
-      return true;
-    }
-    if (a == vi_pciePERF_EVENT) {
-      *v = (pcie->peek(a) & 0xFFFF) | static_cast<uint32_t>(latched_[0] >> 32) << 16 |
-           static_cast<uint32_t>(latched_[1] >> 32) << 24;
-      return true;
-    }
-    return false;
-  });
+  perf.attach(gpu_, gpu_.pcie(),
+              {vi_pciePERF_CNTL, VI_PCIE_PERF_START, VI_PCIE_PERF_LATCH, vi_pciePERF_EVENT, vi_pciePERF_COUNT0,
+               vi_pciePERF_COUNT1});
 }
 
 uint64_t ViSocModel::now() const {

@@ -12,6 +12,8 @@
 
 #include <vector>
 
+#include "sim/gpu/pcie_perf_counters.h"
+
 namespace sim {
 
 class Gpu;
@@ -32,10 +34,9 @@ class ViSocModel {
   uint64_t settle_ns = 2'000'000;   // a written control settles this long after the write
   bool never_settles = false;       // fault: the status bit never comes back
 
-  // PCIe performance counters: events per second of device time, per
-  // counter, while counting.
-  uint64_t rate[2] = {0, 0};
-  uint32_t perf_starts() const { return starts_; }
+  // The PCIe performance counters.
+  PciePerfCounters perf;
+  uint32_t perf_starts() const { return perf.starts(); }
 
  private:
   uint64_t now() const;
@@ -45,10 +46,6 @@ class ViSocModel {
   uint32_t apu_revision_ = 0;
   std::vector<ClockWrite> clock_writes_;
   uint64_t settled_at_[3] = {0, 0, 0};   // per clock (V, D, E): when its last write settles
-  bool counting_ = false;
-  uint64_t count_start_ = 0;
-  uint64_t latched_[2] = {0, 0};
-  uint32_t starts_ = 0;
 };
 
 }  // namespace sim

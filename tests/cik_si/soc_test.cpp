@@ -422,8 +422,8 @@ TEST(CikSiSoc, pcie_usage_counts_one_second_of_both_events) {
     SCOPED_TRACE(c.device);
     Rig rig({.device = c.device});
     sim::SiCikSoc& soc = *rig.gpu->si_cik();
-    soc.pcie_rate[0] = 5'000'000'123ull;   // past 32 bits in a second
-    soc.pcie_rate[1] = 1'234'567;
+    soc.perf.rate[0] = 5'000'000'123ull;   // past 32 bits in a second
+    soc.perf.rate[1] = 1'234'567;
     rig.run([&] {
       zeduve_device* adev = Rig::adev();
       u64 c0 = 0, c1 = 0;

@@ -187,8 +187,8 @@ TEST(ViSocModel, pcie_usage_counts_one_second_with_the_upper_bits) {
   using namespace orv;
   zt::Board b(vsm::board_of(0x6920));
   sim::ViSocModel& m = *b.gpu->vi_soc();
-  m.rate[0] = 5'000'000'123ull;   // past 32 bits in one second
-  m.rate[1] = 1'234'567;
+  m.perf.rate[0] = 5'000'000'123ull;   // past 32 bits in one second
+  m.perf.rate[1] = 1'234'567;
   b.run([&] {
     zeduve_device* adev = zt::Board::adev();
     ASSERT_NE(adev, nullptr);
