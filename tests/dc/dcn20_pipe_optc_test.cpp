@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_hw_types.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/dcn20/dcn20_optc.h"
+#include "include/kernel/timer.h"
 #include "tests/dc/dcn20_pipe_rig.h"
 
 namespace dcn20pipe_optc {
@@ -470,6 +471,30 @@ TEST_F(Dcn20PipeOptc, crtc_reset_by_delay_and_disable_clears) {
   EXPECT_EQ(writes_to(reg(0, r::OTG_OTG_FORCE_COUNT_NOW_CNTL)), std::vector<orv::u32>{1u << 16});
   EXPECT_EQ(rd(0, r::OTG_OTG_FORCE_COUNT_NOW_CNTL), 0u);
   EXPECT_EQ(rd(0, r::OTG_OTG_VERT_SYNC_CONTROL), 1u << 16);
+}
+
+// A force-count reset is an armed, running follower's: trigger A on the
+// master's sync alone (the mode off) or a stopped follower reports none
+// however many of the master's frames pass; armed and running, the
+// master's next frame start resets it.
+TEST_F(Dcn20PipeOptc, force_count_reset_needs_the_mode_armed_and_the_follower_running) {
+  start(0, timing_1080p());
+  auto occurred_after_frames = [&] {
+    bool o = true;
+    machine.run_program([&] {
+      orv::msleep(40);
+      o = f()->did_triggered_reset_occur(tg(1));
+    });
+    return o;
+  };
+  machine.run_program([&] { f()->enable_reset_trigger(tg(1), 0); });
+  EXPECT_FALSE(occurred_after_frames()) << "a stopped follower";
+  start(1, timing_1080p());
+  machine.run_program([&] { dcn20pipe::cgs_write(&cgs.dev, reg(1, r::OTG_OTG_FORCE_COUNT_NOW_CNTL), 0); });
+  ASSERT_NE(rd(1, r::OTG_OTG_TRIGA_CNTL), 0u);
+  EXPECT_FALSE(occurred_after_frames()) << "trigger A with the mode off";
+  machine.run_program([&] { f()->enable_reset_trigger(tg(1), 0); });
+  EXPECT_TRUE(occurred_after_frames()) << "armed and running";
 }
 
 TEST_F(Dcn20PipeOptc, global_sync_with_vstartup_0_is_stored_but_not_programmed) {

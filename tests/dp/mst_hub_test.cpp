@@ -459,6 +459,38 @@ TEST_F(MstHub, two_streams_get_their_slots_and_close_up_when_the_first_goes) {
   EXPECT_EQ(mgr.vcpi_mask, 0ul);
 }
 
+// Turning MST on clears the branch's payload table (id 0, slot 0, 63
+// slots): no virtual channel the table held from before is left in it.
+TEST_F(MstHub, mst_on_clears_the_branchs_payload_table) {
+  hub.vc_table[1] = {1, 14};
+  hub.vc_table[2] = {15, 20};
+  mst_on();
+  ASSERT_FALSE(hub.payload_table_writes.empty());
+  EXPECT_EQ(hub.payload_table_writes.front(), (Bytes{0, 0, 0x3F}));
+  EXPECT_TRUE(hub.vc_table.empty());
+}
+
+// A remote DPCD read reaches the monitor behind the port, up to the last
+// address of the 20-bit space; one that runs past it is refused.
+TEST_F(MstHub, remote_dpcd_read_reaches_the_ports_monitor_up_to_the_last_address) {
+  sim::DpSink monitor;
+  Bytes top(16);
+  for (int i = 0; i < 16; ++i) top[i] = static_cast<u8>(0x40 + i);
+  monitor.load(0xFFFF0, top);
+  hub.ports[0].sink = &monitor;
+  mst_on();
+  drm_dp_mst_port* a = port_of(mgr.mst_primary, 1);
+  u8 got[16] = {}, past[16] = {};
+  ssize_t last = 0, beyond = 0;
+  on_board([&] {
+    last = drm_dp_mst_dpcd_read(&a->aux, 0xFFFF0, got, 16);
+    beyond = drm_dp_mst_dpcd_read(&a->aux, 0xFFFF1, past, 16);
+  });
+  EXPECT_EQ(last, 16);
+  EXPECT_EQ(Bytes(got, got + 16), top);
+  EXPECT_EQ(beyond, -EIO);
+}
+
 TEST_F(MstHub, payload_allocation_failures) {
   mst_on();
   drm_dp_mst_port* a = port_of(mgr.mst_primary, 1);

@@ -28,6 +28,7 @@ TEST_P(Completes, a_programs_write_on_dma_ring_0_lands_in_its_buffer) {
   o.chip = b.gpu->profile().chip;
   const sim::fixtures::SubmissionOutcome r = sim::fixtures::program_submission(*b.machine, o);
   EXPECT_TRUE(r.completed) << r.why << "\n" << b.machine->board();
+  EXPECT_EQ(r.why, "") << "a completed submission names no failed step";
 }
 
 // The rings the driver offers programs (INFO 0x02): its ready rings of the

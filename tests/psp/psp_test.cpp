@@ -244,6 +244,28 @@ TEST(PspRuntimeDb, cookie_count_and_record_size_are_checked) {
   });
 }
 
+// The database is the last megabyte of the VRAM the memory controller
+// reports: with exactly one megabyte it starts at offset 0, with less there
+// is none.
+TEST(PspRuntimeDb, sits_in_the_last_megabyte_of_the_reported_vram) {
+  Rig r(kZeda20);
+  r.b.run([&] {
+    zeduve_device* a = r.device(CHIP_ZEDA20);
+    psp_runtime_boot_cfg_entry e = {};
+    r.psp().write_runtime_db({{5, {0x02, 0, 0, 0, 0, 0, 0, 0}}});
+    std::vector<uint8_t> db(4096);
+    ASSERT_TRUE(r.b.gpu->vram_file().read(r.b.gpu->vram_size() - (1u << 20), db.data(), db.size()));
+    ASSERT_TRUE(r.b.gpu->vram_file().write(0, db.data(), db.size()));
+    a->gmc.reported_vram_size = 1u << 20;
+    EXPECT_TRUE(psp_runtime_db_find_entry(a, 5, &e));
+    EXPECT_EQ(e.boot_cfg_bitmask, 2u);
+    a->gmc.reported_vram_size = (1u << 20) - 4096;
+    const size_t missing = r.lines("zeduve: PSP runtime database doesn't exist");
+    EXPECT_FALSE(psp_runtime_db_find_entry(a, 5, &e));
+    EXPECT_EQ(r.lines("zeduve: PSP runtime database doesn't exist"), missing + 1);
+  });
+}
+
 TEST(PspFiles, sos_and_toc_layouts_and_their_bounds) {
   struct Case {
     const char* what;
