@@ -126,7 +126,8 @@ void bench_kernel_buffers(zeduve_device* adev) {
                {1u << 20, ZEDUVE_GEM_DOMAIN_GTT, "1 MB GTT", 500},
                {4096, ZEDUVE_GEM_DOMAIN_VRAM, "4 KB VRAM", 20000},
                {1u << 20, ZEDUVE_GEM_DOMAIN_VRAM, "1 MB VRAM", 2000}};
-  for (const Case& c : cases) {
+  for (Case& c : cases) {
+    c.n = bench::scaled(c.n);
     const auto t0 = clk::now();
     for (int i = 0; i < c.n; ++i) {
       zeduve_bo* bo = nullptr;

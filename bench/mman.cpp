@@ -15,6 +15,7 @@
 #include <chrono>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gmc.h"
@@ -132,7 +133,7 @@ void bench_vram_manager(zeduve_device* adev) {
     const char* state = pass ? "fragmented" : "empty";
     if (pass) printf("(fragmented: %zu holes of 64 KB)\n", frag.size());
     for (const Request& r : kRequests) {
-      const int n = r.bytes >= (64ull << 20) ? 2000 : 20000;
+      const int n = bench::scaled(r.bytes >= (64ull << 20) ? 2000 : 20000);
       const double drv = manager_pairs(man, r, n);
       const double host = range_pairs(&peer, r, n);
       if (drv < 0 || host < 0) {

@@ -76,7 +76,8 @@ int measure() {
   run(orv_lines, args, n, rounds / 10, &sink);  // warm up
   run(host_lines, args, n, rounds / 10, &sink);
   double t_orv = 1e30, t_host = 1e30;
-  for (int rep = 0; rep < 5; ++rep) {
+  // The best of five; the short run takes one.
+  for (int rep = 0; rep < (bench::short_run() ? 1 : 5); ++rep) {
     double a = run(orv_lines, args, n, rounds, &sink);
     double b = run(host_lines, args, n, rounds, &sink);
     if (a < t_orv) t_orv = a;

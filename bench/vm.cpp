@@ -69,7 +69,8 @@ int cpu_vm_init(zeduve_device* adev, zeduve_vm* vm) {
 }
 
 void bench_lookup(zeduve_device* adev) {
-  constexpr u64 kMappings = 10000, kLookups = 1'000'000;
+  constexpr u64 kMappings = 10000;
+  const u64 kLookups = u64(bench::scaled(1'000'000));
   zeduve_vm vm;
   if (const int ir = cpu_vm_init(adev, &vm)) {
     bench::failed = true;
@@ -115,7 +116,7 @@ const dma_fence_ops gate_ops = {.get_driver_name = gate_name, .get_timeline_name
 spinlock_t gate_lock;
 
 void bench_grab(zeduve_device* adev) {
-  constexpr int kJobs = 20000;
+  const int kJobs = bench::scaled(20000);
   static zeduve_ring_funcs funcs[ZEDUVE_VMID_HUBS];
   static zeduve_ring ring[ZEDUVE_VMID_HUBS];
   for (u32 hub = 0; hub < ZEDUVE_VMID_HUBS; ++hub) {
