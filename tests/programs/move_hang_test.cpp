@@ -222,7 +222,9 @@ TEST_P(MoveHang, the_request_and_the_release_return_in_bound) {
     s.release_ns = m.now_ns() - t1;
     s.ended = true;
   });
-  m.run_for_ms(90000);
+  // Within 90 s, and one more job time-out of the copy-engine ring.
+  run_until_ended(m, [&] { return s.ended && other_ended; }, 90000,
+                  uint64_t(adev->mman.buffer_funcs_ring->sched.timeout) * 10 + 1000);
   ASSERT_TRUE(s.ended) << "the program has not returned\n" << m.board();
   m.wait_thread(a);
   ASSERT_TRUE(other_ended) << m.board();

@@ -132,4 +132,15 @@ struct ProgramBoard {
   }
 };
 
+// Lets the machine run until `ended` holds (a tenth of a second at a time,
+// at most bound_ms of virtual time), then tail_ms more, so that what the
+// programs left armed (a job time-out, a reset) still runs before a test's
+// checks: the programs end well within their bound, and the time after
+// that held nothing for the test but idle frames.
+template <class Ended>
+void run_until_ended(sim::Machine& m, Ended ended, uint64_t bound_ms, uint64_t tail_ms) {
+  for (uint64_t t = 0; t < bound_ms && !ended(); t += 100) m.run_for_ms(100);
+  m.run_for_ms(tail_ms);
+}
+
 }  // namespace programs

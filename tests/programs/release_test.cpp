@@ -22,6 +22,12 @@ namespace release {
 using sim::fixtures::ProgramBuffer;
 using sim::fixtures::ProgramGpu;
 
+// The graphics ring's job time-out in jiffies (the longest default where a
+// board has no graphics ring).
+long gfx_timeout_jiffies(const orv::zeduve_device* a) {
+  return a->gfx.num_gfx_rings ? long(a->gfx.gfx_ring[0].sched.timeout) : 1000;
+}
+
 // The hostile IBs a program may submit.
 enum class Kind { unknown_opcode, jump_to_unmapped, endless_wait };
 const char* kind_name(Kind k) {
@@ -169,8 +175,9 @@ TEST_P(ProgramEnds, its_release_returns_in_bound_and_dma_work_still_completes) {
     behind.release_ns = m.now_ns() - t0;
     behind.ended = true;
   });
-  // Far past the time-out, the wait and the releases' bound.
-  m.run_for_ms(50000);
+  // Within 50 s (far past the time-out, the wait and the releases' bound),
+  // and one more job time-out of the graphics ring.
+  run_until_ended(m, [&] { return h.ended && behind.ended; }, 50000, uint64_t(gfx_timeout_jiffies(adev)) * 10 + 1000);
   ASSERT_TRUE(h.ended) << "the hung program's release has not returned\n" << b.gfx_state() << "\n" << m.board();
   ASSERT_TRUE(behind.ended) << "the program behind it has not returned from its release\n" << m.board();
   m.wait_thread(a);
@@ -263,7 +270,7 @@ TEST_P(SlotWrap, a_submission_behind_a_full_context_returns_in_bound) {
     release = release_file(m);
     ended = true;
   });
-  m.run_for_ms(60000);
+  run_until_ended(m, [&] { return ended; }, 60000, uint64_t(gfx_timeout_jiffies(adev)) * 10 + 1000);
   ASSERT_TRUE(ended) << "the submission or the release has not returned\n" << m.board();
   m.wait_thread(pid);
   const orv::zeduve_ring* gfx = adev->gfx.num_gfx_rings ? &adev->gfx.gfx_ring[0] : nullptr;
