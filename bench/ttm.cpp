@@ -37,6 +37,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/bench_status.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/ttm/ttm_bo.h"
 #include "include/kernel/fs.h"
@@ -279,7 +280,8 @@ void body() {
   };
   std::vector<Floor> floors;
   int row = 1;
-  for (const Size& s : sizes) {
+  for (Size& s : sizes) {
+    s.count = uint32_t(bench::scaled(int(s.count)));
     std::vector<ttm_buffer_object*> bos(s.count);
     HostWork w0 = HostWork::now();
     auto t0 = clock_type::now();
