@@ -19,8 +19,12 @@
 #include <sanitizer/allocator_interface.h>
 
 // The driver's undefined-behaviour checks trap in place; the sanitizer then
-// reports the trap like a bad access, with the stack, file and line.
-extern "C" const char* __asan_default_options() { return "handle_sigill=1"; }
+// reports the trap like a bad access, with the stack, file and line.  The
+// host blocks' allocation and release stacks keep 8 frames (the default 30
+// cost about 3 % of a board boot's CPU in unwinding and storing them): the
+// driver's own memory lies in the model's RAM, whose bad accesses the
+// model's poisoning reports with the faulting stack whole.
+extern "C" const char* __asan_default_options() { return "handle_sigill=1:malloc_context_size=8"; }
 
 namespace {
 
