@@ -18,10 +18,11 @@
 # In host-asan the board matrix (tests/boards) runs as a phase of its own,
 # and GCC then compiles every test and benchmark source once, front end only
 # (scripts/gcc-check.py): the tests of the check's presets are clang's.
-# That GCC check needs only the configured build, so it runs in the
-# background at the lowest priority from the sanitizer build on, on what the
-# other phases leave idle (ORV_BESIDE=0: in sequence after the board matrix,
-# as a phase of its own), and the check waits for it at the end.
+# That GCC check needs only the configured build, so the sanitizer build is
+# configured first and the check runs in the background at the lowest
+# priority from before the fuzz build on, on what the other phases leave
+# idle (ORV_BESIDE=0: in sequence after the board matrix, as a phase of its
+# own), and the check waits for it at the end.
 # "--all" builds and tests all four presets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,11 +77,33 @@ export FUZZ_COVERAGE=${FUZZ_COVERAGE:-0}
 beside=${ORV_BESIDE:-1}
 gcc_log=
 status=0
-echo "=== fuzz targets ==="
 passed=0
 failed=0
 skipped_all=0
 fuzz_result="fuzz targets: passed"
+# The sanitizer build is configured first, with the flags its preset gets
+# below (the fuzz build configures it the same way), so that the GCC check
+# starts before the fuzz build: it then also takes what the fuzz runs and
+# the image's build leave idle, and its end comes that much sooner.
+configure_preset() {
+  local p=$1 driver_opt= hot_opt=
+  [ "$p" = host-asan ] && driver_opt=$ORV_ASAN_DRIVER_OPT
+  if [ "$p" = i386 ]; then
+    driver_opt=$ORV_I386_DRIVER_OPT
+    hot_opt=$ORV_I386_DRIVER_HOT_OPT
+  fi
+  cmake --preset "$p" -DORV_DEBUG_INFO="$ORV_DEBUG_INFO" -DORV_TEST_DEBUG_INFO="$ORV_TEST_DEBUG_INFO" \
+    -DORV_DRIVER_OPT="$driver_opt" -DORV_DRIVER_HOT_OPT="$hot_opt" >/dev/null
+}
+start_gcc_check() {
+  gcc_log=$(mktemp)
+  phase_beside "gcc: test sources" sh -c 'exec python3 scripts/gcc-check.py "$1" --jobs "$2" >"$3" 2>&1' \
+    _ "build/host-asan" "$jobs" "$gcc_log"
+}
+if [ "$beside" = 1 ] && [[ " $presets " == *" host-asan "* ]] && phase "host-asan: configure, first" configure_preset host-asan; then
+  start_gcc_check
+fi
+echo "=== fuzz targets ==="
 # fuzz.sh records its own build and run phases.
 if ! scripts/fuzz.sh; then
   status=1
@@ -89,30 +112,20 @@ if ! scripts/fuzz.sh; then
 fi
 for p in $presets; do
   echo "=== preset $p ==="
-  driver_opt=
-  hot_opt=
-  [ "$p" = host-asan ] && driver_opt=$ORV_ASAN_DRIVER_OPT
-  if [ "$p" = i386 ]; then
-    driver_opt=$ORV_I386_DRIVER_OPT
-    hot_opt=$ORV_I386_DRIVER_HOT_OPT
-  fi
-  if ! phase "$p: configure" cmake --preset "$p" -DORV_DEBUG_INFO="$ORV_DEBUG_INFO" \
-      -DORV_TEST_DEBUG_INFO="$ORV_TEST_DEBUG_INFO" -DORV_DRIVER_OPT="$driver_opt" \
-      -DORV_DRIVER_HOT_OPT="$hot_opt" >/dev/null; then
+  if ! phase "$p: configure" configure_preset "$p"; then
     echo "preset $p: configure failed"
     status=1
     failed=$((failed + 1))
     continue
   fi
   # GCC's compile of the test sources reads only the configured build's
-  # compile commands and the sources, so it starts here, in the background
-  # at the lowest priority: it takes the time the builds' links, the test
-  # runs' waits and the boots leave idle, while the phases of the main
-  # sequence keep theirs.
+  # compile commands and the sources, so it runs in the background at the
+  # lowest priority, started before the fuzz build (above; here if that
+  # configure failed): it takes the time the builds' links, the test runs'
+  # waits and the boots leave idle, while the phases of the main sequence
+  # keep theirs.
   if [ "$p" = host-asan ] && [ "$beside" = 1 ] && [ -z "$gcc_log" ]; then
-    gcc_log=$(mktemp)
-    phase_beside "gcc: test sources" sh -c 'exec python3 scripts/gcc-check.py "$1" --jobs "$2" >"$3" 2>&1' \
-      _ "build/$p" "$jobs" "$gcc_log"
+    start_gcc_check
   fi
   if ! phase "$p: build" cmake --build --preset "$p" -j "$jobs"; then
     echo "preset $p: build failed"

@@ -190,6 +190,7 @@ void VmContexts::send_fault(const Fault& f) {
 // enables that fault's interrupt.
 void VmContexts::send_legacy_fault(IhWriter* ih, const Fault& f) {
   using namespace orv;
+  using namespace orv::regs;
   const bool mapped = f.mapped;
   // Protection bits: the page's entry not valid, or the access not allowed.
   const uint32_t prot = mapped ? (f.write ? 1u << 4 : 1u << 3) : 1u << 2;
