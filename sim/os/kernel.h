@@ -387,6 +387,25 @@ class Kernel {
   Context controller;
   Context* switch_from = nullptr;  // the context the last hand-off left (nullptr: one that ended)
   OsThread* threads[orv::layout::kSlotCount] = {};
+  // The occupied slots of `threads`, a bit each, so that the scheduler's
+  // scans visit the live threads only (a few dozen of the 255 slots), in
+  // slot order as before.
+  static constexpr uint32_t kSlotWords = orv::layout::kSlotCount / 64;
+  uint64_t live_slots[kSlotWords] = {};
+  void set_slot(uint32_t slot, OsThread* t) {
+    threads[slot] = t;
+    const uint64_t bit = 1ull << (slot % 64);
+    if (t) live_slots[slot / 64] |= bit;
+    else live_slots[slot / 64] &= ~bit;
+  }
+  template <class F>
+  void for_each_thread(F&& f) {
+    for (uint32_t w = 0; w < kSlotWords; ++w)
+      for (uint64_t bits = live_slots[w]; bits; bits &= bits - 1) f(threads[w * 64 + __builtin_ctzll(bits)]);
+  }
+  // The first runnable thread but the idle one in the slots after `slot`,
+  // round the table and back to `slot` itself.
+  OsThread* next_runnable_after(uint32_t slot) const;
   OsThread* idle = nullptr;
   std::vector<std::unique_ptr<OsThread>> zombies;
   std::vector<std::unique_ptr<Process>> processes;

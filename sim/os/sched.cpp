@@ -13,6 +13,7 @@
 #ifdef ORV_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace sim {
@@ -41,9 +42,11 @@ Process* Kernel::current_process() {
 
 OsThread* Kernel::find_thread(uint32_t pid) {
   if (pid == 0) return nullptr;
-  for (OsThread* t : threads)
-    if (t && t->pid == pid) return t;
-  return nullptr;
+  OsThread* found = nullptr;
+  for_each_thread([&](OsThread* t) {
+    if (!found && t->pid == pid) found = t;
+  });
+  return found;
 }
 
 Process* Kernel::new_process(uint32_t id) {
@@ -132,8 +135,8 @@ bool Kernel::goal_met() {
 void Kernel::wake_sleepers() {
   if (now < sleep_floor) return;
   uint64_t floor = kNever;
-  for (OsThread* t : threads) {
-    if (!t || t->state != ThreadState::Blocked) continue;
+  for_each_thread([&](OsThread* t) {
+    if (t->state != ThreadState::Blocked) return;
     if (t->deadline <= now) {
       t->state = ThreadState::Runnable;
       t->woken = false;
@@ -141,8 +144,25 @@ void Kernel::wake_sleepers() {
     } else if (t->deadline < floor) {
       floor = t->deadline;
     }
-  }
+  });
   sleep_floor = floor;
+}
+
+OsThread* Kernel::next_runnable_after(uint32_t slot) const {
+  const uint32_t start = (slot + 1) % orv::layout::kSlotCount;
+  // The word of `start` from `start` up, the other words, then that word
+  // below `start`.
+  for (uint32_t k = 0; k <= kSlotWords; ++k) {
+    const uint32_t w = (start / 64 + k) % kSlotWords;
+    uint64_t bits = live_slots[w];
+    if (k == 0) bits &= ~0ull << (start % 64);
+    else if (k == kSlotWords) bits &= (1ull << (start % 64)) - 1;
+    for (; bits; bits &= bits - 1) {
+      OsThread* t = threads[w * 64 + __builtin_ctzll(bits)];
+      if (!t->idle && t->state == ThreadState::Runnable) return t;
+    }
+  }
+  return nullptr;
 }
 
 Context* Kernel::pick_next() {
@@ -156,10 +176,7 @@ Context* Kernel::pick_next() {
       if (resume_first->state == ThreadState::Runnable) pick = resume_first;
       resume_first = nullptr;
     }
-    for (uint32_t i = 1; !pick && i <= orv::layout::kSlotCount; ++i) {
-      OsThread* t = threads[(rr_slot + i) % orv::layout::kSlotCount];
-      if (t && !t->idle && t->state == ThreadState::Runnable) pick = t;
-    }
+    if (!pick) pick = next_runnable_after(rr_slot);
     if (pick) {
       rr_slot = pick->slot;
       slice_end = now + kNsPerTick;
@@ -171,8 +188,9 @@ Context* Kernel::pick_next() {
     }
     // Nothing can run: the clock jumps to the next thing that happens.
     uint64_t next = goal.limit;
-    for (OsThread* t : threads)
-      if (t && t->state == ThreadState::Blocked && t->deadline < next) next = t->deadline;
+    for_each_thread([&](OsThread* t) {
+      if (t->state == ThreadState::Blocked && t->deadline < next) next = t->deadline;
+    });
     if (!timers.empty() && timers.begin()->first < next) next = timers.begin()->first;
     if (next == kNever) {
       stalled = true;
@@ -426,7 +444,7 @@ OsThread* Kernel::create_thread(Process* p, std::function<void()> body, const st
   uint8_t* rec = ram_host + (orv::layout::record_of_slot(slot) - orv::layout::kKernelBase);
   memset(rec, 0, orv::layout::kSlotRecordSize);
   strncpy(reinterpret_cast<char*>(rec), name.c_str(), 11);
-  threads[slot] = t;
+  set_slot(slot, t);
   start_host_thread(t);
   return t;
 }
@@ -444,6 +462,10 @@ void Kernel::start_host_thread(OsThread* t) {
 #ifdef ORV_ASAN
   t->run_bottom = s;
   t->run_size = kHostStackSize;
+  // The leak checker scans the stacks of host threads; an OS thread's stack
+  // is not one, so it is a region of roots while the thread lives (a
+  // fuzz target's machine lives through the checks between its inputs).
+  __lsan_register_root_region(s, kHostStackSize);
 #endif
   // The frame sim_switch_context pops: the control words (the creator's),
   // the callee-saved registers (zero), then thread_entry as the return
@@ -463,7 +485,7 @@ void Kernel::start_host_thread(OsThread* t) {
 
 void Kernel::finish_thread(OsThread* t) {
   t->state = ThreadState::Finished;
-  threads[t->slot] = nullptr;
+  set_slot(t->slot, nullptr);
   for (size_t i = 0; i < events.size(); ++i)
     if (events[i].live && events[i].owner == t) {
       events[i] = Event{};
@@ -471,9 +493,9 @@ void Kernel::finish_thread(OsThread* t) {
     } else if (events[i].waiter == t) {
       events[i].waiter = nullptr;
     }
-  for (OsThread* o : threads)
-    if (o && o->state == ThreadState::Blocked && o->wait == WaitKind::Join && o->wait_handle == t->pid)
-      wake(o);
+  for_each_thread([&](OsThread* o) {
+    if (o->state == ThreadState::Blocked && o->wait == WaitKind::Join && o->wait_handle == t->pid) wake(o);
+  });
   Process* p = t->process;
   if (--p->threads == 0 && !p->kernel) {
     user_free_all(p);
@@ -491,7 +513,12 @@ void Kernel::finish_thread(OsThread* t) {
 // An ended thread's stack is left for good by its last hand-off, so any
 // other context may give it back.
 void Kernel::join_zombies() {
-  for (auto& z : zombies) kspace_release(addr32(z->stack));
+  for (auto& z : zombies) {
+#ifdef ORV_ASAN
+    __lsan_unregister_root_region(z->stack, kHostStackSize);
+#endif
+    kspace_release(addr32(z->stack));
+  }
   zombies.clear();
 }
 

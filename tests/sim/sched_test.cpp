@@ -15,6 +15,10 @@
 #include "sim/os/kernel.h"
 #include "tests/support/test_machine.h"
 
+#ifdef ORV_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // A workload of several kernel threads that sleep, spin, wait on events and
@@ -306,4 +310,31 @@ TEST(HostThread, every_os_thread_runs_on_the_makers_host_thread_and_keeps_its_st
     while (!done) ChangeTask();
   });
   EXPECT_EQ(bad, "");
+}
+
+// A blocked OS thread's stack is no host thread's, yet what only it points
+// to is not a leak: the leak checker, run while the thread waits (as a fuzz
+// target's checks between inputs run beside its live machine), finds none.
+TEST(HostThread, what_only_a_waiting_threads_stack_points_to_is_no_leak) {
+#ifndef ORV_ASAN
+  GTEST_SKIP() << "the sanitizer build's leak checker";
+#else
+  orvtest::Machine m;
+  static volatile bool release;
+  static volatile bool holding;
+  release = false;
+  holding = false;
+  m.run_kernel([] {
+    CreateThread(1, [] {
+      void* volatile block = malloc(4096);
+      holding = true;
+      while (!release) Delay(1);
+      free(block);
+    });
+    while (!holding) Delay(1);
+  });
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  release = true;
+  m.run_kernel([] { Delay(3); });
+#endif
 }
