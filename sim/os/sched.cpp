@@ -224,14 +224,13 @@ void Kernel::handoff_resumed() {
 // next context's host thread and a wait on its own: two host calls and a
 // host context switch each time, a fifth of the tests' processor time.
 extern "C" void sim_switch_context(void** save, void* next);
+#define SWITCH_BEGIN                                                           \
+  ".text\n.p2align 4\n.globl sim_switch_context\n.hidden sim_switch_context\n" \
+  ".type sim_switch_context,@function\nsim_switch_context:\n"
+#define SWITCH_END ".size sim_switch_context, .-sim_switch_context\n"
 #if defined(__x86_64__)
 __asm__(
-    ".text\n"
-    ".p2align 4\n"
-    ".globl sim_switch_context\n"
-    ".hidden sim_switch_context\n"
-    ".type sim_switch_context,@function\n"
-    "sim_switch_context:\n"
+    SWITCH_BEGIN
     "  pushq %rbp\n"
     "  pushq %rbx\n"
     "  pushq %r12\n"
@@ -253,16 +252,11 @@ __asm__(
     "  popq %rbx\n"
     "  popq %rbp\n"
     "  ret\n"
-    ".size sim_switch_context, .-sim_switch_context\n");
+    SWITCH_END);
 constexpr int kSavedWords = 6;  // rbp rbx r12 r13 r14 r15
 #elif defined(__i386__)
 __asm__(
-    ".text\n"
-    ".p2align 4\n"
-    ".globl sim_switch_context\n"
-    ".hidden sim_switch_context\n"
-    ".type sim_switch_context,@function\n"
-    "sim_switch_context:\n"
+    SWITCH_BEGIN
     "  movl 4(%esp), %eax\n"
     "  movl 8(%esp), %edx\n"
     "  pushl %ebp\n"
@@ -282,11 +276,13 @@ __asm__(
     "  popl %ebx\n"
     "  popl %ebp\n"
     "  ret\n"
-    ".size sim_switch_context, .-sim_switch_context\n");
+    SWITCH_END);
 constexpr int kSavedWords = 4;  // ebp ebx esi edi
 #else
 #error "the model's hand-off needs an x86 host"
 #endif
+#undef SWITCH_BEGIN
+#undef SWITCH_END
 
 void Kernel::switch_to(Context* self, Context* next, bool ending) {
   switch_from = ending ? nullptr : self;
