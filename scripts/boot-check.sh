@@ -50,26 +50,63 @@ if [ ! -x "$orvsim" ]; then
   cmake --preset host >/dev/null && cmake --build --preset host -j "${ORV_JOBS:-4}" --target orvsim >/dev/null
 fi
 
-# boot NAME CPU MODULE_ARGS CMDLINE: console in $out/NAME.txt; 0 when the
-# stand-in ended the emulator with its pass code (33) in time.
+# The boots spend most of their time waiting in the emulator (a plain boot
+# runs a second of real time, a selftest nearly three, on a tenth of a
+# processor), so they all start at once, at most $boot_jobs at a time, and
+# are judged in order as they end.
+boot_jobs=${ORV_BOOT_JOBS:-4}
+declare -A boot_pid boot_cpu
+running=()
+# start_boot NAME CPU MODULE_ARGS CMDLINE: starts the emulator in the
+# background, console in $out/NAME.txt, exit status and milliseconds in
+# $out/NAME.rc.
+start_boot() {
+  local name=$1 cpu=$2 args=$3 cmdline=$4
+  if [ "${#running[@]}" -ge "$boot_jobs" ]; then
+    wait "${running[0]}"
+    running=("${running[@]:1}")
+  fi
+  (
+    start=$(date +%s%N)
+    timeout "$boot_timeout" qemu-system-i386 -M pc -m 256 -cpu "$cpu" -display none -monitor none \
+      -serial stdio -no-reboot -device isa-debug-exit,iobase=0xf4,iosize=4 \
+      -kernel "$image_dir/testbench/orvboot" -initrd "$image_dir/orvgfx.obj $args" \
+      -append "$cmdline" </dev/null >"$out/$name.txt" 2>"$out/$name.err"
+    echo "$? $((($(date +%s%N) - start) / 1000000))" >"$out/$name.rc"
+  ) &
+  boot_pid[$name]=$!
+  boot_cpu[$name]=$cpu
+  running+=("$!")
+}
+# boot NAME: waits for the boot's end; 0 when the stand-in ended the
+# emulator with its pass code (33) in time.
 boot() {
-  local name=$1 cpu=$2 args=$3 cmdline=$4 start rc
-  start=$(date +%s%N)
-  timeout "$boot_timeout" qemu-system-i386 -M pc -m 256 -cpu "$cpu" -display none -monitor none \
-    -serial stdio -no-reboot -device isa-debug-exit,iobase=0xf4,iosize=4 \
-    -kernel "$image_dir/testbench/orvboot" -initrd "$image_dir/orvgfx.obj $args" \
-    -append "$cmdline" </dev/null >"$out/$name.txt" 2>"$out/$name.err"
-  rc=$?
-  echo "$name: $((($(date +%s%N) - start) / 1000000)) ms in the emulator ($cpu)"
-  if [ $rc -eq 33 ]; then return 0; fi
-  if [ $rc -eq 124 ]; then echo "$name: no end after $boot_timeout s"; else echo "$name: emulator exit status $rc"; fi
+  local name=$1 rc ms
+  wait "${boot_pid[$name]}" 2>/dev/null
+  read -r rc ms <"$out/$name.rc" || { rc=1 ms=0; }
+  echo "$name: $ms ms in the emulator (${boot_cpu[$name]})"
+  if [ "$rc" -eq 33 ]; then return 0; fi
+  if [ "$rc" -eq 124 ]; then echo "$name: no end after $boot_timeout s"; else echo "$name: emulator exit status $rc"; fi
   tail -n 30 "$out/$name.txt"
   cat "$out/$name.err"
   return 1
 }
 
+plain_boots=("plain||--no-firmware --bare-gpu|" "nogpu|pci=none|--no-gpu|" "options||--no-firmware --bare-gpu|-force -v7 -m800x600@60 x")
+selftest_boots=("selftest-fxsr|$cpu_fxsr" "selftest-fnsave|$cpu_nofxsr")
+start_boot stand-in "$cpu_fxsr" "check" ""
+for c in "${plain_boots[@]}"; do
+  IFS='|' read -r name args simflag cmdline <<<"$c"
+  start_boot "$name" "$cpu_fxsr" "$args ms=1000" "$cmdline"
+done
+for c in "${selftest_boots[@]}"; do
+  IFS='|' read -r name cpu <<<"$c"
+  start_boot "$name" "$cpu" "" "-selftest"
+done
+start_boot log "$cpu_fxsr" "" "-l/boot.log"
+
 # 0. The stand-in's own checks: threads, preemption, events, heap, files.
-if boot stand-in "$cpu_fxsr" "check" ""; then
+if boot stand-in; then
   pass "the stand-in's own checks"
 else
   flunk "the stand-in's own checks"
@@ -78,9 +115,9 @@ fi
 # 1. Plain boots against the machine model.
 # The emulated PC's board has no firmware files, and its GPU no video BIOS
 # and no IP discovery table, so the model boots without them.
-for c in "plain||--no-firmware --bare-gpu|" "nogpu|pci=none|--no-gpu|" "options||--no-firmware --bare-gpu|-force -v7 -m800x600@60 x"; do
+for c in "${plain_boots[@]}"; do
   IFS='|' read -r name args simflag cmdline <<<"$c"
-  if boot "$name" "$cpu_fxsr" "$args ms=1000" "$cmdline"; then
+  if boot "$name"; then
     # shellcheck disable=SC2086
     $orvsim_runner "$orvsim" --cmdline "$cmdline" --ms 1000 $simflag >"$out/$name.model.txt" 2>&1
     if scripts/boot-compare.py board "$out/$name.txt" "$out/$name.model.txt"; then
@@ -94,9 +131,9 @@ for c in "plain||--no-firmware --bare-gpu|" "nogpu|pci=none|--no-gpu|" "options|
 done
 
 # 2. The selftest with both processors.
-for c in "selftest-fxsr|$cpu_fxsr" "selftest-fnsave|$cpu_nofxsr"; do
+for c in "${selftest_boots[@]}"; do
   IFS='|' read -r name cpu <<<"$c"
-  if ! boot "$name" "$cpu" "" "-selftest"; then
+  if ! boot "$name"; then
     flunk "$name boot"
     continue
   fi
@@ -117,7 +154,7 @@ for c in "selftest-fxsr|$cpu_fxsr" "selftest-fnsave|$cpu_nofxsr"; do
 done
 
 # 3. The log file.
-if boot log "$cpu_fxsr" "" "-l/boot.log"; then
+if boot log; then
   scripts/boot-compare.py file "$out/log.txt" /boot.log >"$out/boot.log"
   case $? in
     0) if [ -s "$out/boot.log" ]; then

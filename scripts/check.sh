@@ -39,9 +39,12 @@ export CCACHE_BASEDIR="$PWD"
 # Another checkout's objects of the same sources are hits (see docs/decisions/build-and-ci.md).
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 jobs=${ORV_JOBS:-$(nproc)}
-# A test process spends part of its time waiting on its own model threads'
-# hand-offs, so twice as many test processes as processors keep them busy
-# (a fifth less wall time on two processors than one process each).
+# Twice as many test processes as processors.  That was a fifth less wall
+# time on two processors than one process each while the model's threads
+# handed the processor over between host threads; since they switch stacks
+# on one host thread the two take the same time (103 of the sanitizer
+# build's groups: 45.9 s and 46.2 s), and the extra processes still cover
+# a group's waits for the programs it starts.
 test_jobs=${ORV_TEST_JOBS:-$((jobs * 2))}
 # Line tables only: enough for sanitizer reports and backtraces, and a third
 # less compile time than full debug information.

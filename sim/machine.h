@@ -2,8 +2,9 @@
 //
 // A machine owns the simulated physical memory (mapped at the kernel's real
 // addresses), the one simulated processor with its virtual clock and interrupt
-// flag, the OS threads (host threads of which only the holder of the CPU
-// runs), the PCI functions, the ACPI tables, the files, the service registry,
+// flag, the OS threads (each on a host stack of its own, all on the host
+// thread that made the machine, only the holder of the CPU running), the PCI
+// functions, the ACPI tables, the files, the service registry,
 // the display record and the debug board.  One machine exists at a time in a
 // process; when one is torn down the driver's globals go back to their
 // load-time image, so the next machine boots a driver that has never run.

@@ -87,8 +87,7 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   if (g_kernel) fatal("a second sim::Machine while one exists");
   g_kernel = this;
   t_ctx = &controller;
-  owner.store(&controller);
-  pin_host_threads();
+  owner = &controller;
 
   uint32_t mb = config.memory_mb;
   if (mb < 16 || mb > 3072) fatal("memory_mb must lie between 16 and 3072, not %u", mb);
@@ -153,40 +152,9 @@ Kernel::~Kernel() {
   give_back_memory(MemoryKind::Ram, MemoryFile{ram_fd, ram_host, ram_bytes, ram_bytes});
   g_kernel = nullptr;
   t_ctx = nullptr;
-  unpin_host_threads();
   // The driver's globals point into the memory that just went: the next
   // machine starts the driver as never run.
   driver_image_restore();
-}
-
-// The CPU is the one the controller runs on when the machine starts, if the
-// process may use it (the host scheduler has already spread parallel test
-// processes over the cores), else the first one the process may use.  New
-// host threads inherit the controller's mask, and start_host_thread sets it
-// again for threads created while the controller was elsewhere.
-void Kernel::pin_host_threads() {
-  const char* spread = getenv("ORV_SIM_SPREAD");
-  if (spread && spread[0] == '1') return;
-  if (pthread_getaffinity_np(pthread_self(), sizeof host_saved_mask, &host_saved_mask) != 0) return;
-  int cpu = sched_getcpu();
-  if (cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &host_saved_mask)) {
-    cpu = -1;
-    for (int i = 0; i < CPU_SETSIZE && cpu < 0; ++i)
-      if (CPU_ISSET(i, &host_saved_mask)) cpu = i;
-    if (cpu < 0) return;
-  }
-  cpu_set_t one;
-  CPU_ZERO(&one);
-  CPU_SET(cpu, &one);
-  if (pthread_setaffinity_np(pthread_self(), sizeof one, &one) != 0) return;
-  host_cpu = cpu;
-  host_pinned = true;
-}
-
-void Kernel::unpin_host_threads() {
-  if (!host_pinned) return;
-  (void)pthread_setaffinity_np(pthread_self(), sizeof host_saved_mask, &host_saved_mask);
-  host_pinned = false;
 }
 
 }  // namespace sim

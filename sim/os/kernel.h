@@ -2,8 +2,9 @@
 // kernel service, system call and processor primitive of host builds.
 //
 // One Kernel exists at a time (g_kernel).  Only the holder of the simulated
-// CPU touches it, so it needs no host locks: the CPU is handed from one host
-// thread to the next with a semaphore, which also orders their memory.
+// CPU touches it, so it needs no host locks: the OS threads all run on the
+// host thread of the controller, and the CPU goes from one to the next by a
+// switch of host stacks (sched.cpp).
 #pragma once
 
 #include <sched.h>
@@ -97,13 +98,21 @@ struct Process;
 struct OsThread;
 
 // Anything that can hold the simulated CPU: an OS thread, or the controller
-// (the host thread that owns the Machine and drives it from the test).
+// (the host thread that owns the Machine and drives it from the test).  The
+// OS threads run on the controller's host thread, each on a host stack of
+// its own: a hand-off saves the holder's registers on its stack and loads
+// the next one's (sched.cpp), with no host call.
 struct Context {
-  sem_t sem;
+  void* sp = nullptr;    // the saved host stack pointer while it does not hold the CPU
   bool if_flag = true;   // the interrupt flag of this context
   bool is_thread = false;
-  Context() { sem_init(&sem, 0, 0); }
-  ~Context() { sem_destroy(&sem); }
+#ifdef ORV_ASAN
+  // The sanitizer's record of the stack it runs on (its fake stack while
+  // away, the extent of the stack it left from).
+  void* fake_stack = nullptr;
+  const void* run_bottom = nullptr;
+  size_t run_size = 0;
+#endif
 };
 
 enum class ThreadState { Created, Runnable, Blocked, Finished };
@@ -122,7 +131,6 @@ struct OsThread : Context {
   bool idle = false;              // the kernel's idle / interrupt thread
   std::string name;
   std::function<void()> body;
-  pthread_t host{};
   void* stack = nullptr;          // host stack of this thread
   uint32_t stack_size = 0;
   jmp_buf start_jmp;
@@ -202,16 +210,6 @@ class Kernel {
   MachineConfig config;
   Faults faults;
 
-  // ---- host processor (kernel.cpp) ----------------------------------------
-  // The model runs one thread at a time, so all its host threads share one
-  // host CPU: unmapping a page then never makes the host interrupt other
-  // CPUs to flush their TLBs.  The controller's own mask is restored at the
-  // end.  ORV_SIM_SPREAD=1 in the environment leaves the threads unpinned.
-  bool host_pinned = false;
-  int host_cpu = -1;
-  cpu_set_t host_saved_mask;
-  void pin_host_threads();
-  void unpin_host_threads();
   Machine* machine = nullptr;
   std::vector<std::string> misuses;
 
@@ -385,9 +383,29 @@ class Kernel {
   }
 
   // ---- CPU, threads, time, interrupts (sched.cpp) ------------------------
-  std::atomic<Context*> owner{nullptr};
+  Context* owner = nullptr;      // the holder of the CPU
   Context controller;
+  Context* switch_from = nullptr;  // the context the last hand-off left (nullptr: one that ended)
   OsThread* threads[orv::layout::kSlotCount] = {};
+  // The occupied slots of `threads`, a bit each, so that the scheduler's
+  // scans visit the live threads only (a few dozen of the 255 slots), in
+  // slot order as before.
+  static constexpr uint32_t kSlotWords = orv::layout::kSlotCount / 64;
+  uint64_t live_slots[kSlotWords] = {};
+  void set_slot(uint32_t slot, OsThread* t) {
+    threads[slot] = t;
+    const uint64_t bit = 1ull << (slot % 64);
+    if (t) live_slots[slot / 64] |= bit;
+    else live_slots[slot / 64] &= ~bit;
+  }
+  template <class F>
+  void for_each_thread(F&& f) {
+    for (uint32_t w = 0; w < kSlotWords; ++w)
+      for (uint64_t bits = live_slots[w]; bits; bits &= bits - 1) f(threads[w * 64 + __builtin_ctzll(bits)]);
+  }
+  // The first runnable thread but the idle one in the slots after `slot`,
+  // round the table and back to `slot` itself.
+  OsThread* next_runnable_after(uint32_t slot) const;
   OsThread* idle = nullptr;
   std::vector<std::unique_ptr<OsThread>> zombies;
   std::vector<std::unique_ptr<Process>> processes;
@@ -480,6 +498,11 @@ class Kernel {
   Context* pick_next();
   bool goal_met();
   void hand_cpu(Context* next);
+  // The host side of a hand-off: `self` (the running context; one that has
+  // ended never comes back) gives the host thread to `next`, and `arrived`
+  // is where a context comes back on.
+  void switch_to(Context* self, Context* next, bool ending);
+  void arrived(Context* self);
   void after_resume(Context* self);
   [[noreturn]] void unwind_to_start(OsThread* t);
   void block(OsThread* t, WaitKind kind, uint64_t deadline, uint32_t handle = 0);

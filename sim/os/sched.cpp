@@ -1,5 +1,6 @@
-// One simulated processor: OS threads are host threads of which only the
-// holder of the CPU runs.  The CPU changes hands only when the holder blocks,
+// One simulated processor: OS threads run one at a time on the host thread
+// of the controller, each on its own host stack, and only the holder of the
+// CPU runs.  The CPU changes hands only when the holder blocks,
 // ends, or reaches a preemption point with a reason (an interrupt to deliver,
 // its time slice used up, the controller's goal reached).  The next thread is
 // chosen round robin by slot, so a run is the same step for step.
@@ -12,6 +13,7 @@
 #ifdef ORV_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
+#include <sanitizer/lsan_interface.h>
 #endif
 
 namespace sim {
@@ -40,9 +42,11 @@ Process* Kernel::current_process() {
 
 OsThread* Kernel::find_thread(uint32_t pid) {
   if (pid == 0) return nullptr;
-  for (OsThread* t : threads)
-    if (t && t->pid == pid) return t;
-  return nullptr;
+  OsThread* found = nullptr;
+  for_each_thread([&](OsThread* t) {
+    if (!found && t->pid == pid) found = t;
+  });
+  return found;
 }
 
 Process* Kernel::new_process(uint32_t id) {
@@ -131,8 +135,8 @@ bool Kernel::goal_met() {
 void Kernel::wake_sleepers() {
   if (now < sleep_floor) return;
   uint64_t floor = kNever;
-  for (OsThread* t : threads) {
-    if (!t || t->state != ThreadState::Blocked) continue;
+  for_each_thread([&](OsThread* t) {
+    if (t->state != ThreadState::Blocked) return;
     if (t->deadline <= now) {
       t->state = ThreadState::Runnable;
       t->woken = false;
@@ -140,8 +144,25 @@ void Kernel::wake_sleepers() {
     } else if (t->deadline < floor) {
       floor = t->deadline;
     }
-  }
+  });
   sleep_floor = floor;
+}
+
+OsThread* Kernel::next_runnable_after(uint32_t slot) const {
+  const uint32_t start = (slot + 1) % orv::layout::kSlotCount;
+  // The word of `start` from `start` up, the other words, then that word
+  // below `start`.
+  for (uint32_t k = 0; k <= kSlotWords; ++k) {
+    const uint32_t w = (start / 64 + k) % kSlotWords;
+    uint64_t bits = live_slots[w];
+    if (k == 0) bits &= ~0ull << (start % 64);
+    else if (k == kSlotWords) bits &= (1ull << (start % 64)) - 1;
+    for (; bits; bits &= bits - 1) {
+      OsThread* t = threads[w * 64 + __builtin_ctzll(bits)];
+      if (!t->idle && t->state == ThreadState::Runnable) return t;
+    }
+  }
+  return nullptr;
 }
 
 Context* Kernel::pick_next() {
@@ -155,10 +176,7 @@ Context* Kernel::pick_next() {
       if (resume_first->state == ThreadState::Runnable) pick = resume_first;
       resume_first = nullptr;
     }
-    for (uint32_t i = 1; !pick && i <= orv::layout::kSlotCount; ++i) {
-      OsThread* t = threads[(rr_slot + i) % orv::layout::kSlotCount];
-      if (t && !t->idle && t->state == ThreadState::Runnable) pick = t;
-    }
+    if (!pick) pick = next_runnable_after(rr_slot);
     if (pick) {
       rr_slot = pick->slot;
       slice_end = now + kNsPerTick;
@@ -170,8 +188,9 @@ Context* Kernel::pick_next() {
     }
     // Nothing can run: the clock jumps to the next thing that happens.
     uint64_t next = goal.limit;
-    for (OsThread* t : threads)
-      if (t && t->state == ThreadState::Blocked && t->deadline < next) next = t->deadline;
+    for_each_thread([&](OsThread* t) {
+      if (t->state == ThreadState::Blocked && t->deadline < next) next = t->deadline;
+    });
     if (!timers.empty() && timers.begin()->first < next) next = timers.begin()->first;
     if (next == kNever) {
       stalled = true;
@@ -195,16 +214,113 @@ void Kernel::handoff_resumed() {
   handoff_posted = 0;
 }
 
+// ---- the host side of a hand-off ------------------------------------------
+//
+// sim_switch_context(save, next) pushes the callee-saved registers and the
+// SSE and x87 control words on the running stack, stores the stack pointer
+// in *save, loads `next` and pops what that stack's own switch pushed.  A
+// new thread's stack starts with such a frame made by hand whose return
+// address is thread_entry.  A hand-off used to be a semaphore post to the
+// next context's host thread and a wait on its own: two host calls and a
+// host context switch each time, a fifth of the tests' processor time.
+extern "C" void sim_switch_context(void** save, void* next);
+#define SWITCH_BEGIN                                                           \
+  ".text\n.p2align 4\n.globl sim_switch_context\n.hidden sim_switch_context\n" \
+  ".type sim_switch_context,@function\nsim_switch_context:\n"
+#define SWITCH_END ".size sim_switch_context, .-sim_switch_context\n"
+#if defined(__x86_64__)
+__asm__(
+    SWITCH_BEGIN
+    "  pushq %rbp\n"
+    "  pushq %rbx\n"
+    "  pushq %r12\n"
+    "  pushq %r13\n"
+    "  pushq %r14\n"
+    "  pushq %r15\n"
+    "  subq $8, %rsp\n"
+    "  stmxcsr (%rsp)\n"
+    "  fnstcw 4(%rsp)\n"
+    "  movq %rsp, (%rdi)\n"
+    "  movq %rsi, %rsp\n"
+    "  ldmxcsr (%rsp)\n"
+    "  fldcw 4(%rsp)\n"
+    "  addq $8, %rsp\n"
+    "  popq %r15\n"
+    "  popq %r14\n"
+    "  popq %r13\n"
+    "  popq %r12\n"
+    "  popq %rbx\n"
+    "  popq %rbp\n"
+    "  ret\n"
+    SWITCH_END);
+constexpr int kSavedWords = 6;  // rbp rbx r12 r13 r14 r15
+#elif defined(__i386__)
+__asm__(
+    SWITCH_BEGIN
+    "  movl 4(%esp), %eax\n"
+    "  movl 8(%esp), %edx\n"
+    "  pushl %ebp\n"
+    "  pushl %ebx\n"
+    "  pushl %esi\n"
+    "  pushl %edi\n"
+    "  subl $8, %esp\n"
+    "  stmxcsr (%esp)\n"
+    "  fnstcw 4(%esp)\n"
+    "  movl %esp, (%eax)\n"
+    "  movl %edx, %esp\n"
+    "  ldmxcsr (%esp)\n"
+    "  fldcw 4(%esp)\n"
+    "  addl $8, %esp\n"
+    "  popl %edi\n"
+    "  popl %esi\n"
+    "  popl %ebx\n"
+    "  popl %ebp\n"
+    "  ret\n"
+    SWITCH_END);
+constexpr int kSavedWords = 4;  // ebp ebx esi edi
+#else
+#error "the model's hand-off needs an x86 host"
+#endif
+#undef SWITCH_BEGIN
+#undef SWITCH_END
+
+void Kernel::switch_to(Context* self, Context* next, bool ending) {
+  switch_from = ending ? nullptr : self;
+  owner = next;
+  t_ctx = next;
+#ifdef ORV_ASAN
+  // An ending thread's fake frames go with it (no place to save them).
+  __sanitizer_start_switch_fiber(ending ? nullptr : &self->fake_stack, next->run_bottom, next->run_size);
+#endif
+  void* gone = nullptr;
+  sim_switch_context(ending ? &gone : &self->sp, next->sp);
+  arrived(self);
+}
+
+void Kernel::arrived(Context* self) {
+#ifdef ORV_ASAN
+  const void* bottom = nullptr;
+  size_t size = 0;
+  __sanitizer_finish_switch_fiber(self->fake_stack, &bottom, &size);
+  self->fake_stack = nullptr;
+  // The stack the last holder left from, where it comes back on (the
+  // controller's is known only from its first hand-off).
+  if (switch_from) {
+    switch_from->run_bottom = bottom;
+    switch_from->run_size = size;
+  }
+#endif
+  t_ctx = self;
+  handoff_resumed();
+}
+
 void Kernel::hand_cpu(Context* next) {
   Context* self = t_ctx;
   if (next == self) return;
   trace(ctx_id(self), ctx_id(next));
   ++switches;
   handoff_post();
-  owner.store(next);
-  sem_post(&next->sem);
-  while (owner.load() != self) sem_wait(&self->sem);
-  handoff_resumed();
+  switch_to(self, next, false);
   after_resume(self);
 }
 
@@ -277,12 +393,12 @@ void Kernel::run(const Goal& g) {
 }
 #endif
 
-static void* host_main(void* arg) {
-  OsThread* t = static_cast<OsThread*>(arg);
-  t_ctx = t;
+// A new thread's first hand-off returns here, on its own stack; it never
+// returns (its end hands the CPU on for good).
+[[noreturn]] static void thread_entry() {
+  OsThread* t = static_cast<OsThread*>(t_ctx);
   Kernel* k = g_kernel;
-  while (k->owner.load() != t) sem_wait(&t->sem);
-  k->handoff_resumed();
+  k->arrived(t);
   k->update_next_check();
   if (!t->killed) {
     if (setjmp(t->start_jmp) == 0) {
@@ -296,7 +412,7 @@ static void* host_main(void* arg) {
     }
   }
   k->finish_thread(t);
-  return nullptr;
+  __builtin_trap();
 }
 
 OsThread* Kernel::create_thread(Process* p, std::function<void()> body, const std::string& name,
@@ -308,8 +424,7 @@ OsThread* Kernel::create_thread(Process* p, std::function<void()> body, const st
       break;
     }
   if (!slot) return nullptr;
-  // Threads that ended since: their host threads are gone or going, so their
-  // stacks' kernel ranges come back now, not only when the run ends (a long
+  // Threads that ended since: their stacks' kernel ranges come back now, not only when the run ends (a long
   // run that starts and ends threads would otherwise use up kernel space).
   join_zombies();
   auto owned = std::make_unique<OsThread>();
@@ -325,7 +440,7 @@ OsThread* Kernel::create_thread(Process* p, std::function<void()> body, const st
   uint8_t* rec = ram_host + (orv::layout::record_of_slot(slot) - orv::layout::kKernelBase);
   memset(rec, 0, orv::layout::kSlotRecordSize);
   strncpy(reinterpret_cast<char*>(rec), name.c_str(), 11);
-  threads[slot] = t;
+  set_slot(slot, t);
   start_host_thread(t);
   return t;
 }
@@ -340,22 +455,33 @@ void Kernel::start_host_thread(OsThread* t) {
   t->stack_size = kHostStackSize;
   t->host_stack_bottom = s;
   t->host_stack_size = kHostStackSize;
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstack(&attr, s, kHostStackSize);
-  if (host_pinned) {
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(host_cpu, &one);
-    pthread_attr_setaffinity_np(&attr, sizeof one, &one);
-  }
-  if (pthread_create(&t->host, &attr, host_main, t) != 0) fatal("cannot create a host thread");
-  pthread_attr_destroy(&attr);
+#ifdef ORV_ASAN
+  t->run_bottom = s;
+  t->run_size = kHostStackSize;
+  // The leak checker scans the stacks of host threads; an OS thread's stack
+  // is not one, so it is a region of roots while the thread lives (a
+  // fuzz target's machine lives through the checks between its inputs).
+  __lsan_register_root_region(s, kHostStackSize);
+#endif
+  // The frame sim_switch_context pops: the control words (the creator's),
+  // the callee-saved registers (zero), then thread_entry as the return
+  // address, entered as a called function is (the stack aligned to 16
+  // bytes before the call) with a zero return address of its own.
+  uintptr_t* top = reinterpret_cast<uintptr_t*>(static_cast<char*>(s) + kHostStackSize);
+  uintptr_t* frame = top - 2 - kSavedWords - 8 / sizeof(uintptr_t);
+  uint32_t words[2] = {0, 0};
+  __asm__ __volatile__("stmxcsr %0\n\tfnstcw %1" : "=m"(words[0]), "=m"(words[1]));
+  memcpy(frame, words, sizeof words);
+  uintptr_t* regs = frame + 8 / sizeof(uintptr_t);
+  for (int i = 0; i < kSavedWords; ++i) regs[i] = 0;
+  regs[kSavedWords] = reinterpret_cast<uintptr_t>(&thread_entry);
+  regs[kSavedWords + 1] = 0;
+  t->sp = frame;
 }
 
 void Kernel::finish_thread(OsThread* t) {
   t->state = ThreadState::Finished;
-  threads[t->slot] = nullptr;
+  set_slot(t->slot, nullptr);
   for (size_t i = 0; i < events.size(); ++i)
     if (events[i].live && events[i].owner == t) {
       events[i] = Event{};
@@ -363,9 +489,9 @@ void Kernel::finish_thread(OsThread* t) {
     } else if (events[i].waiter == t) {
       events[i].waiter = nullptr;
     }
-  for (OsThread* o : threads)
-    if (o && o->state == ThreadState::Blocked && o->wait == WaitKind::Join && o->wait_handle == t->pid)
-      wake(o);
+  for_each_thread([&](OsThread* o) {
+    if (o->state == ThreadState::Blocked && o->wait == WaitKind::Join && o->wait_handle == t->pid) wake(o);
+  });
   Process* p = t->process;
   if (--p->threads == 0 && !p->kernel) {
     user_free_all(p);
@@ -377,13 +503,16 @@ void Kernel::finish_thread(OsThread* t) {
   trace(t->pid, ctx_id(n));
   ++switches;
   handoff_post();
-  owner.store(n);
-  sem_post(&n->sem);
+  switch_to(t, n, true);
 }
 
+// An ended thread's stack is left for good by its last hand-off, so any
+// other context may give it back.
 void Kernel::join_zombies() {
   for (auto& z : zombies) {
-    pthread_join(z->host, nullptr);
+#ifdef ORV_ASAN
+    __lsan_unregister_root_region(z->stack, kHostStackSize);
+#endif
     kspace_release(addr32(z->stack));
   }
   zombies.clear();

@@ -141,6 +141,23 @@ std::string commit_native(Board& b) {
   return result == 0 ? mode : mode + " refused (" + std::to_string(result) + ")";
 }
 
+// Whether the picture differs from the pattern and from the kernel's desktop
+// of kw x kh (a pixel outside it differs): each count is 0 or more than 0,
+// and the scan ends once both are known to differ.  Plain row pointers: the
+// tests' own code runs unoptimised, and these pictures are up to 5120x2880.
+void count_differences(const sim::ScanoutPicture& p, const std::vector<uint32_t>& kernel, uint32_t kw,
+                       uint32_t kh, size_t* differ, size_t* from_desktop) {
+  for (uint32_t y = 0; y < p.height && !(*differ && *from_desktop); ++y) {
+    const uint32_t* row = p.pixels.data() + size_t(y) * p.width;
+    const uint32_t* desk = y < kh ? kernel.data() + size_t(y) * kw : nullptr;
+    for (uint32_t x = 0; x < p.width; ++x) {
+      const uint32_t v = row[x] & 0xFFFFFF;
+      *differ += v != pattern(x, y);
+      *from_desktop += !desk || x >= kw || v != (desk[x] & 0xFFFFFF);
+    }
+  }
+}
+
 // What the monitor on the pin shows: "WxH exact" when the picture equals
 // the pattern, "WxH differs" when it does not, else its dark reason.
 std::string verdict(Board& b) {
@@ -164,11 +181,7 @@ std::string verdict(Board& b) {
     uint32_t kw = 0, kh = 0;
     const std::vector<uint32_t> kernel = b.machine->screen_pixels(&kw, &kh);
     const bool desktop_size = kw == p.width && kh == p.height;
-    for (uint32_t y = 0; y < p.height; ++y)
-      for (uint32_t x = 0; x < p.width; ++x) {
-        differ += (p.at(x, y) & 0xFFFFFF) != pattern(x, y);
-        from_desktop += !desktop_size || (p.at(x, y) & 0xFFFFFF) != (kernel[size_t(y) * kw + x] & 0xFFFFFF);
-      }
+    count_differences(p, kernel, desktop_size ? kw : 0, desktop_size ? kh : 0, &differ, &from_desktop);
     const std::string size = std::to_string(p.width) + "x" + std::to_string(p.height);
     return size + (!differ ? " exact" : !from_desktop ? " desktop" : " differs");
   }
@@ -440,11 +453,7 @@ TEST(DscMonitorThree, dcn30_commits_the_tv_the_dsc_and_the_144_hz_monitor) {
           continue;
         }
         size_t differ = 0, from_desktop = 0;
-        for (uint32_t y = 0; y < p.height; ++y)
-          for (uint32_t x = 0; x < p.width; ++x) {
-            differ += (p.at(x, y) & 0xFFFFFF) != pattern(x, y);
-            from_desktop += x >= kw || y >= kh || (p.at(x, y) & 0xFFFFFF) != (kernel[size_t(y) * kw + x] & 0xFFFFFF);
-          }
+        count_differences(p, kernel, kw, kh, &differ, &from_desktop);
         seen[i] = std::to_string(p.width) + "x" + std::to_string(p.height) +
                   (!differ ? " exact" : !from_desktop ? " desktop" : " differs");
       }

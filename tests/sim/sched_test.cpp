@@ -15,6 +15,10 @@
 #include "sim/os/kernel.h"
 #include "tests/support/test_machine.h"
 
+#ifdef ORV_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 // A workload of several kernel threads that sleep, spin, wait on events and
@@ -248,43 +252,89 @@ TEST(Sched, busy_wait_on_the_time_stamp_counter_ends) {
   EXPECT_LT(reads, 10000u);
 }
 
-// The model's host threads share one host CPU while a machine lives (where
-// the host lets the process choose), and the maker's own choice comes back
-// when the machine ends.
-namespace {
-cpu_set_t host_mask() {
-  cpu_set_t s;
-  CPU_ZERO(&s);
-  EXPECT_EQ(pthread_getaffinity_np(pthread_self(), sizeof s, &s), 0);
-  return s;
-}
-}  // namespace
+// Every OS thread of a machine runs on the host thread that made it, each on
+// a stack of its own, and a thread's registers and floating-point control
+// words survive the hand-offs between them.
+TEST(HostThread, every_os_thread_runs_on_the_makers_host_thread_and_keeps_its_state_across_hand_offs) {
+  orvtest::Machine m;
+  const pthread_t maker = pthread_self();
+  std::vector<bool> same;
+  std::vector<const void*> stacks;
+  m.run_program([&] {
+    same.push_back(pthread_equal(pthread_self(), maker) != 0);
+    int here = 0;
+    stacks.push_back(&here);
+  });
+  m.run_kernel([&] {
+    same.push_back(pthread_equal(pthread_self(), maker) != 0);
+    m.run_program([&] { same.push_back(pthread_equal(pthread_self(), maker) != 0); });  // a thread started by a thread
+  });
+  ASSERT_EQ(same.size(), 3u);
+  for (bool s : same) EXPECT_TRUE(s);
+  int mine = 0;
+  EXPECT_GT(std::abs(static_cast<const char*>(stacks[0]) - reinterpret_cast<const char*>(&mine)), 4096)
+      << "a thread runs on a stack of its own";
 
-TEST(HostCpu, every_host_thread_of_a_machine_runs_on_one_cpu_and_the_makers_mask_comes_back) {
-  const cpu_set_t before = host_mask();
-  // Where the host lets a thread set its mask, the machine must pin (unless
-  // ORV_SIM_SPREAD=1 asks it not to).
-  const char* spread = getenv("ORV_SIM_SPREAD");
-  const bool host_allows =
-      pthread_setaffinity_np(pthread_self(), sizeof before, &before) == 0 && !(spread && spread[0] == '1');
-  {
-    orvtest::Machine m;
-    const cpu_set_t maker = host_mask();
-    const bool pinned = CPU_COUNT(&maker) == 1;
-    if (host_allows) EXPECT_TRUE(pinned);
-    if (!pinned) EXPECT_TRUE(CPU_EQUAL(&maker, &before)) << "a failed pinning leaves the mask alone";
-    cpu_set_t both;
-    CPU_AND(&both, &maker, &before);
-    if (pinned) EXPECT_EQ(CPU_COUNT(&both), 1) << "the CPU is one the process may use";
-    std::vector<cpu_set_t> seen;
-    m.run_program([&] { seen.push_back(host_mask()); });
-    m.run_kernel([&] {
-      seen.push_back(host_mask());
-      m.run_program([&] { seen.push_back(host_mask()); });  // a thread started by a thread
+  // Two threads, each with its own rounding mode, interleaved: each sees its
+  // own after every hand-off, and the values it keeps in registers too.
+  static std::string bad;
+  static bool done;
+  bad.clear();
+  done = false;
+  static void (*body)(unsigned, uint64_t) = [](unsigned mode, uint64_t seed) {
+    unsigned csr = 0;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(csr));
+    csr = (csr & ~0x6000u) | (mode << 13);
+    __asm__ __volatile__("ldmxcsr %0" ::"m"(csr));
+    volatile uint64_t sum = 0;
+    uint64_t x = seed;
+    for (int i = 0; i < 20; ++i) {
+      x = x * 6364136223846793005ull + 1;
+      const uint64_t before = x;
+      ChangeTask();
+      unsigned now = 0;
+      __asm__ __volatile__("stmxcsr %0" : "=m"(now));
+      if (((now >> 13) & 3u) != mode) bad += "rounding mode lost; ";
+      if (x != before) bad += "register lost; ";
+      sum = sum + x;
+    }
+    csr &= ~0x6000u;
+    __asm__ __volatile__("ldmxcsr %0" ::"m"(csr));
+  };
+  m.run_kernel([] {
+    CreateThread(1, [] {
+      body(1, 7);
+      done = true;
     });
-    ASSERT_EQ(seen.size(), 3u);
-    for (const cpu_set_t& s : seen) EXPECT_TRUE(CPU_EQUAL(&s, &maker));
-  }
-  const cpu_set_t after = host_mask();
-  EXPECT_TRUE(CPU_EQUAL(&after, &before));
+    body(3, 11);
+    while (!done) ChangeTask();
+  });
+  EXPECT_EQ(bad, "");
+}
+
+// A blocked OS thread's stack is no host thread's, yet what only it points
+// to is not a leak: the leak checker, run while the thread waits (as a fuzz
+// target's checks between inputs run beside its live machine), finds none.
+TEST(HostThread, what_only_a_waiting_threads_stack_points_to_is_no_leak) {
+#ifndef ORV_ASAN
+  GTEST_SKIP() << "the sanitizer build's leak checker";
+#else
+  orvtest::Machine m;
+  static volatile bool release;
+  static volatile bool holding;
+  release = false;
+  holding = false;
+  m.run_kernel([] {
+    CreateThread(1, [] {
+      void* volatile block = malloc(4096);
+      holding = true;
+      while (!release) Delay(1);
+      free(block);
+    });
+    while (!holding) Delay(1);
+  });
+  EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+  release = true;
+  m.run_kernel([] { Delay(3); });
+#endif
 }
