@@ -52,8 +52,8 @@ fi
 
 # The boots spend most of their time waiting in the emulator (a plain boot
 # runs a second of real time, a selftest nearly three, on a tenth of a
-# processor), so they all start at once, at most $boot_jobs at a time, and
-# are judged in order as they end.
+# processor), so they are all started before any is judged, at most
+# $boot_jobs at a time, and are judged in order as they end.
 boot_jobs=${ORV_BOOT_JOBS:-4}
 declare -A boot_pid boot_cpu
 running=()

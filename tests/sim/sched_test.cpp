@@ -16,6 +16,7 @@
 #include "tests/support/test_machine.h"
 
 #ifdef ORV_ASAN
+#include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -336,5 +337,48 @@ TEST(HostThread, what_only_a_waiting_threads_stack_points_to_is_no_leak) {
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
   release = true;
   m.run_kernel([] { Delay(3); });
+#endif
+}
+
+#ifdef ORV_ASAN
+namespace {
+// Whether the sanitizer's record of the running stack holds `p`: the record
+// is read by a switch to a scratch extent and back, without moving.
+bool sanitizer_stack_holds(const void* p) {
+  static char scratch[64];
+  void* fake = nullptr;
+  const void* bottom = nullptr;
+  size_t size = 0;
+  __sanitizer_start_switch_fiber(&fake, scratch, sizeof scratch);
+  __sanitizer_finish_switch_fiber(fake, &bottom, &size);
+  __sanitizer_start_switch_fiber(&fake, bottom, size);
+  __sanitizer_finish_switch_fiber(fake, nullptr, nullptr);
+  const char* b = static_cast<const char*>(bottom);
+  return static_cast<const char*>(p) >= b && static_cast<const char*>(p) < b + size;
+}
+}  // namespace
+#endif
+
+// After hand-offs each context's sanitizer record is its own stack again, the
+// controller's as much as a thread's (a wrong one makes the sanitizer
+// ignore, with a warning, the clean-up of a call that does not return).
+TEST(HostThread, each_context_comes_back_on_its_own_stack_for_the_sanitizer) {
+#ifndef ORV_ASAN
+  GTEST_SKIP() << "the sanitizer build's record of the stacks";
+#else
+  orvtest::Machine m;
+  static bool in_thread;
+  in_thread = false;
+  m.run_kernel([] {
+    CreateThread(1, [] {
+      for (int i = 0; i < 3; ++i) Delay(1);
+    });
+    Delay(2);
+    int here = 0;
+    in_thread = sanitizer_stack_holds(&here);
+  });
+  int mine = 0;
+  EXPECT_TRUE(in_thread);
+  EXPECT_TRUE(sanitizer_stack_holds(&mine));
 #endif
 }
