@@ -7,8 +7,6 @@
 // switch of host stacks (sched.cpp).
 #pragma once
 
-#include <sched.h>
-#include <semaphore.h>
 #include <setjmp.h>
 #include <stdint.h>
 #include <pthread.h>
