@@ -20,7 +20,9 @@ jobs=${BENCH_JOBS:-$(nproc)}
 logs=$dir/bench-logs
 rm -rf "$logs"
 mkdir -p "$logs"
-mapfile -t progs < <(find "$dir" -maxdepth 1 -type f -name 'bench_*' -perm -u+x -printf '%f\n' | sort)
+# A program each (the bench preset), or links to the one program that holds
+# them all (orvbench, elsewhere).
+mapfile -t progs < <(find "$dir" -maxdepth 1 \( -type f -o -type l \) -name 'bench_*' -perm -u+x -printf '%f\n' | sort)
 expected=$(ls bench/*.cpp | wc -l)
 if [ "${#progs[@]}" -ne "$expected" ]; then
   echo "bench-check: $dir holds ${#progs[@]} benchmark programs, bench/ has $expected sources" >&2

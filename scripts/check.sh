@@ -53,9 +53,14 @@ export ORV_DEBUG_INFO=${ORV_DEBUG_INFO:--g1}
 # file and line themselves, and it is a tenth of their compile time.
 export ORV_TEST_DEBUG_INFO=${ORV_TEST_DEBUG_INFO--g0}
 # The sanitizer build's driver at -O0 (its compile is a third of -O1's with
-# the sanitizers' code; the tests' time goes to the model, which keeps -O1);
+# the sanitizers' code; the tests' time goes to the model's hot files, which
+# keep -O1);
 # fuzz.sh configures that build with it too.
 export ORV_ASAN_DRIVER_OPT=${ORV_ASAN_DRIVER_OPT--O0}
+# Its model at -O0 too, but for the files that hold the tests' hot paths
+# (ORV_MODEL_HOT_REGEX), which keep -O1: the model's compile is two fifths
+# shorter and the tests take the same time.
+export ORV_ASAN_MODEL_OPT=${ORV_ASAN_MODEL_OPT--O0}
 # The i386 build's driver at -O0 too, but for the groups that hold the tests'
 # hot paths (the runtime's clock and delays, the library, the register
 # accessors: ORV_DRIVER_HOT_REGEX), which keep -O1: about a third less of the
@@ -89,14 +94,17 @@ fuzz_result="fuzz targets: passed"
 # starts before the fuzz build: it then also takes what the fuzz runs and
 # the image's build leave idle, and its end comes that much sooner.
 configure_preset() {
-  local p=$1 driver_opt= hot_opt=
-  [ "$p" = host-asan ] && driver_opt=$ORV_ASAN_DRIVER_OPT
+  local p=$1 driver_opt= hot_opt= model_opt=
+  if [ "$p" = host-asan ]; then
+    driver_opt=$ORV_ASAN_DRIVER_OPT
+    model_opt=$ORV_ASAN_MODEL_OPT
+  fi
   if [ "$p" = i386 ]; then
     driver_opt=$ORV_I386_DRIVER_OPT
     hot_opt=$ORV_I386_DRIVER_HOT_OPT
   fi
   cmake --preset "$p" -DORV_DEBUG_INFO="$ORV_DEBUG_INFO" -DORV_TEST_DEBUG_INFO="$ORV_TEST_DEBUG_INFO" \
-    -DORV_DRIVER_OPT="$driver_opt" -DORV_DRIVER_HOT_OPT="$hot_opt" >/dev/null
+    -DORV_DRIVER_OPT="$driver_opt" -DORV_DRIVER_HOT_OPT="$hot_opt" -DORV_MODEL_OPT="$model_opt" >/dev/null
 }
 start_gcc_check() {
   gcc_log=$(mktemp)

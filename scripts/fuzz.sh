@@ -195,7 +195,8 @@ seed_tools=(atomasm smc_header_seeds si_smc_fw_seeds)
 # (scripts/check.sh: GoogleTest's libraries).
 read -r -a early_targets <<<"${ORV_ASAN_EARLY_TARGETS:-}"
 if phase "fuzz build: host-asan configure" cmake --preset host-asan -DORV_DEBUG_INFO="${ORV_DEBUG_INFO:--g1}" \
-     -DORV_TEST_DEBUG_INFO="${ORV_TEST_DEBUG_INFO:-}" -DORV_DRIVER_OPT="${ORV_ASAN_DRIVER_OPT:-}" >"$out/model-configure.log" 2>&1 &&
+     -DORV_TEST_DEBUG_INFO="${ORV_TEST_DEBUG_INFO:-}" -DORV_DRIVER_OPT="${ORV_ASAN_DRIVER_OPT:-}" \
+     -DORV_MODEL_OPT="${ORV_ASAN_MODEL_OPT:-}" >"$out/model-configure.log" 2>&1 &&
    phase "fuzz build: model targets" ninja -C "$model_build" -j"$jobs_max" "${model_targets[@]/%/_fuzz}" "${seed_tools[@]}" \
      ${early_targets[@]+"${early_targets[@]}"} \
      >"$out/model-build.log" 2>&1; then

@@ -64,7 +64,7 @@ GROUPS_FILE = os.path.join(ROOT, "scripts", "gcc-check-groups.txt")
 # compiles the tests as the build registers them.
 COMMON_HEADERS = ["tests/support/test_registration.h", "sim/machine.h", "sim/gpu/gpu.h", "drivers/gpu/drm/dov/zeduve/zeduve.h"]
 
-UNIT = re.compile(r"CMakeFiles/(test|bench)_[^/]+\.dir/")
+UNIT = re.compile(r"CMakeFiles/(?:(?:test|bench)_[^/]+|orvbench)\.dir/")
 UNITY_INCLUDE = re.compile(r'^#include "([^"]+)"', re.M)
 DEFINE = re.compile(r"^[ \t]*#[ \t]*define[ \t]+([A-Za-z_]\w*)", re.M)
 MAIN = re.compile(r"^[^\n]*\bmain[ \t]*\([^)\n]*\)[ \t\n]*\{", re.M)
@@ -95,7 +95,9 @@ def gcc_command(entry):
         if a in ("-o", "-MF", "-MT", "-MQ", "-Xclang"):
             skip = True
             continue
-        if a in ("-c", "-MD", "-MMD", "-Winvalid-pch") or a.startswith(("-fsanitize", "-fno-sanitize", "-g", "-O")):
+        # The build's own renaming of a benchmark's main (the program that
+        # holds them all): the groups rename it themselves.
+        if a in ("-c", "-MD", "-MMD", "-Winvalid-pch") or a.startswith(("-fsanitize", "-fno-sanitize", "-g", "-O", "-Dmain=")):
             continue
         out.append(a)
     return out

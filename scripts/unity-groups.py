@@ -22,6 +22,9 @@ Two files go into one unit only when
     errors of a unit clang has already refused);
   - in the image, they are both floating-point files or both not (the image
     compiles the two kinds with different flags);
+  - of the model, they both hold the tests' hot paths (ORV_MODEL_HOT_REGEX
+    in CMakeLists.txt) or neither does (the check's sanitizer build compiles
+    the two kinds at different levels);
   - with --min-folder N, they lie in one subsystem: the same folder, where a
     folder holding fewer than N files (its subfolders' included) counts as
     part of its parent.  Off by default: every test binary boots the driver
@@ -53,6 +56,16 @@ from concurrent.futures import ThreadPoolExecutor
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LIBS = {"orvdriver": "d", "orvmachine": "m"}
 FPU = re.compile(r"/dml/|/calcs/|/dsc/rc_calc|/orvgfx/selftest_fpu")
+
+
+def model_hot_regex():
+    """The model files that keep -O1 when the rest of the model is built at
+    another level (ORV_MODEL_HOT_REGEX in CMakeLists.txt)."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        m = re.search(r'set\(ORV_MODEL_HOT_REGEX "([^"]*)"', f.read())
+    return re.compile(m.group(1)) if m else None
+
+
 # GCC gives a macro's locations without a column.
 LOCATION = re.compile(r"^(/[^:]+\.cpp):(\d+):(?:\d+:)? (error|warning|note): (.*)$")
 # GCC only warns when a later file redefines a macro (clang's sanitizer build
@@ -67,7 +80,9 @@ def entries(build):
         for e in json.load(f):
             cmd = e.get("command") or " ".join(map(shlex.quote, e["arguments"]))
             for lib in LIBS:
-                if "CMakeFiles/%s.dir/" % lib in cmd and e["file"].endswith(".cpp"):
+                # The model's hot files are a library of their own where the
+                # rest of the model is built at another level.
+                if re.search(r"CMakeFiles/%s(hot)?\.dir/" % lib, cmd) and e["file"].endswith(".cpp"):
                     out[os.path.relpath(e["file"], ROOT)] = (lib, e["directory"], shlex.split(cmd))
         return out
 
@@ -239,7 +254,11 @@ def main():
     first = build_entries[0]
     order = sorted(first)
     subsystem = subsystems(order, a.min_folder)
-    kind = lambda f: (first[f][0], bool(FPU.search("/" + f)), subsystem[f])
+    # A hot model file and a cold one never share a unit: the unit's level
+    # is the level of its files.
+    hot = model_hot_regex()
+    kind = lambda f: (first[f][0], bool(FPU.search("/" + f)), subsystem[f],
+                      first[f][0] == "orvmachine" and bool(hot and hot.search(f)))
     with tempfile.TemporaryDirectory() as tmp:
         cache_path = os.path.join(a.builds[0], "unity-names.json")
         try:

@@ -18,12 +18,10 @@
 namespace sim {
 
 // Pixels of two pictures of n pixels each whose colours (the low 24 bits)
-// differ.
-ORV_PLAIN_LINE inline size_t differing_pixels(const uint32_t* a, const uint32_t* b, size_t n) {
-  size_t d = 0;
-  for (size_t i = 0; i < n; ++i) d += ((a[i] ^ b[i]) & 0xFFFFFF) != 0;
-  return d;
-}
+// differ.  Out of line (sim/gpu/display/dce_scanout.cpp), in a file that is
+// always optimised: the comparisons of the board rows call it from files
+// the sanitizer build compiles at -O0.
+size_t differing_pixels(const uint32_t* a, const uint32_t* b, size_t n);
 
 // The same for two pictures as vectors: the pixels one has and the other
 // lacks count as differing.

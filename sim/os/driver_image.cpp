@@ -73,7 +73,7 @@ ORV_PLAIN_LOOP void zero_bytes(volatile unsigned char* to, size_t n) {
 // Before main: the driver has no dynamic initialisers, so its data is still
 // exactly what the program file holds.
 [[gnu::constructor]] void save_driver_image() {
-  if (!__start_orv_driver_data || __stop_orv_driver_data <= __start_orv_driver_data) return;
+  if (!__start_orv_driver_data || +__stop_orv_driver_data <= +__start_orv_driver_data) return;
   const size_t n = size_t(__stop_orv_driver_data - __start_orv_driver_data);
   g_data_image = static_cast<unsigned char*>(malloc(n));
   if (!g_data_image) return;
@@ -86,7 +86,7 @@ ORV_PLAIN_LOOP void zero_bytes(volatile unsigned char* to, size_t n) {
 void driver_image_restore() {
   if (g_data_image)
     copy_bytes(reinterpret_cast<unsigned char*>(__start_orv_driver_data), g_data_image, g_data_bytes);
-  if (__start_orv_driver_bss && __stop_orv_driver_bss > __start_orv_driver_bss)
+  if (__start_orv_driver_bss && +__stop_orv_driver_bss > +__start_orv_driver_bss)
     zero_bytes(reinterpret_cast<unsigned char*>(__start_orv_driver_bss),
                size_t(__stop_orv_driver_bss - __start_orv_driver_bss));
 }

@@ -921,6 +921,12 @@ void compose_dce_cursor(Gpu& gpu_, ScanoutPicture& pic, const CursorState& cur) 
   }
 }
 
+ORV_PLAIN_LINE size_t differing_pixels(const uint32_t* a, const uint32_t* b, size_t n) {
+  size_t d = 0;
+  for (size_t i = 0; i < n; ++i) d += ((a[i] ^ b[i]) & 0xFFFFFF) != 0;
+  return d;
+}
+
 // Copied from a block of zeros in runs: a copy of plain words from a pointer
 // range is a memmove at any optimisation, where a fill is a loop.
 std::vector<uint32_t> zeroed_pixels(size_t n) {
