@@ -9,7 +9,7 @@
 # tests run in host-asan and i386, and the boots compare the image against the
 # i386 build's orvsim (the image's word size and kernel base; natively where
 # the kernel runs 32-bit programs, else under qemu-i386).
-# Each fuzz target runs FUZZ_SECONDS (default here 2) from its seed corpus,
+# Each fuzz target runs FUZZ_SECONDS (default here 5) from its seed corpus,
 # without the listing of functions reached; scripts/fuzz.sh alone runs the
 # long bound and lists them.
 # In host-asan every benchmark runs once, side by side, each bounded in time
@@ -78,7 +78,7 @@ if [ "$all" -eq 1 ]; then
 else
   presets=${ORV_PRESETS:-"image host-asan i386"}
 fi
-export FUZZ_SECONDS=${FUZZ_SECONDS:-2}
+export FUZZ_SECONDS=${FUZZ_SECONDS:-5}
 # The listing of functions reached is for the long runs of scripts/fuzz.sh.
 export FUZZ_COVERAGE=${FUZZ_COVERAGE:-0}
 # The GCC check beside the other phases (see above).

@@ -47,8 +47,8 @@ struct Board {
 // check samples each start-up evenly (ORV_FAULT_SWEEP=all tries every
 // allocation); the placed failures below hit the paths that drift.
 const Board kBoards[] = {
-    {"si", "1002:6798", 6},     {"cik", "1002:6649", 6}, {"vi", "1002:67df", 16},
-    {"soc15", "1002:687f", 16}, {"nv", "1002:731f", 16}, {"dcn21", "1002:15e7", 8},
+    {"si", "1002:6798", 12},    {"cik", "1002:6649", 12}, {"vi", "1002:67df", 32},
+    {"soc15", "1002:687f", 32}, {"nv", "1002:731f", 32},  {"dcn21", "1002:15e7", 16},
 };
 
 // Each boot runs on for 20 s of its own time, so that the workers the
