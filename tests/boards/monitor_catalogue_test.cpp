@@ -115,6 +115,7 @@ TEST(Catalogue, a_monitor_plugged_brings_its_own_receiver_with_nothing_of_the_on
   struct Case {
     const char* before;
     const char* after;
+    bool pulled;       // the one before is unplugged first (else the new one goes straight in)
     bool hub;          // a branch answers on the line
     bool receiver;     // a DisplayPort receiver answers on the AUX channel
     uint8_t mst_cap;   // DPCD 0x021
@@ -122,13 +123,15 @@ TEST(Catalogue, a_monitor_plugged_brings_its_own_receiver_with_nothing_of_the_on
     bool ddc_edid;     // the line's EDID EEPROM holds one (a hub's monitors answer behind its ports)
   };
   const Case cases[] = {
-      {"DP-1=hub:fhd,sxga", "DP-1=fhd", false, true, 0x00, 0x00, true},
-      {"DP-1=hub:fhd,sxga", "DP-1=dpdsc", false, true, 0x00, 0x01, true},
-      {"DP-1=hub:fhd,sxga", "DP-1=dvi-dp++1", false, false, 0x00, 0x00, true},
-      {"DP-1=hub:fhd,sxga", "DP-1=hub:sxga", true, true, 0x01, 0x00, false},
-      {"DP-1=dpdsc", "DP-1=hub:fhd,sxga", true, true, 0x01, 0x00, false},
-      {"DP-1=hdmi-dp++2", "DP-1=hub:fhd,sxga", true, true, 0x01, 0x00, false},
-      {"DP-1=dpdsc", "DP-1=dp144", false, true, 0x00, 0x00, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=fhd", true, false, true, 0x00, 0x00, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=fhd", false, false, true, 0x00, 0x00, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=dpdsc", true, false, true, 0x00, 0x01, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=dvi-dp++1", true, false, false, 0x00, 0x00, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=hub:sxga", true, true, true, 0x01, 0x00, false},
+      {"DP-1=dpdsc", "DP-1=hub:fhd,sxga", true, true, true, 0x01, 0x00, false},
+      {"DP-1=fhd", "DP-1=hub:fhd,sxga", false, true, true, 0x01, 0x00, false},
+      {"DP-1=hdmi-dp++2", "DP-1=hub:fhd,sxga", true, true, true, 0x01, 0x00, false},
+      {"DP-1=dpdsc", "DP-1=dp144", true, false, true, 0x00, 0x00, true},
   };
   auto plug = [](sim::Gpu& gpu, const char* text) {
     fx::ScenarioPlug p;
@@ -142,7 +145,7 @@ TEST(Catalogue, a_monitor_plugged_brings_its_own_receiver_with_nothing_of_the_on
     fx::MatrixBoot b;
     ASSERT_TRUE(fx::find_boot(board, &b)) << board;
     for (const Case& k : cases) {
-      const std::string what = std::string(board) + ": " + k.before + " then " + k.after;
+      const std::string what = std::string(board) + ": " + k.before + (k.pulled ? " pulled, then " : " then ") + k.after;
       sim::GpuConfig g;
       g.device_id = b.device;
       g.memory_type = b.memory_type;
@@ -158,8 +161,12 @@ TEST(Catalogue, a_monitor_plugged_brings_its_own_receiver_with_nothing_of_the_on
         rx->dpcd[0x101] = 0x84;
         rx->dpcd[0x160] = 0x01;
       }
-      ASSERT_TRUE(sim::unplug_monitor(gpu, "DP-1")) << what;
-      EXPECT_EQ(gpu.mst_hub(line), nullptr) << what << ": the hub left with its cable";
+      if (k.pulled) {
+        ASSERT_TRUE(sim::unplug_monitor(gpu, "DP-1")) << what;
+        EXPECT_EQ(gpu.mst_hub(line), nullptr) << what << ": the hub left with its cable";
+        // Nothing on the line still points into the branch that left.
+        if (sim::DpSink* rx = gpu.dp_receiver(line)) EXPECT_FALSE(bool(rx->on_write)) << what;
+      }
       plug(gpu, k.after);
       EXPECT_EQ(gpu.mst_hub(line) != nullptr, k.hub) << what;
       sim::DpSink* rx = gpu.dp_receiver(line);
