@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string.h>
 
+#include <utility>
+
 #include "include/drm/drm_dp_helper.h"
 
 namespace sim {
@@ -146,6 +148,16 @@ void set_up_dp_monitor(DpSink& sink, EdidEeprom& edid, bool edp) {
 
 void DpSink::load(uint32_t address, const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i < bytes.size() && address + i < kDpcdSize; ++i) dpcd[address + i] = bytes[i];
+}
+
+void DpSink::replace_receiver() {
+  DpSink fresh;
+  fresh.trace = std::move(trace);
+  fresh.training_trace = std::move(training_trace);
+  fresh.clock = std::move(clock);
+  fresh.powered = std::move(powered);
+  fresh.i2c_ = std::move(i2c_);
+  *this = std::move(fresh);
 }
 
 int DpSink::count_requests(uint8_t request) const {

@@ -114,6 +114,12 @@ class DpSink {
   static constexpr uint32_t kDpcdDscCaps = 0x060, kDpcdDscEnable = 0x160;
   bool dsc_decoding() const { return dsc_at_training_; }
   void load(uint32_t address, const std::vector<uint8_t>& bytes);
+  // Another monitor's receiver on the connector: every register, the
+  // branch, decoder and link state, the callbacks and the fault knobs of
+  // the one before are gone.  What belongs to the connector stays: the
+  // line's I2C devices (its EDID EEPROM), the clock, an eDP panel's power,
+  // and the traces of what went over the AUX pair.
+  void replace_receiver();
 
   // Bytes the I2C side moves per transaction at most (a sink with a small
   // buffer answers I2C reads and writes in part).

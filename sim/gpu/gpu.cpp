@@ -1093,6 +1093,12 @@ DpMstBranch* Gpu::attach_mst_hub(size_t line, int hpd_pin) {
   return mst_hubs_[line].get();
 }
 
+void Gpu::detach_mst_hub(size_t line) {
+  if (line >= 6 || !mst_hubs_[line]) return;
+  if (DpSink* rx = dp_receiver(line)) rx->on_write = nullptr;
+  mst_hubs_[line].reset();
+}
+
 DpSink* Gpu::new_mst_port_sink() {
   mst_port_sinks_.push_back(std::make_unique<DpSink>());
   DpSink* s = mst_port_sinks_.back().get();

@@ -470,6 +470,10 @@ class Gpu : public PciFunction, private MmioHandler {
   // when the line has no DP receiver.
   DpMstBranch* attach_mst_hub(size_t line, int hpd_pin);
   DpMstBranch* mst_hub(size_t line) { return line < 6 ? mst_hubs_[line].get() : nullptr; }
+  // The hub on a DDC line leaves with its cable: its ports and what they
+  // carried are gone, and the line's receiver is no branch any more
+  // (nothing answers sideband messages).
+  void detach_mst_hub(size_t line);
   // A DP 1.2 receiver for the monitor on a hub's port (its DPCD, which the
   // hub reads and writes for the source), owned by the GPU.
   DpSink* new_mst_port_sink();

@@ -106,6 +106,82 @@ TEST(Catalogue, the_dsc_monitor_brings_its_dsc_caps_and_takes_them_along) {
   }
 }
 
+// A monitor plugged into a DisplayPort connector brings its own receiver,
+// whatever was there before: no hub's branch or MST capability, none of the
+// monitor before's DSC capabilities, nothing the source wrote to the
+// receiver before (MST enable, link settings, DSC enable), and under a hub
+// no adaptor's monitor answering on the DDC wires.  A DCE and a DCN board.
+TEST(Catalogue, a_monitor_plugged_brings_its_own_receiver_with_nothing_of_the_one_before) {
+  struct Case {
+    const char* before;
+    const char* after;
+    bool pulled;       // the one before is unplugged first (else the new one goes straight in)
+    bool hub;          // a branch answers on the line
+    bool receiver;     // a DisplayPort receiver answers on the AUX channel
+    uint8_t mst_cap;   // DPCD 0x021
+    uint8_t dsc_cap;   // DPCD 0x060
+    bool ddc_edid;     // the line's EDID EEPROM holds one (a hub's monitors answer behind its ports)
+  };
+  const Case cases[] = {
+      {"DP-1=hub:fhd,sxga", "DP-1=fhd", true, false, true, 0x00, 0x00, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=fhd", false, false, true, 0x00, 0x00, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=dpdsc", true, false, true, 0x00, 0x01, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=dvi-dp++1", true, false, false, 0x00, 0x00, true},
+      {"DP-1=hub:fhd,sxga", "DP-1=hub:sxga", true, true, true, 0x01, 0x00, false},
+      {"DP-1=dpdsc", "DP-1=hub:fhd,sxga", true, true, true, 0x01, 0x00, false},
+      {"DP-1=fhd", "DP-1=hub:fhd,sxga", false, true, true, 0x01, 0x00, false},
+      {"DP-1=hdmi-dp++2", "DP-1=hub:fhd,sxga", true, true, true, 0x01, 0x00, false},
+      {"DP-1=dpdsc", "DP-1=dp144", true, false, true, 0x00, 0x00, true},
+  };
+  auto plug = [](sim::Gpu& gpu, const char* text) {
+    fx::ScenarioPlug p;
+    std::string why;
+    EXPECT_TRUE(fx::parse_plug(text, &p, &why)) << text << ": " << why;
+    const std::string on = p.hub.empty() ? sim::plug_monitor(gpu, p.connector, p.monitor)
+                                         : sim::plug_hub(gpu, p.connector, p.hub);
+    EXPECT_EQ(on, p.connector) << text;
+  };
+  for (const char* board : {"VIVUR_6920_dc_DP", "VEZUDO_DURO_164D_dc_DP"}) {
+    fx::MatrixBoot b;
+    ASSERT_TRUE(fx::find_boot(board, &b)) << board;
+    for (const Case& k : cases) {
+      const std::string what = std::string(board) + ": " + k.before + (k.pulled ? " pulled, then " : " then ") + k.after;
+      sim::GpuConfig g;
+      g.device_id = b.device;
+      g.memory_type = b.memory_type;
+      sim::Gpu gpu(g);
+      sim::BoardConnector c;
+      ASSERT_TRUE(sim::find_board_connector(gpu.profile().chip, "DP-1", &c)) << what;
+      const size_t line = size_t(c.ddc_line);
+      plug(gpu, k.before);
+      // What the source left in the receiver it drove.
+      if (sim::DpSink* rx = gpu.dp_receiver(line)) {
+        rx->dpcd[0x111] = 0x07;
+        rx->dpcd[0x100] = 0x14;
+        rx->dpcd[0x101] = 0x84;
+        rx->dpcd[0x160] = 0x01;
+      }
+      if (k.pulled) {
+        ASSERT_TRUE(sim::unplug_monitor(gpu, "DP-1")) << what;
+        EXPECT_EQ(gpu.mst_hub(line), nullptr) << what << ": the hub left with its cable";
+        // Nothing on the line still points into the branch that left.
+        if (sim::DpSink* rx = gpu.dp_receiver(line)) EXPECT_FALSE(bool(rx->on_write)) << what;
+      }
+      plug(gpu, k.after);
+      EXPECT_EQ(gpu.mst_hub(line) != nullptr, k.hub) << what;
+      sim::DpSink* rx = gpu.dp_receiver(line);
+      ASSERT_NE(rx, nullptr) << what;
+      EXPECT_EQ(rx->attached, k.receiver) << what;
+      EXPECT_EQ(bool(rx->on_write), k.hub) << what << ": only a branch watches the source's writes";
+      EXPECT_EQ(rx->dpcd[0x021], k.mst_cap) << what;
+      EXPECT_EQ(rx->dpcd[0x060], k.dsc_cap) << what;
+      const std::vector<uint8_t> written = {rx->dpcd[0x111], rx->dpcd[0x100], rx->dpcd[0x101], rx->dpcd[0x160]};
+      EXPECT_EQ(written, (std::vector<uint8_t>{0, 0, 0, 0})) << what;
+      EXPECT_EQ(!gpu.ddc(line).eeprom.data.empty(), k.ddc_edid) << what;
+    }
+  }
+}
+
 // --- malformed EDIDs ----------------------------------------------------------------------------
 
 fx::Bytes fhd_base() {

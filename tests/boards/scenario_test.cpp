@@ -442,6 +442,46 @@ std::string boot_param_name(const ::testing::TestParamInfo<std::string>& i) { re
 
 INSTANTIATE_TEST_SUITE_P(Boards, LegacyDpUnplug, ::testing::ValuesIn(legacy_dp_boots()), boot_param_name);
 
+// The desktop at 2560x1440 on a DisplayPort monitor, which is swapped for a
+// DVI monitor behind a type 1 DP++ adaptor (165 MHz): restoring the old
+// setting on the new sink is refused because the sink cannot carry the mode
+// (-EINVAL, not a shortage of memory); the connector stays dark until the
+// next request, which lights the monitor.  Every Display Core generation.
+class RefusedRestore : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RefusedRestore, a_mode_the_swapped_in_sink_cannot_carry_is_refused_and_waits_for_the_next_request) {
+  using K = fx::ScenarioEvent::Kind;
+  for (bool next_request : {false, true}) {
+    fx::Scenario s;
+    ASSERT_TRUE(fx::find_boot(GetParam(), &s.boot)) << GetParam();
+    const std::string dp = s.boot.connector;
+    s.plugs = {{dp, sim::MonitorModel::Dp144}};
+    s.events = {{300, K::Mode, "", sim::MonitorModel::Fixture, 2560, 1440, 0},
+                {1000, K::Swap, dp, sim::MonitorModel::DviAdaptor}};
+    if (next_request) s.events.push_back({1500, K::Mode, "", sim::MonitorModel::Fixture, 1920, 1080, 60});
+    const fx::ScenarioOutcome o = fx::run_scenario(s);
+    ASSERT_FALSE(o.boot.hung) << o.boot.board;
+    const std::string replay = " (replay: " + fx::scenario_command(s) + ")";
+    std::vector<std::string> restores;
+    std::istringstream lines(o.boot.board);
+    for (std::string l; std::getline(lines, l);)
+      if (l.find("Restoring old state failed") != l.npos) restores.push_back(l.substr(l.find("] ") + 2));
+    EXPECT_EQ(restores, std::vector<std::string>{"*ERROR* Restoring old state failed with -22"}) << replay;
+    ASSERT_EQ(o.screens.size(), 1u) << replay;
+    EXPECT_EQ(o.screens[0].verdict(), next_request ? "1920x1080 exact" : "dark: no output drives it") << replay;
+    EXPECT_EQ(o.answers, std::vector<int32_t>(next_request ? 2 : 1, 0)) << replay;
+    EXPECT_EQ(o.timeouts, std::vector<std::string>{}) << replay;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Generations, RefusedRestore,
+                         ::testing::Values("VEZIZU_6780_dc_DP", "ZUVADIV_6640_dc_DP", "VIVUR_6920_dc_DP",
+                                           "ZOROV_694C_dc_DP", "ZEDA10_6860_dc_DP", "DADED_15DD_dc_DP",
+                                           "ZIZA10_7310_dc_DP", "VAZEZI_15E7_dc_DP", "ZIZA12_7360_dc_DP",
+                                           "VEROZUD_163F_dc_DP", "DARA_ZUDIVEVO_73C0_dc_DP",
+                                           "REDIZAV_UZUVIVEZ_73E0_dc_DP", "DORIV_UROV_7420_dc_DP",
+                                           "VEZUDO_DURO_164D_dc_DP"));
+
 // A stream behind an MST hub reaches the port its time slots are given to,
 // and that port's monitor judges it by its own EDID as a monitor on the
 // connector would: the monitor on port 1 (the desktop's) goes out of range

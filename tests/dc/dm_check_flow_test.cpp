@@ -239,8 +239,10 @@ TEST_F(DmCheck, abm_or_scaling_change_retimes_crtc) {
       EXPECT_EQ(drm_atomic_get_new_plane_state(t->state, crtc(0)->primary) != nullptr, c.retimed) << c.name;
       EXPECT_EQ(has_line(lines_since(from), "dm_update_crtc_state: Failed to create new stream for crtc"), c.retimed)
           << c.name;
-      // Without a change the kept stream fails the rig's validation.
-      EXPECT_EQ(r, c.retimed ? -ENOMEM : -EINVAL) << c.name;
+      // The new stream is refused by the rig's timing check, and without a
+      // change the kept stream fails the rig's validation: both are refused
+      // modes, not a shortage of memory.
+      EXPECT_EQ(r, -EINVAL) << c.name;
       EXPECT_EQ(ck.adds, 0) << c.name;
       EXPECT_EQ(ck.removes, c.retimed ? 1 : 0) << c.name;
       end(t);

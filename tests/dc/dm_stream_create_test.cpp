@@ -518,6 +518,48 @@ TEST_F(DmStreamTest, hdmi_4k60_refused_by_the_encoder_is_retried_once_in_420) {
   EXPECT_FALSE(conn->force_yuv420_output);
 }
 
+// Why no stream came back: a mode the Display Core refuses on this sink at
+// every depth (and in 4:2:0) is -EINVAL; a stream or sink that could not be
+// built is -ENOMEM.  A stream leaves the caller's value alone.
+TEST_F(DmStreamTest, no_stream_says_whether_the_mode_was_refused_or_not_built) {
+  struct Case {
+    const char* name;
+    bool timing_ok;
+    u32 max_phy_khz;
+    bool link;
+    bool memory;
+    bool stream;
+    int error;
+  };
+  const Case cases[] = {
+      {"taken", true, 0, true, true, true, 1},
+      {"timing refused at every depth", false, 0, true, true, false, -EINVAL},
+      {"encoder refuses, 4:2:0 too", true, 1, true, true, false, -EINVAL},
+      {"no link for a virtual sink", true, 0, false, true, false, -ENOMEM},
+      {"no memory for the sink", true, 0, true, false, false, -ENOMEM},
+  };
+  const drm_display_mode m = dmsc::xga60();
+  for (const Case& c : cases) {
+    dmsc::knobs.timing_ok = c.timing_ok;
+    dmsc::knobs.max_phy_khz = c.max_phy_khz;
+    conn->dc_link = c.link ? &link : nullptr;
+    int error = 1;
+    dc_stream_state* stream = nullptr;
+    machine.run_program([&] {
+      if (!c.memory) {
+        machine.faults().fail_alloc_at = 0;
+        machine.faults().fail_alloc_count = 1ll << 40;
+      }
+      stream = create_validate_stream_for_sink(conn.get(), &m, nullptr, nullptr, &error);
+      machine.faults().fail_alloc_at = -1;
+    });
+    EXPECT_EQ(stream != nullptr, c.stream) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+    if (stream) release(stream);
+  }
+  conn->dc_link = &link;
+}
+
 TEST_F(DmStreamTest, mode_check_refuses_scan_doubling_and_missing_sinks) {
   struct Case {
     u32 flags;

@@ -241,12 +241,15 @@ int dm_update_crtc_state(zeduve_display_manager* dm, drm_atomic_state* state, dr
     drm_connector_state* new_con_state = drm_atomic_get_connector_state(state, &aconnector->base);
     if (IS_ERR(new_con_state)) return PTR_ERR(new_con_state);
     if (drm_atomic_crtc_needs_modeset(new_crtc_state)) {
+      // A mode the sink cannot carry is refused as such (-EINVAL); only a
+      // stream that could not be built is a shortage of memory.
+      int err = -ENOMEM;
       new_stream = create_validate_stream_for_sink(aconnector, &new_crtc_state->mode,
                                                    to_dm_connector_state(new_con_state),
-                                                   to_dm_crtc_state(old_crtc_state)->stream);
+                                                   to_dm_crtc_state(old_crtc_state)->stream, &err);
       if (!new_stream) {
         DRM_DEBUG_DRIVER("%s: Failed to create new stream for crtc %d\n", "dm_update_crtc_state", crtc->base.id);
-        return -ENOMEM;
+        return err;
       }
     }
   }

@@ -288,16 +288,20 @@ dc_stream_state* create_stream_for_sink(zeduve_dm_connector* aconnector, const d
 
 dc_stream_state* create_validate_stream_for_sink(zeduve_dm_connector* aconnector, const drm_display_mode* drm_mode,
                                                  const dm_connector_state* dm_state,
-                                                 const dc_stream_state* old_stream) {
+                                                 const dc_stream_state* old_stream, int* error) {
   int requested_bpc = dm_state ? dm_state->base.max_requested_bpc : 8;
   dc_status dc_result = DC_OK;
   dc_stream_state* stream = nullptr;
   dc* dc = aconnector && aconnector->dc_link ? aconnector->dc_link->dc : nullptr;
+  // Why nothing passed: the last attempt's outcome, a refusal of the mode
+  // or a stream that could not be built.
+  int why = -ENOMEM;
 
   do {
     stream = create_stream_for_sink(aconnector, drm_mode, dm_state, old_stream, requested_bpc);
     if (!stream) {
       DRM_ERROR("Failed to create stream for sink!\n");
+      why = -ENOMEM;
       break;
     }
     dc_result = dc_validate_stream(dc, stream);
@@ -306,15 +310,17 @@ dc_stream_state* create_validate_stream_for_sink(zeduve_dm_connector* aconnector
                   drm_mode->v_display, drm_mode->clock, static_cast<int>(dc_result), dc_status_to_str(dc_result));
     dc_stream_release(stream);
     stream = nullptr;
+    why = -EINVAL;
     requested_bpc -= 2;
   } while (requested_bpc >= kMinValidationBpc);
 
   if (dc_result == DC_FAIL_ENC_VALIDATE && !aconnector->force_yuv420_output) {
     DRM_DEBUG_KMS("Retry forcing YCbCr420 encoding\n");
     aconnector->force_yuv420_output = true;
-    stream = create_validate_stream_for_sink(aconnector, drm_mode, dm_state, old_stream);
+    stream = create_validate_stream_for_sink(aconnector, drm_mode, dm_state, old_stream, &why);
     aconnector->force_yuv420_output = false;
   }
+  if (!stream && error) *error = why;
   return stream;
 }
 

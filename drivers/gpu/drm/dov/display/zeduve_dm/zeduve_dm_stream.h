@@ -46,10 +46,12 @@ dc_stream_state* create_stream_for_sink(zeduve_dm_connector* aconnector, const d
 
 // A stream the Display Core accepts: the depth is lowered two bits at a
 // time down to 6 and, after an encoder refusal, YCbCr 4:2:0 is tried once.
-// None when nothing passes.
+// None when nothing passes; then *error (when given) says why: -EINVAL
+// when the Display Core refused the mode on this sink (the link or the
+// encoder cannot carry it), -ENOMEM when a stream could not be built.
 dc_stream_state* create_validate_stream_for_sink(zeduve_dm_connector* aconnector, const drm_display_mode* drm_mode,
                                                  const dm_connector_state* dm_state,
-                                                 const dc_stream_state* old_stream);
+                                                 const dc_stream_state* old_stream, int* error = nullptr);
 
 // The connector helper's mode check: MODE_OK (0) or MODE_ERROR (-1).
 drm_mode_status zeduve_dm_connector_mode_valid(drm_connector* connector, drm_display_mode* mode);
