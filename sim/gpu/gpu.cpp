@@ -999,6 +999,12 @@ std::string Gpu::sink_dp_link_summary(int pin) const {
 
 std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
                                    const std::vector<uint8_t>& avi, const HdmiSignal* encoder) const {
+  // A native DisplayPort monitor on the pin takes no TMDS signal at all.
+  if (port == SinkPort::Hpd)
+    if (const DpSink* rx = pin_dp_receiver(n)) {
+      const std::string dp = dp_tmds_verdict(*rx);
+      if (!dp.empty()) return dp;
+    }
   const std::vector<uint8_t> edid = sink_edid(port, n);
   std::string verdict = monitor_verdict(edid, sent);
   if (!verdict.empty()) {
