@@ -131,6 +131,11 @@ struct drm_connector {
   drm_connector_force force;
   bool override_edid;
   u64 epoch_counter;
+  // The change count above as it stood when the legacy CRTC helpers last
+  // programmed this connector's path (its encoder set up for the sink seen
+  // then); a set-config finding it behind sets the mode again in full.
+  // Mode-configuration locks.
+  u64 programmed_epoch;
   u32 possible_encoders;
   drm_encoder* encoder;
   i2c_adapter* ddc;

@@ -285,4 +285,6 @@ long DpSink::transfer(uint8_t request, uint32_t address, uint8_t* buffer, size_t
   return result;
 }
 
+std::string dp_tmds_verdict(const DpSink& rx) { return rx.attached ? "TMDS on a DisplayPort input" : ""; }
+
 }  // namespace sim

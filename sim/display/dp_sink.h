@@ -196,4 +196,11 @@ std::string dp_dsc_summary(const DpSink& sink, const DpStream& s);
 // and link training that locks once the source drives voltage swing 1.
 void set_up_dp_monitor(DpSink& sink, EdidEeprom& edid, bool edp);
 
+// What a DisplayPort receiver makes of a TMDS signal (a DVI or HDMI encoder
+// driving its connector's main-link pins, as a DP++ adaptor would take):
+// nothing, its input locks only to a DisplayPort main link, so the monitor
+// stays dark.  Empty while no receiver is attached (the monitor pulled, or
+// an adaptor in its place, which takes the TMDS signal).
+std::string dp_tmds_verdict(const DpSink& sink);
+
 }  // namespace sim

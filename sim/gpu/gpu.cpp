@@ -798,14 +798,11 @@ void Gpu::add_dce8() {
   dce_events_ = std::make_unique<DceIrqModel>(*this);
   // The DCE 8 to 11 engines carry the display microcontroller, running from
   // power on (the driver loads no image for it on these chips); the Display
-  // Core sends it a panel's PSR and backlight commands.
+  // Core sends it a panel's PSR and backlight commands.  The DCE 6 engines
+  // have none: nothing answers at its registers.
   if (profile_.family == GpuFamily::CIK || profile_.family == GpuFamily::VI) {
     dce_dmcu_ = std::make_unique<DceDmcuModel>(regs_);
     dce_dmcu_->set_state(orv::regs::dce11_dmcu::DMCU_RUNNING);
-  } else if (profile_.family == GpuFamily::SI) {
-    // The DCE 6 engines have none: its status reads held in reset, so no
-    // command waits on a mailbox that nothing empties.
-    regs_.set_reset(orv::regs::dce11_dmcu::mmDMCU_STATUS * 4, orv::regs::dce11_dmcu::UC_IN_RESET.mask);
   }
   // Only the DCE 11.0 engine (the CZ APUs) has the frame-buffer compressor.
   if (profile_.chip == orv::CHIP_ZOZEDEZ || profile_.chip == orv::CHIP_RERADO)
@@ -999,6 +996,12 @@ std::string Gpu::sink_dp_link_summary(int pin) const {
 
 std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
                                    const std::vector<uint8_t>& avi, const HdmiSignal* encoder) const {
+  // A native DisplayPort monitor on the pin takes no TMDS signal at all.
+  if (port == SinkPort::Hpd)
+    if (const DpSink* rx = pin_dp_receiver(n)) {
+      const std::string dp = dp_tmds_verdict(*rx);
+      if (!dp.empty()) return dp;
+    }
   const std::vector<uint8_t> edid = sink_edid(port, n);
   std::string verdict = monitor_verdict(edid, sent);
   if (!verdict.empty()) {

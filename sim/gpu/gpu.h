@@ -409,7 +409,8 @@ class Gpu : public PciFunction, private MmioHandler {
   // line no EDID.
   enum class SinkPort { Hpd, Panel, Dac };
   std::vector<uint8_t> sink_edid(SinkPort port, int n) const;
-  // The whole verdict of that sink on a timing it receives over TMDS: the
+  // The whole verdict of that sink on a timing it receives over TMDS: none
+  // from a native DisplayPort monitor on the pin (dp_tmds_verdict), else the
   // EDID's timings, then, for an HDMI sink, its SCDC registers (on the
   // path's DDC line) and the AVI infoframe `avi` (empty: none sent).
   // `encoder`, when given, is what the source's HDMI encoder runs

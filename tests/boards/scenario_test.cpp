@@ -481,6 +481,41 @@ INSTANTIATE_TEST_SUITE_P(Generations, RefusedRestore,
                                            "VEROZUD_163F_dc_DP", "DARA_ZUDIVEVO_73C0_dc_DP",
                                            "REDIZAV_UZUVIVEZ_73E0_dc_DP", "DORIV_UROV_7420_dc_DP",
                                            "VEZUDO_DURO_164D_dc_DP"));
+// A television swapped in for a DVI monitor on a legacy-path board gets
+// HDMI at the next request for the desktop's size, and with it the audio
+// its EDID offers: the row names the link, this holds what the sink hears
+// (on every legacy generation's scenario board).
+std::vector<std::string> tv_after_fhd_rows() {
+  std::vector<std::string> v;
+  const std::string tail = "_tv_after_fhd";
+  for (const fx::Scenario& s : fx::scenario_rows())
+    if (s.name.size() > tail.size() && !s.name.compare(s.name.size() - tail.size(), tail.size(), tail))
+      v.push_back(s.name);
+  return v;
+}
+
+class LegacySinkSwap : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LegacySinkSwap, a_television_after_a_dvi_monitor_gets_hdmi_and_its_audio) {
+  fx::Scenario s;
+  ASSERT_TRUE(fx::find_scenario(GetParam(), &s));
+  ASSERT_FALSE(s.plugs.empty());
+  std::string audio;
+  s.inspect = [&](sim::Machine&, sim::Gpu& gpu) {
+    sim::BoardConnector c;
+    if (sim::find_board_connector(gpu.profile().chip, s.plugs[0].connector, &c))
+      audio = gpu.sink_audio_summary(c.hpd_pin);
+  };
+  const fx::ScenarioOutcome o = fx::run_scenario(s);
+  ASSERT_FALSE(o.boot.hung) << o.boot.board;
+  const std::string replay = " (replay: " + fx::scenario_command(s) + ")";
+  EXPECT_EQ(o.answers, std::vector<int32_t>{0}) << replay;
+  ASSERT_EQ(o.screens.size(), 1u) << replay;
+  EXPECT_EQ(o.screens[0].verdict_with_link(), "1920x1080 exact over HDMI 148.50 MHz, 8 bpc RGB") << replay;
+  EXPECT_EQ(audio, "LPCM 2ch 32-48 kHz, AC-3 6ch 32-48 kHz; packets flow") << replay;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LegacySinkSwap, ::testing::ValuesIn(tv_after_fhd_rows()), boot_param_name);
 
 // A stream behind an MST hub reaches the port its time slots are given to,
 // and that port's monitor judges it by its own EDID as a monitor on the

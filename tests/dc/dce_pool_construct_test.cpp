@@ -96,10 +96,13 @@ TEST_F(DcePoolTest, each_generation_builds_its_blocks_counts_and_capabilities) {
       EXPECT_EQ(pool->clock_sources[k]->id, c.first_pll_id + k);
       EXPECT_FALSE(pool->clock_sources[k]->dp_clk_src);
     }
-    EXPECT_NE(pool->dmcu, nullptr);
-    EXPECT_NE(pool->abm, nullptr);
+    // DCE 6.x has no display microcontroller: no DMCU, and no ABM, which
+    // is the DMCU's.
+    const bool dmcu = c.g != G60 && c.g != G61 && c.g != G64;
+    EXPECT_EQ(pool->dmcu != nullptr, dmcu);
+    EXPECT_EQ(pool->abm != nullptr, dmcu);
     EXPECT_NE(pool->irqs, nullptr);
-    EXPECT_EQ(pool->dmcu->link_hooks, &orv::dce_pool_dmcu_link_hooks);
+    if (dmcu) EXPECT_EQ(pool->dmcu->link_hooks, &orv::dce_pool_dmcu_link_hooks);
     EXPECT_EQ(pool->audio_count, static_cast<u32>(pool->res_cap->num_audio < 6 ? pool->res_cap->num_audio : 6));
     EXPECT_EQ(bios.base.regs->bios_scratch_3, rr::mmBIOS_SCRATCH_3);
 

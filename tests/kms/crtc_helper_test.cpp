@@ -216,6 +216,35 @@ TEST_F(CrtcHelperTest, set_config_chooses_base_update_or_full_mode_set) {
   });
 }
 
+// A sink that changed on a connector of the request since its path was
+// programmed (the probe helpers raise the change count on a status or EDID
+// change) needs its encoder set up again: a full mode set even for the same
+// mode and a framebuffer of the same format, and only once.  A change on a
+// connector the request does not name, or a failed attempt, leaves the
+// decision to the next request.
+TEST_F(CrtcHelperTest, another_sink_on_the_connector_is_a_full_mode_set_once) {
+  on_board([&] {
+    up_legacy();
+    ASSERT_EQ(set(0, fb_x[0], &m1080, {0}), 0);
+    ld->connector[1].epoch_counter++;   // not in the request
+    ASSERT_EQ(set(0, fb_x[1], &m1080, {0}), 0);
+    EXPECT_EQ(hl.calls, (std::vector<std::string>{"crtc_base0:0,0"}));
+
+    ld->connector[0].epoch_counter += 2;   // pulled, and another monitor plugged
+    hl.fail_crtc_mode_set = true;
+    EXPECT_EQ(set(0, fb_x[0], &m1080, {0}), -EINVAL);
+    hl.fail_crtc_mode_set = false;
+    ASSERT_EQ(set(0, fb_x[0], &m1080, {0}), 0);
+    EXPECT_TRUE(called("crtc_mode_set0:1920x1080@0,0"));
+    EXPECT_TRUE(called("enc_mode_set0"));
+    EXPECT_EQ(ld->crtc[0].primary->fb, fb_x[0]);
+
+    ASSERT_EQ(set(0, fb_x[1], &m1080, {0}), 0);
+    EXPECT_EQ(hl.calls, (std::vector<std::string>{"crtc_base0:0,0"}));
+    down_legacy();
+  });
+}
+
 TEST_F(CrtcHelperTest, connector_in_dpms_off_forces_full_mode_set_and_comes_back_on) {
   on_board([&] {
     up_legacy();

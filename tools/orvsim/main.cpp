@@ -92,6 +92,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -601,7 +602,7 @@ int run_scenario(const options& o) {
     std::printf("--- orvsim: %s\n", fx::scenario_command(s).c_str());
     for (const fx::ScreenView& v : out.screens)
       std::printf("--- orvsim: monitor %s on %s: %s\n", sim::monitor_model_name(v.monitor), v.connector.c_str(),
-                  v.verdict().c_str());
+                  v.verdict_with_link().c_str());
     // The driver names an MST monitor's output by its own connector (DP-2,
     // DP-3, ...): say which monitor that is.
     std::string desktop = out.desktop.empty() ? "none" : out.desktop;
@@ -843,11 +844,18 @@ int main(int argc, char** argv) {
     std::printf("--- orvsim: SMC state switches: %u\n", smc->switches());
   }
   // Each DisplayPort receiver's link training: the lane count and rate of
-  // every attempt, the patterns the source sent and how it ended.
-  for (size_t line = 0; gpu && line < gpu->ddc_lines(); ++line)
-    if (sim::DpSink* sink = gpu->dp_receiver(line))
-      for (const std::string& t : sink->training_summary())
-        std::printf("--- orvsim: DP link training on DDC line %zu: %s\n", line, t.c_str());
+  // every attempt, the patterns the source sent and how it ended.  Only the
+  // receivers the board has (looking makes none: a receiver made on another
+  // line would answer there as a DisplayPort monitor).
+  std::vector<int> trained_lines;
+  for (const sim::BoardConnector& c : gpu ? sim::board_connectors(gpu->profile().chip) : std::vector<sim::BoardConnector>{})
+    if (c.hpd_pin >= 0 && c.ddc_line >= 0 &&
+        std::find(trained_lines.begin(), trained_lines.end(), c.ddc_line) == trained_lines.end())
+      if (const sim::DpSink* sink = gpu->pin_dp_receiver(c.hpd_pin)) {
+        trained_lines.push_back(c.ddc_line);
+        for (const std::string& t : sink->training_summary())
+          std::printf("--- orvsim: DP link training on DDC line %d: %s\n", c.ddc_line, t.c_str());
+      }
   if (sim::DceIrqModel* events = gpu ? gpu->dce_events() : nullptr)
     std::printf("--- orvsim: display events: %llu vectors through the interrupt ring\n",
                 static_cast<unsigned long long>(events->vectors()));

@@ -116,6 +116,7 @@ int drm_connector_init_common(drm_device* dev, drm_connector* connector, const d
   connector->edid_blob_ptr = nullptr;
   connector->tile_blob_ptr = nullptr;
   connector->epoch_counter = 0;
+  connector->programmed_epoch = 0;
   connector->status = connector_status_unknown;
   connector->display_info.panel_orientation = DRM_MODE_PANEL_ORIENTATION_UNKNOWN;
   drm_connector_get_cmdline_mode(connector);

@@ -95,6 +95,22 @@ void drm_crtc_helper_disable_unused(drm_device* dev) {
   drm_modeset_unlock_all(dev);
 }
 
+namespace {
+
+// Every connector routed to this CRTC now has its path programmed for the
+// sink it reports: keep that sink's change count.
+void note_programmed_sinks(drm_crtc* crtc) {
+  drm_connector_list_iter iter;
+  drm_connector* connector;
+  drm_connector_list_iter_begin(crtc->dev, &iter);
+  drm_for_each_connector_iter(connector, &iter) {
+    if (connector->encoder && connector->encoder->crtc == crtc) connector->programmed_epoch = connector->epoch_counter;
+  }
+  drm_connector_list_iter_end(&iter);
+}
+
+}  // namespace
+
 bool drm_crtc_helper_set_mode(drm_crtc* crtc, drm_display_mode* mode, int x, int y, drm_framebuffer* old_fb) {
   drm_device* dev = crtc->dev;
   const drm_crtc_helper_funcs* crtc_funcs = drm_crtc_helper_funcs_of(crtc);
@@ -172,6 +188,7 @@ bool drm_crtc_helper_set_mode(drm_crtc* crtc, drm_display_mode* mode, int x, int
     if (funcs && funcs->commit) funcs->commit(encoder);
   }
   drm_calc_timestamping_constants(crtc, &crtc->hwmode);
+  note_programmed_sinks(crtc);
 
 done:
   drm_mode_destroy(dev, adjusted_mode);
@@ -316,6 +333,14 @@ int drm_crtc_helper_set_config(drm_mode_set* set, drm_modeset_acquire_ctx*) {
         if (!new_encoder) failed = true;
         if (connector->dpms != kDpmsOn) {
           DRM_DEBUG_KMS("connector dpms not on, full mode switch\n");
+          mode_changed = true;
+        }
+        // Another sink came since the path was programmed (a monitor
+        // swapped, or pulled and plugged back): its encoder must be set up
+        // for this one's signalling (DVI, HDMI with audio, DisplayPort),
+        // which a base update would leave as it was.
+        if (connector->epoch_counter != connector->programmed_epoch) {
+          DRM_DEBUG_KMS("[CONNECTOR:%d:%s] sink changed, full mode switch\n", connector->base.id, connector->name);
           mode_changed = true;
         }
       }

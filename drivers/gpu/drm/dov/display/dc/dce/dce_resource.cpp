@@ -558,19 +558,25 @@ bool dce_pool_create_clock_sources(resource_pool* pool, dc_context* ctx, const d
 }
 
 bool dce_pool_create_dmcu_abm_irq(resource_pool* pool, dc_context* ctx, const dce_pool_desc* desc) {
-  pool->dmcu = dce_dmcu_create(ctx, &kDmcuRegs, &kDmcuShift, &kDmcuMask);
-  if (!pool->dmcu) {
-    DRM_ERROR("DC: failed to create dmcu!\n");
-    DRM_DEBUG_DRIVER("%s():%d\n", desc->construct_name, __LINE__);
-    return false;
-  }
-  pool->dmcu->link_hooks = &dce_pool_dmcu_link_hooks;
+  // A display engine without the microcontroller has no DMCU tables, and
+  // its ABM is the DMCU's: the pool leaves both empty, and every user of
+  // them (the sequencer's start, PSR, the backlight, the clock manager's
+  // PSR wait loop, the display manager's IRAM load) goes without.
+  if (desc->dmcu) {
+    pool->dmcu = dce_dmcu_create(ctx, &kDmcuRegs, &kDmcuShift, &kDmcuMask);
+    if (!pool->dmcu) {
+      DRM_ERROR("DC: failed to create dmcu!\n");
+      DRM_DEBUG_DRIVER("%s():%d\n", desc->construct_name, __LINE__);
+      return false;
+    }
+    pool->dmcu->link_hooks = &dce_pool_dmcu_link_hooks;
 
-  pool->abm = dce_abm_create(ctx, &kAbmRegs, &kAbmShift, &kAbmMask);
-  if (!pool->abm) {
-    DRM_ERROR("DC: failed to create abm!\n");
-    DRM_DEBUG_DRIVER("%s():%d\n", desc->construct_name, __LINE__);
-    return false;
+    pool->abm = dce_abm_create(ctx, &kAbmRegs, &kAbmShift, &kAbmMask);
+    if (!pool->abm) {
+      DRM_ERROR("DC: failed to create abm!\n");
+      DRM_DEBUG_DRIVER("%s():%d\n", desc->construct_name, __LINE__);
+      return false;
+    }
   }
 
   pool->irqs = dce_pool_irq_create(ctx, desc);

@@ -68,6 +68,9 @@ struct dce_pool_desc {
   const dce_i2c_mask* i2c_mask;
   bool sw_i2c;
   dce_irq_variant irq;
+  // The generation carries the display microcontroller (DCE 8.0 on): the
+  // pool builds its DMCU and the DMCU-based ABM.  DCE 6.x has neither.
+  bool dmcu = true;
 };
 
 // --- Block creators ---------------------------------------------------------
@@ -103,7 +106,8 @@ void dce_pool_set_bios_scratch_regs(dc_context* ctx);
 // Step 4: the clock sources of the generation's scheme; false (with its
 // message) when one is missing.
 [[nodiscard]] bool dce_pool_create_clock_sources(resource_pool* pool, dc_context* ctx, const dce_pool_desc* desc);
-// Steps 5 to 7: DMCU, ABM and interrupt service.
+// Steps 5 to 7: DMCU, ABM (where the generation has them) and interrupt
+// service.
 [[nodiscard]] bool dce_pool_create_dmcu_abm_irq(resource_pool* pool, dc_context* ctx, const dce_pool_desc* desc);
 // Step 8 for one pipe: the blocks of controller `instance` at `index`.
 [[nodiscard]] bool dce_pool_create_pipe(resource_pool* pool, dc_context* ctx, const dce_pool_desc* desc,

@@ -161,6 +161,7 @@ constexpr dce_pool_desc dce6_desc(dce_version v, const char* create, const char*
   d.mi = DCE_MI_60;
   d.dce6_pixel_blocks = true;
   d.irq = DCE_IRQ_60;
+  d.dmcu = false;
   return d;
 }
 
@@ -285,7 +286,7 @@ constexpr resource_funcs kDce60Funcs = {
 
 resource_pool* alloc_pool() { return static_cast<resource_pool*>(kzalloc(sizeof(resource_pool), GFP_KERNEL)); }
 
-// Steps 4 to 7 of the pattern.
+// Steps 4 to 7 of the pattern (DCE 6.x skips 5 and 6: it has no DMCU).
 bool build_shared_blocks(resource_pool* pool, dc_context* ctx, const dce_pool_desc* desc) {
   return dce_pool_create_clock_sources(pool, ctx, desc) && dce_pool_create_dmcu_abm_irq(pool, ctx, desc);
 }
