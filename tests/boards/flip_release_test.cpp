@@ -89,6 +89,7 @@ struct Flips {
   int asked = 0, accepted = 0, events = 0;
   std::vector<long> refusals;
   bool done = false;
+  long dpms = 0;   // the DPMS request's answer
   Held before;
 };
 
@@ -107,8 +108,16 @@ void flip_until(orvtest::DisplayProgram& p, uint64_t until_ns, Flips* f) {
   }
 }
 
+// What the program does before it releases its file.
+enum class Program {
+  Flips,       // flips until kFlipsEndMs, then releases the file
+  FlipsHeld,   // the same, but keeps the file (and master) through the first code 2 request
+  DpmsOff,     // switches the desktop's display off (DPMS), keeps it so until kFlipsEndMs
+};
+
 struct Case {
   const char* name;
+  Program program;
   const char* row;        // the board and display path
   const char* plug;       // the monitors before start-up
   const char* pulled;     // pulled and plugged back three times; "" none
@@ -154,11 +163,20 @@ TEST_P(FlipsThenRelease, code_2_lights_the_desktop_and_the_memory_comes_back) {
     const uint64_t base = m.now_ns();
     for (int n = 0; n < 2; ++n) {
       programs[n] = new orvtest::DisplayProgram{m};
-      m.spawn_program([f = &f[n], &m, program = programs[n], from = base + starts[n] * 1'000'000ull] {
+      m.spawn_program([&k, f = &f[n], &m, program = programs[n], from = base + starts[n] * 1'000'000ull] {
         while (m.now_ns() < from) Delay(1);
         f->before = held(m);
-        program->open(2);
-        if (program->crtc && program->fb_ids.size() == 2) flip_until(*program, from + kFlipsEndMs * 1'000'000ull, f);
+        program->open(k.program == Program::DpmsOff ? 0 : 2);
+        const uint64_t flips_end = from + kFlipsEndMs * 1'000'000ull;
+        if (k.program == Program::DpmsOff && program->crtc) {
+          f->dpms = program->set_dpms(orv::DRM_MODE_DPMS_OFF);
+          while (m.now_ns() < flips_end) Delay(1);
+        } else if (program->crtc && program->fb_ids.size() == 2) {
+          flip_until(*program, flips_end, f);
+        }
+        // Past the first code 2 request.
+        if (k.program == Program::FlipsHeld)
+          while (m.now_ns() < flips_end + 700'000'000ull) Delay(1);
         program->close();
         f->done = true;
       });
@@ -172,7 +190,8 @@ TEST_P(FlipsThenRelease, code_2_lights_the_desktop_and_the_memory_comes_back) {
   // Every flip returned and every accepted flip's event came.
   for (const Flips& x : f) {
     ASSERT_TRUE(x.done) << board;
-    EXPECT_GT(x.accepted, 100) << board;
+    EXPECT_EQ(x.dpms, 0);
+    if (k.program != Program::DpmsOff) EXPECT_GT(x.accepted, 100) << board;
     EXPECT_EQ(x.events, x.accepted) << board;
     for (long r : x.refusals) EXPECT_LT(r, 0);
   }
@@ -187,22 +206,36 @@ TEST_P(FlipsThenRelease, code_2_lights_the_desktop_and_the_memory_comes_back) {
   EXPECT_EQ(after, f[1].before) << k.name << " (before the first story: " << f[0].before << ")";
 }
 
+// The hub's port 1 and the DP monitor offer no 1280x1024 on the DCN 2.0
+// board's hub and on the legacy path (the Display Core adds it to a single
+// stream's list as a scaled mode).  A program that still holds master
+// when code 2 comes gets -1: the desktop's commit is refused then.
+constexpr const char* kHubDark = "dark: the hub carries no stream to its port";
 const Case kCases[] = {
-    {"ziza10_hub_port_pulled", "ZIZA10_7310_dc_DP", "DP-1=hub:fhd,sxga", "DP-1.1", {"1280x1024@60", "1920x1080@60"},
-     {-1, 0}, {"1920x1080 exact", "dark: the hub carries no stream to its port"}},
-    {"ziza10_hub", "ZIZA10_7310_dc_DP", "DP-1=hub:fhd,sxga", "", {"1920x1080@60"},
-     {0}, {"1920x1080 exact", "dark: the hub carries no stream to its port"}},
-    {"ziza10_dp_pulled", "ZIZA10_7310_dc_DP", "DP-1=fhd", "DP-1", {"1280x1024@60", "1920x1080@60"},
+    {"ziza10_hub_port_pulled", Program::Flips, "ZIZA10_7310_dc_DP", "DP-1=hub:fhd,sxga", "DP-1.1",
+     {"1280x1024@60", "1920x1080@60"}, {-1, 0}, {"1920x1080 exact", kHubDark}},
+    {"ziza10_hub", Program::Flips, "ZIZA10_7310_dc_DP", "DP-1=hub:fhd,sxga", "", {"1920x1080@60"}, {0},
+     {"1920x1080 exact", kHubDark}},
+    {"ziza10_hub_dpms_off", Program::DpmsOff, "ZIZA10_7310_dc_DP", "DP-1=hub:fhd,sxga", "", {"1920x1080@60"}, {0},
+     {"1920x1080 exact", kHubDark}},
+    {"ziza10_dp_pulled", Program::Flips, "ZIZA10_7310_dc_DP", "DP-1=fhd", "DP-1", {"1280x1024@60", "1920x1080@60"},
      {0, 0}, {"1920x1080 exact"}},
-    {"ziza10_dp", "ZIZA10_7310_dc_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0}, {"1920x1080 exact"}},
-    {"vivur_dc_hub_port_pulled", "VIVUR_6920_dc_DP", "DP-1=hub:fhd,sxga", "DP-1.1", {"1280x1024@60", "1920x1080@60"},
-     {-1, 0}, {"1920x1080 exact", "dark: the hub carries no stream to its port"}},
-    {"vivur_dc_dp_pulled", "VIVUR_6920_dc_DP", "DP-1=fhd", "DP-1", {"1280x1024@60", "1920x1080@60"},
-     {0, 0}, {"1920x1080 exact"}},
-    {"vivur_dc_dp", "VIVUR_6920_dc_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0}, {"1920x1080 exact"}},
-    {"vivur_legacy_dp_pulled", "VIVUR_6920_legacy_DP", "DP-1=fhd", "DP-1", {"1280x1024@60", "1920x1080@60"},
+    {"ziza10_dp", Program::Flips, "ZIZA10_7310_dc_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0}, {"1920x1080 exact"}},
+    {"ziza10_dp_held", Program::FlipsHeld, "ZIZA10_7310_dc_DP", "DP-1=fhd", "", {"1920x1080@60", "1920x1080@60"},
      {-1, 0}, {"1920x1080 exact"}},
-    {"vivur_legacy_dp", "VIVUR_6920_legacy_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0}, {"1920x1080 exact"}},
+    {"vivur_dc_hub_port_pulled", Program::Flips, "VIVUR_6920_dc_DP", "DP-1=hub:fhd,sxga", "DP-1.1",
+     {"1280x1024@60", "1920x1080@60"}, {-1, 0}, {"1920x1080 exact", kHubDark}},
+    {"vivur_dc_dp_pulled", Program::Flips, "VIVUR_6920_dc_DP", "DP-1=fhd", "DP-1", {"1280x1024@60", "1920x1080@60"},
+     {0, 0}, {"1920x1080 exact"}},
+    {"vivur_dc_dp", Program::Flips, "VIVUR_6920_dc_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0}, {"1920x1080 exact"}},
+    {"vivur_dc_dp_dpms_off", Program::DpmsOff, "VIVUR_6920_dc_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0},
+     {"1920x1080 exact"}},
+    {"vivur_legacy_dp_pulled", Program::Flips, "VIVUR_6920_legacy_DP", "DP-1=fhd", "DP-1",
+     {"1280x1024@60", "1920x1080@60"}, {-1, 0}, {"1920x1080 exact"}},
+    {"vivur_legacy_dp", Program::Flips, "VIVUR_6920_legacy_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0},
+     {"1920x1080 exact"}},
+    {"vivur_legacy_dp_held", Program::FlipsHeld, "VIVUR_6920_legacy_DP", "DP-1=fhd", "",
+     {"1920x1080@60", "1920x1080@60"}, {-1, 0}, {"1920x1080 exact"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Stories, FlipsThenRelease, ::testing::ValuesIn(kCases),

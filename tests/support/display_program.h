@@ -14,13 +14,16 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_mode.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
+#include "include/drm/drm_connector.h"
 #include "include/drm/drm_crtc.h"
+#include "include/drm/drm_encoder.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_fourcc.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_plane.h"
+#include "include/drm/drm_property.h"
 #include "include/drm/drm_vblank.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/sched.h"
@@ -33,7 +36,7 @@
 namespace orvtest {
 
 struct DisplayProgram {
-  static constexpr orv::u32 NR_WAIT_VBLANK = 0x3a, NR_PAGE_FLIP = 0xb0;
+  static constexpr orv::u32 NR_WAIT_VBLANK = 0x3a, NR_SET_PROPERTY = 0xab, NR_PAGE_FLIP = 0xb0;
 
   sim::Machine& m;
   orv::drm_file* file = nullptr;
@@ -146,6 +149,30 @@ struct DisplayProgram {
     pf.flags = orv::DRM_MODE_PAGE_FLIP_EVENT;
     pf.user_data = data;
     return request(orv::DRM_IOC_IN | orv::DRM_IOC_OUT, NR_PAGE_FLIP, &pf);
+  }
+  // Sets the DPMS property of every connector the CRTC drives (a master's
+  // request): DRM_MODE_DPMS_OFF switches the display off.
+  long set_dpms(int mode) {
+    orv::drm_device* dev = device();
+    long r = -1;
+    orv::drm_connector_list_iter it;
+    orv::drm_connector* c;
+    std::vector<orv::u32> ids;
+    orv::drm_connector_list_iter_begin(dev, &it);
+    drm_for_each_connector_iter(c, &it) {
+      const bool ours = c->state ? c->state->crtc == crtc : c->encoder && c->encoder->crtc == crtc;
+      if (ours) ids.push_back(c->base.id);
+    }
+    orv::drm_connector_list_iter_end(&it);
+    for (orv::u32 id : ids) {
+      orv::drm_mode_connector_set_property sp = {};
+      sp.value = static_cast<orv::u64>(mode);
+      sp.prop_id = dev->mode_config.dpms_property->base.id;
+      sp.connector_id = id;
+      r = request(orv::DRM_IOC_IN | orv::DRM_IOC_OUT, NR_SET_PROPERTY, &sp);
+      if (r) break;
+    }
+    return r;
   }
   std::vector<orv::drm_event_vblank> read_events() {
     take_pages();
