@@ -612,6 +612,7 @@ bool desktop_monitor_unchanged() {
 
 bool desktop_on_screen() {
   drm_crtc* crtc = desktop.shown_crtc;
+  const drm_connector* output = desktop.shown_output;
   const drm_client_buffer* buffer = desktop.buffer;
   if (!crtc || !buffer || !buffer->fb) return false;
   drm_device* dev = desktop.dev;
@@ -620,7 +621,9 @@ bool desktop_on_screen() {
   if (drm_drv_uses_atomic_modeset(dev))
     shown = crtc->state && crtc->state->active && crtc->primary->state && crtc->primary->state->fb == buffer->fb;
   else
-    shown = crtc->enabled && crtc->primary->fb == buffer->fb;
+    // The legacy path switches a display off by its connector's DPMS state
+    // and leaves the CRTC enabled with its framebuffer.
+    shown = crtc->enabled && crtc->primary->fb == buffer->fb && output && output->dpms == DRM_MODE_DPMS_ON;
   drm_modeset_unlock_all(dev);
   return shown;
 }

@@ -80,10 +80,11 @@ void desktop_set_post_modeset_hook(void (*hook)(drm_device* dev));
 bool desktop_monitor_unchanged();
 
 // Whether the display still shows the desktop: the CRTC of the last mode
-// set is on and its primary plane scans out the desktop's framebuffer.  A
-// program that held master may have put its own framebuffer there, and the
-// release of its file switches off a CRTC that showed one of its
-// framebuffers.  Called under the service mutex.
+// set is on (on the legacy path, its output's DPMS state on too) and its
+// primary plane scans out the desktop's framebuffer.  A program that held
+// master may have put its own framebuffer there or switched the display
+// off, and the release of its file switches off a CRTC that showed one of
+// its framebuffers.  Called under the service mutex.
 bool desktop_on_screen();
 
 // --- desktop scaling ---

@@ -8,16 +8,20 @@
 // "DISPLAY" code 2 afterwards must answer as the display then is: a request
 // for the desktop's own mode lights the desktop again rather than answering
 // 0 with every CRTC off, and the monitor shows the kernel's framebuffer
-// pixel for pixel.
+// pixel for pixel.  So it must after a program that switched the display
+// off (DPMS) and let go, and while a program still holds master the
+// request answers -1 (the desktop's commit is refused then).
 //
-// Once the machine has idled past the work queues' spare workers, it holds
-// what it held before the program started, but for what the runtime keeps
-// by design: the object classes' pages, the page records' pages and the
-// task record of an ended program thread, bound to its slot until the
-// slot's next thread.
+// The story runs twice in one boot, each time after an idle time longer
+// than the work queues' spare workers live: the second leaves the machine
+// holding what it held before it, but for what the runtime keeps by design
+// (the object classes' pages, the page records' pages, the task record of
+// an ended program thread bound to its slot until the slot's next thread,
+// the FPU save area of each slot that entered an FPU section).
 //
 // On a hub port and on a single-stream monitor, on the Display Core of a
-// DCN 2.0 board and on both display paths of a DCE 10 board.
+// DCN 2.0 board and on both display paths of a DCE 10 board (the legacy
+// path drives no hub).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -50,7 +54,7 @@ constexpr uint64_t kFlipsEndMs = 3500;   // after the idle time: the program rel
 // What the kernel holds of the machine's memory, less what the runtime
 // keeps for good (the object classes' pages, the page records' pages), with
 // every object class's live objects (less the task records bound to ended
-// threads' slots) and the live job records.
+// threads' slots and the slots' FPU save areas) and the live job records.
 struct Held {
   int64_t pages = 0, blocks = 0;
   std::vector<int64_t> live;
@@ -121,7 +125,7 @@ struct Case {
   const char* row;        // the board and display path
   const char* plug;       // the monitors before start-up
   const char* pulled;     // pulled and plugged back three times; "" none
-  std::vector<const char*> modes;        // code 2 requests once the file is released
+  std::vector<const char*> modes;        // code 2 requests after kFlipsEndMs, 500 ms apart
   std::vector<int32_t> answers;
   std::vector<std::string> verdicts;     // every monitor's, in connector order
 };
@@ -233,6 +237,8 @@ const Case kCases[] = {
     {"vivur_legacy_dp_pulled", Program::Flips, "VIVUR_6920_legacy_DP", "DP-1=fhd", "DP-1",
      {"1280x1024@60", "1920x1080@60"}, {-1, 0}, {"1920x1080 exact"}},
     {"vivur_legacy_dp", Program::Flips, "VIVUR_6920_legacy_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0},
+     {"1920x1080 exact"}},
+    {"vivur_legacy_dp_dpms_off", Program::DpmsOff, "VIVUR_6920_legacy_DP", "DP-1=fhd", "", {"1920x1080@60"}, {0},
      {"1920x1080 exact"}},
     {"vivur_legacy_dp_held", Program::FlipsHeld, "VIVUR_6920_legacy_DP", "DP-1=fhd", "",
      {"1920x1080@60", "1920x1080@60"}, {-1, 0}, {"1920x1080 exact"}},
