@@ -18,6 +18,8 @@
 #include "include/drm/drm_framebuffer.h"
 #include "include/drm/drm_gem.h"
 #include "include/drm/drm_modes.h"
+#include "include/drm/drm_modeset_lock.h"
+#include "include/drm/drm_plane.h"
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_property.h"
 #include "include/kernel/dma-resv.h"
@@ -606,6 +608,24 @@ bool desktop_monitor_unchanged() {
   if (same && size) same = desktop.shown_edid && !memcmp(blob->data, desktop.shown_edid, size);
   mutex_unlock(&dev->mode_config.mutex);
   return same;
+}
+
+bool desktop_on_screen() {
+  drm_crtc* crtc = desktop.shown_crtc;
+  const drm_connector* output = desktop.shown_output;
+  const drm_client_buffer* buffer = desktop.buffer;
+  if (!crtc || !buffer || !buffer->fb) return false;
+  drm_device* dev = desktop.dev;
+  drm_modeset_lock_all(dev);
+  bool shown;
+  if (drm_drv_uses_atomic_modeset(dev))
+    shown = crtc->state && crtc->state->active && crtc->primary->state && crtc->primary->state->fb == buffer->fb;
+  else
+    // The legacy path switches a display off by its connector's DPMS state
+    // and leaves the CRTC enabled with its framebuffer.
+    shown = crtc->enabled && crtc->primary->fb == buffer->fb && output && output->dpms == DRM_MODE_DPMS_ON;
+  drm_modeset_unlock_all(dev);
+  return shown;
 }
 
 int desktop_mode_test(int width, int height, int refresh) {

@@ -79,6 +79,14 @@ void desktop_set_post_modeset_hook(void (*hook)(drm_device* dev));
 // service mutex.
 bool desktop_monitor_unchanged();
 
+// Whether the display still shows the desktop: the CRTC of the last mode
+// set is on (on the legacy path, its output's DPMS state on too) and its
+// primary plane scans out the desktop's framebuffer.  A program that held
+// master may have put its own framebuffer there or switched the display
+// off, and the release of its file switches off a CRTC that showed one of
+// its framebuffers.  Called under the service mutex.
+bool desktop_on_screen();
+
 // --- desktop scaling ---
 
 // The kernel's desktop-scale hook: -1 before the hand-over, else the rescale

@@ -105,12 +105,13 @@ int set_mode(const os::service_request* req) {
   if (copy_from_user(&rec, user_buffer(req->input), sizeof(rec))) return -1;
   const int w = static_cast<int>(rec.width), h = static_cast<int>(rec.height), hz = static_cast<int>(rec.refresh);
   if (w < 0 || h < 0 || hz < 0) return -1;
-  // The desktop's mode again: nothing to do while its monitor is the one
-  // it was set on.  Once that monitor is gone or another is on its
-  // connector, the mode set chooses the output and mode afresh, and its
-  // answer is the request's.
+  // The desktop's mode again: nothing to do while the display still shows
+  // the desktop and its monitor is the one it was set on.  Once a program
+  // left the desktop's CRTC off or showing its own framebuffer, or that
+  // monitor is gone or another is on its connector, the mode set chooses
+  // the output and mode afresh, and its answer is the request's.
   const bool current = w == desktop.mode_width && h == desktop.mode_height && (hz == 0 || hz == desktop.mode_refresh);
-  if (current && desktop_monitor_unchanged()) return 0;
+  if (current && desktop_on_screen() && desktop_monitor_unchanged()) return 0;
   return desktop_modeset(w, h, hz) == 0 ? 0 : -1;
 }
 

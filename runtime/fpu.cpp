@@ -22,6 +22,7 @@ struct fpu_save_area {
   u32 fxsr;  // 1 when the image below was written by FXSAVE
   alignas(16) u8 image[512];  // FXSAVE image, or the 108-byte FNSAVE image
 };
+static_assert(sizeof(fpu_save_area) == kFpuSaveAreaBytes);
 
 // Round to nearest, all exceptions masked, no flags raised.
 constexpr u32 kMxcsrDefault = 0x1F80;
@@ -38,6 +39,12 @@ u32 fpu_slot() {
 }
 
 }  // namespace
+
+u32 fpu_save_areas() {
+  u32 n = 0;
+  for (const fpu_save_area* a : fpu_areas) n += a != nullptr;
+  return n;
+}
 
 void kernel_fpu_begin() {
   const u32 slot = fpu_slot();

@@ -110,6 +110,12 @@ int call_on_stack(int (*fn)(void* arg), void* arg, void* stack_top);
 // FPU sections: the only places floating-point code may run.  Nestable.
 void kernel_fpu_begin();
 void kernel_fpu_end();
+// The register save areas kept for OS slots that entered an FPU section:
+// one a slot, made on the slot's first section and kept for its later
+// threads (at most one per slot).  What a leak test takes out of its count
+// of objects of kFpuSaveAreaBytes.
+u32 fpu_save_areas();
+inline constexpr size_t kFpuSaveAreaBytes = 528;
 
 // Prefix of the OS names of runtime threads: at most 7 characters, "orv" at
 // load; the driver main sets it from the driver descriptor.

@@ -25,7 +25,7 @@
 #include "sim/fixtures/board_matrix.h"
 #include "tests/programs/hang_job.h"
 #include "tests/programs/program_board.h"
-#include "tests/support/drm_events.h"
+#include "tests/support/display_program.h"
 
 namespace programs::recovery_vblank {
 namespace {
@@ -34,7 +34,6 @@ using namespace orv;
 using sim::fixtures::ProgramBuffer;
 using sim::fixtures::ProgramGpu;
 
-constexpr u32 NR_WAIT_VBLANK = 0x3a, NR_PAGE_FLIP = 0xb0;
 // A program's submission that never finishes; the wait for it ends when
 // the recovery cancels it.
 void hang_and_recover(ProgramBoard& b) {
@@ -48,92 +47,7 @@ void hang_and_recover(ProgramBoard& b) {
 
 // A program with the primary node open (master), the CRTC the desktop
 // scans out from and a second framebuffer of the CRTC's size in VRAM.
-struct DisplayProgram {
-  ProgramBoard& b;
-  drm_file* file = nullptr;
-  drm_crtc* crtc = nullptr;
-  u32 fb_id = 0;
-
-  void open() {
-    zeduve_device* a = b.adev();
-    ASSERT_NE(a, nullptr);
-    drm_device* dev = adev_to_drm(a);
-    file = drm_open_minor(0);
-    ASSERT_NE(file, nullptr);
-    drm_crtc* c;
-    drm_for_each_crtc(c, dev) if (!crtc && c->state && c->state->active && c->primary->state &&
-                                  c->primary->state->fb) crtc = c;
-    ASSERT_NE(crtc, nullptr);
-    const u32 w = static_cast<u32>(crtc->state->mode.h_display), h = static_cast<u32>(crtc->state->mode.v_display);
-    drm_gem_object* obj = nullptr;
-    ASSERT_EQ(zeduve_gem_object_create(a, w * h * 4, ZEDUVE_GEM_DOMAIN_VRAM,
-                                       ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED | ZEDUVE_GEM_CREATE_VRAM_CONTIGUOUS, &obj),
-              0);
-    u32 handle = 0;
-    ASSERT_EQ(drm_gem_handle_create(file, obj, &handle), 0);
-    drm_gem_object_put(obj);
-    drm_mode_fb_cmd2 cmd = {};
-    cmd.width = w;
-    cmd.height = h;
-    cmd.pixel_format = DRM_FORMAT_XRGB8888;
-    cmd.handles[0] = handle;
-    cmd.pitches[0] = w * 4;
-    ASSERT_EQ(drm_mode_addfb2(dev, &cmd, file), 0);
-    fb_id = cmd.fb_id;
-  }
-  void close() {
-    if (file) b.machine->run_program([&] { drm_release_file(file); });
-    file = nullptr;
-  }
-
-  template <typename Rec>
-  long request(u32 dir, u32 nr, Rec* rec) {
-    auto* u = static_cast<Rec*>(b.machine->user_alloc(sizeof(Rec)));
-    memcpy(u, rec, sizeof(Rec));
-    const long r = drm_ioctl_entry(file, drm_ioc(dir, nr, sizeof(Rec)), user_ptr<void>(u));
-    memcpy(rec, u, sizeof(Rec));
-    return r;
-  }
-  u32 crtc_bits() const { return (crtc->index << DRM_VBLANK_HIGH_CRTC_SHIFT) & DRM_VBLANK_HIGH_CRTC_MASK; }
-  // A blocking wait for the next vblank; *seq gets the count it ended on.
-  long wait_next(u32* seq) {
-    drm_wait_vblank w{};
-    w.request.type = DRM_VBLANK_RELATIVE | crtc_bits();
-    w.request.sequence = 1;
-    const long r = request(DRM_IOC_IN | DRM_IOC_OUT, NR_WAIT_VBLANK, &w);
-    *seq = w.reply.sequence;
-    return r;
-  }
-  // An event `ahead` vblanks from now, as a compositor queues one.
-  long queue_event(u32 ahead, u64 data) {
-    drm_wait_vblank w{};
-    w.request.type = DRM_VBLANK_RELATIVE | DRM_VBLANK_EVENT | crtc_bits();
-    w.request.sequence = ahead;
-    w.request.signal = static_cast<unsigned long>(data);
-    return request(DRM_IOC_IN | DRM_IOC_OUT, NR_WAIT_VBLANK, &w);
-  }
-  long flip(u64 data) {
-    drm_mode_crtc_page_flip_target pf = {};
-    pf.crtc_id = crtc->base.id;
-    pf.fb_id = fb_id;
-    pf.flags = DRM_MODE_PAGE_FLIP_EVENT;
-    pf.user_data = data;
-    return request(DRM_IOC_IN | DRM_IOC_OUT, NR_PAGE_FLIP, &pf);
-  }
-  std::vector<drm_event_vblank> read_events() { return orvtest::read_vblank_events(file, b.machine->user_alloc(4096)); }
-  // Waits up to `ms` of virtual time for an event of `type`.
-  bool event_within(u32 type, int ms, std::vector<drm_event_vblank>* got) {
-    const s64 end = ktime_get_ns() + s64(ms) * 1000000;
-    while (ktime_get_ns() < end) {
-      for (const drm_event_vblank& e : read_events()) {
-        got->push_back(e);
-        if (e.base.type == type) return true;
-      }
-      schedule_timeout_uninterruptible(1);
-    }
-    return false;
-  }
-};
+using orvtest::DisplayProgram;
 
 struct Case {
   const char* name;
@@ -149,7 +63,7 @@ TEST_P(FlipAfterRecovery, vblank_waits_and_flips_complete_and_the_counter_counts
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   ASSERT_TRUE(b.adev() && zeduve_device_has_dc_support(b.adev()));
   zeduve_gpu_recovery = -1;
-  DisplayProgram p{b};
+  DisplayProgram p{*b.machine};
   u32 before = 0;
   b.machine->run_program([&] {
     p.open();
@@ -186,7 +100,7 @@ TEST_P(FlipAfterRecovery, vblank_waits_and_flips_complete_and_the_counter_counts
     EXPECT_EQ(p.wait_next(&d), 0);
     EXPECT_GT(d, c);
   });
-  p.close();
+  b.machine->run_program([&] { p.close(); });
   EXPECT_TRUE(b.lines_with("timed out").empty()) << b.machine->board();
 }
 
