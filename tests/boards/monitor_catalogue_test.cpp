@@ -221,15 +221,15 @@ fx::BaseBlock plain_13(const char* name) {
 }
 
 // A range-limits descriptor of EDID 1.4 with the CVT formula: 56-76 Hz,
-// 30-90 kHz, 250 MHz, reduced blanking and standard blanking taken.
+// 30-90 kHz, 200 MHz, reduced blanking taken.
 fx::Bytes cvt_range_limits() {
   fx::Bytes d(18, 0);
   d[3] = 0xfd;
-  d[5] = 56, d[6] = 76, d[7] = 30, d[8] = 90, d[9] = 25;
+  d[5] = 56, d[6] = 76, d[7] = 30, d[8] = 90, d[9] = 20;
   d[10] = 0x04;         // CVT
   d[11] = 0x11;         // CVT 1.1
   d[14] = 0xf8;         // every aspect
-  d[15] = 0x18;         // reduced and standard blanking
+  d[15] = 0x10;         // reduced blanking
   d[17] = 60;
   return d;
 }
@@ -333,7 +333,9 @@ const SmallEdid kSmall[] = {
       {"1920x1200 of the list at 75 Hz (94 kHz)",
        wire(1920, 136, 208, 2608, 1200, 3, 6, 1255, true, false, 245250),
        "out of range: 1920x1200 h total 2608 (offered 2592)"},
-      {"2560x1600 of the list above 250 MHz", wire(2560, 48, 32, 2720, 1600, 3, 6, 1646, false, true, 268500),
+      {"1920x1440 of the list above 200 MHz", wire(1920, 128, 208, 2600, 1440, 1, 3, 1500, true, false, 234000),
+       "out of range: 1920x1440 is not offered"},
+      {"2560x1600 of the list above 90 kHz", wire(2560, 48, 32, 2720, 1600, 3, 6, 1646, false, true, 268500),
        "out of range: 2560x1600 is not offered"}},
      {{kDce, "HDMI-A-1", 0, 0, "2048x1152 exact"},
       {kDcn, "HDMI-A-1", 0, 0, "2048x1152 exact"},

@@ -114,6 +114,27 @@ TEST(MonitorVerdict, OffersTheEdidTimingsAndRefusesEveryOtherOne) {
   EXPECT_EQ(sim::monitor_verdict({}, odd), "");
 }
 
+// Before EDID 1.3 the first aspect code of a standard timing is 1:1 (from
+// 1.3 on 16:10); a size the list lacks is the GTF timing of a default-GTF
+// EDID.
+TEST(MonitorVerdict, ReadsTheSquareAspectOfEarlyStandardTimings) {
+  for (uint8_t revision : {2, 3}) {
+    fx::BaseBlock b;
+    b.revision = revision;
+    b.features = 0x0b;
+    b.established[0] = b.established[1] = b.established[2] = 0;
+    b.standard = {fx::standard_timing(1024, 0, 60)};
+    const std::vector<uint8_t> edid = fx::base_block(b);
+    WireTiming square, wide;
+    ASSERT_TRUE(sim::gtf_timing(1024, 1024, 60, &square));
+    ASSERT_TRUE(sim::gtf_timing(1024, 640, 60, &wide));
+    EXPECT_EQ(sim::monitor_verdict(edid, revision < 3 ? square : wide), "") << int(revision);
+    EXPECT_EQ(sim::monitor_verdict(edid, revision < 3 ? wide : square),
+              revision < 3 ? "out of range: 1024x640 is not offered" : "out of range: 1024x1024 is not offered")
+        << int(revision);
+  }
+}
+
 TEST(MonitorVerdict, ReadsStandardTimingsAndExtensionDetailedTimings) {
   fx::BaseBlock b;
   b.established[0] = b.established[1] = b.established[2] = 0;
@@ -236,6 +257,13 @@ TEST(MonitorTables, HoldThePublishedTimings) {
        wire(1920, 112, 200, 2544, 1080, 3, 5, 1114, true, false, 141500)},
       {"CVT 1600x900@60", [](WireTiming* t) { return sim::cvt_timing(1600, 900, 60, false, false, t); },
        wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250)},
+      // A 16:9 code of 768 lines asks for 1365 pixels: no aspect the
+      // sync width names.
+      {"CVT 1365x768@60", [](WireTiming* t) { return sim::cvt_timing(1365, 768, 60, false, false, t); },
+       wire(1360, 72, 136, 1776, 768, 3, 10, 798, true, false, 84750)},
+      // So few lines that the blanking's minimum of lines holds.
+      {"CVT 320x240@60 reduced", [](WireTiming* t) { return sim::cvt_timing(320, 240, 60, true, false, t); },
+       wire(320, 48, 32, 480, 240, 3, 4, 253, false, true, 7000)},
       {"GTF 1920x1080@60", [](WireTiming* t) { return sim::gtf_timing(1920, 1080, 60, t); },
        wire(1920, 120, 208, 2576, 1080, 1, 3, 1118, true, false, 172780)},
       {"GTF 1600x1000@60", [](WireTiming* t) { return sim::gtf_timing(1600, 1000, 60, t); },
