@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,35 @@ TEST(MonitorVerdict, ReadsTheSquareAspectOfEarlyStandardTimings) {
   }
 }
 
+// A range-limits descriptor with the secondary GTF formula: above its
+// start break frequency a standard timing is made with its own blanking
+// parameters, and the syncs swap polarity.
+TEST(MonitorVerdict, MakesStandardTimingsAboveTheBreakWithTheSecondaryFormula) {
+  fx::BaseBlock b;
+  b.revision = 3;
+  b.features = 0x0b;
+  b.established[0] = b.established[1] = b.established[2] = 0;
+  b.range_limits = false;
+  b.standard = {fx::standard_timing(1600, 0, 60)};   // 1600x1000, no list timing
+  fx::Bytes d(18, 0);
+  d[3] = 0xfd;
+  d[5] = 50, d[6] = 75, d[7] = 30, d[8] = 80, d[9] = 17;
+  d[10] = 0x02;                          // secondary GTF
+  d[12] = 20;                            // break at 40 kHz
+  d[13] = 60, d[14] = 0x2c, d[15] = 0x01, d[16] = 128, d[17] = 40;   // 2C, M = 300, K, 2J
+  b.descriptors = {d};
+  const std::vector<uint8_t> edid = fx::base_block(b);
+  WireTiming secondary, plain;
+  ASSERT_TRUE(sim::gtf_timing(1600, 1000, 60, false, 300, 60, 128, 40, &secondary));
+  ASSERT_TRUE(sim::gtf_timing(1600, 1000, 60, &plain));
+  EXPECT_TRUE(!secondary.h_negative && secondary.v_negative);
+  EXPECT_NE(secondary.h_total, plain.h_total);
+  EXPECT_EQ(sim::monitor_verdict(edid, secondary), "");
+  EXPECT_EQ(sim::monitor_verdict(edid, plain),
+            "out of range: 1600x1000 h total " + std::to_string(plain.h_total) + " (offered " +
+                std::to_string(secondary.h_total) + ")");
+}
+
 TEST(MonitorVerdict, ReadsStandardTimingsAndExtensionDetailedTimings) {
   fx::BaseBlock b;
   b.established[0] = b.established[1] = b.established[2] = 0;
@@ -257,6 +287,9 @@ TEST(MonitorTables, HoldThePublishedTimings) {
        wire(1920, 112, 200, 2544, 1080, 3, 5, 1114, true, false, 141500)},
       {"CVT 1600x900@60", [](WireTiming* t) { return sim::cvt_timing(1600, 900, 60, false, false, t); },
        wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250)},
+      // The display-monitor timing 0x3A is this formula's.
+      {"CVT 1680x1050@60", [](WireTiming* t) { return sim::cvt_timing(1680, 1050, 60, false, false, t); },
+       wire(1680, 104, 176, 2240, 1050, 3, 6, 1089, true, false, 146250)},
       // A 16:9 code of 768 lines asks for 1365 pixels: no aspect the
       // sync width names.
       {"CVT 1365x768@60", [](WireTiming* t) { return sim::cvt_timing(1365, 768, 60, false, false, t); },
@@ -376,8 +409,9 @@ TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
   const fx::Bytes vesa = {0x07, 0x00, 10, 0, 0, 0, 0, 0x04, 0, 0, 0, 0, 0};   // DMT 0x23
   const fx::Bytes cta_map = {0x08, 0x00, 8, 0x08, 0, 0, 0, 0, 0, 0, 0};        // VIC 4
   const fx::Bytes type8 = {0x23, 0x40, 1, 16};                             // VIC 16
+  const fx::Bytes type8_wide = {0x23, 0x08, 2, 0x33, 0x00};                // DMT 0x33, two-byte codes
   const fx::Bytes cta = {0x81, 0x00, 2, 0x41, 19};                         // a video block: VIC 19
-  const fx::Bytes id = fx::displayid_block({t7, type3, type4, vesa, cta_map, type8, cta});
+  const fx::Bytes id = fx::displayid_block({t7, type3, type4, vesa, cta_map, type8, type8_wide, cta});
   // An HDMI vendor block with HDMI video present and HDMI video code 1,
   // and a video block with the 240-line code 8.
   const fx::Bytes vsdb = {(3 << 5) | 11, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x00, 60, 0x20, 0x00, 1 << 5, 1};
@@ -393,6 +427,8 @@ TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
       {"CTA bitmap VIC 4 at 59.94 Hz",
        [](WireTiming& t) { t = wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 74176); }, ""},
       {"type VIII VIC 16", [](WireTiming&) {}, ""},
+      {"type VIII DMT 0x33",
+       [](WireTiming& t) { t = wire(1600, 64, 192, 2160, 1200, 1, 3, 1250, false, false, 162000); }, ""},
       {"CTA block VIC 19", [](WireTiming& t) { t = wire(1280, 440, 40, 1980, 720, 5, 5, 750, false, false, 74250); },
        ""},
       {"HDMI VIC 1", [](WireTiming& t) { t = wire(3840, 176, 88, 4400, 2160, 8, 10, 2250, false, false, 297000); },
@@ -410,6 +446,12 @@ TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
     c.change(t);
     EXPECT_EQ(sim::monitor_verdict(edid, t), c.verdict) << c.name;
   }
+  // Nothing else: no block's other bytes read as timings.
+  std::set<std::string> sizes;
+  for (const WireTiming& t : sim::edid_offered_timings(edid))
+    sizes.insert(std::to_string(t.h_active) + "x" + std::to_string(t.v_active) + (t.interlaced ? "i" : ""));
+  EXPECT_EQ(sizes, (std::set<std::string>{"1280x1024", "1280x720", "1440x240", "1600x1200", "1600x900", "1920x1080",
+                                          "1920x1200", "3840x2160"}));
 }
 
 // ---- The boards -------------------------------------------------------------
