@@ -151,11 +151,11 @@ TEST(MonitorVerdict, MakesStandardTimingsAboveTheBreakWithTheSecondaryFormula) {
   d[5] = 50, d[6] = 75, d[7] = 30, d[8] = 80, d[9] = 17;
   d[10] = 0x02;                          // secondary GTF
   d[12] = 20;                            // break at 40 kHz
-  d[13] = 60, d[14] = 0x2c, d[15] = 0x01, d[16] = 128, d[17] = 40;   // 2C, M = 300, K, 2J
+  d[13] = 80, d[14] = 0x2c, d[15] = 0x01, d[16] = 128, d[17] = 40;   // 2C, M = 300, K, 2J
   b.descriptors = {d};
   const std::vector<uint8_t> edid = fx::base_block(b);
   WireTiming secondary, plain;
-  ASSERT_TRUE(sim::gtf_timing(1600, 1000, 60, false, 300, 60, 128, 40, &secondary));
+  ASSERT_TRUE(sim::gtf_timing(1600, 1000, 60, false, 300, 80, 128, 40, &secondary));
   ASSERT_TRUE(sim::gtf_timing(1600, 1000, 60, &plain));
   EXPECT_TRUE(!secondary.h_negative && secondary.v_negative);
   EXPECT_NE(secondary.h_total, plain.h_total);
@@ -307,8 +307,11 @@ TEST(MonitorTables, HoldThePublishedTimings) {
     ASSERT_TRUE(p.get(&t)) << p.what;
     EXPECT_EQ(fields(t), fields(p.want)) << p.what;
   }
-  EXPECT_EQ(sim::dmt_count(), 0x58u);
   WireTiming t;
+  // 64:27 is no aspect the vertical sync's width names.
+  ASSERT_TRUE(sim::cvt_timing(2560, 1080, 60, false, false, &t));
+  EXPECT_EQ(t.v_sync, 10u);
+  EXPECT_EQ(sim::dmt_count(), 0x58u);
   EXPECT_FALSE(sim::dmt_timing(0x00, &t));
   EXPECT_FALSE(sim::dmt_timing(0x59, &t));
   EXPECT_FALSE(sim::cta_vic_timing(128, &t));
