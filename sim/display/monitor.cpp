@@ -398,7 +398,6 @@ std::vector<WireTiming> edid_offered_timings(const std::vector<uint8_t>& edid) {
   for (int bit = 0; bit < 17; ++bit)
     if ((established >> bit & 1) && established_timing(bit, &t)) out.push_back(t);
   for (size_t at = 38; at < 54; at += 2) add_standard(b, ds, edid[at], edid[at + 1], out);
-  const bool reduced = takes_reduced(b, ds);
   for (const uint8_t* d : ds) {
     const uint8_t tag = tag_of(d);
     if (tag == 0xFA && b.at_least(1))
@@ -407,7 +406,7 @@ std::vector<WireTiming> edid_offered_timings(const std::vector<uint8_t>& edid) {
       for (int bit = 0; bit < 44; ++bit) {
         Est3Mode m;
         if ((d[6 + bit / 8] & (0x80 >> (bit % 8))) && established3_mode(bit, &m) &&
-            (!m.reduced || reduced) && dmt_find(m.w, m.h, m.hz, m.reduced, &t))
+            dmt_find(m.w, m.h, m.hz, m.reduced, &t))
           out.push_back(t);
       }
     if (tag == 0xF8 && b.at_least(3)) add_cvt_codes(d, out);

@@ -351,33 +351,38 @@ TEST(MonitorVerdict, JudgesPolaritiesOfSeparateDigitalSyncOnly) {
   }
 }
 
-// Established Timings III bits name list timings (the reduced-blanking
-// ones among them only where the monitor takes reduced blanking); a 60 Hz
+// Established Timings III bits name list timings, a reduced-blanking one
+// whatever else the EDID says of reduced blanking; a standard timing names
+// the reduced-blanking list timing of its size and refresh only where the
+// monitor takes reduced blanking (a digital input before EDID 1.4); a 60 Hz
 // standard timing of 1368x769 names 1366x768, made by the coordinated
 // formula for 1360 and widened; a video timing block's standard timings
 // count as the base block's.
-TEST(MonitorVerdict, OffersEstablishedTimingsIiiThe1366WideModeAndVideoTimingBlocks) {
+TEST(MonitorVerdict, OffersEstablishedTimingsIiiStandardTimingsAndVideoTimingBlocks) {
   const uint8_t bits[6] = {0x01, 0x80, 0, 0, 0, 0};   // 1152x864@75, 1280x768@60 reduced
-  for (bool reduced_ok : {true, false}) {
+  for (bool digital : {true, false}) {
     fx::BaseBlock b;
     b.revision = 3;
-    b.input = reduced_ok ? 0x80 : 0x08;   // digital, or analog: no reduced blanking before EDID 1.4
+    b.input = digital ? 0x80 : 0x08;
     b.established[0] = b.established[1] = b.established[2] = 0;
-    b.standard = {uint16_t((1368 / 8 - 31) << 8 | 0xC0)};   // 16:9, 60 Hz
+    b.standard = {uint16_t((1368 / 8 - 31) << 8 | 0xC0), fx::standard_timing(1440, 0, 60)};
     b.descriptors = {fx::est3_descriptor(bits)};
     // A video timing block with one standard timing, 1600x1200 at 60 Hz.
     fx::Bytes vtb(128, 0);
     vtb[0] = 0x10, vtb[1] = 0x01, vtb[2] = 0, vtb[3] = 0, vtb[4] = 1;
     vtb[5] = 1600 / 8 - 31, vtb[6] = 0x40;
     const std::vector<uint8_t> edid = fx::join(fx::base_block(b), {vtb});
-    const std::string rb = reduced_ok ? "" : "out of range: 1280x768 is not offered";
+    const char* reduced_1440 = digital ? "" : "out of range: 1440x900 h total 1600 (offered 1904)";
     const VerdictCase cases[] = {
         {"1152x864@75", [](WireTiming& t) { t = wire(1152, 64, 128, 1600, 864, 1, 3, 900, false, false, 108000); }, ""},
         {"1280x768@60 reduced",
-         [](WireTiming& t) { t = wire(1280, 48, 32, 1440, 768, 3, 7, 790, false, true, 68250); }, rb.c_str()},
+         [](WireTiming& t) { t = wire(1280, 48, 32, 1440, 768, 3, 7, 790, false, true, 68250); }, ""},
         {"1280x768@60 normal (not named)",
          [](WireTiming& t) { t = wire(1280, 64, 128, 1664, 768, 3, 7, 798, true, false, 79500); },
-         reduced_ok ? "out of range: 1280x768 h total 1664 (offered 1440)" : "out of range: 1280x768 is not offered"},
+         "out of range: 1280x768 h total 1664 (offered 1440)"},
+        {"1440x900@60", [](WireTiming& t) { t = wire(1440, 80, 152, 1904, 900, 3, 6, 934, true, false, 106500); }, ""},
+        {"1440x900@60 reduced",
+         [](WireTiming& t) { t = wire(1440, 48, 32, 1600, 900, 3, 6, 926, false, true, 88750); }, reduced_1440},
         {"1366x768 widened", [](WireTiming& t) { t = wire(1366, 65, 136, 1776, 768, 3, 10, 798, true, false, 84750); },
          ""},
         {"1366x768 of the list", [](WireTiming& t) { t = wire(1366, 70, 143, 1792, 768, 3, 3, 798, false, false, 85500); },
@@ -388,7 +393,7 @@ TEST(MonitorVerdict, OffersEstablishedTimingsIiiThe1366WideModeAndVideoTimingBlo
     for (const VerdictCase& c : cases) {
       WireTiming t = k1080;
       c.change(t);
-      EXPECT_EQ(sim::monitor_verdict(edid, t), c.verdict) << c.name << (reduced_ok ? "" : ", analog");
+      EXPECT_EQ(sim::monitor_verdict(edid, t), c.verdict) << c.name << (digital ? "" : ", analog");
     }
   }
 }
