@@ -42,9 +42,10 @@ bool cvt_timing(uint32_t w, uint32_t h, uint32_t hz, bool reduced, bool interlac
     uint32_t sync_bp = 550000u / h_period + 1;
     if (sync_bp < vsync + 3) sync_bp = vsync + 3;
     v_total = v_lines + sync_bp + 3;
-    // The blanking's share of the line (thousandths of a percent).
-    uint32_t duty = 30000u - 300u * h_period / 1000u;
-    if (duty < 20000u) duty = 20000u;
+    // The blanking's share of the line (thousandths of a percent), at
+    // least 20 % (long lines of low rates would give less, or none).
+    int64_t ideal = 30000 - int64_t(300u * h_period / 1000u);
+    const uint32_t duty = ideal < 20000 ? 20000u : uint32_t(ideal);
     uint32_t h_blank = h_display * duty / (100000u - duty);
     h_blank -= h_blank % 16;
     h_total = h_display + h_blank;
@@ -92,13 +93,17 @@ bool gtf_timing(uint32_t w, uint32_t h, uint32_t hz, bool interlaced, uint32_t m
   // The blanking formula's ideal duty cycle at this line rate.
   const uint32_t c_prime = ((c2 - j2) * k / 256u + j2) / 2u;
   const uint32_t m_prime = k * m / 256u;
-  const uint32_t duty = c_prime * 1000u - m_prime * 1000000u / h_freq;
-  if (duty >= 100000u) return false;   // no blanking that fits the line
-  uint32_t h_blank = h_rnd * duty / (100000u - duty);
+  // A line rate so low that the blanking would take none or all of the
+  // line has no timing.
+  const int64_t duty = int64_t(c_prime) * 1000 - int64_t(m_prime) * 1000000 / h_freq;
+  if (duty <= 0 || duty >= 100000) return false;
+  uint32_t h_blank = uint32_t(h_rnd * uint64_t(duty) / uint64_t(100000 - duty));
   h_blank = (h_blank + 8) / 16 * 16;
   const uint32_t total = h_rnd + h_blank;
-  const uint32_t clock = total * h_freq / 1000u;
+  const uint32_t clock = uint32_t(uint64_t(total) * h_freq / 1000u);
   const uint32_t hsync = (8u * total / 100u + 4u) / 8u * 8u;
+  // Nor has one whose sync would start inside the active area.
+  if (hsync > h_blank / 2) return false;
   const uint32_t h_sync_start = h_rnd + h_blank / 2 - hsync;
   if (interlaced) v_total *= 2;
   WireTiming t;

@@ -294,6 +294,9 @@ TEST(MonitorTables, HoldThePublishedTimings) {
       // sync width names.
       {"CVT 1365x768@60", [](WireTiming* t) { return sim::cvt_timing(1365, 768, 60, false, false, t); },
        wire(1360, 72, 136, 1776, 768, 3, 10, 798, true, false, 84750)},
+      // So long a line that the blanking's floor of 20 % holds.
+      {"CVT 640x350@24", [](WireTiming* t) { return sim::cvt_timing(640, 350, 24, false, false, t); },
+       wire(640, 24, 56, 800, 350, 3, 10, 366, true, false, 6750)},
       // So few lines that the blanking's minimum of lines holds.
       {"CVT 320x240@60 reduced", [](WireTiming* t) { return sim::cvt_timing(320, 240, 60, true, false, t); },
        wire(320, 48, 32, 480, 240, 3, 4, 253, false, true, 7000)},
@@ -308,6 +311,9 @@ TEST(MonitorTables, HoldThePublishedTimings) {
     EXPECT_EQ(fields(t), fields(p.want)) << p.what;
   }
   WireTiming t;
+  // At 24 Hz the GTF blanking of 640x480 is narrower than two sync pulses:
+  // no timing.
+  EXPECT_FALSE(sim::gtf_timing(640, 480, 24, &t));
   // 64:27 is no aspect the vertical sync's width names.
   ASSERT_TRUE(sim::cvt_timing(2560, 1080, 60, false, false, &t));
   EXPECT_EQ(t.v_sync, 10u);
