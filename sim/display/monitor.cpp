@@ -235,19 +235,22 @@ void add_hdmi_vics(const uint8_t* p, size_t len, std::vector<WireTiming>& out) {
   }
 }
 
-// CTA-861 data blocks from `at` to `end`: the video codes of video data
-// blocks (the native flag of codes 1-64 and 129-192 dropped) and of
-// 4:2:0-only video data blocks, and the HDMI video codes of the HDMI
-// vendor block.
+// The video code of a short video descriptor: 129-192 are 1-64 with the
+// native flag.
+uint8_t svd_vic(uint8_t svd) { return svd >= 129 && svd <= 192 ? svd & 0x7F : svd; }
+
+// CTA-861 data blocks from `at` to `end`: the video codes of the short
+// video descriptors of video data blocks and of 4:2:0-only video data
+// blocks, and the HDMI video codes of the HDMI vendor block.
 void cta_video_codes(const uint8_t* x, size_t at, size_t end, std::vector<WireTiming>& out) {
   while (at < end) {
     const uint8_t tag = x[at] >> 5, len = x[at] & 0x1F;
     if (at + 1 + len > end) break;
     const uint8_t* p = &x[at + 1];
     if (tag == 2)
-      for (size_t i = 0; i < len; ++i) add_video_code(out, (p[i] & 0x7F) >= 1 && (p[i] & 0x7F) <= 64 ? p[i] & 0x7F : p[i]);
+      for (size_t i = 0; i < len; ++i) add_video_code(out, svd_vic(p[i]));
     else if (tag == 7 && len >= 1 && p[0] == 14)
-      for (size_t i = 1; i < len; ++i) add_video_code(out, p[i]);
+      for (size_t i = 1; i < len; ++i) add_video_code(out, svd_vic(p[i]));
     else if (tag == 3 && len >= 5 && p[0] == 0x03 && p[1] == 0x0C && p[2] == 0x00)
       add_hdmi_vics(p, len, out);
     at += 1 + size_t(len);

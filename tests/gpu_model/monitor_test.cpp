@@ -405,7 +405,8 @@ TEST(MonitorVerdict, OffersEstablishedTimingsIiiStandardTimingsAndVideoTimingBlo
 }
 
 // DisplayID timings beyond type I, the HDMI video codes of an HDMI vendor
-// block and the longer frames of the 240-line codes.
+// block, a 4:2:0-only block's native descriptor and the longer frames of
+// the 240-line codes.
 TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
   fx::BaseBlock b;
   b.established[0] = b.established[1] = b.established[2] = 0;
@@ -429,7 +430,9 @@ TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
   // An HDMI vendor block with HDMI video present and HDMI video code 1,
   // and a video block with the 240-line code 8.
   const fx::Bytes vsdb = {(3 << 5) | 11, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x00, 60, 0x20, 0x00, 1 << 5, 1};
-  const fx::Bytes ext = fx::cta_block({fx::cta_video_block({8}), vsdb});
+  // A 4:2:0-only block's descriptors carry the native flag as a video
+  // block's do (0x80 | 47: 1280x720 at 120 Hz).
+  const fx::Bytes ext = fx::cta_block({fx::cta_video_block({8}), vsdb, fx::cta_extended(14, {0x80 | 47})});
   const std::vector<uint8_t> edid = fx::join(fx::base_block(b), {id, ext});
   const VerdictCase cases[] = {
       {"type VII", [](WireTiming& t) { t = wire(3840, 48, 32, 4000, 2160, 3, 5, 2222, false, true, 533250); }, ""},
@@ -444,6 +447,8 @@ TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
       {"type VIII DMT 0x33",
        [](WireTiming& t) { t = wire(1600, 64, 192, 2160, 1200, 1, 3, 1250, false, false, 162000); }, ""},
       {"CTA block VIC 19", [](WireTiming& t) { t = wire(1280, 440, 40, 1980, 720, 5, 5, 750, false, false, 74250); },
+       ""},
+      {"4:2:0-only VIC 47", [](WireTiming& t) { t = wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 148500); },
        ""},
       {"HDMI VIC 1", [](WireTiming& t) { t = wire(3840, 176, 88, 4400, 2160, 8, 10, 2250, false, false, 297000); },
        ""},
