@@ -273,6 +273,205 @@ TEST(MalformedEdid, never_hangs_a_boot_or_a_hot_plug_and_ends_in_a_clear_outcome
   }
 }
 
+// --- small EDIDs of each kind of offer ---------------------------------------------------------
+
+sim::WireTiming wire(uint32_t ha, uint32_t hf, uint32_t hs, uint32_t ht, uint32_t va, uint32_t vf, uint32_t vs,
+                     uint32_t vt, bool hneg, bool vneg, uint32_t khz, bool interlaced = false) {
+  sim::WireTiming t;
+  t.h_active = ha, t.h_front = hf, t.h_sync = hs, t.h_total = ht;
+  t.v_active = va, t.v_front = vf, t.v_sync = vs, t.v_total = vt;
+  t.h_negative = hneg, t.v_negative = vneg, t.clock_khz = khz, t.interlaced = interlaced;
+  return t;
+}
+
+// A base block of EDID 1.3 with a digital input, the established 640x480,
+// 800x600 and 1024x768 at 60 Hz, and nothing else unless the kind adds it.
+fx::BaseBlock plain_13(const char* name) {
+  fx::BaseBlock b;
+  b.revision = 3;
+  b.input = 0x80;
+  b.features = 0x0a;   // RGB colour, preferred timing first
+  b.name = name;
+  b.range_limits = false;
+  return b;
+}
+
+// A range-limits descriptor of EDID 1.4 with the CVT formula: 56-76 Hz,
+// 30-90 kHz, 200 MHz, reduced blanking taken.
+fx::Bytes cvt_range_limits() {
+  fx::Bytes d(18, 0);
+  d[3] = 0xfd;
+  d[5] = 56, d[6] = 76, d[7] = 30, d[8] = 90, d[9] = 20;
+  d[10] = 0x04;         // CVT
+  d[11] = 0x11;         // CVT 1.1
+  d[14] = 0xf8;         // every aspect
+  d[15] = 0x10;         // reduced blanking
+  d[17] = 60;
+  return d;
+}
+
+fx::Bytes with_header_right(fx::Bytes e, int wrong) {
+  // Damaged on the way, after the display's own checksum.
+  for (int i = 0; i < wrong; ++i) e[size_t(i == 0 ? 0 : 8 - i)] ^= 0x01;
+  return e;
+}
+
+struct Offer {
+  const char* what;
+  sim::WireTiming sent;
+  const char* verdict;   // "" taken
+};
+struct SmallBoot {
+  const char* board;
+  const char* connector;
+  uint32_t w, h;          // a program's mode request after start-up (0: none)
+  const char* verdict;
+};
+struct SmallEdid {
+  const char* name;
+  fx::Bytes (*edid)();
+  std::vector<Offer> offers;
+  std::vector<SmallBoot> boots;
+};
+
+constexpr const char* kDce = "ZUVADIV_6640_dc_HDMI";
+constexpr const char* kDcn = "VEZUDO_DURO_164D_dc_HDMI";
+
+const SmallEdid kSmall[] = {
+    {"standard_timing_1920x1200",
+     [] {
+       fx::BaseBlock b = plain_13("STD 1920x1200");
+       b.standard = {fx::standard_timing(1920, 0, 60)};
+       return fx::base_block(b);
+     },
+     {{"the reduced-blanking list timing", wire(1920, 48, 32, 2080, 1200, 3, 6, 1235, false, true, 154000), ""},
+      {"its clock 0.7 % slow", wire(1920, 48, 32, 2080, 1200, 3, 6, 1235, false, true, 153000),
+       "out of range: 1920x1200 pixel clock 153000 kHz (offered 154000 kHz)"}},
+     {{kDce, "HDMI-A-1", 0, 0, "1920x1200 exact"}, {kDcn, "HDMI-A-1", 0, 0, "1920x1200 exact"}}},
+    {"standard_timings_2048x1152_1280x720",
+     [] {
+       fx::BaseBlock b = plain_13("STD 2048 1280");
+       b.standard = {fx::standard_timing(2048, 3, 60), fx::standard_timing(1280, 3, 60)};
+       return fx::base_block(b);
+     },
+     {{"2048x1152 of the list", wire(2048, 26, 80, 2250, 1152, 1, 3, 1200, false, false, 162000), ""},
+      {"1280x720 of the list", wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 74250), ""},
+      {"2048x1152 by CVT", wire(2048, 48, 32, 2208, 1152, 3, 5, 1185, false, true, 156750),
+       "out of range: 2048x1152 h total 2208 (offered 2250)"}},
+     {{kDce, "HDMI-A-1", 0, 0, "2048x1152 exact"},
+      {kDcn, "HDMI-A-1", 0, 0, "2048x1152 exact"},
+      {kDcn, "HDMI-A-1", 1280, 720, "1280x720 exact"}}},
+    // A size the list lacks: the generalized timing formula's timing, the
+    // EDID being of the default-GTF kind.
+    {"standard_timing_by_gtf",
+     [] {
+       fx::BaseBlock b = plain_13("STD GTF");
+       b.features = 0x0b;
+       b.range_limits = true;
+       b.range[0] = 50, b.range[1] = 75, b.range[2] = 30, b.range[3] = 83, b.max_clock_10mhz = 17;
+       b.standard = {fx::standard_timing(1600, 0, 60)};
+       return fx::base_block(b);
+     },
+     {{"1600x1000 by GTF", wire(1600, 104, 168, 2144, 1000, 1, 3, 1035, true, false, 133161), ""},
+      {"1600x1000 by CVT", wire(1600, 96, 168, 2128, 1000, 3, 6, 1038, true, false, 132250),
+       "out of range: 1600x1000 h total 2128 (offered 2144)"}},
+     {{kDce, "HDMI-A-1", 0, 0, "1600x1000 exact"}, {kDcn, "HDMI-A-1", 0, 0, "1600x1000 exact"}}},
+    {"cvt_3_byte_codes",
+     [] {
+       fx::BaseBlock b = plain_13("CVT CODES");
+       b.revision = 4;
+       b.input = 0xa5;
+       b.descriptors = {fx::cvt3_descriptor({fx::cvt3_code(900, 1, 0x08, 1), fx::cvt3_code(1080, 1, 0x11, 0)})};
+       return fx::base_block(b);
+     },
+     {{"1600x900 at 60 Hz", wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250), ""},
+      {"1920x1080 at 50 Hz", wire(1920, 112, 200, 2544, 1080, 3, 5, 1114, true, false, 141500), ""},
+      {"1920x1080 at 60 Hz reduced", wire(1920, 48, 32, 2080, 1080, 3, 5, 1111, false, true, 138500), ""},
+      {"1920x1080 at 60 Hz (not asked for)", wire(1920, 128, 200, 2576, 1080, 3, 5, 1120, true, false, 173000),
+       "out of range: 1920x1080 h total 2576 (offered 2544)"}},
+     {{kDce, "HDMI-A-1", 0, 0, "1920x1080 exact"}, {kDcn, "HDMI-A-1", 0, 0, "1920x1080 exact"}}},
+    // A continuous-frequency EDID 1.4 whose detailed timing is above a
+    // single DVI link's 165 MHz: on HDMI (a DVI sink, no vendor block) a
+    // range-limit mode serves; on DisplayPort the detailed timing does.
+    {"continuous_frequency_1_4",
+     [] {
+       fx::BaseBlock b = plain_13("CONTINUOUS");
+       b.revision = 4;
+       b.input = 0xa5;
+       b.features = 0x0f;
+       b.detailed = {{241500, 2560, 48, 32, 160, 1440, 3, 5, 41, 600, 340, true, false}};
+       b.descriptors = {cvt_range_limits()};
+       return fx::base_block(b);
+     },
+     {{"the detailed timing", wire(2560, 48, 32, 2720, 1440, 3, 5, 1481, false, true, 241500), ""},
+      {"2048x1152 of the list", wire(2048, 26, 80, 2250, 1152, 1, 3, 1200, false, false, 162000), ""},
+      {"2048x1152 by CVT, reduced", wire(2048, 48, 32, 2208, 1152, 3, 5, 1185, false, true, 156750), ""},
+      {"1920x1200 of the list at 75 Hz (94 kHz)",
+       wire(1920, 136, 208, 2608, 1200, 3, 6, 1255, true, false, 245250),
+       "out of range: 1920x1200 h total 2608 (offered 2592)"},
+      {"1920x1440 of the list above 200 MHz", wire(1920, 128, 208, 2600, 1440, 1, 3, 1500, true, false, 234000),
+       "out of range: 1920x1440 is not offered"},
+      {"2560x1600 of the list above 90 kHz", wire(2560, 48, 32, 2720, 1600, 3, 6, 1646, false, true, 268500),
+       "out of range: 2560x1600 is not offered"}},
+     {{kDce, "HDMI-A-1", 0, 0, "2048x1152 exact"},
+      {kDcn, "HDMI-A-1", 0, 0, "2048x1152 exact"},
+      {"VEZUDO_DURO_164D_dc_DP", "DP-1", 0, 0, "2560x1440 exact"}}},
+    // 1920x540 interlaced fields: offered as the 1080-line frame the legacy
+    // path sends when a program asks for it (the Display Core sets no
+    // interlaced desktop and keeps the established 1024x768).
+    {"interlaced_detailed_timing",
+     [] {
+       fx::BaseBlock b = plain_13("INTERLACED");
+       b.detailed = {{74250, 1920, 88, 44, 280, 540, 2, 5, 22, 600, 340, true, true, true}};
+       return fx::base_block(b);
+     },
+     {{"the frame", wire(1920, 88, 44, 2200, 1080, 4, 10, 1125, false, false, 74250, true), ""},
+      {"the field's lines", wire(1920, 88, 44, 2200, 540, 2, 5, 562, false, false, 74250, true),
+       "out of range: 1920x540i is not offered"},
+      {"the frame's sync a line early", wire(1920, 88, 44, 2200, 1080, 3, 10, 1125, false, false, 74250, true),
+       "out of range: 1920x1080i v sync start 1083 (offered 1084)"},
+      {"progressive", wire(1920, 88, 44, 2200, 1080, 4, 5, 1125, false, false, 148500),
+       "out of range: 1920x1080 is not offered"}},
+     {{kDce, "HDMI-A-1", 0, 0, "1024x768 exact"},
+      {kDcn, "HDMI-A-1", 0, 0, "1024x768 exact"},
+      {"ZUVADIV_6640_legacy_DVI", "DVI-I-1", 1920, 1080, "1920x1080 exact"}}},
+    {"header_6_of_8", [] { return fx::edid_header_6_of_8(); },
+     {{"its detailed timing", wire(1920, 88, 44, 2200, 1080, 4, 5, 1125, false, false, 148500), ""}},
+     {{kDce, "HDMI-A-1", 0, 0, "1920x1080 exact"}, {kDcn, "HDMI-A-1", 0, 0, "1920x1080 exact"}}},
+    // Past repair: the monitor and the source fall back to 640x480.
+    {"header_5_of_8", [] { return with_header_right(fhd_base(), 3); },
+     {{"its detailed timing", wire(1920, 88, 44, 2200, 1080, 4, 5, 1125, false, false, 148500),
+       "out of range: 1920x1080 is not offered"},
+      {"640x480 at 60 Hz", wire(640, 16, 96, 800, 480, 10, 2, 525, true, true, 25175), ""}},
+     {{kDce, "HDMI-A-1", 0, 0, "640x480 exact"}, {kDcn, "HDMI-A-1", 0, 0, "640x480 exact"}}},
+    {"all_0xff", [] { return fx::Bytes(128, 0xff); },
+     {{"640x480 at 60 Hz", wire(640, 16, 96, 800, 480, 10, 2, 525, true, true, 25175), ""},
+      {"640x480 at 25.2 MHz", wire(640, 16, 96, 800, 480, 10, 2, 525, true, true, 25200), ""},
+      {"640x480 with positive syncs", wire(640, 16, 96, 800, 480, 10, 2, 525, false, true, 25175),
+       "out of range: 640x480 is not offered"},
+      {"1024x768 at 60 Hz", wire(1024, 24, 136, 1344, 768, 3, 6, 806, true, true, 65000),
+       "out of range: 1024x768 is not offered"}},
+     {{kDce, "HDMI-A-1", 0, 0, "640x480 exact"}, {kDcn, "HDMI-A-1", 0, 0, "640x480 exact"}}},
+};
+
+TEST(SmallEdid, each_kind_offers_its_modes_and_lights_exactly_on_a_dce_and_a_dcn_board) {
+  using K = fx::ScenarioEvent::Kind;
+  for (const SmallEdid& k : kSmall) {
+    const fx::Bytes e = k.edid();
+    for (const Offer& o : k.offers) EXPECT_EQ(sim::monitor_verdict(e, o.sent), o.verdict) << k.name << ": " << o.what;
+    const Malformed file{k.name, k.edid, "", "", ""};
+    const MonitorModel model = edid_file(file);
+    for (const SmallBoot& b : k.boots) {
+      std::vector<fx::ScenarioEvent> events;
+      if (b.w) events = {{300, K::Mode, "", MonitorModel::Fixture, b.w, b.h, 0}};
+      const Seen seen = run(b.board, {{b.connector, model}}, events);
+      EXPECT_FALSE(seen.hung) << k.name << " " << b.board;
+      EXPECT_TRUE(seen.timeouts.empty()) << k.name << " " << b.board << ": " << seen.timeouts[0];
+      EXPECT_EQ(seen.verdict, b.verdict) << k.name << " on " << b.board << (b.w ? " after a mode request" : "");
+    }
+  }
+}
+
 TEST(MalformedEdid, edid_files_out_of_bounds_are_refused_with_the_reason) {
   MonitorModel m;
   std::string why;

@@ -9,7 +9,9 @@
 // monitor goes dark with the field named.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "sim/display/monitor.h"
+#include "sim/display/timing_tables.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/display_boards.h"
@@ -112,6 +115,56 @@ TEST(MonitorVerdict, OffersTheEdidTimingsAndRefusesEveryOtherOne) {
   EXPECT_EQ(sim::monitor_verdict({}, odd), "");
 }
 
+// Before EDID 1.3 the first aspect code of a standard timing is 1:1 (from
+// 1.3 on 16:10); a size the list lacks is the GTF timing of a default-GTF
+// EDID.
+TEST(MonitorVerdict, ReadsTheSquareAspectOfEarlyStandardTimings) {
+  for (uint8_t revision : {2, 3}) {
+    fx::BaseBlock b;
+    b.revision = revision;
+    b.features = 0x0b;
+    b.established[0] = b.established[1] = b.established[2] = 0;
+    b.standard = {fx::standard_timing(1024, 0, 60)};
+    const std::vector<uint8_t> edid = fx::base_block(b);
+    WireTiming square, wide;
+    ASSERT_TRUE(sim::gtf_timing(1024, 1024, 60, &square));
+    ASSERT_TRUE(sim::gtf_timing(1024, 640, 60, &wide));
+    EXPECT_EQ(sim::monitor_verdict(edid, revision < 3 ? square : wide), "") << int(revision);
+    EXPECT_EQ(sim::monitor_verdict(edid, revision < 3 ? wide : square),
+              revision < 3 ? "out of range: 1024x640 is not offered" : "out of range: 1024x1024 is not offered")
+        << int(revision);
+  }
+}
+
+// A range-limits descriptor with the secondary GTF formula: above its
+// start break frequency a standard timing is made with its own blanking
+// parameters, and the syncs swap polarity.
+TEST(MonitorVerdict, MakesStandardTimingsAboveTheBreakWithTheSecondaryFormula) {
+  fx::BaseBlock b;
+  b.revision = 3;
+  b.features = 0x0b;
+  b.established[0] = b.established[1] = b.established[2] = 0;
+  b.range_limits = false;
+  b.standard = {fx::standard_timing(1600, 0, 60)};   // 1600x1000, no list timing
+  fx::Bytes d(18, 0);
+  d[3] = 0xfd;
+  d[5] = 50, d[6] = 75, d[7] = 30, d[8] = 80, d[9] = 17;
+  d[10] = 0x02;                          // secondary GTF
+  d[12] = 20;                            // break at 40 kHz
+  d[13] = 80, d[14] = 0x2c, d[15] = 0x01, d[16] = 128, d[17] = 40;   // 2C, M = 300, K, 2J
+  b.descriptors = {d};
+  const std::vector<uint8_t> edid = fx::base_block(b);
+  WireTiming secondary, plain;
+  ASSERT_TRUE(sim::gtf_timing(1600, 1000, 60, false, 300, 80, 128, 40, &secondary));
+  ASSERT_TRUE(sim::gtf_timing(1600, 1000, 60, &plain));
+  EXPECT_TRUE(!secondary.h_negative && secondary.v_negative);
+  EXPECT_NE(secondary.h_total, plain.h_total);
+  EXPECT_EQ(sim::monitor_verdict(edid, secondary), "");
+  EXPECT_EQ(sim::monitor_verdict(edid, plain),
+            "out of range: 1600x1000 h total " + std::to_string(plain.h_total) + " (offered " +
+                std::to_string(secondary.h_total) + ")");
+}
+
 TEST(MonitorVerdict, ReadsStandardTimingsAndExtensionDetailedTimings) {
   fx::BaseBlock b;
   b.established[0] = b.established[1] = b.established[2] = 0;
@@ -167,6 +220,257 @@ TEST(MonitorVerdict, APanelOffersItsNativeTimingOnly) {
     t.v_sync += 3;
     EXPECT_NE(sim::monitor_verdict(edid, t).find("out of range: "), std::string::npos) << chip;
   }
+}
+
+// ---- The monitor's own timing lists and formulas ---------------------------
+
+WireTiming interlaced(WireTiming t) {
+  t.interlaced = true;
+  return t;
+}
+
+std::string fields(const WireTiming& t) {
+  char b[160];
+  std::snprintf(b, sizeof b, "%u %u %u %u / %u %u %u %u %s%s%s %u", t.h_active, t.h_front, t.h_sync, t.h_total,
+                t.v_active, t.v_front, t.v_sync, t.v_total, t.h_negative ? "-" : "+", t.v_negative ? "-" : "+",
+                t.interlaced ? " i" : "", t.clock_khz);
+  return b;
+}
+
+// Literal values of the published lists and of the formulas' results, so
+// that a typo in the model's tables (which the driver's own tables would
+// not share) shows here.
+TEST(MonitorTables, HoldThePublishedTimings) {
+  struct Pin {
+    const char* what;
+    std::function<bool(WireTiming*)> get;
+    WireTiming want;
+  };
+  const Pin pins[] = {
+      {"DMT 0x04", [](WireTiming* t) { return sim::dmt_timing(0x04, t); },
+       wire(640, 16, 96, 800, 480, 10, 2, 525, true, true, 25175)},
+      {"DMT 0x0F (as a frame)", [](WireTiming* t) { return sim::dmt_timing(0x0F, t); },
+       interlaced(wire(1024, 8, 176, 1264, 768, 0, 8, 817, false, false, 44900))},
+      {"DMT 0x3A", [](WireTiming* t) { return sim::dmt_timing(0x3A, t); },
+       wire(1680, 104, 176, 2240, 1050, 3, 6, 1089, true, false, 146250)},
+      {"DMT 0x44", [](WireTiming* t) { return sim::dmt_timing(0x44, t); },
+       wire(1920, 48, 32, 2080, 1200, 3, 6, 1235, false, true, 154000)},
+      {"DMT 0x54", [](WireTiming* t) { return sim::dmt_timing(0x54, t); },
+       wire(2048, 26, 80, 2250, 1152, 1, 3, 1200, false, false, 162000)},
+      {"DMT 0x55", [](WireTiming* t) { return sim::dmt_timing(0x55, t); },
+       wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 74250)},
+      {"DMT 0x58", [](WireTiming* t) { return sim::dmt_timing(0x58, t); },
+       wire(4096, 8, 32, 4176, 2160, 48, 8, 2222, false, true, 556188)},
+      {"VIC 5 (as a frame)", [](WireTiming* t) { return sim::cta_vic_timing(5, t); },
+       interlaced(wire(1920, 88, 44, 2200, 1080, 4, 10, 1125, false, false, 74250))},
+      {"VIC 21", [](WireTiming* t) { return sim::cta_vic_timing(21, t); },
+       interlaced(wire(1440, 24, 126, 1728, 576, 4, 6, 625, true, true, 27000))},
+      {"VIC 39", [](WireTiming* t) { return sim::cta_vic_timing(39, t); },
+       interlaced(wire(1920, 32, 168, 2304, 1080, 46, 10, 1250, false, true, 72000))},
+      {"VIC 90", [](WireTiming* t) { return sim::cta_vic_timing(90, t); },
+       wire(2560, 248, 44, 3000, 1080, 4, 5, 1100, false, false, 198000)},
+      {"VIC 117", [](WireTiming* t) { return sim::cta_vic_timing(117, t); },
+       wire(3840, 1056, 88, 5280, 2160, 8, 10, 2250, false, false, 1188000)},
+      {"VIC 219", [](WireTiming* t) { return sim::cta_vic_timing(219, t); },
+       wire(4096, 88, 88, 4400, 2160, 8, 10, 2250, false, false, 1188000)},
+      {"HDMI VIC 4", [](WireTiming* t) { return sim::hdmi_vic_timing(4, t); },
+       wire(4096, 1020, 88, 5500, 2160, 8, 10, 2250, false, false, 297000)},
+      {"established bit 4", [](WireTiming* t) { return sim::established_timing(4, t); },
+       wire(640, 64, 64, 864, 480, 3, 3, 525, true, true, 30240)},
+      {"established bit 13", [](WireTiming* t) { return sim::established_timing(13, t); },
+       wire(832, 32, 64, 1152, 624, 1, 3, 667, true, true, 57284)},
+      {"CVT 1920x1080@60", [](WireTiming* t) { return sim::cvt_timing(1920, 1080, 60, false, false, t); },
+       wire(1920, 128, 200, 2576, 1080, 3, 5, 1120, true, false, 173000)},
+      {"CVT 1920x1080@60 reduced", [](WireTiming* t) { return sim::cvt_timing(1920, 1080, 60, true, false, t); },
+       wire(1920, 48, 32, 2080, 1080, 3, 5, 1111, false, true, 138500)},
+      {"CVT 1920x1080@50", [](WireTiming* t) { return sim::cvt_timing(1920, 1080, 50, false, false, t); },
+       wire(1920, 112, 200, 2544, 1080, 3, 5, 1114, true, false, 141500)},
+      {"CVT 1600x900@60", [](WireTiming* t) { return sim::cvt_timing(1600, 900, 60, false, false, t); },
+       wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250)},
+      // The display-monitor timing 0x3A is this formula's.
+      {"CVT 1680x1050@60", [](WireTiming* t) { return sim::cvt_timing(1680, 1050, 60, false, false, t); },
+       wire(1680, 104, 176, 2240, 1050, 3, 6, 1089, true, false, 146250)},
+      // A 16:9 code of 768 lines asks for 1365 pixels: no aspect the
+      // sync width names.
+      {"CVT 1365x768@60", [](WireTiming* t) { return sim::cvt_timing(1365, 768, 60, false, false, t); },
+       wire(1360, 72, 136, 1776, 768, 3, 10, 798, true, false, 84750)},
+      // So long a line that the blanking's floor of 20 % holds.
+      {"CVT 640x350@24", [](WireTiming* t) { return sim::cvt_timing(640, 350, 24, false, false, t); },
+       wire(640, 24, 56, 800, 350, 3, 10, 366, true, false, 6750)},
+      // So few lines that the blanking's minimum of lines holds.
+      {"CVT 320x240@60 reduced", [](WireTiming* t) { return sim::cvt_timing(320, 240, 60, true, false, t); },
+       wire(320, 48, 32, 480, 240, 3, 4, 253, false, true, 7000)},
+      {"GTF 1920x1080@60", [](WireTiming* t) { return sim::gtf_timing(1920, 1080, 60, t); },
+       wire(1920, 120, 208, 2576, 1080, 1, 3, 1118, true, false, 172780)},
+      {"GTF 1600x1000@60", [](WireTiming* t) { return sim::gtf_timing(1600, 1000, 60, t); },
+       wire(1600, 104, 168, 2144, 1000, 1, 3, 1035, true, false, 133161)},
+  };
+  for (const Pin& p : pins) {
+    WireTiming t;
+    ASSERT_TRUE(p.get(&t)) << p.what;
+    EXPECT_EQ(fields(t), fields(p.want)) << p.what;
+  }
+  WireTiming t;
+  // At 24 Hz the GTF blanking of 640x480 is narrower than two sync pulses:
+  // no timing.
+  EXPECT_FALSE(sim::gtf_timing(640, 480, 24, &t));
+  // 64:27 is no aspect the vertical sync's width names.
+  ASSERT_TRUE(sim::cvt_timing(2560, 1080, 60, false, false, &t));
+  EXPECT_EQ(t.v_sync, 10u);
+  EXPECT_EQ(sim::dmt_count(), 0x58u);
+  EXPECT_FALSE(sim::dmt_timing(0x00, &t));
+  EXPECT_FALSE(sim::dmt_timing(0x59, &t));
+  EXPECT_FALSE(sim::cta_vic_timing(128, &t));
+  EXPECT_FALSE(sim::cta_vic_timing(220, &t));
+  EXPECT_TRUE(sim::cta_vic_timing(193, &t));
+  EXPECT_FALSE(sim::hdmi_vic_timing(5, &t));
+  sim::Est3Mode m;
+  ASSERT_TRUE(sim::established3_mode(0, &m));
+  EXPECT_EQ(m.w * 10000 + m.h, 6400350u);
+  ASSERT_TRUE(sim::established3_mode(38, &m));
+  EXPECT_TRUE(m.w == 1920 && m.h == 1200 && m.hz == 60 && m.reduced);
+  EXPECT_FALSE(sim::established3_mode(44, &m));
+}
+
+// How a detailed timing's sync kind bears on the polarities: only separate
+// digital sync names both; with the composite kinds the monitor takes the
+// syncs either way.
+TEST(MonitorVerdict, JudgesPolaritiesOfSeparateDigitalSyncOnly) {
+  struct Kind {
+    const char* name;
+    uint8_t bits;   // byte 17, bits 4-3
+    const char* flipped;
+  };
+  const Kind kinds[] = {
+      {"analog composite", 0x00, ""},
+      {"bipolar analog composite", 0x08, ""},
+      {"digital composite", 0x10, ""},
+      {"digital separate", 0x18, "out of range: 1920x1080 h sync negative (offered positive)"},
+  };
+  for (const Kind& k : kinds) {
+    std::vector<uint8_t> edid = monitor_edid();
+    edid[54 + 17] = uint8_t((edid[54 + 17] & ~0x18) | k.bits);
+    EXPECT_EQ(sim::monitor_verdict(edid, k1080), "") << k.name;
+    WireTiming flipped = k1080;
+    flipped.h_negative = true;
+    EXPECT_EQ(sim::monitor_verdict(edid, flipped), k.flipped) << k.name;
+  }
+}
+
+// Established Timings III bits name list timings, a reduced-blanking one
+// whatever else the EDID says of reduced blanking; a standard timing names
+// the reduced-blanking list timing of its size and refresh only where the
+// monitor takes reduced blanking (a digital input before EDID 1.4); a 60 Hz
+// standard timing of 1368x769 names 1366x768, made by the coordinated
+// formula for 1360 and widened; a video timing block's standard timings
+// count as the base block's.
+TEST(MonitorVerdict, OffersEstablishedTimingsIiiStandardTimingsAndVideoTimingBlocks) {
+  const uint8_t bits[6] = {0x01, 0x80, 0, 0, 0, 0};   // 1152x864@75, 1280x768@60 reduced
+  for (bool digital : {true, false}) {
+    fx::BaseBlock b;
+    b.revision = 3;
+    b.input = digital ? 0x80 : 0x08;
+    b.established[0] = b.established[1] = b.established[2] = 0;
+    b.standard = {uint16_t((1368 / 8 - 31) << 8 | 0xC0), fx::standard_timing(1440, 0, 60)};
+    b.descriptors = {fx::est3_descriptor(bits)};
+    // A video timing block with one standard timing, 1600x1200 at 60 Hz.
+    fx::Bytes vtb(128, 0);
+    vtb[0] = 0x10, vtb[1] = 0x01, vtb[2] = 0, vtb[3] = 0, vtb[4] = 1;
+    vtb[5] = 1600 / 8 - 31, vtb[6] = 0x40;
+    const std::vector<uint8_t> edid = fx::join(fx::base_block(b), {vtb});
+    const char* reduced_1440 = digital ? "" : "out of range: 1440x900 h total 1600 (offered 1904)";
+    const VerdictCase cases[] = {
+        {"1152x864@75", [](WireTiming& t) { t = wire(1152, 64, 128, 1600, 864, 1, 3, 900, false, false, 108000); }, ""},
+        {"1280x768@60 reduced",
+         [](WireTiming& t) { t = wire(1280, 48, 32, 1440, 768, 3, 7, 790, false, true, 68250); }, ""},
+        {"1280x768@60 normal (not named)",
+         [](WireTiming& t) { t = wire(1280, 64, 128, 1664, 768, 3, 7, 798, true, false, 79500); },
+         "out of range: 1280x768 h total 1664 (offered 1440)"},
+        {"1440x900@60", [](WireTiming& t) { t = wire(1440, 80, 152, 1904, 900, 3, 6, 934, true, false, 106500); }, ""},
+        {"1440x900@60 reduced",
+         [](WireTiming& t) { t = wire(1440, 48, 32, 1600, 900, 3, 6, 926, false, true, 88750); }, reduced_1440},
+        {"1366x768 widened", [](WireTiming& t) { t = wire(1366, 65, 136, 1776, 768, 3, 10, 798, true, false, 84750); },
+         ""},
+        {"1366x768 of the list", [](WireTiming& t) { t = wire(1366, 70, 143, 1792, 768, 3, 3, 798, false, false, 85500); },
+         ""},
+        {"the video timing block's 1600x1200@60",
+         [](WireTiming& t) { t = wire(1600, 64, 192, 2160, 1200, 1, 3, 1250, false, false, 162000); }, ""},
+    };
+    for (const VerdictCase& c : cases) {
+      WireTiming t = k1080;
+      c.change(t);
+      EXPECT_EQ(sim::monitor_verdict(edid, t), c.verdict) << c.name << (digital ? "" : ", analog");
+    }
+  }
+}
+
+// DisplayID timings beyond type I, the HDMI video codes of an HDMI vendor
+// block, a 4:2:0-only block's native descriptor and the longer frames of
+// the 240-line codes.
+TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
+  fx::BaseBlock b;
+  b.established[0] = b.established[1] = b.established[2] = 0;
+  b.detailed = {{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 600, 340}};
+  // Type VII: 3840x2160 at 533.25 MHz in kHz steps.
+  fx::Bytes t7(3 + 20, 0);
+  t7[0] = 0x22, t7[2] = 20;
+  const uint32_t khz = 533250 - 1;
+  t7[3] = uint8_t(khz), t7[4] = uint8_t(khz >> 8), t7[5] = uint8_t(khz >> 16);
+  auto word = [&](int at, int v) { t7[3 + at] = uint8_t(v - 1), t7[3 + at + 1] = uint8_t((v - 1) >> 8); };
+  word(4, 3840), word(6, 160), word(8, 48), word(10, 32), word(12, 2160), word(14, 62), word(16, 3), word(18, 5);
+  t7[3 + 9] |= 0x80;   // positive horizontal sync
+  const fx::Bytes type3 = {0x05, 0x00, 3, 0x04, 1600 / 8 - 1, 60 - 1};     // 1600x900@60, CVT, 16:9
+  const fx::Bytes type4 = {0x06, 0x00, 2, 0x55, 0x44};                     // DMT ids
+  const fx::Bytes vesa = {0x07, 0x00, 10, 0, 0, 0, 0, 0x04, 0, 0, 0, 0, 0};   // DMT 0x23
+  const fx::Bytes cta_map = {0x08, 0x00, 8, 0x08, 0, 0, 0, 0, 0, 0, 0};        // VIC 4
+  const fx::Bytes type8 = {0x23, 0x40, 1, 16};                             // VIC 16
+  const fx::Bytes type8_wide = {0x23, 0x08, 2, 0x33, 0x00};                // DMT 0x33, two-byte codes
+  const fx::Bytes cta = {0x81, 0x00, 2, 0x41, 19};                         // a video block: VIC 19
+  const fx::Bytes id = fx::displayid_block({t7, type3, type4, vesa, cta_map, type8, type8_wide, cta});
+  // An HDMI vendor block with HDMI video present and HDMI video code 1,
+  // and a video block with the 240-line code 8.
+  const fx::Bytes vsdb = {(3 << 5) | 11, 0x03, 0x0C, 0x00, 0x10, 0x00, 0x00, 60, 0x20, 0x00, 1 << 5, 1};
+  // A 4:2:0-only block's descriptors carry the native flag as a video
+  // block's do (0x80 | 47: 1280x720 at 120 Hz).
+  const fx::Bytes ext = fx::cta_block({fx::cta_video_block({8}), vsdb, fx::cta_extended(14, {0x80 | 47})});
+  const std::vector<uint8_t> edid = fx::join(fx::base_block(b), {id, ext});
+  const VerdictCase cases[] = {
+      {"type VII", [](WireTiming& t) { t = wire(3840, 48, 32, 4000, 2160, 3, 5, 2222, false, true, 533250); }, ""},
+      {"type III", [](WireTiming& t) { t = wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250); }, ""},
+      {"type IV 0x55", [](WireTiming& t) { t = wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 74250); }, ""},
+      {"type IV 0x44", [](WireTiming& t) { t = wire(1920, 48, 32, 2080, 1200, 3, 6, 1235, false, true, 154000); }, ""},
+      {"timing bitmap 0x23",
+       [](WireTiming& t) { t = wire(1280, 48, 112, 1688, 1024, 1, 3, 1066, false, false, 108000); }, ""},
+      {"CTA bitmap VIC 4 at 59.94 Hz",
+       [](WireTiming& t) { t = wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 74176); }, ""},
+      {"type VIII VIC 16", [](WireTiming&) {}, ""},
+      {"type VIII DMT 0x33",
+       [](WireTiming& t) { t = wire(1600, 64, 192, 2160, 1200, 1, 3, 1250, false, false, 162000); }, ""},
+      {"CTA block VIC 19", [](WireTiming& t) { t = wire(1280, 440, 40, 1980, 720, 5, 5, 750, false, false, 74250); },
+       ""},
+      {"4:2:0-only VIC 47", [](WireTiming& t) { t = wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 148500); },
+       ""},
+      {"HDMI VIC 1", [](WireTiming& t) { t = wire(3840, 176, 88, 4400, 2160, 8, 10, 2250, false, false, 297000); },
+       ""},
+      {"VIC 8, 262 lines", [](WireTiming& t) { t = wire(1440, 38, 124, 1716, 240, 4, 3, 262, true, true, 27000); }, ""},
+      {"VIC 8, 263 lines", [](WireTiming& t) { t = wire(1440, 38, 124, 1716, 240, 5, 3, 263, true, true, 27000); }, ""},
+      {"VIC 8, 264 lines", [](WireTiming& t) { t = wire(1440, 38, 124, 1716, 240, 6, 3, 264, true, true, 27000); },
+       "out of range: 1440x240 v total 264 (offered 262)"},
+      {"HDMI VIC 2 (not listed)",
+       [](WireTiming& t) { t = wire(3840, 1056, 88, 5280, 2160, 8, 10, 2250, false, false, 297000); },
+       "out of range: 3840x2160 h total 5280 (offered 4400)"},
+  };
+  for (const VerdictCase& c : cases) {
+    WireTiming t = k1080;
+    c.change(t);
+    EXPECT_EQ(sim::monitor_verdict(edid, t), c.verdict) << c.name;
+  }
+  // Nothing else: no block's other bytes read as timings.
+  std::set<std::string> sizes;
+  for (const WireTiming& t : sim::edid_offered_timings(edid))
+    sizes.insert(std::to_string(t.h_active) + "x" + std::to_string(t.v_active) + (t.interlaced ? "i" : ""));
+  EXPECT_EQ(sizes, (std::set<std::string>{"1280x1024", "1280x720", "1440x240", "1600x1200", "1600x900", "1920x1080",
+                                          "1920x1200", "3840x2160"}));
 }
 
 // ---- The boards -------------------------------------------------------------

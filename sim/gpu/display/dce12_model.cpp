@@ -161,7 +161,6 @@ WireTiming Dce12Model::wire_timing(int crtc) const {
   w.h_negative = misc & orv::regs::BIOS_CRTC_MISC_HSYNC_NEGATIVE;
   w.v_negative = misc & orv::regs::BIOS_CRTC_MISC_VSYNC_NEGATIVE;
   w.interlaced = misc & orv::regs::BIOS_CRTC_MISC_INTERLACE;
-  if (w.interlaced && w.v_front) --w.v_front;
   w.clock_khz = t.clock_khz;
   return w;
 }

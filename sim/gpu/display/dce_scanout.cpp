@@ -590,8 +590,9 @@ WireTiming DceScanout::wire_timing(int crtc) const {
   w.v_active = t.v_active, w.v_total = t.v_total, w.v_front = vs & 0xFFFF, w.v_sync = vs >> 16;
   w.h_negative = misc & r::BIOS_CRTC_MISC_HSYNC_NEGATIVE, w.v_negative = misc & r::BIOS_CRTC_MISC_VSYNC_NEGATIVE;
   w.interlaced = misc & r::BIOS_CRTC_MISC_INTERLACE;
-  // An interlaced timing's vertical sync offset carries the half line.
-  if (w.interlaced && w.v_front) --w.v_front;
+  // An interlaced timing is programmed as its frame (1920x1080i: 1080
+  // lines, the sync 4 lines after them, 10 wide, 1125 in all), and goes on
+  // the wire so.
   w.clock_khz = t.clock_10khz * 10;
   return w;
 }
