@@ -108,9 +108,8 @@ std::string dp_stream_verdict(const DpSink& rx, const DpStream& s) {
   }
   if (!has_dsc) return bad + "a compressed stream without a DSC decoder";
   if (!s.engine_problem.empty()) return s.engine_problem;
-  if (!rx.dsc_decoding())
-    return bad + ((rx.dpcd[DpSink::kDpcdDscEnable] & 1) ? "DSC enabled after the link trained"
-                                                        : "a compressed stream with DSC not enabled (DPCD 0x160)");
+  if (!rx.dsc_enabled()) return bad + "a compressed stream with DSC not enabled (DPCD 0x160)";
+  if (!rx.dsc_enabled_before(s.video_started_ns)) return bad + "DSC enabled after the stream started";
   if (s.pps.empty()) return bad + "a compressed stream without a PPS";
   const DscPps got = decode_dsc_pps(s.pps);
   const std::string problem =
@@ -124,7 +123,7 @@ std::string dp_stream_verdict(const DpSink& rx, const DpStream& s) {
 }
 
 std::string dp_dsc_summary(const DpSink& rx, const DpStream& s) {
-  if (!s.compressed || !(rx.dpcd[DpSink::kDpcdDscCaps] & 1) || !rx.dsc_decoding()) return "off";
+  if (!s.compressed || !(rx.dpcd[DpSink::kDpcdDscCaps] & 1) || !rx.dsc_enabled_before(s.video_started_ns)) return "off";
   if (s.pps.empty()) return "DSC without a PPS";
   const DscPps p = decode_dsc_pps(s.pps);
   char text[64];
@@ -157,6 +156,7 @@ int DpSink::count_requests(uint8_t request) const {
 long DpSink::native(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit) {
   const size_t n = size < limit ? size : limit;
   if (address + n > kDpcdSize) return -1;  // answered as NACK by the caller
+  const bool dsc_was_enabled = dsc_enabled();
   for (size_t i = 0; i < n; ++i) {
     if (request == kNativeRead) {
       uint8_t v = dpcd[address + i];
@@ -167,13 +167,9 @@ long DpSink::native(uint8_t request, uint32_t address, uint8_t* buffer, size_t s
       if (on_write) on_write(address + static_cast<uint32_t>(i), buffer[i]);
     }
   }
-  if (request == kNativeWrite && n) {
-    if (address <= kDpcdDscEnable && address + n > kDpcdDscEnable && !(dpcd[kDpcdDscEnable] & 1))
-      dsc_at_training_ = false;
-    if (address <= DP_TRAINING_PATTERN_SET && address + n > DP_TRAINING_PATTERN_SET &&
-        (dpcd[DP_TRAINING_PATTERN_SET] & DP_TRAINING_PATTERN_MASK) == DP_TRAINING_PATTERN_1)
-      dsc_at_training_ = dpcd[kDpcdDscEnable] & 1;
-  }
+  // The decoder's enable: the moment it is set counts, a rewrite of a set
+  // bit changes nothing.
+  if (request == kNativeWrite && dsc_enabled() && !dsc_was_enabled) dsc_enabled_at_ns_ = clock ? clock() : 0;
   // Writes that reach the link settings or the training bytes.
   if (request == kNativeWrite && training.enabled && n && address < DP_TRAINING_LANE0_SET + 4 &&
       address + n > DP_LINK_BW_SET)

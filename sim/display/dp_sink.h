@@ -107,12 +107,16 @@ class DpSink {
 
   std::vector<uint8_t> dpcd = std::vector<uint8_t>(kDpcdSize, 0);
   // The DSC decoder (capabilities at DPCD 0x060-0x06F) takes a compressed
-  // stream only when its enable bit (DPCD 0x160 bit 0) was set as the link
-  // started training (training pattern 1) and has stayed set since: an
-  // enable written after training leaves it off until the link trains
-  // again.
+  // stream only when its enable bit (DPCD 0x160 bit 0) was set before the
+  // stream's video started and has stayed set since: an enable written
+  // while the video runs leaves it off until the stream starts again.
   static constexpr uint32_t kDpcdDscCaps = 0x060, kDpcdDscEnable = 0x160;
-  bool dsc_decoding() const { return dsc_at_training_; }
+  bool dsc_enabled() const { return dpcd[kDpcdDscEnable] & 1; }
+  // Whether the enable was set (and has stayed set) no later than the
+  // virtual time `video_started_ns`.
+  bool dsc_enabled_before(uint64_t video_started_ns) const {
+    return dsc_enabled() && dsc_enabled_at_ns_ <= video_started_ns;
+  }
   void load(uint32_t address, const std::vector<uint8_t>& bytes);
 
   // Bytes the I2C side moves per transaction at most (a sink with a small
@@ -152,7 +156,7 @@ class DpSink {
   I2cSlave* open_ = nullptr;  // the I2C device of the open transaction
   uint16_t open_address_ = 0;
   bool open_read_ = false;
-  bool dsc_at_training_ = false;
+  uint64_t dsc_enabled_at_ns_ = 0;   // when the DSC enable last went from clear to set
 };
 
 // What a single-stream DisplayPort source sends a sink besides the timing:
@@ -163,6 +167,9 @@ class DpSink {
 // running it (`engine_problem`, empty when they can).
 struct DpStream {
   WireTiming timing;
+  // When the stream encoder last started the video (its video stream
+  // enable, as the blank and unblank steps switch it), virtual ns.
+  uint64_t video_started_ns = 0;
   uint32_t bits_per_pixel = 24;
   bool compressed = false;
   std::vector<uint8_t> pps;
@@ -176,7 +183,7 @@ struct DpStream {
 // with them needs compression for a stream the trained link (its DPCD
 // link rate and lane count, 8b/10b) cannot carry uncompressed; a
 // compressed stream shows only when its decoder was enabled before the
-// link trained, the received PPS is one it decodes (dsc_decoder.h) for the
+// stream's video started, the received PPS is one it decodes (dsc_decoder.h) for the
 // timing, equals the encoder's and the compressed rate fits the link.
 std::string dp_stream_verdict(const DpSink& sink, const DpStream& s);
 // "off" while the sink's decoder takes no compressed stream of `s`, else

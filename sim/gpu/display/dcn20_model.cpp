@@ -519,6 +519,13 @@ void Dcn20Model::install_dig(int k) {
     const uint32_t mask = ro.mask;
     regs_.on_write(dig_byte(k, ro.rel), [this, mask](uint32_t off, uint32_t v, uint32_t) { regs_.poke(off, v & ~mask); });
   }
+  // The moment the video stream starts (its enable set from clear), which
+  // is when the sink begins to decode it.
+  regs_.on_write(dig_byte(k, DIG_DP_VID_STREAM_CNTL), [this, k](uint32_t off, uint32_t v, uint32_t old) {
+    regs_.poke(off, v & ~DP_VID_STREAM_CNTL__DP_VID_STREAM_STATUS_MASK);
+    if ((v & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK) && !(old & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK))
+      dp_video_started_ns_[k] = now();
+  });
   // A DP stream stops and starts at once (a frame boundary is not modelled).
   regs_.on_read(dig_byte(k, DIG_DP_VID_STREAM_CNTL), [this, k](uint32_t, uint32_t v) {
     const bool on = (v & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK) || dig_busy_[k];
@@ -684,6 +691,7 @@ Dcn20Model::DigState Dcn20Model::dig(int k) const {
   s.dp_pixel_encoding = field(pf, DP_PIXEL_FORMAT__DP_PIXEL_ENCODING__SHIFT, DP_PIXEL_FORMAT__DP_PIXEL_ENCODING_MASK);
   s.dp_component_depth =
       field(pf, DP_PIXEL_FORMAT__DP_COMPONENT_DEPTH__SHIFT, DP_PIXEL_FORMAT__DP_COMPONENT_DEPTH_MASK);
+  s.dp_video_started_ns = dp_video_started_ns_[k];
   s.dp_vid_m = rd(DIG_DP_VID_M) & DP_VID_M__DP_VID_M_MASK;
   s.dp_vid_n = rd(DIG_DP_VID_N) & DP_VID_N__DP_VID_N_MASK;
   s.hdmi_scrambling = hdmi & HDMI_CONTROL__HDMI_DATA_SCRAMBLE_EN_MASK;

@@ -180,6 +180,7 @@ bool Dcn20Scanout::dp_stream(int otg, int pin, DpStream* out) const {
   if (pin >= 0 && uint32_t(pin) != hpd) return false;
   DpStream s;
   s.timing = wire_timing(otg);
+  s.video_started_ns = f.dp_video_started_ns;
   // Component depth codes 0 to 4: 6, 8, 10, 12 and 16 bits; encodings 1
   // (4:2:2) and 5 (4:2:0) carry fewer samples than three a pixel.
   static constexpr uint32_t kBpc[5] = {6, 8, 10, 12, 16};
