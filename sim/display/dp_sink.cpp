@@ -89,21 +89,58 @@ namespace {
 
 std::string mbps(uint64_t kbps) { return std::to_string(kbps / 1000) + " Mb/s"; }
 
-// What the trained link carries: 8 payload bits of every 10, per lane.
-uint64_t link_kbps(const DpSink& rx) {
-  return uint64_t(rx.dpcd[DP_LINK_BW_SET]) * 27000 * 8 * (rx.dpcd[DP_LANE_COUNT_SET] & DP_LANE_COUNT_MASK);
+// "HBR2 x4", "0x0c x2" for a rate code without a name.
+std::string link_name(uint32_t rate_code, uint32_t lanes) {
+  char text[32];
+  const char* name = rate_code == 0x06   ? "RBR"
+                     : rate_code == 0x0A ? "HBR"
+                     : rate_code == 0x14 ? "HBR2"
+                     : rate_code == 0x1E ? "HBR3"
+                                         : nullptr;
+  if (name) std::snprintf(text, sizeof text, "%s x%u", name, lanes);
+  else std::snprintf(text, sizeof text, "0x%02x x%u", rate_code, lanes);
+  return text;
 }
+
+constexpr uint32_t kSymbolKhzPerRateCode = 27000;
 
 }  // namespace
 
 std::string dp_stream_verdict(const DpSink& rx, const DpStream& s) {
   const bool has_dsc = rx.dpcd[DpSink::kDpcdDscCaps] & 1;
   const std::string bad = "out of range: ";
-  const uint64_t link = link_kbps(rx);
+  // The link the PHY runs, which the receiver locks to only at the
+  // settings it was given.
+  const uint32_t set_rate = rx.dpcd[DP_LINK_BW_SET], set_lanes = rx.dpcd[DP_LANE_COUNT_SET] & DP_LANE_COUNT_MASK;
+  uint32_t symbol_khz = set_rate * kSymbolKhzPerRateCode, lanes = set_lanes;
+  if (s.phy_symbol_khz && s.phy_lanes) {
+    symbol_khz = s.phy_symbol_khz, lanes = s.phy_lanes;
+    if (symbol_khz != set_rate * kSymbolKhzPerRateCode || lanes != set_lanes) {
+      const uint32_t code = symbol_khz / kSymbolKhzPerRateCode;
+      const std::string phy = symbol_khz % kSymbolKhzPerRateCode ? std::to_string(symbol_khz) + " kHz x" +
+                                                                       std::to_string(lanes)
+                                                                 : link_name(code, lanes);
+      return bad + "the PHY runs " + phy + ", the receiver is set to " + link_name(set_rate, set_lanes);
+    }
+  }
+  const uint64_t link = uint64_t(symbol_khz) * 8 * lanes;
+  // The pixel clock the sink rebuilds from the stream's M/N.
+  if (s.m_n_known) {
+    const uint64_t rebuilt = s.vid_n ? (uint64_t(s.vid_m) * symbol_khz << (s.vid_n_multiply & 3)) / s.vid_n : 0;
+    const uint64_t want = s.timing.clock_khz;
+    if (!s.vid_n || (rebuilt > want ? rebuilt - want : want - rebuilt) * 1000 > want * 5)
+      return bad + "video M/N " + std::to_string(s.vid_m) + "/" + std::to_string(s.vid_n) +
+             (s.vid_n_multiply ? " (N multiply " + std::to_string(s.vid_n_multiply) + ")" : "") + " on a " +
+             std::to_string(symbol_khz) + " kHz symbol clock give " + std::to_string(rebuilt) + " kHz for a " +
+             std::to_string(want) + " kHz pixel clock";
+  } else if (s.table_link_khz && s.table_link_khz != symbol_khz) {
+    return bad + "the encoder's M/N for a " + std::to_string(s.table_link_khz) + " kHz symbol clock on a " +
+           std::to_string(symbol_khz) + " kHz link";
+  }
   if (!s.compressed) {
     const uint64_t need = uint64_t(s.timing.clock_khz) * s.bits_per_pixel;
-    if (has_dsc && need > link)
-      return bad + "uncompressed " + mbps(need) + " on a " + mbps(link) + " link, DSC needed";
+    if (need > link)
+      return bad + "uncompressed " + mbps(need) + " on a " + mbps(link) + " link" + (has_dsc ? ", DSC needed" : "");
     return "";
   }
   if (!has_dsc) return bad + "a compressed stream without a DSC decoder";

@@ -160,31 +160,46 @@ class DpSink {
 };
 
 // What a single-stream DisplayPort source sends a sink besides the timing:
-// the stream's uncompressed bits per pixel (the encoder's pixel format),
-// whether it is compressed, and then the picture parameter set the stream
-// encoder sends (empty: none), the one the source's DSC encoders are
-// programmed with for the whole picture, or why the encoders cannot be
+// the link its PHY runs, the stream's uncompressed bits per pixel (the
+// encoder's pixel format), the video M and N of its main stream
+// attributes, whether it is compressed, and then the picture parameter set
+// the stream encoder sends (empty: none), the one the source's DSC encoders
+// are programmed with for the whole picture, or why the encoders cannot be
 // running it (`engine_problem`, empty when they can).
 struct DpStream {
   WireTiming timing;
   // When the stream encoder last started the video (its video stream
   // enable, as the blank and unblank steps switch it), virtual ns.
   uint64_t video_started_ns = 0;
+  // The PHY the transmitter drives: its lanes and its symbol clock (kHz,
+  // the link rate / 10); 0 where the model does not know them, and the
+  // receiver's DPCD settings stand for them.
+  uint32_t phy_lanes = 0, phy_symbol_khz = 0;
   uint32_t bits_per_pixel = 24;
+  // The video M and N the stream encoder sends (`m_n_known`), from which
+  // the sink rebuilds the pixel clock as M x the symbol clock / N, doubled
+  // once per step of the encoder's N multiply (which a source that counts M
+  // at half the pixel rate, two pixels a clock, sets); else
+  // the encoder table derives them from the link rate it was given
+  // (`table_link_khz`, the symbol clock it was given; 0 unknown).
+  bool m_n_known = false;
+  uint32_t vid_m = 0, vid_n = 0, vid_n_multiply = 0;
+  uint32_t table_link_khz = 0;
   bool compressed = false;
   std::vector<uint8_t> pps;
   DscPps engine;
   std::string engine_problem;
 };
 
-// The DSC side of a sink's verdict on such a stream, once its EDID offers
-// the timing: empty when it shows the picture, else why not.  A sink
-// without DSC capabilities takes an uncompressed stream as before.  A sink
-// with them needs compression for a stream the trained link (its DPCD
-// link rate and lane count, 8b/10b) cannot carry uncompressed; a
-// compressed stream shows only when its decoder was enabled before the
-// stream's video started, the received PPS is one it decodes (dsc_decoder.h) for the
-// timing, equals the encoder's and the compressed rate fits the link.
+// A sink's verdict on such a stream, once its EDID offers the timing:
+// empty when it shows the picture, else why not.  The PHY must run the
+// link rate and lanes the receiver was set to (DPCD link rate and lane
+// count); the stream must fit the link (8 payload bits of 10 a lane)
+// uncompressed, or compressed at its PPS bits per pixel; the M/N it sends
+// must give the pixel clock within 0.5 %.  A compressed stream needs the
+// sink's DSC decoder: it shows only when its decoder was enabled before the
+// stream's video started, the received PPS is one it decodes
+// (dsc_decoder.h) for the timing and equals the encoder's.
 std::string dp_stream_verdict(const DpSink& sink, const DpStream& s);
 // "off" while the sink's decoder takes no compressed stream of `s`, else
 // the bits per pixel and slices of the PPS it receives: "DSC 12.000 bpp,

@@ -626,6 +626,10 @@ AudioSignal Dcn20Model::audio_signal(int inst, AudioSignal::Link link, uint32_t 
   s.n[1] = dig(DIG_HDMI_ACR_44_1) & HDMI_ACR_44_1__HDMI_ACR_N_44_MASK;
   s.n[2] = dig(DIG_HDMI_ACR_48_1) & HDMI_ACR_48_1__HDMI_ACR_N_48_MASK;
   s.audio_infoframe = dig(DIG_HDMI_INFOFRAME_CONTROL0) & HDMI_INFOFRAME_CONTROL0__HDMI_AUDIO_INFO_SEND_MASK;
+  s.audio_infoframe_update = afmt(DIG_AFMT_INFOFRAME_CONTROL0, a3::AFMT_INFOFRAME_CONTROL0_OFFSET) &
+                             AFMT_INFOFRAME_CONTROL0__AFMT_AUDIO_INFO_UPDATE_MASK;
+  s.audio_infoframe_line = (dig(DIG_HDMI_INFOFRAME_CONTROL1) & HDMI_INFOFRAME_CONTROL1__HDMI_AUDIO_INFO_LINE_MASK) >>
+                           HDMI_INFOFRAME_CONTROL1__HDMI_AUDIO_INFO_LINE__SHIFT;
   const uint32_t sec = dig(DIG_DP_SEC_CNTL);
   s.dp_secondary = (sec & DP_SEC_CNTL__SEC_STREAM_ENABLE_MASK) && (sec & DP_SEC_CNTL__SEC_ASP_ENABLE_MASK);
   s.tmds_khz = tmds_khz;
@@ -694,6 +698,7 @@ Dcn20Model::DigState Dcn20Model::dig(int k) const {
   s.dp_video_started_ns = dp_video_started_ns_[k];
   s.dp_vid_m = rd(DIG_DP_VID_M) & DP_VID_M__DP_VID_M_MASK;
   s.dp_vid_n = rd(DIG_DP_VID_N) & DP_VID_N__DP_VID_N_MASK;
+  s.dp_vid_n_multiply = field(rd(DIG_DP_VID_TIMING), DP_VID_TIMING__DP_VID_N_MUL__SHIFT, DP_VID_TIMING__DP_VID_N_MUL_MASK);
   s.hdmi_scrambling = hdmi & HDMI_CONTROL__HDMI_DATA_SCRAMBLE_EN_MASK;
   s.hdmi_clock_rate_quarter = hdmi & HDMI_CONTROL__HDMI_CLOCK_CHANNEL_RATE_MASK;
   s.hdmi_deep_color = hdmi & HDMI_CONTROL__HDMI_DEEP_COLOR_ENABLE_MASK;

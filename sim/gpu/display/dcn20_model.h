@@ -129,7 +129,7 @@ class Dcn20Model {
     bool dp_stream_enabled = false;
     uint32_t dp_pixel_encoding = 0;   // the DP pixel-format codes
     uint32_t dp_component_depth = 0;
-    uint32_t dp_vid_m = 0, dp_vid_n = 0;
+    uint32_t dp_vid_m = 0, dp_vid_n = 0, dp_vid_n_multiply = 0;
     uint64_t dp_video_started_ns = 0;  // when the video stream enable last went on
     bool tmds_ycbcr422 = false;
     bool hdmi_scrambling = false, hdmi_clock_rate_quarter = false;
