@@ -475,17 +475,22 @@ DpStream dce_dp_stream(int layout, int fe, const WireTiming& t, const BiosDispla
   if (fe < 0 || uint32_t(fe) >= l.num_dig) return s;
   const uint32_t off = l.dig_offsets[fe];
   auto get = [&](uint32_t r, const rs::field& f) { return r ? (reg(r + off) & f.mask) >> f.shift : 0u; };
-  // Component depth codes 0 to 4: 6, 8, 10, 12 and 16 bits; the encoder
-  // table's colour-depth codes 1 to 5 the same.
+  // A stream encoder whose M/N generation the driver switched on was set up
+  // by its registers: its pixel format (component depth codes 0 to 4: 6,
+  // 8, 10, 12 and 16 bits) is the stream's; else the encoder table's
+  // colour-depth code (1 to 5 the same).
   static constexpr uint32_t kBpc[5] = {6, 8, 10, 12, 16};
-  const uint32_t format = l.DP_PIXEL_FORMAT ? reg(l.DP_PIXEL_FORMAT + off) : 0;
-  uint32_t bpc = 8;
-  if (format) bpc = kBpc[std::min<uint32_t>(get(l.DP_PIXEL_FORMAT, rs::DP_COMPONENT_DEPTH), 4)];
-  else if (dig && dig->bpc_code >= 1 && dig->bpc_code <= 5) bpc = kBpc[dig->bpc_code - 1];
+  const bool registers = get(l.DP_VID_TIMING, rs::DP_VID_M_N_GEN_EN);
+  uint32_t bpc = 8, encoding = 0;
+  if (registers) {
+    bpc = kBpc[std::min<uint32_t>(get(l.DP_PIXEL_FORMAT, rs::DP_COMPONENT_DEPTH), 4)];
+    encoding = get(l.DP_PIXEL_FORMAT, rs::DP_PIXEL_ENCODING);
+  } else if (dig && dig->bpc_code >= 1 && dig->bpc_code <= 5) {
+    bpc = kBpc[dig->bpc_code - 1];
+  }
   // Encodings 1 (4:2:2) and 3 (4:2:0) carry fewer samples than three a pixel.
-  const uint32_t encoding = get(l.DP_PIXEL_FORMAT, rs::DP_PIXEL_ENCODING);
   s.bits_per_pixel = encoding == 1 ? 2 * bpc : encoding == 3 ? 3 * bpc / 2 : 3 * bpc;
-  if (get(l.DP_VID_TIMING, rs::DP_VID_M_N_GEN_EN)) {
+  if (registers) {
     s.m_n_known = true;
     s.vid_m = get(l.DP_VID_M, rs::DP_VID_M);
     s.vid_n = get(l.DP_VID_N, rs::DP_VID_N);
