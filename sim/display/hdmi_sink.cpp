@@ -172,7 +172,8 @@ CscEncoding csc_encoding(const uint16_t c[12]) {
     e.format = ColourFormat::Ycbcr444;
     return e;
   }
-  // 219/255 of the full scale (0x1B7F) and below: limited range.
+  // Scaled to 219/255 of the full scale (0x1B7C, 0x1B80 with rounding) or
+  // below: limited range.
   e.limited = diagonal <= 3 * 0x1B80;
   return e;
 }
@@ -222,7 +223,7 @@ constexpr uint32_t kSingleLinkKhz = 165000;
 // every CTA video format but 640x480 (code 1), full for IT formats.
 bool default_limited(uint8_t vic) { return vic > 1; }
 
-std::string dvi_verdict(const ScdcRegisters&, const HdmiSignal& s) {
+std::string dvi_verdict(const HdmiSignal& s) {
   const std::string bad = "out of range: ";
   if (s.hdmi) return bad + "HDMI signalling to a DVI sink";
   if (s.links == 2) {
@@ -249,7 +250,7 @@ std::string hdmi_sink_verdict(const std::vector<uint8_t>& edid, const ScdcRegist
   if (s.adaptor_max_khz && s.tmds_khz > s.adaptor_max_khz)
     return bad + "TMDS clock " + khz(s.tmds_khz) + " above the DP++ adaptor's " + khz(s.adaptor_max_khz);
   if (s.links == 2 && !s.dual_link_connector) return bad + "dual-link DVI over a single-link connector";
-  if (!c.hdmi) return dvi_verdict(scdc, s);
+  if (!c.hdmi) return dvi_verdict(s);
   if (s.links == 2) return bad + "dual-link DVI to a single-link HDMI sink";
   if (s.tmds_khz > c.max_tmds_khz)
     return bad + "TMDS clock " + khz(s.tmds_khz) + " (offered up to " + khz(c.max_tmds_khz) + ")";
