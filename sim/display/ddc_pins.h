@@ -23,6 +23,10 @@ class DdcLine {
   // by plugging one in: a type 2 adaptor answers them, a type 1 DVI
   // adaptor answers nothing there).
   RegisterSlave dual_mode;
+  // The TMDS clock limit of a DP++ adaptor plugged between the connector
+  // and the monitor (kHz; 0: none): a type 1 adaptor's 165 MHz, a type 2
+  // one's what its identification registers give.
+  uint32_t adaptor_max_tmds_khz = 0;
   void set_dual_mode(bool answers) {
     if (answers) bus.attach(0x40, &dual_mode);
     else bus.detach(0x40);

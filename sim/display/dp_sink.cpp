@@ -91,28 +91,64 @@ namespace {
 
 std::string mbps(uint64_t kbps) { return std::to_string(kbps / 1000) + " Mb/s"; }
 
-// What the trained link carries: 8 payload bits of every 10, per lane.
-uint64_t link_kbps(const DpSink& rx) {
-  return uint64_t(rx.dpcd[DP_LINK_BW_SET]) * 27000 * 8 * (rx.dpcd[DP_LANE_COUNT_SET] & DP_LANE_COUNT_MASK);
+// "HBR2 x4", "0x0c x2" for a rate code without a name.
+std::string link_name(uint32_t rate_code, uint32_t lanes) {
+  char text[32];
+  const char* name = rate_code == 0x06   ? "RBR"
+                     : rate_code == 0x0A ? "HBR"
+                     : rate_code == 0x14 ? "HBR2"
+                     : rate_code == 0x1E ? "HBR3"
+                                         : nullptr;
+  if (name) std::snprintf(text, sizeof text, "%s x%u", name, lanes);
+  else std::snprintf(text, sizeof text, "0x%02x x%u", rate_code, lanes);
+  return text;
 }
+
+constexpr uint32_t kSymbolKhzPerRateCode = 27000;
 
 }  // namespace
 
 std::string dp_stream_verdict(const DpSink& rx, const DpStream& s) {
   const bool has_dsc = rx.dpcd[DpSink::kDpcdDscCaps] & 1;
   const std::string bad = "out of range: ";
-  const uint64_t link = link_kbps(rx);
+  // The link the PHY runs, which the receiver locks to only at the
+  // settings it was given.
+  const uint32_t set_rate = rx.dpcd[DP_LINK_BW_SET], set_lanes = rx.dpcd[DP_LANE_COUNT_SET] & DP_LANE_COUNT_MASK;
+  uint32_t symbol_khz = set_rate * kSymbolKhzPerRateCode, lanes = set_lanes;
+  if (s.phy_symbol_khz && s.phy_lanes) {
+    symbol_khz = s.phy_symbol_khz, lanes = s.phy_lanes;
+    if (symbol_khz != set_rate * kSymbolKhzPerRateCode || lanes != set_lanes) {
+      const uint32_t code = symbol_khz / kSymbolKhzPerRateCode;
+      const std::string phy = symbol_khz % kSymbolKhzPerRateCode ? std::to_string(symbol_khz) + " kHz x" +
+                                                                       std::to_string(lanes)
+                                                                 : link_name(code, lanes);
+      return bad + "the PHY runs " + phy + ", the receiver is set to " + link_name(set_rate, set_lanes);
+    }
+  }
+  const uint64_t link = uint64_t(symbol_khz) * 8 * lanes;
+  // The pixel clock the sink rebuilds from the stream's M/N.
+  if (s.m_n_known) {
+    const uint64_t rebuilt = s.vid_n ? (uint64_t(s.vid_m) * symbol_khz << (s.vid_n_multiply & 3)) / s.vid_n : 0;
+    const uint64_t want = s.timing.clock_khz;
+    if (!s.vid_n || (rebuilt > want ? rebuilt - want : want - rebuilt) * 1000 > want * 5)
+      return bad + "video M/N " + std::to_string(s.vid_m) + "/" + std::to_string(s.vid_n) +
+             (s.vid_n_multiply ? " (N multiply " + std::to_string(s.vid_n_multiply) + ")" : "") + " on a " +
+             std::to_string(symbol_khz) + " kHz symbol clock give " + std::to_string(rebuilt) + " kHz for a " +
+             std::to_string(want) + " kHz pixel clock";
+  } else if (s.table_link_khz && s.table_link_khz != symbol_khz) {
+    return bad + "the encoder's M/N for a " + std::to_string(s.table_link_khz) + " kHz symbol clock on a " +
+           std::to_string(symbol_khz) + " kHz link";
+  }
   if (!s.compressed) {
     const uint64_t need = uint64_t(s.timing.clock_khz) * s.bits_per_pixel;
-    if (has_dsc && need > link)
-      return bad + "uncompressed " + mbps(need) + " on a " + mbps(link) + " link, DSC needed";
+    if (need > link)
+      return bad + "uncompressed " + mbps(need) + " on a " + mbps(link) + " link" + (has_dsc ? ", DSC needed" : "");
     return "";
   }
   if (!has_dsc) return bad + "a compressed stream without a DSC decoder";
   if (!s.engine_problem.empty()) return s.engine_problem;
-  if (!rx.dsc_decoding())
-    return bad + ((rx.dpcd[DpSink::kDpcdDscEnable] & 1) ? "DSC enabled after the link trained"
-                                                        : "a compressed stream with DSC not enabled (DPCD 0x160)");
+  if (!rx.dsc_enabled()) return bad + "a compressed stream with DSC not enabled (DPCD 0x160)";
+  if (!rx.dsc_enabled_before(s.video_started_ns)) return bad + "DSC enabled after the stream started";
   if (s.pps.empty()) return bad + "a compressed stream without a PPS";
   const DscPps got = decode_dsc_pps(s.pps);
   const std::string problem =
@@ -126,7 +162,7 @@ std::string dp_stream_verdict(const DpSink& rx, const DpStream& s) {
 }
 
 std::string dp_dsc_summary(const DpSink& rx, const DpStream& s) {
-  if (!s.compressed || !(rx.dpcd[DpSink::kDpcdDscCaps] & 1) || !rx.dsc_decoding()) return "off";
+  if (!s.compressed || !(rx.dpcd[DpSink::kDpcdDscCaps] & 1) || !rx.dsc_enabled_before(s.video_started_ns)) return "off";
   if (s.pps.empty()) return "DSC without a PPS";
   const DscPps p = decode_dsc_pps(s.pps);
   char text[64];
@@ -169,6 +205,7 @@ int DpSink::count_requests(uint8_t request) const {
 long DpSink::native(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit) {
   const size_t n = size < limit ? size : limit;
   if (address + n > kDpcdSize) return -1;  // answered as NACK by the caller
+  const bool dsc_was_enabled = dsc_enabled();
   for (size_t i = 0; i < n; ++i) {
     if (request == kNativeRead) {
       uint8_t v = dpcd[address + i];
@@ -179,13 +216,9 @@ long DpSink::native(uint8_t request, uint32_t address, uint8_t* buffer, size_t s
       if (on_write) on_write(address + static_cast<uint32_t>(i), buffer[i]);
     }
   }
-  if (request == kNativeWrite && n) {
-    if (address <= kDpcdDscEnable && address + n > kDpcdDscEnable && !(dpcd[kDpcdDscEnable] & 1))
-      dsc_at_training_ = false;
-    if (address <= DP_TRAINING_PATTERN_SET && address + n > DP_TRAINING_PATTERN_SET &&
-        (dpcd[DP_TRAINING_PATTERN_SET] & DP_TRAINING_PATTERN_MASK) == DP_TRAINING_PATTERN_1)
-      dsc_at_training_ = dpcd[kDpcdDscEnable] & 1;
-  }
+  // The decoder's enable: the moment it is set counts, a rewrite of a set
+  // bit changes nothing.
+  if (request == kNativeWrite && dsc_enabled() && !dsc_was_enabled) dsc_enabled_at_ns_ = clock ? clock() : 0;
   // Writes that reach the link settings or the training bytes.
   if (request == kNativeWrite && training.enabled && n && address < DP_TRAINING_LANE0_SET + 4 &&
       address + n > DP_LINK_BW_SET)

@@ -107,12 +107,16 @@ class DpSink {
 
   std::vector<uint8_t> dpcd = std::vector<uint8_t>(kDpcdSize, 0);
   // The DSC decoder (capabilities at DPCD 0x060-0x06F) takes a compressed
-  // stream only when its enable bit (DPCD 0x160 bit 0) was set as the link
-  // started training (training pattern 1) and has stayed set since: an
-  // enable written after training leaves it off until the link trains
-  // again.
+  // stream only when its enable bit (DPCD 0x160 bit 0) was set before the
+  // stream's video started and has stayed set since: an enable written
+  // while the video runs leaves it off until the stream starts again.
   static constexpr uint32_t kDpcdDscCaps = 0x060, kDpcdDscEnable = 0x160;
-  bool dsc_decoding() const { return dsc_at_training_; }
+  bool dsc_enabled() const { return dpcd[kDpcdDscEnable] & 1; }
+  // Whether the enable was set (and has stayed set) no later than the
+  // virtual time `video_started_ns`.
+  bool dsc_enabled_before(uint64_t video_started_ns) const {
+    return dsc_enabled() && dsc_enabled_at_ns_ <= video_started_ns;
+  }
   void load(uint32_t address, const std::vector<uint8_t>& bytes);
   // Another monitor's receiver on the connector: every register, the
   // branch, decoder and link state, the callbacks and the fault knobs of
@@ -158,32 +162,50 @@ class DpSink {
   I2cSlave* open_ = nullptr;  // the I2C device of the open transaction
   uint16_t open_address_ = 0;
   bool open_read_ = false;
-  bool dsc_at_training_ = false;
+  uint64_t dsc_enabled_at_ns_ = 0;   // when the DSC enable last went from clear to set
 };
 
 // What a single-stream DisplayPort source sends a sink besides the timing:
-// the stream's uncompressed bits per pixel (the encoder's pixel format),
-// whether it is compressed, and then the picture parameter set the stream
-// encoder sends (empty: none), the one the source's DSC encoders are
-// programmed with for the whole picture, or why the encoders cannot be
+// the link its PHY runs, the stream's uncompressed bits per pixel (the
+// encoder's pixel format), the video M and N of its main stream
+// attributes, whether it is compressed, and then the picture parameter set
+// the stream encoder sends (empty: none), the one the source's DSC encoders
+// are programmed with for the whole picture, or why the encoders cannot be
 // running it (`engine_problem`, empty when they can).
 struct DpStream {
   WireTiming timing;
+  // When the stream encoder last started the video (its video stream
+  // enable, as the blank and unblank steps switch it), virtual ns.
+  uint64_t video_started_ns = 0;
+  // The PHY the transmitter drives: its lanes and its symbol clock (kHz,
+  // the link rate / 10); 0 where the model does not know them, and the
+  // receiver's DPCD settings stand for them.
+  uint32_t phy_lanes = 0, phy_symbol_khz = 0;
   uint32_t bits_per_pixel = 24;
+  // The video M and N the stream encoder sends (`m_n_known`), from which
+  // the sink rebuilds the pixel clock as M x the symbol clock / N, doubled
+  // once per step of the encoder's N multiply (which a source that counts M
+  // at half the pixel rate, two pixels a clock, sets); else
+  // the encoder table derives them from the link rate it was given
+  // (`table_link_khz`, the symbol clock it was given; 0 unknown).
+  bool m_n_known = false;
+  uint32_t vid_m = 0, vid_n = 0, vid_n_multiply = 0;
+  uint32_t table_link_khz = 0;
   bool compressed = false;
   std::vector<uint8_t> pps;
   DscPps engine;
   std::string engine_problem;
 };
 
-// The DSC side of a sink's verdict on such a stream, once its EDID offers
-// the timing: empty when it shows the picture, else why not.  A sink
-// without DSC capabilities takes an uncompressed stream as before.  A sink
-// with them needs compression for a stream the trained link (its DPCD
-// link rate and lane count, 8b/10b) cannot carry uncompressed; a
-// compressed stream shows only when its decoder was enabled before the
-// link trained, the received PPS is one it decodes (dsc_decoder.h) for the
-// timing, equals the encoder's and the compressed rate fits the link.
+// A sink's verdict on such a stream, once its EDID offers the timing:
+// empty when it shows the picture, else why not.  The PHY must run the
+// link rate and lanes the receiver was set to (DPCD link rate and lane
+// count); the stream must fit the link (8 payload bits of 10 a lane)
+// uncompressed, or compressed at its PPS bits per pixel; the M/N it sends
+// must give the pixel clock within 0.5 %.  A compressed stream needs the
+// sink's DSC decoder: it shows only when its decoder was enabled before the
+// stream's video started, the received PPS is one it decodes
+// (dsc_decoder.h) for the timing and equals the encoder's.
 std::string dp_stream_verdict(const DpSink& sink, const DpStream& s);
 // "off" while the sink's decoder takes no compressed stream of `s`, else
 // the bits per pixel and slices of the PPS it receives: "DSC 12.000 bpp,

@@ -59,6 +59,68 @@ Caps read_caps(const uint8_t c[16]) {
   return k;
 }
 
+// The rate-control fields the standard derives from the picture, slice and
+// rate settings of a PPS, as the decoder works them out for itself.
+struct Derived {
+  uint32_t final_offset, scale_decrement_interval, nfl_bpg_offset, slice_bpg_offset, scale_increment_interval,
+      initial_dec_delay;
+};
+
+uint32_t ceil_div(uint64_t a, uint64_t b) { return b ? uint32_t((a + b - 1) / b) : 0; }
+
+Derived derive(const DscPps& p) {
+  Derived d{};
+  const bool native = p.native_422 || p.native_420;
+  const uint32_t bpc = p.bits_per_component, bpp = p.bits_per_pixel;
+  const uint32_t line = native ? p.slice_width / 2u : p.slice_width;
+  const uint32_t groups = ceil_div(line, 3);
+  // The mux words the slice's last chunk pads: 48 bits up to 10 bits per
+  // component, 64 above; the padding comes down until the slice's bits less
+  // it fill whole words.
+  const uint32_t mux = bpc <= 10 ? 48 : 64;
+  int32_t extra = p.convert_rgb   ? int32_t(3 * (mux + 4 * bpc + 4 - 2))
+                  : p.native_422 ? int32_t(4 * mux + (4 * bpc + 4) + 3 * (4 * bpc) - 2)
+                                 : int32_t(3 * mux + (4 * bpc + 4) + 2 * (4 * bpc) - 2);
+  const int64_t slice_bits = int64_t(8) * p.chunk_size * p.slice_height;
+  while (extra > 0 && (slice_bits - extra) % mux) --extra;
+  const int64_t model = p.rc_model_size;
+  d.scale_decrement_interval = p.initial_scale_value > 8 ? groups / (p.initial_scale_value - 8u) : 4095;
+  const int64_t final_offset = model - (int64_t(p.initial_xmit_delay) * bpp + 8) / 16 + extra;
+  d.final_offset = uint32_t(final_offset);
+  d.nfl_bpg_offset = p.slice_height > 1 ? ceil_div(uint64_t(p.first_line_bpg_offset) << 11, p.slice_height - 1u) : 0;
+  const int64_t rest = model - int64_t(p.initial_offset) + extra;
+  d.slice_bpg_offset = rest > 0 ? ceil_div(uint64_t(rest) << 11, uint64_t(groups) * p.slice_height) : 0;
+  const int64_t final_scale = model > final_offset ? model * 8 / (model - final_offset) : 0;
+  const uint64_t bpg = uint64_t(d.nfl_bpg_offset) + d.slice_bpg_offset;
+  d.scale_increment_interval =
+      final_scale > 9 && bpg ? uint32_t(uint64_t(final_offset) * 2048 / (bpg * uint64_t(final_scale - 9))) : 0;
+  // The decoder waits until its buffer holds what the worst line needs.
+  const int64_t buffer = model - p.initial_offset + ceil_div(uint64_t(p.initial_xmit_delay) * bpp, 16) +
+                         int64_t(groups) * p.first_line_bpg_offset;
+  const int64_t hrd = bpp && buffer > 0 ? ceil_div(uint64_t(buffer) * 16, bpp) : 0;
+  d.initial_dec_delay = uint32_t(hrd - p.initial_xmit_delay);
+  return d;
+}
+
+std::string derived_problem(const DscPps& p) {
+  const Derived d = derive(p);
+  const struct {
+    const char* name;
+    uint32_t got, want;
+  } fields[] = {
+      {"final_offset", p.final_offset, d.final_offset & 0xFFFF},
+      {"scale_decrement_interval", p.scale_decrement_interval, d.scale_decrement_interval & 0xFFF},
+      {"nfl_bpg_offset", p.nfl_bpg_offset, d.nfl_bpg_offset & 0xFFFF},
+      {"slice_bpg_offset", p.slice_bpg_offset, d.slice_bpg_offset & 0xFFFF},
+      {"scale_increment_interval", p.scale_increment_interval, d.scale_increment_interval & 0xFFFF},
+      {"initial_dec_delay", p.initial_dec_delay, d.initial_dec_delay & 0xFFFF},
+  };
+  for (const auto& f : fields)
+    if (f.got != f.want)
+      return std::string(f.name) + " " + num(f.got) + " where the other fields give " + num(f.want);
+  return "";
+}
+
 }  // namespace
 
 DscPps decode_dsc_pps(const std::vector<uint8_t>& b) {
@@ -177,7 +239,7 @@ std::string dsc_pps_problem(const DscPps& p, const uint8_t raw[16], uint32_t h_a
                              groups * p.first_line_bpg_offset;
   if (need_bits > c.rc_buffer_bytes * 8)
     return "a " + num(need_bits) + "-bit rate buffer (the decoder's " + num(c.rc_buffer_bytes * 8) + ")";
-  return "";
+  return derived_problem(p);
 }
 
 std::string dsc_pps_difference(const DscPps& r, const DscPps& e) {

@@ -26,7 +26,14 @@
 //   size, the 15 ranges with minimum QP <= maximum QP <= the largest QP of
 //   the bits per component (15 at 8 bits, 2 more per extra bit), the
 //   flatness QPs in order, and the rate buffer the stream needs within the
-//   decoder's.
+//   decoder's;
+// - the fields the standard derives from the others are what the decoder
+//   derives itself: the final offset, the scale decrement and increment
+//   intervals, the non-first-line and slice bits-per-group offsets and the
+//   initial decode delay (from the slice size, the chunk size, the bits per
+//   pixel and component, the colour format, the initial scale value,
+//   transmission delay and offset, the first line's bits-per-group offset
+//   and the model size).
 #pragma once
 
 #include <stdint.h>

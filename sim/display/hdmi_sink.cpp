@@ -134,24 +134,48 @@ void ScdcRegisters::reset() {
   regs[0x01] = 1;
 }
 
+bool vic_timing_matches(uint8_t vic, const WireTiming& sent) {
+  WireTiming o;
+  if (!cta_vic_timing(vic, &o)) return false;
+  // The sink locks to the code's clock or its 1000/1001 variant.
+  const uint64_t lo = uint64_t(o.clock_khz) * 1000 / 1001 * 995 / 1000, hi = uint64_t(o.clock_khz) * 1005 / 1000;
+  return sent.h_active == o.h_active && sent.h_front == o.h_front && sent.h_sync == o.h_sync &&
+         sent.h_total == o.h_total && sent.v_active == o.v_active && sent.v_front == o.v_front &&
+         sent.v_sync == o.v_sync && sent.v_total == o.v_total && sent.interlaced == o.interlaced &&
+         sent.h_negative == o.h_negative && sent.v_negative == o.v_negative && sent.clock_khz >= lo &&
+         sent.clock_khz <= hi;
+}
+
 bool hdmi_vic_offered(const std::vector<uint8_t>& edid, const WireTiming& sent, bool ycbcr420) {
   const HdmiCaps c = hdmi_caps(edid);
   if (!c.hdmi) return false;
   std::vector<uint8_t> codes = c.vics;
   if (ycbcr420) codes.insert(codes.end(), c.y420_vics.begin(), c.y420_vics.end());
-  for (uint8_t vic : codes) {
-    WireTiming o;
-    if (!cta_vic_timing(vic, &o)) continue;
-    // The sink locks to the code's clock or its 1000/1001 variant.
-    const uint64_t lo = uint64_t(o.clock_khz) * 1000 / 1001 * 995 / 1000, hi = uint64_t(o.clock_khz) * 1005 / 1000;
-    if (sent.h_active == o.h_active && sent.h_front == o.h_front && sent.h_sync == o.h_sync &&
-        sent.h_total == o.h_total && sent.v_active == o.v_active && sent.v_front == o.v_front &&
-        sent.v_sync == o.v_sync && sent.v_total == o.v_total && !sent.interlaced &&
-        sent.h_negative == o.h_negative && sent.v_negative == o.v_negative && sent.clock_khz >= lo &&
-        sent.clock_khz <= hi)
-      return true;
-  }
+  for (uint8_t vic : codes)
+    if (vic_timing_matches(vic, sent)) return true;
   return false;
+}
+
+CscEncoding csc_encoding(const uint16_t c[12]) {
+  auto at = [&](int row, int col) { return int32_t(int16_t(c[4 * row + col])); };
+  CscEncoding e;
+  int32_t mixing = 0, diagonal = 0;
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const int32_t v = at(row, col) < 0 ? -at(row, col) : at(row, col);
+      if (row == col) diagonal += v;
+      else if (v > mixing) mixing = v;
+    }
+  // A tenth of the full scale mixed into another output is a colour-space
+  // conversion, not a rounding of an RGB matrix.
+  if (mixing > 8192 / 10) {
+    e.format = ColourFormat::Ycbcr444;
+    return e;
+  }
+  // Scaled to 219/255 of the full scale (0x1B7C, 0x1B80 with rounding) or
+  // below: limited range.
+  e.limited = diagonal <= 3 * 0x1B80;
+  return e;
 }
 
 uint32_t tmds_rate_khz(const WireTiming& t, const std::vector<uint8_t>& avi) {
@@ -191,43 +215,107 @@ std::string tmds_link_summary(const TmdsLink& l) {
   return s + (l.avi.empty() ? ", no AVI infoframe" : ", AVI infoframe " + f.error);
 }
 
+namespace {
+
+constexpr uint32_t kSingleLinkKhz = 165000;
+
+// The quantization range a sink applies to RGB by default: limited for
+// every CTA video format but 640x480 (code 1), full for IT formats.
+bool default_limited(uint8_t vic) { return vic > 1; }
+
+std::string dvi_verdict(const HdmiSignal& s) {
+  const std::string bad = "out of range: ";
+  if (s.hdmi) return bad + "HDMI signalling to a DVI sink";
+  if (s.links == 2) {
+    if (s.tmds_khz <= kSingleLinkKhz)
+      return bad + "dual-link DVI at " + khz(s.tmds_khz) + " (a single link carries up to " + khz(kSingleLinkKhz) + ")";
+    if (s.tmds_khz > 2 * kSingleLinkKhz)
+      return bad + "dual-link DVI at " + khz(s.tmds_khz) + " (up to " + khz(2 * kSingleLinkKhz) + ")";
+  } else if (s.tmds_khz > kSingleLinkKhz) {
+    return bad + "TMDS clock " + khz(s.tmds_khz) + " on a single DVI link (up to " + khz(kSingleLinkKhz) + ")";
+  }
+  if (s.encoder_known && (s.encoder_scrambles || s.encoder_ratio_40))
+    return bad + "scrambled TMDS or a 1/40 clock channel to a DVI sink";
+  if (s.encoding_known && s.encoding != ColourFormat::Rgb)
+    return bad + colour_format_name(s.encoding) + " on a DVI link";
+  return "";
+}
+
+}  // namespace
+
 std::string hdmi_sink_verdict(const std::vector<uint8_t>& edid, const ScdcRegisters& scdc,
                               const HdmiSignal& s) {
   const HdmiCaps c = hdmi_caps(edid);
-  if (!c.hdmi) return "";
   const std::string bad = "out of range: ";
+  if (s.adaptor_max_khz && s.tmds_khz > s.adaptor_max_khz)
+    return bad + "TMDS clock " + khz(s.tmds_khz) + " above the DP++ adaptor's " + khz(s.adaptor_max_khz);
+  if (s.links == 2 && !s.dual_link_connector) return bad + "dual-link DVI over a single-link connector";
+  if (!c.hdmi) return dvi_verdict(s);
+  if (s.links == 2) return bad + "dual-link DVI to a single-link HDMI sink";
   if (s.tmds_khz > c.max_tmds_khz)
     return bad + "TMDS clock " + khz(s.tmds_khz) + " (offered up to " + khz(c.max_tmds_khz) + ")";
+  // The sink descrambles and divides as its TMDS configuration says; one
+  // without SCDC has none and takes plain TMDS at 1/10.
+  const bool sink_scrambles = c.scdc && scdc.scrambling(), sink_ratio_40 = c.scdc && scdc.ratio_40();
   if (s.tmds_khz > kScrambleAboveKhz) {
     if (!c.scdc) return bad + "TMDS clock " + khz(s.tmds_khz) + " without SCDC";
-    if (!scdc.scrambling()) return bad + "TMDS clock " + khz(s.tmds_khz) + " without scrambling";
-    if (!scdc.ratio_40()) return bad + "TMDS clock " + khz(s.tmds_khz) + " without the 1/40 clock ratio";
-  } else if (c.scdc && scdc.ratio_40()) {
+    if (!sink_scrambles) return bad + "TMDS clock " + khz(s.tmds_khz) + " without scrambling";
+    if (!sink_ratio_40) return bad + "TMDS clock " + khz(s.tmds_khz) + " without the 1/40 clock ratio";
+  } else if (sink_ratio_40) {
     return bad + "TMDS clock " + khz(s.tmds_khz) + " with the 1/40 clock ratio";
   }
-  if (s.encoder_known && c.scdc) {
-    if (s.encoder_scrambles != scdc.scrambling())
+  if (s.encoder_known) {
+    if (!c.scdc && s.encoder_scrambles) return bad + "scrambled TMDS to a sink without SCDC";
+    if (!c.scdc && s.encoder_ratio_40) return bad + "a 1/40 clock channel to a sink without SCDC";
+    if (s.encoder_scrambles != sink_scrambles)
       return bad + (s.encoder_scrambles ? "scrambled TMDS with the sink's scrambling off"
                                         : "plain TMDS with the sink's scrambling on");
-    if (s.encoder_ratio_40 != scdc.ratio_40())
+    if (s.encoder_ratio_40 != sink_ratio_40)
       return bad + (s.encoder_ratio_40 ? "a 1/40 clock channel with the sink at 1/10"
                                        : "a 1/10 clock channel with the sink at 1/40");
   }
-  if (!s.avi.empty()) {
-    const AviInfoframe f = decode_avi_infoframe(s.avi.data(), s.avi.size());
+  if (sink_scrambles && s.tmds_khz <= kScrambleAboveKhz && !c.lte_340_scramble)
+    return bad + "scrambled TMDS at " + khz(s.tmds_khz) + ", which the sink descrambles only above " +
+           khz(kScrambleAboveKhz);
+  // What the sink takes the pixels for: the AVI infoframe's colour format,
+  // RGB when none is sent (or the signal is DVI).
+  AviInfoframe f;
+  const bool framed = s.hdmi && !s.avi.empty();
+  if (framed) {
+    f = decode_avi_infoframe(s.avi.data(), s.avi.size());
     if (!f.error.empty()) return bad + f.error;
-    bool offered = true;
-    switch (f.colour) {
-      case ColourFormat::Rgb: break;
-      case ColourFormat::Ycbcr444: offered = c.ycbcr444; break;
-      case ColourFormat::Ycbcr422: offered = c.ycbcr422; break;
-      case ColourFormat::Ycbcr420:
-        offered = std::find(c.y420_vics.begin(), c.y420_vics.end(), f.vic) != c.y420_vics.end();
-        break;
-    }
-    if (!offered)
-      return bad + colour_format_name(f.colour) + " (VIC " + std::to_string(f.vic) + ") is not offered";
   }
+  if (s.encoding_known && s.encoding != f.colour)
+    return bad + colour_format_name(s.encoding) + " sent as " + colour_format_name(f.colour) +
+           (framed ? " (AVI infoframe)" : " (no AVI infoframe)");
+  bool offered = true;
+  switch (f.colour) {
+    case ColourFormat::Rgb: break;
+    case ColourFormat::Ycbcr444: offered = c.ycbcr444; break;
+    case ColourFormat::Ycbcr422: offered = c.ycbcr422; break;
+    case ColourFormat::Ycbcr420:
+      offered = std::find(c.y420_vics.begin(), c.y420_vics.end(), f.vic) != c.y420_vics.end();
+      break;
+  }
+  if (!offered) return bad + colour_format_name(f.colour) + " (VIC " + std::to_string(f.vic) + ") is not offered";
+  if (!framed) return "";
+  WireTiming vic_timing;
+  if (f.vic && s.timing.h_active && cta_vic_timing(f.vic, &vic_timing) && !vic_timing_matches(f.vic, s.timing))
+    return bad + "AVI video code " + std::to_string(f.vic) + " (" + std::to_string(vic_timing.h_active) + "x" +
+           std::to_string(vic_timing.v_active) + ") for a " + std::to_string(s.timing.h_active) + "x" +
+           std::to_string(s.timing.v_active) + " timing";
+  // The RGB quantization range (Q1 Q0): 1 limited, 2 full, 0 the format's
+  // default; a sink without QS takes only the default.
+  if (f.quant_range == 3) return bad + "AVI infoframe quantization range 3 (reserved)";
+  if (f.quant_range && f.colour != ColourFormat::Rgb)
+    return bad + "an RGB quantization range (" + std::to_string(f.quant_range) + ") for a " +
+           colour_format_name(f.colour) + " stream";
+  const bool q_limited = f.quant_range == 1;
+  if (f.quant_range && !c.quant_selectable && q_limited != default_limited(f.vic))
+    return bad + (q_limited ? "limited" : "full") + " RGB range asked of a sink that cannot select it (VIC " +
+           std::to_string(f.vic) + ")";
+  if (f.quant_range && s.encoding_known && f.colour == ColourFormat::Rgb && q_limited != s.limited_range)
+    return bad + (s.limited_range ? "limited" : "full") + " RGB sent as " + (q_limited ? "limited" : "full");
   return "";
 }
 

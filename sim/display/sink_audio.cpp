@@ -37,7 +37,21 @@ std::string rates(uint32_t bits) {
 
 std::string rate_name(int i) { return std::string(kRateNames[i]) + " kHz"; }
 
-// Why HDMI audio packets would not reach the sink, empty when they would.
+// The N values the published tables recommend for 32, 44.1 and 48 kHz at
+// the TMDS clocks they list (24 bits a pixel; the 1000/1001 clocks to the
+// kHz), every other clock taking the last row's.
+struct Recommended {
+  uint32_t khz;
+  uint32_t n[3];
+};
+constexpr Recommended kRecommended[] = {
+    {25175, {4576, 7007, 6864}},    {25200, {4096, 6272, 6144}},   {27000, {4096, 6272, 6144}},
+    {27027, {4096, 6272, 6144}},    {54000, {4096, 6272, 6144}},   {54054, {4096, 6272, 6144}},
+    {74176, {11648, 17836, 11648}}, {74250, {4096, 6272, 6144}},   {148352, {11648, 8918, 5824}},
+    {148500, {4096, 6272, 6144}},   {296703, {5824, 4459, 5824}},  {297000, {3072, 4704, 5120}},
+    {593407, {5824, 8918, 5824}},   {594000, {3072, 9408, 6144}},  {0, {4096, 6272, 6144}},
+};
+
 std::string hdmi_fault(const AudioSignal& s) {
   if (!s.samples) return "audio samples off";
   if (!s.channels) return "no audio channel enabled";
@@ -48,6 +62,12 @@ std::string hdmi_fault(const AudioSignal& s) {
     const uint64_t n = s.n[i], fs128 = 128ull * kRates[i];
     if (n * 1500 < fs128 || n * 300 > fs128)
       return "ACR N " + std::to_string(n) + " for " + rate_name(i) + " out of range";
+    // The recommended N, or one whose CTS comes out whole: f_TMDS x N a
+    // multiple of 128 fs.
+    const uint32_t want = recommended_acr_n(s.tmds_khz, i);
+    if (n != want && (uint64_t(s.tmds_khz) * 1000 * n) % fs128)
+      return "ACR N " + std::to_string(n) + " for " + rate_name(i) + " at the " + std::to_string(s.tmds_khz) +
+             " kHz TMDS clock (recommended " + std::to_string(want) + ", or one that gives a whole CTS)";
     if (!s.acr_software_cts) continue;
     // The sink rebuilds fs = f_TMDS x N / (128 x CTS); more than 0.1% off
     // and its audio clock does not lock.
@@ -58,6 +78,11 @@ std::string hdmi_fault(const AudioSignal& s) {
              std::to_string(s.tmds_khz) + " kHz TMDS clock";
   }
   if (!s.audio_infoframe) return "no audio infoframe";
+  if (!s.audio_infoframe_update) return "the audio infoframe's contents never updated";
+  if (s.v_blank_lines && (s.audio_infoframe_line == 0 || s.audio_infoframe_line >= s.v_blank_lines))
+    return "the audio infoframe on line " + std::to_string(s.audio_infoframe_line) + ", outside the " +
+           std::to_string(s.v_blank_lines) + "-line vertical blank";
+
   if (s.dto_source & kDtoSelectDp) return "the audio clock runs for DisplayPort";
   if (int(s.dto_source & 7) != s.crtc)
     return "the audio clock follows CRTC " + std::to_string(s.dto_source & 7) + ", not " + std::to_string(s.crtc);
@@ -70,6 +95,16 @@ std::string hdmi_fault(const AudioSignal& s) {
 }
 
 }  // namespace
+
+uint32_t recommended_acr_n(uint32_t tmds_khz, int i) {
+  if (i < 0 || i > 2) return 0;
+  for (const Recommended& r : kRecommended) {
+    // Within 0.03 %: a 1000/1001 clock is not taken for its neighbour.
+    const uint64_t diff = tmds_khz > r.khz ? tmds_khz - r.khz : r.khz - tmds_khz;
+    if (!r.khz || diff * 10000 <= uint64_t(r.khz) * 3) return r.n[i];
+  }
+  return 0;
+}
 
 std::string advertised_formats(const AudioEndpointView& e) {
   std::string out;

@@ -38,6 +38,13 @@ struct AudioSignal {
   bool acr_software_cts = false; // CTS from the registers (else measured by the hardware)
   uint32_t n[3] = {}, cts[3] = {};  // 32, 44.1 and 48 kHz
   bool audio_infoframe = false;  // HDMI: audio infoframe sent
+  // The audio infoframe as the encoder builds it: its contents (coding,
+  // channel count and allocation, which the encoder takes from the audio
+  // side) taken in by the update bit, and the line it is sent on (counted
+  // from the vertical sync); the stream's vertical blank in lines (0: not
+  // known).
+  bool audio_infoframe_update = false;
+  uint32_t audio_infoframe_line = 0, v_blank_lines = 0;
   bool dp_secondary = false;     // DP: the secondary stream and its audio sample packets on
   uint32_t tmds_khz = 0;         // the TMDS character rate (HDMI)
   int crtc = -1;                 // the stream's CRTC (timing generator)
@@ -56,6 +63,17 @@ std::string advertised_formats(const AudioEndpointView& e);
 
 // The sink's report: "FORMATS; packets flow", "FORMATS; no packets: WHY",
 // or "none: WHY" when no endpoint advertises anything for the stream.
+// An HDMI sink takes audio when the samples flow on at least one channel
+// without AV mute; clock regeneration packets come with an N in the range
+// 128 fs / 1500 to 128 fs / 300 for each rate that is the value the
+// published tables recommend for the TMDS clock (4096, 6272 and 6144 at
+// clocks they do not list), or one that makes the CTS of the clock a whole
+// number; a register CTS fits the TMDS clock; the audio infoframe is sent
+// on a line of the vertical blank with its contents updated; the audio
+// clock runs from the stream's CRTC.
+// The N the published tables recommend at a TMDS clock (kHz) for 32, 44.1
+// and 48 kHz (i = 0, 1, 2).
+uint32_t recommended_acr_n(uint32_t tmds_khz, int i);
 std::string sink_audio_report(const AudioEndpointView& e, const AudioSignal& s);
 
 }  // namespace sim

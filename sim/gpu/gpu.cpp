@@ -1002,23 +1002,35 @@ std::string Gpu::tmds_sink_verdict(SinkPort port, int n, const WireTiming& sent,
       const std::string dp = dp_tmds_verdict(*rx);
       if (!dp.empty()) return dp;
     }
-  const std::vector<uint8_t> edid = sink_edid(port, n);
-  std::string verdict = monitor_verdict(edid, sent);
-  if (!verdict.empty()) {
-    // An HDMI sink also shows the video codes its EDID lists.
-    bool ycbcr420 = false;
-    if (!avi.empty()) {
-      const AviInfoframe f = decode_avi_infoframe(avi.data(), avi.size());
-      ycbcr420 = f.error.empty() && f.colour == ColourFormat::Ycbcr420;
-    }
-    if (!hdmi_vic_offered(edid, sent, ycbcr420)) return verdict;
-  }
-  const ScdcRegisters* scdc = sink_scdc(port, n);
-  if (!scdc) return "";
   HdmiSignal signal;
   if (encoder) signal = *encoder;
-  signal.tmds_khz = tmds_rate_khz(sent, avi);
+  else signal.hdmi = !avi.empty();
+  // The 4:2:0 stream the encoder sends, else the one its infoframe names.
+  bool ycbcr420 = signal.encoding_known && signal.encoding == ColourFormat::Ycbcr420;
+  if (!signal.encoding_known && !avi.empty()) {
+    const AviInfoframe f = decode_avi_infoframe(avi.data(), avi.size());
+    ycbcr420 = f.error.empty() && f.colour == ColourFormat::Ycbcr420;
+  }
+  const std::vector<uint8_t> edid = sink_edid(port, n);
+  std::string verdict = monitor_verdict(edid, sent);
+  // An HDMI sink also shows the video codes its EDID lists.
+  if (!verdict.empty() && !hdmi_vic_offered(edid, sent, ycbcr420)) return verdict;
+  const ScdcRegisters* scdc = sink_scdc(port, n);
+  if (!scdc) return "";
+  signal.tmds_khz = ycbcr420 ? sent.clock_khz / 2 : sent.clock_khz;
   signal.avi = avi;
+  signal.timing = sent;
+  // The connector's pins (a second TMDS link on the dual-link DVI and the
+  // HDMI type B connectors) and a DP++ adaptor plugged into it.
+  for (const fixtures::BoardPath& p : fixtures::display_board(profile_.chip).paths) {
+    bool lcd = false;
+    if (!carries_sink(p, port, n, &lcd)) continue;
+    const uint8_t kind = p.connector_id & 0xFF;
+    signal.dual_link_connector = kind == 0x02 || kind == 0x04 || kind == 0x0D;
+    if (p.ddc_line >= 0 && size_t(p.ddc_line) < ddc_.size())
+      signal.adaptor_max_khz = ddc_[size_t(p.ddc_line)]->adaptor_max_tmds_khz;
+    break;
+  }
   return hdmi_sink_verdict(edid, *scdc, signal);
 }
 

@@ -139,8 +139,9 @@ TEST_F(DceSencVideo, hdmi_scrambling_by_clock_flag_and_generation) {
     u32 want_scramble, want_rate;
   };
   const Case cases[] = {
-      {orv::DCE_VERSION_11_0, 340000, false, 1, 1},
-      {orv::DCE_VERSION_11_0, 339999, false, 0, 0},
+      {orv::DCE_VERSION_11_0, 340001, false, 1, 1},
+      {orv::DCE_VERSION_11_0, 340000, false, 0, 0},
+      {orv::DCE_VERSION_11_0, 340000, true, 1, 0},
       {orv::DCE_VERSION_11_0, 297000, true, 1, 0},
       {orv::DCE_VERSION_12_0, 594000, false, 1, 1},
       {orv::DCE_VERSION_10_0, 594000, true, 0, 0},   // no scrambler before DCE 11

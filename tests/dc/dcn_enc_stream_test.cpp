@@ -333,7 +333,7 @@ struct ScrambleCase {
 
 class DcnEncStreamScramble : public DcnEncStream, public ::testing::WithParamInterface<ScrambleCase> {};
 
-TEST_P(DcnEncStreamScramble, scrambling_from_340_mhz_or_when_the_timing_asks) {
+TEST_P(DcnEncStreamScramble, scrambling_above_340_mhz_or_when_the_timing_asks) {
   const ScrambleCase c = GetParam();
   orv::dc_crtc_timing t = timing_1080p();
   t.flags.LTE_340MCSC_SCRAMBLE = c.low_rate_flag;
@@ -345,8 +345,9 @@ TEST_P(DcnEncStreamScramble, scrambling_from_340_mhz_or_when_the_timing_asks) {
 
 INSTANTIATE_TEST_SUITE_P(DcnEncCases, DcnEncStreamScramble,
                          ::testing::Values(ScrambleCase{594000, false, true, true},
-                                           ScrambleCase{340000, false, true, true},
-                                           ScrambleCase{339999, false, false, false},
+                                           ScrambleCase{340001, false, true, true},
+                                           ScrambleCase{340000, false, false, false},
+                                           ScrambleCase{340000, true, true, false},
                                            ScrambleCase{297000, false, false, false},
                                            ScrambleCase{297000, true, true, false}));
 

@@ -184,7 +184,7 @@ TEST_F(StreamEncTest, hdmi_scrambling_follows_the_340_mhz_line) {
     int khz;
     bool lte_flag;
     orv::u32 scramble, rate;
-  } cases[] = {{340000, false, 1, 1}, {594000, false, 1, 1}, {339999, false, 0, 0}, {339999, true, 1, 0},
+  } cases[] = {{340001, false, 1, 1}, {594000, false, 1, 1}, {340000, false, 0, 0}, {340000, true, 1, 0},
                {148500, true, 1, 0}};
   for (const Case& c : cases) {
     fake.regs.clear();

@@ -1,7 +1,8 @@
 // The model's DSC decoder: a picture parameter set read back by the DSC
 // standard's byte layout, the rules by which a decoder with given
-// capabilities takes one, each at its boundary, and the comparison with
-// the encoder's parameter set.  The base case is what the DCN boards send
+// capabilities takes one, each at its boundary (the fields the standard
+// derives from the others each one off), and the comparison with the
+// encoder's parameter set.  The base case is what the DCN boards send
 // the DSC monitor: 5120x2880, 8 bits per component, 16 bits per pixel, two
 // slices of 2560x120, on a decoder with the monitor's capabilities.
 #include <gtest/gtest.h>
@@ -76,8 +77,8 @@ struct Caps {
   uint8_t b[16] = {0x01, 0x21, 0x00, 0x0F, 0x0B, 0x00, 0x01, 0x00, 0x01, 0x03, 0x06, 0x0A, 0x08, 0x00, 0x00, 0x00};
 };
 
-std::string problem(const DscPps& p, const Caps& c) {
-  return sim::dsc_pps_problem(sim::decode_dsc_pps(pack(p)), c.b, 5120, 2880, 938350);
+std::string problem(const DscPps& p, const Caps& c, uint32_t pixel_clock_khz = 938350) {
+  return sim::dsc_pps_problem(sim::decode_dsc_pps(pack(p)), c.b, 5120, 2880, pixel_clock_khz);
 }
 
 TEST(DscDecoder, reads_back_every_field_it_packs) {
@@ -96,14 +97,18 @@ struct Rule {
   const char* name;
   std::function<void(DscPps&, Caps&)> change;
   const char* problem;   // "" when still accepted
+  uint32_t pixel_clock_khz = 938350;
 };
 
 const Rule kRules[] = {
     {"minor_version_above_the_decoders", [](DscPps& p, Caps&) { p.version_minor = 3; },
      "DSC version 1.3 above the decoder's 1.2"},
+    // Twelve bits pad the slice with 64-bit mux words: the final offset,
+    // the slice offset and the increment interval follow.
     {"twelve_bits_where_the_decoder_has_them",
      [](DscPps& p, Caps& c) {
        p.bits_per_component = 12;
+       p.final_offset = 4416, p.slice_bpg_offset = 130, p.scale_increment_interval = 2906;
        c.b[0xA] = 0x08;
      },
      ""},
@@ -148,6 +153,7 @@ const Rule kRules[] = {
        c.b[0xF] = 1;
        p.bits_per_pixel = 254;
        p.chunk_size = 5080;
+       p.final_offset = 4368, p.scale_increment_interval = 2889, p.initial_dec_delay = 1194;
      },
      ""},
     {"picture_not_the_timings", [](DscPps& p, Caps&) { p.pic_height = 2160; p.slice_height = 108; },
@@ -162,6 +168,8 @@ const Rule kRules[] = {
        c.b[4] = 0x20;
        p.slice_width = 640;
        p.chunk_size = 1280;
+       p.scale_decrement_interval = 107, p.slice_bpg_offset = 510, p.scale_increment_interval = 1649;
+       p.initial_dec_delay = 585;
      },
      ""},
     {"six_slices_are_not_eight",
@@ -175,6 +183,10 @@ const Rule kRules[] = {
      "picture height 2880 not a whole number of 108-line slices"},
     {"throughput_of_one_slice_too_low", [](DscPps&, Caps& c) { c.b[0xB] = 0x01; },
      "939 MP/s over 2 slices (the decoder's 340 MP/s a slice)"},
+    // Two slices of 450 MP/s take 900 MP/s, not a kHz more.
+    {"throughput_at_the_slices_limit", [](DscPps&, Caps& c) { c.b[0xB] = 0x03; }, "", 900000},
+    {"throughput_a_khz_past_the_slices_limit", [](DscPps&, Caps& c) { c.b[0xB] = 0x03; },
+     "901 MP/s over 2 slices (the decoder's 450 MP/s a slice)", 900001},
     {"chunk_size_not_the_slice_line", [](DscPps& p, Caps&) { p.chunk_size = 5121; },
      "chunk size 5121 for 5120-byte slice lines"},
     {"model_size_not_8192", [](DscPps& p, Caps&) { p.rc_model_size = 4096; }, "rate-control model size 4096"},
@@ -194,6 +206,26 @@ const Rule kRules[] = {
     {"flatness_reversed", [](DscPps& p, Caps&) { p.flatness_min_qp = 13; }, "flatness QP 13 to 12"},
     {"flatness_above_the_limit", [](DscPps& p, Caps&) { p.flatness_max_qp = 16; }, "flatness QP 3 to 16"},
     {"rate_buffer_too_small", [](DscPps&, Caps& c) { c.b[3] = 1; }, "a 23050-bit rate buffer (the decoder's 16384)"},
+    // The derived fields, each one off what the others give; a slice one
+    // line high has no non-first-line offset, an initial scale of 8 no
+    // decrement interval.
+    {"final_offset_not_derived", [](DscPps& p, Caps&) { p.final_offset = 4335; },
+     "final_offset 4335 where the other fields give 4336"},
+    {"scale_decrement_interval_not_derived", [](DscPps& p, Caps&) { p.scale_decrement_interval = 428; },
+     "scale_decrement_interval 428 where the other fields give 427"},
+    {"initial_scale_value_8_decrements_never",
+     [](DscPps& p, Caps&) { p.initial_scale_value = 8; },
+     "scale_decrement_interval 427 where the other fields give 4095"},
+    {"nfl_bpg_offset_not_derived", [](DscPps& p, Caps&) { p.nfl_bpg_offset = 258; },
+     "nfl_bpg_offset 258 where the other fields give 259"},
+    {"first_line_offset_moves_the_nfl_offset", [](DscPps& p, Caps&) { p.first_line_bpg_offset = 14; },
+     "nfl_bpg_offset 259 where the other fields give 241"},
+    {"slice_bpg_offset_plus_50", [](DscPps& p, Caps&) { p.slice_bpg_offset = 178; },
+     "slice_bpg_offset 178 where the other fields give 128"},
+    {"scale_increment_interval_not_derived", [](DscPps& p, Caps&) { p.scale_increment_interval = 3279; },
+     "scale_increment_interval 3279 where the other fields give 3278"},
+    {"initial_dec_delay_plus_100", [](DscPps& p, Caps&) { p.initial_dec_delay = 1285; },
+     "initial_dec_delay 1285 where the other fields give 1185"},
 };
 void PrintTo(const Rule& r, std::ostream* os) { *os << r.name; }
 
@@ -203,7 +235,7 @@ TEST_P(DscDecoderRule, decoder_takes_or_names_the_first_rule_broken) {
   DscPps p = base();
   Caps c;
   GetParam().change(p, c);
-  EXPECT_EQ(problem(p, c), GetParam().problem);
+  EXPECT_EQ(problem(p, c, GetParam().pixel_clock_khz), GetParam().problem);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, DscDecoderRule, ::testing::ValuesIn(kRules),

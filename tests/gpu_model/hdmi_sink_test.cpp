@@ -1,8 +1,12 @@
-// The model's HDMI sink: its SCDC registers on the DDC bus at 0x54, the
-// TMDS clock it takes (no more than its EDID offers; above 340 MHz only
-// scrambled at the 1/40 clock ratio), the AVI infoframe it decodes (a
-// colour format its EDID does not offer shows nothing), and a DVI sink left
-// to its timings.  The board table boots each display generation's HDMI
+// The model's TMDS sinks: an HDMI sink's SCDC registers on the DDC bus at
+// 0x54, the TMDS clock it takes (no more than its EDID offers; above 340 MHz
+// only scrambled at the 1/40 clock ratio, at or below it scrambled only
+// where its EDID offers that, never either without SCDC), the AVI
+// infoframe it decodes against the pixel encoding sent (a colour format
+// its EDID does not offer, a video code not the timing's, a quantization
+// range it cannot take show nothing); a DVI sink's one link up to 165 MHz
+// and two above; a DP++ adaptor's clock limit; and the pixel encoding an
+// output colour converter's matrix gives.  The board table boots each display generation's HDMI
 // path with an HDMI 2.0 television plugged, reads back the desktop, the
 // sink's SCDC state and the verdict, then flips the sink's 1/40 clock
 // ratio bit (a TMDS configuration wrong for the clock) and checks the row
@@ -89,6 +93,13 @@ TEST(HdmiSink, ScdcAnswersAt0x54OnlyForASinkThatOffersIt) {
   EXPECT_FALSE(line.scdc.scrambling());
 }
 
+// A CTA video code's timing as the source sends it.
+sim::WireTiming vic_timing(uint8_t vic) {
+  sim::WireTiming t;
+  EXPECT_TRUE(sim::cta_vic_timing(vic, &t)) << int(vic);
+  return t;
+}
+
 TEST(HdmiSink, Verdicts) {
   const std::vector<uint8_t> tv = fx::edid_hdmi_tv();
   // The television without the Forum block's SCDC (HDMI 1.4 clocks up to
@@ -96,9 +107,13 @@ TEST(HdmiSink, Verdicts) {
   std::vector<uint8_t> hdmi14 = fx::join(
       fx::base_block(fx::BaseBlock{}),
       {fx::cta_block({fx::cta_video_block({16, 4}), fx::cta_hdmi_vsdb(0x1000, 60)}, {}, 0xc0)});
+  // An HDMI 2.0 monitor with SCDC that scrambles only above 340 MHz and
+  // cannot select its RGB range.
+  const std::vector<uint8_t> uhd = sim::monitor_edid(sim::MonitorModel::HdmiUhd, true);
   fx::BaseBlock dvi_base;
   const std::vector<uint8_t> dvi = fx::base_block(dvi_base);
   using CF = sim::ColourFormat;
+  using Signal = sim::HdmiSignal;
   struct Case {
     const char* name;
     const std::vector<uint8_t>* edid;
@@ -110,6 +125,9 @@ TEST(HdmiSink, Verdicts) {
     // bit 1 the 1/40 clock channel (-1: not known, the sink judges the
     // SCDC configuration alone).
     int encoder = -1;
+    // Anything else the source sends otherwise than an HDMI stream on one
+    // link whose pixel encoding is not known.
+    void (*more)(Signal&) = nullptr;
   } cases[] = {
       {"594 MHz scrambled at 1/40", &tv, 3, 594000, avi(CF::Rgb, 97), ""},
       {"594 MHz not scrambled", &tv, 2, 594000, {}, "out of range: TMDS clock 594000 kHz without scrambling"},
@@ -119,6 +137,12 @@ TEST(HdmiSink, Verdicts) {
        "out of range: TMDS clock 605000 kHz (offered up to 600000 kHz)"},
       {"148.5 MHz plain", &tv, 0, 148500, avi(CF::Rgb, 16), ""},
       {"148.5 MHz at 1/40", &tv, 2, 148500, {}, "out of range: TMDS clock 148500 kHz with the 1/40 clock ratio"},
+      // Scrambling is needed above 340 MHz, not at it.
+      {"340 MHz plain", &tv, 0, 340000, {}, "", 0},
+      {"a kHz above 340 MHz plain", &tv, 0, 340001, {}, "out of range: TMDS clock 340001 kHz without scrambling", 0},
+      {"340 MHz scrambled where the sink offers it", &tv, 1, 340000, {}, "", 1},
+      {"340 MHz scrambled where the sink does not offer it", &uhd, 1, 340000, {},
+       "out of range: scrambled TMDS at 340000 kHz, which the sink descrambles only above 340000 kHz", 1},
       {"4:2:0 of 2160p60", &tv, 0, 297000, avi(CF::Ycbcr420, 97), ""},
       {"4:2:0 of 1080p60", &tv, 0, 74250, avi(CF::Ycbcr420, 16),
        "out of range: YCbCr 4:2:0 (VIC 16) is not offered"},
@@ -134,9 +158,9 @@ TEST(HdmiSink, Verdicts) {
          return f;
        }(),
        "out of range: AVI infoframe checksum"},
-      {"DVI sink takes anything its timings offer", &dvi, 0, 594000, avi(CF::Ycbcr420, 1), ""},
       // The sink descrambles and divides as its SCDC configuration says,
-      // so the encoder must send just that.
+      // so the encoder must send just that; a sink without SCDC takes
+      // neither, whatever its registers were left holding.
       {"297 MHz scrambled by both", &tv, 1, 297000, {}, "", 1},
       {"297 MHz plain by both", &tv, 0, 297000, {}, "", 0},
       {"told to descramble a plain stream", &tv, 1, 297000, {},
@@ -146,7 +170,84 @@ TEST(HdmiSink, Verdicts) {
       {"594 MHz with the encoder's clock channel at 1/10", &tv, 3, 594000, {},
        "out of range: a 1/10 clock channel with the sink at 1/40", 1},
       {"594 MHz scrambled at 1/40 by both", &tv, 3, 594000, {}, "", 3},
-      {"an HDMI 1.4 sink has no SCDC to match", &hdmi14, 0, 297000, {}, "", 0},
+      {"an HDMI 1.4 sink has no SCDC to match", &hdmi14, 3, 297000, {}, "", 0},
+      {"scrambled 148.5 MHz to a sink without SCDC", &hdmi14, 0, 148500, {},
+       "out of range: scrambled TMDS to a sink without SCDC", 1},
+      {"a 1/40 clock channel to a sink without SCDC", &hdmi14, 0, 148500, {},
+       "out of range: a 1/40 clock channel to a sink without SCDC", 2},
+      // A DVI sink: DVI signalling, RGB, one link up to 165 MHz, two above.
+      {"DVI at 165 MHz on one link", &dvi, 0, 165000, {}, "", 0, [](Signal& s) { s.hdmi = false; }},
+      {"DVI a kHz above 165 MHz on one link", &dvi, 0, 165001, {},
+       "out of range: TMDS clock 165001 kHz on a single DVI link (up to 165000 kHz)", 0,
+       [](Signal& s) { s.hdmi = false; }},
+      {"dual-link DVI at 165 MHz", &dvi, 0, 165000, {},
+       "out of range: dual-link DVI at 165000 kHz (a single link carries up to 165000 kHz)", 0,
+       [](Signal& s) { s.hdmi = false, s.links = 2, s.dual_link_connector = true; }},
+      {"dual-link DVI a kHz above 165 MHz", &dvi, 0, 165001, {}, "", 0,
+       [](Signal& s) { s.hdmi = false, s.links = 2, s.dual_link_connector = true; }},
+      {"dual-link DVI at 330 MHz", &dvi, 0, 330000, {}, "", 0,
+       [](Signal& s) { s.hdmi = false, s.links = 2, s.dual_link_connector = true; }},
+      {"dual-link DVI above 330 MHz", &dvi, 0, 330001, {},
+       "out of range: dual-link DVI at 330001 kHz (up to 330000 kHz)", 0,
+       [](Signal& s) { s.hdmi = false, s.links = 2, s.dual_link_connector = true; }},
+      {"dual-link DVI over a single-link connector", &dvi, 0, 241500, {},
+       "out of range: dual-link DVI over a single-link connector", 0,
+       [](Signal& s) { s.hdmi = false, s.links = 2; }},
+      {"dual link to an HDMI sink", &tv, 0, 241500, {}, "out of range: dual-link DVI to a single-link HDMI sink", 0,
+       [](Signal& s) { s.hdmi = false, s.links = 2, s.dual_link_connector = true; }},
+      {"HDMI signalling to a DVI sink", &dvi, 0, 148500, avi(CF::Rgb, 16),
+       "out of range: HDMI signalling to a DVI sink", 0},
+      {"YCbCr on a DVI link", &dvi, 0, 148500, {}, "out of range: YCbCr 4:4:4 on a DVI link", 0,
+       [](Signal& s) { s.hdmi = false, s.encoding_known = true, s.encoding = CF::Ycbcr444; }},
+      {"scrambling to a DVI sink", &dvi, 0, 148500, {},
+       "out of range: scrambled TMDS or a 1/40 clock channel to a DVI sink", 1,
+       [](Signal& s) { s.hdmi = false; }},
+      {"an HDMI sink takes DVI signalling", &tv, 0, 148500, {}, "", 0, [](Signal& s) { s.hdmi = false; }},
+      // A DP++ adaptor passes its own TMDS limit and no more.
+      {"at the adaptor's limit", &tv, 0, 165000, {}, "", 0, [](Signal& s) { s.adaptor_max_khz = 165000; }},
+      {"a kHz above the adaptor's limit", &tv, 0, 165001, {},
+       "out of range: TMDS clock 165001 kHz above the DP++ adaptor's 165000 kHz", 0,
+       [](Signal& s) { s.adaptor_max_khz = 165000; }},
+      // The pixel encoding sent against what the sink takes it for.
+      {"YCbCr 4:4:4 labelled RGB", &tv, 0, 148500, avi(CF::Rgb, 16),
+       "out of range: YCbCr 4:4:4 sent as RGB (AVI infoframe)", 0,
+       [](Signal& s) { s.encoding_known = true, s.encoding = CF::Ycbcr444; }},
+      {"RGB labelled YCbCr 4:4:4", &tv, 0, 148500, avi(CF::Ycbcr444, 16),
+       "out of range: RGB sent as YCbCr 4:4:4 (AVI infoframe)", 0, [](Signal& s) { s.encoding_known = true; }},
+      {"YCbCr 4:4:4 labelled so", &tv, 0, 148500, avi(CF::Ycbcr444, 16), "", 0,
+       [](Signal& s) { s.encoding_known = true, s.encoding = CF::Ycbcr444; }},
+      {"RGB without an AVI infoframe", &hdmi14, 0, 148500, {}, "", 0, [](Signal& s) { s.encoding_known = true; }},
+      {"YCbCr 4:4:4 without an AVI infoframe", &tv, 0, 148500, {},
+       "out of range: YCbCr 4:4:4 sent as RGB (no AVI infoframe)", 0,
+       [](Signal& s) { s.encoding_known = true, s.encoding = CF::Ycbcr444; }},
+      {"4:2:0 without an AVI infoframe", &tv, 0, 297000, {},
+       "out of range: YCbCr 4:2:0 sent as RGB (no AVI infoframe)", 0,
+       [](Signal& s) { s.encoding_known = true, s.encoding = CF::Ycbcr420; }},
+      // The video code against the timing sent.
+      {"the code of the timing", &tv, 0, 148500, avi(CF::Rgb, 16), "", 0,
+       [](Signal& s) { s.timing = vic_timing(16); }},
+      {"the code's 1000/1001 clock", &tv, 0, 148352, avi(CF::Rgb, 16), "", 0,
+       [](Signal& s) {
+         s.timing = vic_timing(16);
+         s.timing.clock_khz = 148352;
+       }},
+      {"the code of another timing", &tv, 0, 74250, avi(CF::Rgb, 16),
+       "out of range: AVI video code 16 (1920x1080) for a 1280x720 timing", 0,
+       [](Signal& s) { s.timing = vic_timing(4); }},
+      {"no code for a timing", &tv, 0, 74250, avi(CF::Rgb, 0), "", 0, [](Signal& s) { s.timing = vic_timing(4); }},
+      // The RGB quantization range.
+      {"range reserved", &tv, 0, 148500, avi(CF::Rgb, 16, 3), "out of range: AVI infoframe quantization range 3 (reserved)"},
+      {"full range to a sink that selects it", &tv, 0, 148500, avi(CF::Rgb, 16, 2), "", 0,
+       [](Signal& s) { s.encoding_known = true; }},
+      {"full range sent as limited", &tv, 0, 148500, avi(CF::Rgb, 16, 1), "out of range: full RGB sent as limited", 0,
+       [](Signal& s) { s.encoding_known = true; }},
+      {"limited range sent as limited", &tv, 0, 148500, avi(CF::Rgb, 16, 1), "", 0,
+       [](Signal& s) { s.encoding_known = true, s.limited_range = true; }},
+      {"full range asked of a sink that cannot select it", &uhd, 0, 148500, avi(CF::Rgb, 16, 2),
+       "out of range: full RGB range asked of a sink that cannot select it (VIC 16)", 0},
+      {"full range of 640x480 named to a sink that cannot select it", &uhd, 0, 25175, avi(CF::Rgb, 1, 2), "", 0},
+      {"an RGB range for YCbCr", &tv, 0, 148500, avi(CF::Ycbcr444, 16, 2),
+       "out of range: an RGB quantization range (2) for a YCbCr 4:4:4 stream", 0},
   };
   for (const Case& c : cases) {
     sim::ScdcRegisters scdc;
@@ -159,6 +260,7 @@ TEST(HdmiSink, Verdicts) {
       s.encoder_scrambles = c.encoder & 1;
       s.encoder_ratio_40 = c.encoder & 2;
     }
+    if (c.more) c.more(s);
     EXPECT_EQ(sim::hdmi_sink_verdict(*c.edid, scdc, s), c.verdict) << c.name;
   }
   // The infoframe decodes.
@@ -173,6 +275,36 @@ TEST(HdmiSink, Verdicts) {
   t.clock_khz = 594000;
   EXPECT_EQ(sim::tmds_rate_khz(t, avi(CF::Ycbcr420, 97)), 297000u);
   EXPECT_EQ(sim::tmds_rate_khz(t, {}), 594000u);
+}
+
+// The pixel encoding of an output colour converter's matrix: identity and
+// the limited-range scaling keep RGB, the BT.601 and BT.709 matrices (full
+// and limited) give YCbCr; a matrix scaled a little below full range is
+// still full, one at 219/255 limited.
+TEST(HdmiSink, OutputMatricesGiveTheirEncoding) {
+  using CF = sim::ColourFormat;
+  struct Case {
+    const char* name;
+    uint16_t c[12];
+    CF format;
+    bool limited;
+  } cases[] = {
+      {"identity", {0x2000, 0, 0, 0, 0, 0x2000, 0, 0, 0, 0, 0x2000, 0}, CF::Rgb, false},
+      {"limited RGB", {0x1B60, 0, 0, 0x200, 0, 0x1B60, 0, 0x200, 0, 0, 0x1B60, 0x200}, CF::Rgb, true},
+      {"at 219/255", {0x1B80, 0, 0, 0x200, 0, 0x1B80, 0, 0x200, 0, 0, 0x1B80, 0x200}, CF::Rgb, true},
+      {"just above 219/255", {0x1B81, 0, 0, 0, 0, 0x1B81, 0, 0, 0, 0, 0x1B81, 0}, CF::Rgb, false},
+      {"BT.601", {0xE00, 0xF447, 0xFDB9, 0x1000, 0x82F, 0x1012, 0x31F, 0x200, 0xFB47, 0xF6B9, 0xE00, 0x1000},
+       CF::Ycbcr444, false},
+      {"BT.709", {0xE00, 0xF349, 0xFEB7, 0x1000, 0x5D2, 0x1394, 0x1FA, 0x200, 0xFCCB, 0xF535, 0xE00, 0x1000},
+       CF::Ycbcr444, false},
+      {"BT.709 limited", {0xE00, 0xF349, 0xFEB7, 0x1000, 0x6CE, 0x16E3, 0x24F, 0x200, 0xFCCB, 0xF535, 0xE00, 0x1000},
+       CF::Ycbcr444, false},
+  };
+  for (const Case& c : cases) {
+    const sim::CscEncoding e = sim::csc_encoding(c.c);
+    EXPECT_EQ(e.format, c.format) << c.name;
+    EXPECT_EQ(e.limited, c.limited) << c.name;
+  }
 }
 
 // What a TMDS link carries as the board matrix shows it: the character rate

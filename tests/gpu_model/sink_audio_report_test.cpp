@@ -2,8 +2,10 @@
 // HDMI audio packets would or would not reach the sink (the endpoint on
 // and connected for the link, samples on for at least one channel, no AV
 // mute, clock regeneration
-// packets with N in its range and, for register CTS, a CTS that fits the
-// TMDS clock, the audio infoframe sent, the audio clock's DTO giving 24 MHz
+// packets with N in its range, the published value for the TMDS clock or
+// one that gives a whole CTS and, for register CTS, a CTS that fits the
+// TMDS clock, the audio infoframe sent on a line of the vertical blank with
+// its contents updated, the audio clock's DTO giving 24 MHz
 // from the stream's CRTC; on DisplayPort the secondary stream and the
 // DisplayPort DTO).
 #include <gtest/gtest.h>
@@ -34,7 +36,9 @@ AudioSignal flowing() {
   AudioSignal s;
   s.link = AudioSignal::Link::Hdmi;
   s.endpoint = 0;
-  s.samples = s.acr_sent = s.acr_software_cts = s.audio_infoframe = true;
+  s.samples = s.acr_sent = s.acr_software_cts = s.audio_infoframe = s.audio_infoframe_update = true;
+  s.audio_infoframe_line = 2;
+  s.v_blank_lines = 45;
   s.channels = 0x0F;
   s.n[0] = 4096, s.n[1] = 6272, s.n[2] = 6144;
   s.cts[0] = 148500, s.cts[1] = 165000, s.cts[2] = 148500;
@@ -75,9 +79,37 @@ TEST(SinkAudioReport, says_what_stops_the_packets) {
       {"AV mute", [](AudioEndpointView&, AudioSignal& s) { s.av_mute = true; }, formats + "; no packets: AV mute"},
       {"no ACR", [](AudioEndpointView&, AudioSignal& s) { s.acr_sent = false; },
        formats + "; no packets: no clock regeneration packets"},
+      // N the published value for the clock, or one that makes the CTS a
+      // whole number (at 148.5 MHz a multiple of 784 for 44.1 kHz, of 512
+      // for 48 kHz), and inside its range.
       {"N at the ends of its range",
-       [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[1] = 3764, s.n[2] = 20480; },
+       [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[1] = 18816, s.n[2] = 20480; },
        formats + "; packets flow"},
+      {"N that gives a whole CTS",
+       [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[1] = 3920; }, formats + "; packets flow"},
+      {"48 kHz with 44.1 kHz's N",
+       [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[2] = 6272; },
+       formats +
+           "; no packets: ACR N 6272 for 48 kHz at the 148500 kHz TMDS clock (recommended 6144, or one that gives a "
+           "whole CTS)"},
+      {"N one below the recommended",
+       [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[2] = 6143; },
+       formats +
+           "; no packets: ACR N 6143 for 48 kHz at the 148500 kHz TMDS clock (recommended 6144, or one that gives a "
+           "whole CTS)"},
+      {"the 1000/1001 clock's published N",
+       [](AudioEndpointView&, AudioSignal& s) {
+         s.acr_software_cts = false, s.tmds_khz = 148352, s.pixel_khz = 148352, s.dto0_modulo = 148352;
+         s.n[0] = 11648, s.n[1] = 8918, s.n[2] = 5824;
+       },
+       formats + "; packets flow"},
+      {"the 1000/1001 clock with the 148.5 MHz N",
+       [](AudioEndpointView&, AudioSignal& s) {
+         s.acr_software_cts = false, s.tmds_khz = 148352, s.pixel_khz = 148352, s.dto0_modulo = 148352;
+       },
+       formats +
+           "; no packets: ACR N 6272 for 44.1 kHz at the 148352 kHz TMDS clock (recommended 8918, or one that gives a "
+           "whole CTS)"},
       {"N at the low end of its range",
        [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[2] = 4096; }, formats + "; packets flow"},
       {"N below its range", [](AudioEndpointView&, AudioSignal& s) { s.n[2] = 4095; },
@@ -88,6 +120,14 @@ TEST(SinkAudioReport, says_what_stops_the_packets) {
        formats + "; no packets: ACR CTS 74250 for 44.1 kHz does not fit the 148500 kHz TMDS clock"},
       {"no audio infoframe", [](AudioEndpointView&, AudioSignal& s) { s.audio_infoframe = false; },
        formats + "; no packets: no audio infoframe"},
+      {"audio infoframe never updated", [](AudioEndpointView&, AudioSignal& s) { s.audio_infoframe_update = false; },
+       formats + "; no packets: the audio infoframe's contents never updated"},
+      {"audio infoframe on the blank's last line", [](AudioEndpointView&, AudioSignal& s) { s.audio_infoframe_line = 44; },
+       formats + "; packets flow"},
+      {"audio infoframe past the blank", [](AudioEndpointView&, AudioSignal& s) { s.audio_infoframe_line = 45; },
+       formats + "; no packets: the audio infoframe on line 45, outside the 45-line vertical blank"},
+      {"audio infoframe on line 0", [](AudioEndpointView&, AudioSignal& s) { s.audio_infoframe_line = 0; },
+       formats + "; no packets: the audio infoframe on line 0, outside the 45-line vertical blank"},
       {"DTO in the Display Core's units",
        [](AudioEndpointView&, AudioSignal& s) { s.dto0_phase = 240000, s.dto0_modulo = 1485000; },
        formats + "; packets flow"},

@@ -266,14 +266,14 @@ const Fault kFaults[] = {
        rx.transfer(sim::DpSink::kNativeWrite, sim::DpSink::kDpcdDscEnable, &off, 1, &reply);
      },
      "out of range: a compressed stream with DSC not enabled (DPCD 0x160)"},
-    {"decoder_enabled_again_without_training",
+    {"decoder_enabled_again_while_the_video_runs",
      [](Board&, sim::DpSink& rx) {
        uint8_t v = 0, reply = 0;
        rx.transfer(sim::DpSink::kNativeWrite, sim::DpSink::kDpcdDscEnable, &v, 1, &reply);
        v = 1;
        rx.transfer(sim::DpSink::kNativeWrite, sim::DpSink::kDpcdDscEnable, &v, 1, &reply);
      },
-     "out of range: DSC enabled after the link trained"},
+     "out of range: DSC enabled after the stream started"},
     {"sink_decodes_one_slice_only",
      [](Board&, sim::DpSink& rx) { rx.dpcd[sim::DpSink::kDpcdDscCaps + 4] = 0x01; },
      "out of range: PPS 2 slices per line not decoded"},

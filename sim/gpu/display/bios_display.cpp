@@ -262,6 +262,7 @@ bool BiosDisplay::run_firmware(uint32_t table, std::vector<uint8_t>& ps) {
           t.enabled = true;
           t.mode = get8(ps, 2);
           t.lanes = get8(ps, 3);
+          t.symbol_clock_10khz = get32(ps, 4);
           t.dig_mask = 1u << (get8(ps, 9) & 7);
           t.hpd = int(get8(ps, 8)) - 1;
           t.connector = get8(ps, 10);
@@ -411,6 +412,7 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
         case 0: t.enabled = false; break;
         case 1:
           t.enabled = true;
+          t.symbol_clock_10khz = get16(ps, 0);
           t.lanes = get8(ps, 4);
           t.mode = get8(ps, 6);
           t.connector = get8(ps, 5);

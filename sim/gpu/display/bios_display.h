@@ -56,6 +56,10 @@ class BiosDisplay {
     bool initialised = false;
     uint8_t lane_set = 0;
     uint32_t lanes = 0, mode = 0, dig_mask = 0;
+    // The symbol clock the enable gave the PHY (10 kHz): a DisplayPort
+    // link's symbol rate (the link rate / 10: 27000 for 2.7 Gb/s), a TMDS
+    // link's clock (per link).
+    uint32_t symbol_clock_10khz = 0;
     uint8_t connector = 0;      // the connector object id the enable named
     int hpd = -1;               // the hot-plug pin the enable named (-1: none)
     std::vector<uint8_t> actions;

@@ -6,6 +6,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
+#include "sim/display/dp_sink.h"
 #include "sim/gpu/display/bios_display.h"
 #include "sim/gpu/gpu.h"
 #include "sim/os/kernel.h"
@@ -367,7 +368,20 @@ std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port, std::strin
   const uint32_t mode = (be & le::DIG_MODE.mask) >> le::DIG_MODE.shift;
   if (mode == kDigModeDvi || mode == kDigModeHdmi) {
     const bool hdmi = mode == kDigModeHdmi;
-    const HdmiSignal encoder = hdmi ? hdmi_encoder(fe) : HdmiSignal{};
+    HdmiSignal encoder = hdmi ? hdmi_encoder(fe) : HdmiSignal{};
+    encoder.hdmi = hdmi;
+    encoder.links = tx->lanes > 4 ? 2 : 1;   // a dual-link transmitter drives eight lanes
+    {
+      uint32_t pairs[6];
+      for (uint32_t i = 0; i < 6; ++i) pairs[i] = reg(d12::mmOUTPUT_CSC_C11_C12 + i + off);
+      const uint32_t fmt = field(reg(d12::mmFMT_CONTROL + off), d10::DCE112_FMT_PIXEL_ENCODING__SHIFT, 2);
+      const bool tmds_422 = fe >= 0 && uint32_t(fe) < se::kDce12.num_dig &&
+                            (reg(se::kDce12.DIG_FE_CNTL + se::kDce12.dig_offsets[fe]) & se::TMDS_PIXEL_ENCODING.mask);
+      const CscEncoding e = dce_output_encoding(reg(d12::mmOUTPUT_CSC_CONTROL + off), pairs, fmt, tmds_422);
+      encoder.encoding_known = true;
+      encoder.encoding = e.format;
+      encoder.limited_range = e.limited;
+    }
     const std::vector<uint8_t> avi = hdmi ? avi_infoframe(fe) : std::vector<uint8_t>{};
     if (link) {
       TmdsLink t;
@@ -383,10 +397,15 @@ std::string Dce12Model::path_state(int crtc, int* pin, int* hub_port, std::strin
       }
       *link = tmds_link_summary(t);
     }
-    return gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, tx->hpd, wire_timing(crtc), avi, hdmi ? &encoder : nullptr);
+    return gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, tx->hpd, wire_timing(crtc), avi, &encoder);
   }
   if (link) *link = gpu_.sink_dp_link_summary(tx->hpd);
-  return monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
+  const std::string verdict = monitor_verdict(gpu_.sink_edid(Gpu::SinkPort::Hpd, tx->hpd), wire_timing(crtc));
+  // A DisplayPort sink also judges the stream on its link.
+  if (!verdict.empty()) return verdict;
+  const DpStream stream = dce_dp_stream(12, fe, wire_timing(crtc), *tx, &bios->dig[dig],
+                                        [this](uint32_t dword) { return reg(dword); });
+  return gpu_.dp_sink_verdict(tx->hpd, stream);
 }
 
 AudioSignal Dce12Model::audio_signal(int pin) const {
@@ -408,6 +427,8 @@ AudioSignal Dce12Model::audio_signal(int pin) const {
     AudioSignal s = dce_audio_signal(12, fe, link, tmds, [this](uint32_t dword) { return reg(dword); });
     s.crtc = crtc;
     s.pixel_khz = tmds;
+    const WireTiming w = wire_timing(crtc);
+    s.v_blank_lines = w.v_total - w.v_active;
     return s;
   }
   return AudioSignal{};

@@ -8,6 +8,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_link_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_stream_enc.h"
+#include "sim/display/dp_sink.h"
 #include "sim/display/hdmi_sink.h"
 #include "sim/gpu/display/zeroed_pixels.h"
 #include "sim/gpu/gpu.h"
@@ -380,6 +381,8 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port, std::strin
   int sink = -1;
   bool mst = false, tmds = false, hdmi = false;
   int mst_be = -1, mst_fe = -1;
+  uint32_t tx_lanes = 0;
+  const BiosDisplay::Transmitter* path_tx = nullptr;
   if (source == kDac1Source || source == kDac2Source) {
     if (!bios->dac_enabled[source == kDac1Source ? 0 : 1]) return "DAC off";
     port = Gpu::SinkPort::Dac;
@@ -423,6 +426,8 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port, std::strin
     tmds = !lvds && (tx->mode == kDviMode || tx->mode == kHdmiMode);
     hdmi = !lvds && tx->mode == kHdmiMode;
     mst_fe = fe;
+    tx_lanes = tx->lanes;
+    path_tx = tx;
   }
   if (!(reg(d::mmGRPH_ENABLE + layout_.crtc_offsets[c]) & 1)) return "graphics surface off";
   if (link && port == Gpu::SinkPort::Panel) *link = "LVDS";
@@ -447,10 +452,52 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port, std::strin
   // HDMI one reads the AVI infoframe the stream's front end sends; the
   // front end's scrambler and clock channel rate are what the sink locks to.
   if (tmds) {
-    const HdmiSignal encoder = hdmi ? hdmi_encoder(mst_fe) : HdmiSignal{};
-    return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc), avi_infoframe(mst_fe), hdmi ? &encoder : nullptr);
+    const HdmiSignal signal = tmds_signal(crtc, mst_fe, hdmi, tx_lanes);
+    return gpu_.tmds_sink_verdict(port, sink, wire_timing(crtc), hdmi ? avi_infoframe(mst_fe) : std::vector<uint8_t>{},
+                                  &signal);
   }
-  return monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
+  const std::string verdict = monitor_verdict(gpu_.sink_edid(port, sink), wire_timing(crtc));
+  // A DisplayPort sink also judges the stream on its link.
+  if (!verdict.empty() || port != Gpu::SinkPort::Hpd || !path_tx) return verdict;
+  const DpStream stream = dce_dp_stream(layout_.generation >= 10 ? 10 : 8, mst_fe, wire_timing(crtc), *path_tx,
+                                        &bios->dig[mst_fe], [this](uint32_t dword) { return reg(dword); });
+  return gpu_.dp_sink_verdict(sink, stream);
+}
+
+DpStream dce_dp_stream(int layout, int fe, const WireTiming& t, const BiosDisplay::Transmitter& tx,
+                       const BiosDisplay::Dig* dig, const std::function<uint32_t(uint32_t)>& reg) {
+  namespace rs = orv::regs::dce_senc;
+  const rs::layout& l = layout == 12 ? rs::kDce12 : layout == 10 ? rs::kDce10 : rs::kDce8;
+  DpStream s;
+  s.timing = t;
+  s.phy_lanes = tx.lanes;
+  s.phy_symbol_khz = tx.symbol_clock_10khz * 10;
+  if (fe < 0 || uint32_t(fe) >= l.num_dig) return s;
+  const uint32_t off = l.dig_offsets[fe];
+  auto get = [&](uint32_t r, const rs::field& f) { return r ? (reg(r + off) & f.mask) >> f.shift : 0u; };
+  // A stream encoder whose M/N generation the driver switched on was set up
+  // by its registers: its pixel format (component depth codes 0 to 4: 6,
+  // 8, 10, 12 and 16 bits) is the stream's; else the encoder table's
+  // colour-depth code (1 to 5 the same).
+  static constexpr uint32_t kBpc[5] = {6, 8, 10, 12, 16};
+  const bool registers = get(l.DP_VID_TIMING, rs::DP_VID_M_N_GEN_EN);
+  uint32_t bpc = 8, encoding = 0;
+  if (registers) {
+    bpc = kBpc[std::min<uint32_t>(get(l.DP_PIXEL_FORMAT, rs::DP_COMPONENT_DEPTH), 4)];
+    encoding = get(l.DP_PIXEL_FORMAT, rs::DP_PIXEL_ENCODING);
+  } else if (dig && dig->bpc_code >= 1 && dig->bpc_code <= 5) {
+    bpc = kBpc[dig->bpc_code - 1];
+  }
+  // Encodings 1 (4:2:2) and 3 (4:2:0) carry fewer samples than three a pixel.
+  s.bits_per_pixel = encoding == 1 ? 2 * bpc : encoding == 3 ? 3 * bpc / 2 : 3 * bpc;
+  if (registers) {
+    s.m_n_known = true;
+    s.vid_m = get(l.DP_VID_M, rs::DP_VID_M);
+    s.vid_n = get(l.DP_VID_N, rs::DP_VID_N);
+  } else if (dig && dig->set_up && dig->link_rate) {
+    s.table_link_khz = dig->link_rate;
+  }
+  return s;
 }
 
 AudioSignal dce_audio_signal(int layout, int fe, AudioSignal::Link link, uint32_t tmds_khz,
@@ -476,6 +523,8 @@ AudioSignal dce_audio_signal(int layout, int fe, AudioSignal::Link link, uint32_
     s.n[i] = get(n[i], rs::HDMI_ACR_N);
   }
   s.audio_infoframe = bit(l.HDMI_INFOFRAME_CONTROL0, rs::HDMI_AUDIO_INFO_SEND);
+  s.audio_infoframe_update = bit(l.AFMT_INFOFRAME_CONTROL0, rs::AFMT_AUDIO_INFO_UPDATE);
+  s.audio_infoframe_line = get(l.HDMI_INFOFRAME_CONTROL1, rs::HDMI_AUDIO_INFO_LINE);
   s.dp_secondary = bit(l.DP_SEC_CNTL, rs::DP_SEC_STREAM_ENABLE) && bit(l.DP_SEC_CNTL, rs::DP_SEC_ASP_ENABLE);
   s.tmds_khz = tmds_khz;
   return s;
@@ -513,6 +562,8 @@ AudioSignal DceScanout::audio_signal(int pin) const {
                                      [this](uint32_t dword) { return reg(dword); });
     s.crtc = crtc;
     s.pixel_khz = tmds;
+    const WireTiming w = wire_timing(crtc);
+    s.v_blank_lines = w.v_total - w.v_active;
     return s;
   }
   return none;
@@ -534,6 +585,52 @@ HdmiSignal DceScanout::hdmi_encoder(int fe) const {
   e.encoder_scrambles = control & rs::HDMI_DATA_SCRAMBLE_EN.mask;
   e.encoder_ratio_40 = control & rs::HDMI_CLOCK_CHANNEL_RATE.mask;
   return e;
+}
+
+CscEncoding dce_output_encoding(uint32_t csc_control, const uint32_t pairs[6], uint32_t fmt_encoding, bool tmds_422) {
+  CscEncoding e;
+  switch ((csc_control & d::OUTPUT_CSC_GRPH_MODE_MASK) >> d::OUTPUT_CSC_GRPH_MODE__SHIFT) {
+    case 0: break;
+    case 1: e.limited = true; break;
+    case 2:
+    case 3: e.format = ColourFormat::Ycbcr444; break;
+    default: {
+      uint16_t c[12];
+      for (int i = 0; i < 6; ++i) c[2 * i] = uint16_t(pairs[i]), c[2 * i + 1] = uint16_t(pairs[i] >> 16);
+      e = csc_encoding(c);
+      break;
+    }
+  }
+  if (e.format != ColourFormat::Rgb) {
+    if (fmt_encoding == 2) e.format = ColourFormat::Ycbcr420;
+    else if (fmt_encoding == 1 || tmds_422) e.format = ColourFormat::Ycbcr422;
+  }
+  return e;
+}
+
+HdmiSignal DceScanout::tmds_signal(int crtc, int fe, bool hdmi, uint32_t lanes) const {
+  namespace rs = orv::regs::dce_senc;
+  HdmiSignal s = hdmi ? hdmi_encoder(fe) : HdmiSignal{};
+  s.hdmi = hdmi;
+  // A dual-link transmitter drives eight lanes.
+  s.links = lanes > 4 ? 2 : 1;
+  const uint32_t off = layout_.crtc_offsets[crtc];
+  uint32_t pairs[6];
+  for (uint32_t i = 0; i < 6; ++i) pairs[i] = reg(d::mmOUTPUT_CSC_C11_C12 + i + off);
+  const uint32_t chip = gpu_.profile().chip;
+  const uint32_t fmt = chip >= orv::CHIP_DEDUZUV10 && chip <= orv::CHIP_ZOROV
+                           ? field(reg(d::mmFMT_CONTROL + off), r::dce10::DCE112_FMT_PIXEL_ENCODING__SHIFT, 2)
+                           : 0;
+  // The TMDS 4:2:2 bit, in the TMDS control where the generation has one.
+  const rs::layout& l = layout_.generation >= 10 ? rs::kDce10 : rs::kDce8;
+  bool tmds_422 = false;
+  if (fe >= 0 && uint32_t(fe) < l.num_dig)
+    tmds_422 = reg((l.TMDS_CNTL ? l.TMDS_CNTL : l.DIG_FE_CNTL) + l.dig_offsets[fe]) & rs::TMDS_PIXEL_ENCODING.mask;
+  const CscEncoding e = dce_output_encoding(reg(d::mmOUTPUT_CSC_CONTROL + off), pairs, fmt, tmds_422);
+  s.encoding_known = true;
+  s.encoding = e.format;
+  s.limited_range = e.limited;
+  return s;
 }
 
 std::string DceScanout::tmds_link(int crtc, int fe, bool hdmi) const {

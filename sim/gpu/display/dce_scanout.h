@@ -29,6 +29,7 @@
 
 #include "sim/display/monitor.h"
 #include "sim/display/sink_audio.h"
+#include "sim/gpu/display/bios_display.h"
 #include "sim/gpu/display/dce_layout.h"
 
 #include <stdint.h>
@@ -49,6 +50,28 @@ struct HdmiSignal;
 // 12: DCE 12), each read through `reg` (a dword offset); empty while the
 // frame is not sent.
 std::vector<uint8_t> dce_avi_infoframe(int layout, int fe, const std::function<uint32_t(uint32_t)>& reg);
+
+// The pixel encoding a DCE display controller sends on TMDS: its output
+// colour-space converter (the control's mode: 0 bypass, RGB; 1 the
+// limited-range RGB matrix; 2 and 3 the YCbCr matrices; 4 and 5 its
+// programmed coefficients, the six coefficient-pair registers with the
+// first of each pair in the low half), then its formatter's pixel
+// encoding (1 4:2:2, 2 4:2:0: DCE 11.2 and 12) and the stream encoder's
+// TMDS 4:2:2 bit.
+struct CscEncoding;
+CscEncoding dce_output_encoding(uint32_t csc_control, const uint32_t csc_pairs[6], uint32_t fmt_encoding,
+                                bool tmds_422);
+
+// The single DisplayPort stream DIG front end `fe` of a DCE engine sends
+// through the transmitter `tx` with the timing `t`: the PHY's lanes and
+// symbol clock as the transmitter's enable gave them, the bits per pixel of
+// the stream encoder's pixel format (else the encoder table's colour depth
+// in `dig`), and the video M/N of its registers while their generation is
+// on (else the encoder table's link rate, from which the table derives
+// them).  `layout` and `reg` as for dce_audio_signal.
+struct DpStream;
+DpStream dce_dp_stream(int layout, int fe, const WireTiming& t, const BiosDisplay::Transmitter& tx,
+                       const BiosDisplay::Dig* dig, const std::function<uint32_t(uint32_t)>& reg);
 
 // The audio the stream encoder (DIG front end) `fe` of a DCE engine sends on
 // a link: `layout` 8 (DCE 6 and 8), 10 (DCE 10 and 11) or 12 names its
@@ -195,6 +218,10 @@ class DceScanout {
   // What front end `fe`'s HDMI encoder runs: its scrambler and its clock
   // channel rate (never either before DCE 11).
   HdmiSignal hdmi_encoder(int fe) const;
+  // What the TMDS link of the CRTC carries from front end `fe` through a
+  // transmitter driving `lanes` lanes, as its sink sees it: the signalling,
+  // the links, the encoder's scrambler and the pixel encoding.
+  HdmiSignal tmds_signal(int crtc, int fe, bool hdmi, uint32_t lanes) const;
   // What the TMDS link of the CRTC carries from front end `fe` (ScanoutPicture::link).
   std::string tmds_link(int crtc, int fe, bool hdmi) const;
   int register_routed_dig(int crtc, int* fe = nullptr) const;

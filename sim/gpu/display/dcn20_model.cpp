@@ -519,6 +519,13 @@ void Dcn20Model::install_dig(int k) {
     const uint32_t mask = ro.mask;
     regs_.on_write(dig_byte(k, ro.rel), [this, mask](uint32_t off, uint32_t v, uint32_t) { regs_.poke(off, v & ~mask); });
   }
+  // The moment the video stream starts (its enable set from clear), which
+  // is when the sink begins to decode it.
+  regs_.on_write(dig_byte(k, DIG_DP_VID_STREAM_CNTL), [this, k](uint32_t off, uint32_t v, uint32_t old) {
+    regs_.poke(off, v & ~DP_VID_STREAM_CNTL__DP_VID_STREAM_STATUS_MASK);
+    if ((v & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK) && !(old & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK))
+      dp_video_started_ns_[k] = now();
+  });
   // A DP stream stops and starts at once (a frame boundary is not modelled).
   regs_.on_read(dig_byte(k, DIG_DP_VID_STREAM_CNTL), [this, k](uint32_t, uint32_t v) {
     const bool on = (v & DP_VID_STREAM_CNTL__DP_VID_STREAM_ENABLE_MASK) || dig_busy_[k];
@@ -619,6 +626,10 @@ AudioSignal Dcn20Model::audio_signal(int inst, AudioSignal::Link link, uint32_t 
   s.n[1] = dig(DIG_HDMI_ACR_44_1) & HDMI_ACR_44_1__HDMI_ACR_N_44_MASK;
   s.n[2] = dig(DIG_HDMI_ACR_48_1) & HDMI_ACR_48_1__HDMI_ACR_N_48_MASK;
   s.audio_infoframe = dig(DIG_HDMI_INFOFRAME_CONTROL0) & HDMI_INFOFRAME_CONTROL0__HDMI_AUDIO_INFO_SEND_MASK;
+  s.audio_infoframe_update = afmt(DIG_AFMT_INFOFRAME_CONTROL0, a3::AFMT_INFOFRAME_CONTROL0_OFFSET) &
+                             AFMT_INFOFRAME_CONTROL0__AFMT_AUDIO_INFO_UPDATE_MASK;
+  s.audio_infoframe_line = (dig(DIG_HDMI_INFOFRAME_CONTROL1) & HDMI_INFOFRAME_CONTROL1__HDMI_AUDIO_INFO_LINE_MASK) >>
+                           HDMI_INFOFRAME_CONTROL1__HDMI_AUDIO_INFO_LINE__SHIFT;
   const uint32_t sec = dig(DIG_DP_SEC_CNTL);
   s.dp_secondary = (sec & DP_SEC_CNTL__SEC_STREAM_ENABLE_MASK) && (sec & DP_SEC_CNTL__SEC_ASP_ENABLE_MASK);
   s.tmds_khz = tmds_khz;
@@ -684,8 +695,10 @@ Dcn20Model::DigState Dcn20Model::dig(int k) const {
   s.dp_pixel_encoding = field(pf, DP_PIXEL_FORMAT__DP_PIXEL_ENCODING__SHIFT, DP_PIXEL_FORMAT__DP_PIXEL_ENCODING_MASK);
   s.dp_component_depth =
       field(pf, DP_PIXEL_FORMAT__DP_COMPONENT_DEPTH__SHIFT, DP_PIXEL_FORMAT__DP_COMPONENT_DEPTH_MASK);
+  s.dp_video_started_ns = dp_video_started_ns_[k];
   s.dp_vid_m = rd(DIG_DP_VID_M) & DP_VID_M__DP_VID_M_MASK;
   s.dp_vid_n = rd(DIG_DP_VID_N) & DP_VID_N__DP_VID_N_MASK;
+  s.dp_vid_n_multiply = field(rd(DIG_DP_VID_TIMING), DP_VID_TIMING__DP_VID_N_MUL__SHIFT, DP_VID_TIMING__DP_VID_N_MUL_MASK);
   s.hdmi_scrambling = hdmi & HDMI_CONTROL__HDMI_DATA_SCRAMBLE_EN_MASK;
   s.hdmi_clock_rate_quarter = hdmi & HDMI_CONTROL__HDMI_CLOCK_CHANNEL_RATE_MASK;
   s.hdmi_deep_color = hdmi & HDMI_CONTROL__HDMI_DEEP_COLOR_ENABLE_MASK;

@@ -129,7 +129,8 @@ class Dcn20Model {
     bool dp_stream_enabled = false;
     uint32_t dp_pixel_encoding = 0;   // the DP pixel-format codes
     uint32_t dp_component_depth = 0;
-    uint32_t dp_vid_m = 0, dp_vid_n = 0;
+    uint32_t dp_vid_m = 0, dp_vid_n = 0, dp_vid_n_multiply = 0;
+    uint64_t dp_video_started_ns = 0;  // when the video stream enable last went on
     bool tmds_ycbcr422 = false;
     bool hdmi_scrambling = false, hdmi_clock_rate_quarter = false;
     uint32_t hdmi_deep_color_depth = 0;
@@ -251,6 +252,7 @@ class Dcn20Model {
   int pstate_delay_reads_ = 0;
   bool hold_vmid_ = false;
   bool dig_busy_[6] = {};
+  uint64_t dp_video_started_ns_[6] = {};
   // The generic packet memory of each DIG: 16 slots of a header dword and
   // eight payload dwords, written through the index the packet control
   // register selects.

@@ -10,6 +10,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn30_optc.h"
 #include "sim/display/hdmi_sink.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dsc.h"
+#include "sim/gpu/display/bios_display.h"
 #include "sim/gpu/display/dcn20_dsc_model.h"
 #include "sim/gpu/display/dcn20_model.h"
 #include "sim/gpu/display/zeroed_pixels.h"
@@ -150,6 +151,8 @@ AudioSignal Dcn20Scanout::audio_signal(int pin) const {
     // The audio clock counts the OTG's own clock (half the pixel rate when
     // each cycle carries two pixels).
     s.pixel_khz = model_.otg(otg).pixel_clock_khz;
+    const WireTiming w = wire_timing(otg);
+    s.v_blank_lines = w.v_total - w.v_active;
     return s;
   }
   return AudioSignal{};
@@ -180,11 +183,20 @@ bool Dcn20Scanout::dp_stream(int otg, int pin, DpStream* out) const {
   if (pin >= 0 && uint32_t(pin) != hpd) return false;
   DpStream s;
   s.timing = wire_timing(otg);
+  s.video_started_ns = f.dp_video_started_ns;
   // Component depth codes 0 to 4: 6, 8, 10, 12 and 16 bits; encodings 1
   // (4:2:2) and 5 (4:2:0) carry fewer samples than three a pixel.
   static constexpr uint32_t kBpc[5] = {6, 8, 10, 12, 16};
   const uint32_t bpc = kBpc[f.dp_component_depth < 5 ? f.dp_component_depth : 1];
   s.bits_per_pixel = f.dp_pixel_encoding == 1 ? 2 * bpc : f.dp_pixel_encoding == 5 ? 3 * bpc / 2 : 3 * bpc;
+  // The PHY of the back end's index, as its transmitter enable set it up,
+  // and the stream's M/N.
+  if (const BiosDisplay* bios = gpu_.bios_display()) {
+    const BiosDisplay::Transmitter& tx = bios->uniphy[be];
+    if (tx.enabled) s.phy_lanes = tx.lanes, s.phy_symbol_khz = tx.symbol_clock_10khz * 10;
+  }
+  s.m_n_known = true;
+  s.vid_m = f.dp_vid_m, s.vid_n = f.dp_vid_n, s.vid_n_multiply = f.dp_vid_n_multiply;
   const uint32_t otg_mode =
       field(reg(OTG_BASE + uint32_t(otg) * OTG_STRIDE + OTG_OPTC_DATA_FORMAT_CONTROL),
             OPTC_DATA_FORMAT_CONTROL__OPTC_DSC_MODE__SHIFT, OPTC_DATA_FORMAT_CONTROL__OPTC_DSC_MODE_MASK);
@@ -259,6 +271,44 @@ void Dcn20Scanout::dsc_engines(int otg, uint32_t encoder_slice_width, DpStream* 
               " in OTG " + num(otg) + ", " + num(int(encoder_slice_width)) + " in the stream encoder";
 }
 
+CscEncoding Dcn20Scanout::output_encoding(int otg, int fe) const {
+  CscEncoding e;
+  const std::vector<int> segments = opps(otg);
+  if (segments.empty() || segments[0] < 0 || segments[0] >= int(OPP_COUNT)) return e;
+  const uint32_t opp = uint32_t(segments[0]);
+  // The output colour-space converter: the MPC's of the OPP (set A or B),
+  // else the one in the DPP of the tree's top pipe (DCN 1.0's, set A in its
+  // own registers, set B in the combined ones).
+  uint32_t first = 0;
+  const uint32_t mpc_mode = field(reg(mpc_opp_reg(opp, mmMPC_OUT_CSC_MODE)), MPC_OCSC_MODE__SHIFT, MPC_OCSC_MODE_MASK);
+  if (mpc_mode == 1 || mpc_mode == 2) {
+    first = mpc_opp_reg(opp, mpc_mode == 1 ? mmMPC_OUT_CSC_C11_C12_A : mmMPC_OUT_CSC_C11_C12_B);
+  } else {
+    const std::vector<Layer> layers = tree(int(opp));
+    if (!layers.empty()) {
+      const uint32_t dpp = uint32_t(layers[0].pipe);
+      const uint32_t mode = field(reg(dpp_reg(dpp, mmCM_OCSC_CONTROL)), CM_OCSC_MODE__SHIFT, CM_OCSC_MODE_MASK);
+      if (mode == 4 || mode == 5) first = dpp_reg(dpp, mode == 4 ? mmCM_OCSC_C11_C12 : mmCM_COMB_C11_C12);
+    }
+  }
+  if (first) {
+    uint16_t c[12];
+    for (uint32_t i = 0; i < 6; ++i) {
+      const uint32_t pair = reg(first + i);
+      c[2 * i] = uint16_t(pair), c[2 * i + 1] = uint16_t(pair >> 16);
+    }
+    e = csc_encoding(c);
+  }
+  if (e.format == ColourFormat::Rgb) return e;
+  // The formatter subsamples (1 4:2:2, 2 4:2:0); the stream encoder's TMDS
+  // 4:2:2 bit says the same for TMDS.
+  const uint32_t fmt = field(reg(OPP_BASE + OPP_STRIDE * opp + mmFMT_CONTROL), FMT_PIXEL_ENCODING__SHIFT,
+                             FMT_PIXEL_ENCODING_MASK);
+  if (fmt == 2) e.format = ColourFormat::Ycbcr420;
+  else if (fmt == 1 || (fe >= 0 && model_.dig(fe).tmds_ycbcr422)) e.format = ColourFormat::Ycbcr422;
+  return e;
+}
+
 std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port, std::string* link) const {
   if (otg < 0 || otg >= int(OTG_COUNT)) return "no such OTG";
   const Dcn20Model::OtgState t = model_.otg(otg);
@@ -299,9 +349,16 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port, std::stri
     // front end's.
     const Dcn20Model::DigState f = model_.dig(fe);
     HdmiSignal encoder;
+    encoder.hdmi = b.be_mode == kDigModeHdmi;
     encoder.encoder_known = b.be_mode == kDigModeHdmi;
     encoder.encoder_scrambles = f.hdmi_scrambling;
     encoder.encoder_ratio_40 = f.hdmi_clock_rate_quarter;
+    // The PHY of the back end's index drives it: eight lanes for dual link.
+    if (const BiosDisplay* bios = gpu_.bios_display()) encoder.links = bios->uniphy[be].lanes > 4 ? 2 : 1;
+    const CscEncoding e = output_encoding(otg, fe);
+    encoder.encoding_known = true;
+    encoder.encoding = e.format;
+    encoder.limited_range = e.limited;
     const std::vector<uint8_t> avi =
         b.be_mode == kDigModeHdmi ? model_.hdmi_avi_infoframe(fe) : std::vector<uint8_t>{};
     verdict = gpu_.tmds_sink_verdict(Gpu::SinkPort::Hpd, int(hpd), wire_timing(otg), avi, &encoder);

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "sim/display/dp_sink.h"
+#include "sim/display/hdmi_sink.h"
 #include "sim/gpu/display/dce_scanout.h"
 
 namespace sim {
@@ -99,6 +100,9 @@ class Dcn20Scanout {
   bool route(int otg, int* be, int* fe) const;
   void dsc_engines(int otg, uint32_t encoder_slice_width, DpStream* s) const;
   std::string pipe_state(int pipe) const;
+  // The pixel encoding OTG `otg` sends through front end `fe`: its first
+  // OPP's output colour converter and formatter, the encoder's 4:2:2 bit.
+  CscEncoding output_encoding(int otg, int fe) const;
   void draw(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t width) const;
   void draw_cursor(ScanoutPicture& pic, int pipe, uint32_t x0, uint32_t width) const;
 

@@ -547,12 +547,7 @@ void core_link_enable_stream(dc_state* state, pipe_ctx* pipe_ctx) {
     }
     if (stream->dpms_off) return;
 
-    // The receiver's decoder is enabled before the link trains: a sink
-    // takes the enable only with the training that follows it.
-    if (stream_has_dsc_on_dp(stream)) {
-      (void)dp_set_dsc_enable(pipe_ctx, true);
-      (void)dp_set_dsc_on_rx(pipe_ctx, true);
-    }
+    if (stream_has_dsc_on_dp(stream)) (void)dp_set_dsc_enable(pipe_ctx, true);
 
     const dc_status status = enable_link(state, pipe_ctx);
     if (status != DC_OK) {
@@ -572,7 +567,12 @@ void core_link_enable_stream(dc_state* state, pipe_ctx* pipe_ctx) {
 
     if (hwss.enable_stream) hwss.enable_stream(pipe_ctx);
 
-    if (stream_has_dsc_on_dp(stream)) (void)dp_set_dsc_pps_sdp(pipe_ctx, true);
+    // The receiver's decoder and its picture parameters, before the
+    // stream is unblanked.
+    if (stream_has_dsc_on_dp(stream)) {
+      (void)dp_set_dsc_on_rx(pipe_ctx, true);
+      (void)dp_set_dsc_pps_sdp(pipe_ctx, true);
+    }
 
     if (signal == SIGNAL_TYPE_DISPLAY_PORT_MST) (void)dc_link_allocate_mst_payload(pipe_ctx);
 

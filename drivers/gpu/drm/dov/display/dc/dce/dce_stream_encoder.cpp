@@ -287,7 +287,7 @@ void dce110_stream_encoder_hdmi_set_stream_attribute(stream_encoder* enc, dc_crt
 
   if (MK(HDMI_DATA_SCRAMBLE_EN)) {
     // Above 340 MHz the clock channel runs at a quarter of the character rate.
-    if (actual_pix_clk_khz >= kHdmiScrambleKhz)
+    if (actual_pix_clk_khz > kHdmiScrambleKhz)
       DCE_UPDATE(HDMI_CONTROL, DCE_F(HDMI_DATA_SCRAMBLE_EN, 1), DCE_F(HDMI_CLOCK_CHANNEL_RATE, 1));
     else if (crtc_timing->flags.LTE_340MCSC_SCRAMBLE)
       DCE_UPDATE(HDMI_CONTROL, DCE_F(HDMI_DATA_SCRAMBLE_EN, 1), DCE_F(HDMI_CLOCK_CHANNEL_RATE, 0));

@@ -379,7 +379,7 @@ void enc1_stream_encoder_hdmi_set_stream_attribute(stream_encoder* enc, dc_crtc_
     default: break;
   }
 
-  if (actual_pix_clk_khz >= static_cast<int>(kHdmiScrambleKhz)) {
+  if (actual_pix_clk_khz > static_cast<int>(kHdmiScrambleKhz)) {
     // Above 340 MHz the clock channel runs at a quarter of the character rate.
     REG_UPDATE_2(HDMI_CONTROL, HDMI_DATA_SCRAMBLE_EN, 1, HDMI_CLOCK_CHANNEL_RATE, 1);
   } else if (crtc_timing->flags.LTE_340MCSC_SCRAMBLE) {
