@@ -112,6 +112,36 @@ TEST(MonitorVerdict, OffersTheEdidTimingsAndRefusesEveryOtherOne) {
   EXPECT_EQ(sim::monitor_verdict({}, odd), "");
 }
 
+// The sync kind of a detailed timing (flags bits 4-3): only separate
+// digital sync (both bits) gives the polarities in bits 2 and 1; with an
+// analog or a digital composite sync those bits mean other things, so the
+// monitor takes either polarity.
+TEST(MonitorVerdict, CompositeSyncTimingsTakeEitherPolarity) {
+  struct Row {
+    const char* name;
+    uint8_t kind;   // bits 4-3 of the flags byte
+    const char* positive;   // the verdict on positive syncs ("" shown)
+  };
+  const Row rows[] = {
+      {"analog composite", 0x00, ""},
+      {"bipolar analog composite", 0x08, ""},
+      {"digital composite", 0x10, ""},
+      {"digital separate, both negative", 0x18, "out of range: 1920x1080 h sync positive (offered negative)"},
+  };
+  for (const Row& row : rows) {
+    std::vector<uint8_t> edid = monitor_edid();
+    // The first detailed timing's flags: the kind, bits 2 and 1 clear.
+    edid[54 + 17] = uint8_t((edid[54 + 17] & ~0x1Eu) | row.kind);
+    uint8_t sum = 0;
+    for (int i = 0; i < 127; ++i) sum = uint8_t(sum + edid[i]);
+    edid[127] = uint8_t(-sum);
+    EXPECT_EQ(sim::monitor_verdict(edid, k1080), row.positive) << row.name;
+    WireTiming negative = k1080;
+    negative.h_negative = negative.v_negative = true;
+    EXPECT_EQ(sim::monitor_verdict(edid, negative), "") << row.name;
+  }
+}
+
 TEST(MonitorVerdict, ReadsStandardTimingsAndExtensionDetailedTimings) {
   fx::BaseBlock b;
   b.established[0] = b.established[1] = b.established[2] = 0;
