@@ -203,6 +203,8 @@ TEST(UvdEngineFaults, a_vcpu_that_does_not_run_an_image_refused_and_a_ring_nobod
         ASSERT_EQ(ub.up(adev), 0);
         WREG32(ur::legacy(ur::SOFT_RESET), RREG32(ur::legacy(ur::SOFT_RESET)) | 8);
         EXPECT_FALSE(ub.model->running(0));
+        // Not stalled first, as a stop would: the engine notes it.
+        EXPECT_EQ(ub.model->error(), "UVD(0) stop: VCPU reset with the memory arbiter not stalled");
         ret = zeduve_ring_test_helper(&adev->uvd.inst[0].ring);
       } else if (row.what == BothHarvested) {
         ret = ub.f()->early_init(adev);
@@ -300,6 +302,9 @@ TEST(UvdEngineStart, a_start_out_of_order_stalled_or_with_windows_not_given_leav
          move_after(w, find(w, at(b, ur::VCPU_CNTL), 0x200, 0x200), find_last(w, at(b, ur::LMI_CTRL2), 0x100, 0));
        },
        "UVD(0) start refused: VCPU_CNTL = 0x200 after"},
+      {V50, "block reset dropped",
+       [&](zeduve_device*, Writes& w, u32 b, u32) { w.erase(w.begin() + long(find(w, at(b, ur::SOFT_RESET), ~0u, 0x20EF))); },
+       "UVD(0) start refused: no SOFT_RESET = 0x20EF before SRBM_SOFT_RESET UVD bit clear"},
       {V50, "memory arbiter left stalled",
        [&](zeduve_device*, Writes& w, u32 b, u32) { w.erase(w.begin() + long(find_last(w, at(b, ur::LMI_CTRL2), 0x100, 0))); },
        "UVD(0) start refused: the memory arbiter is stalled (LMI_CTRL2 bit 8)"},
@@ -363,6 +368,17 @@ TEST(UvdEngineStart, the_memory_interface_reports_its_stall) {
     ASSERT_EQ(ub.up(adev), 0) << ub.board.machine->board();
     EXPECT_EQ(RREG32(ur::legacy(ur::LMI_STATUS)) & 0x240, 0u);
     EXPECT_EQ(RREG32(ur::legacy(ur::LMI_STATUS)) & 0xF, 0xFu);
+    // Stalled, the memory interface fetches nothing of the ring; released,
+    // the ring goes on where it was.
+    zeduve_ring* ring = &adev->uvd.inst[0].ring;
+    WREG32(ur::legacy(ur::LMI_CTRL2), RREG32(ur::legacy(ur::LMI_CTRL2)) | 0x100);
+    ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+    zeduve_ring_write(ring, ur::legacy(ur::CONTEXT_ID));
+    zeduve_ring_write(ring, 0x5AFE);
+    zeduve_ring_commit(ring);
+    EXPECT_NE(RREG32(ur::legacy(ur::CONTEXT_ID)), 0x5AFEu);
+    WREG32(ur::legacy(ur::LMI_CTRL2), RREG32(ur::legacy(ur::LMI_CTRL2)) & ~0x100u);
+    EXPECT_EQ(RREG32(ur::legacy(ur::CONTEXT_ID)), 0x5AFEu);
     ASSERT_EQ(ub.f()->hw_fini(adev), 0);
     EXPECT_NE(RREG32(ur::legacy(ur::LMI_CTRL2)) & 0x100, 0u);
     EXPECT_EQ(RREG32(ur::legacy(ur::LMI_STATUS)) & 0x240, 0x240u);
@@ -401,10 +417,12 @@ TEST(UvdEngineIrq, a_trap_needs_both_interrupt_enables) {
 // block or a VCPU command the firmware does not know stops the ring, and
 // the words behind it stay unread until the ring is started again.
 TEST(UvdEngineRing, packets_and_commands_the_engine_does_not_take_stop_the_ring) {
+  enum Extra { None, BadIb, BaseWritten, RptrWritten };
   struct Row {
     const char* name;
     std::vector<u32> words;   // headers as offsets of the UVD window
     const char* error;        // nullptr: the ring goes on
+    Extra extra = None;
   };
   const u32 L = ur::LEGACY_BASE;
   const Row rows[] = {
@@ -414,6 +432,12 @@ TEST(UvdEngineRing, packets_and_commands_the_engine_does_not_take_stop_the_ring)
       {"type 3", {0xC0000000u | (L + ur::NO_OP)}, "UVD(0) decode ring: packet type 3 (0xC000"},
       {"register outside the block", {0x1234, 0}, "UVD(0) decode ring: register 0x1234 outside the block"},
       {"unknown VCPU command", {L + ur::GPCOM_VCPU_CMD, 0x77}, "UVD(0) decode ring: VCPU command 0x77"},
+      // An IB of two words at the ring's end: the command 0x77.
+      {"unknown VCPU command in an IB", {}, "UVD(0) decode ring: VCPU command 0x77 in an IB", BadIb},
+      {"ring base written while fetching", {}, "UVD(0) decode ring: ring base written while the ring fetches",
+       BaseWritten},
+      {"read pointer written while fetching", {}, "UVD(0) decode ring: read pointer written while the ring fetches",
+       RptrWritten},
   };
   UvdBoard ub(kGens[2]);
   ub.run([&](zeduve_device* adev) {
@@ -426,6 +450,17 @@ TEST(UvdEngineRing, packets_and_commands_the_engine_does_not_take_stop_the_ring)
       uvd_v5_0_stop(adev);
       ASSERT_EQ(uvd_v5_0_start(adev), 0) << ub.model->error();
       std::vector<u32> w = row.words;
+      if (row.extra == BadIb) {
+        const u32 at_dw = ring->ring_size / 4 - 2;
+        ring->ring[at_dw] = L + ur::GPCOM_VCPU_CMD;
+        ring->ring[at_dw + 1] = 0x77;
+        const u64 ib = ring->gpu_addr + 4ull * at_dw;
+        w = {L + ur::LMI_RBC_IB_64BIT_BAR_LOW, u32(ib), L + ur::LMI_RBC_IB_64BIT_BAR_HIGH, u32(ib >> 32),
+             L + ur::RBC_IB_SIZE, 2};
+      }
+      if (row.extra == BaseWritten)
+        WREG32(ur::legacy(ur::LMI_RBC_RB_64BIT_BAR_LOW), RREG32(ur::legacy(ur::LMI_RBC_RB_64BIT_BAR_LOW)));
+      if (row.extra == RptrWritten) WREG32(ur::legacy(ur::RBC_RB_RPTR), RREG32(ur::legacy(ur::RBC_RB_RPTR)));
       if (w.size() & 1) w.push_back(0x80000000u);   // whole pairs for the padding
       w.insert(w.end(), {L + ur::CONTEXT_ID, ++mark});
       ASSERT_EQ(zeduve_ring_alloc(ring, u32(w.size()) + 16), 0);
@@ -435,6 +470,12 @@ TEST(UvdEngineRing, packets_and_commands_the_engine_does_not_take_stop_the_ring)
       if (row.error) {
         EXPECT_NE(id, mark);
         EXPECT_EQ(ub.model->error().substr(0, std::string(row.error).size()), row.error);
+        // The ring stays stopped: later words are not read either.
+        ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+        zeduve_ring_write(ring, L + ur::CONTEXT_ID);
+        zeduve_ring_write(ring, ++mark);
+        zeduve_ring_commit(ring);
+        EXPECT_NE(RREG32(ur::legacy(ur::CONTEXT_ID)), mark);
       } else {
         EXPECT_EQ(id, mark) << ub.model->error();
       }

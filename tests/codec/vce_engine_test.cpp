@@ -499,6 +499,11 @@ TEST(VceEngineStart, a_start_out_of_order_stalled_or_with_windows_not_given_leav
          move_after(w, clock, find(w, vr::mmVCE_SOFT_RESET, 1, 1, clock));
        },
        "VCE(0) start refused: VCPU_CNTL bit 0 set after SOFT_RESET bit 0 set"},
+      {"reset pulse dropped", 0x6640, Gen::V2, 0,
+       [](const sim::VceModel&, Writes& w) {
+         w.erase(w.begin() + long(find(w, vr::mmVCE_SOFT_RESET, 1, 1, find(w, vr::mmVCE_VCPU_CNTL, 1, 1))));
+       },
+       "VCE(0) start refused: VCPU_CNTL bit 0 set after SOFT_RESET bit 0 set"},
       {"trap enabled after the release", 0x6860, Gen::V4, 0,
        [](const sim::VceModel& m, Writes& w) {
          move_after(w, find(w, m.v4(vr::v4::SYS_INT_EN), 8, 8), find_last(w, m.v4(vr::v4::SOFT_RESET), 1, 0));
