@@ -302,6 +302,13 @@ TEST(UvdEngineStart, a_start_out_of_order_stalled_or_with_windows_not_given_leav
          move_after(w, find(w, at(b, ur::VCPU_CNTL), 0x200, 0x200), find_last(w, at(b, ur::LMI_CTRL2), 0x100, 0));
        },
        "UVD(0) start refused: VCPU_CNTL = 0x200 after"},
+      {V50, "byte swapping before the system-bus reset is released",
+       [&](zeduve_device*, Writes& w, u32 b, u32) {
+         const size_t srbm = find(w, ur::mmSRBM_SOFT_RESET, ur::SRBM_SOFT_RESET_UVD, 0,
+                                  find(w, at(b, ur::SOFT_RESET), ~0u, 0x20EF));
+         move_after(w, find(w, at(b, ur::LMI_SWAP_CNTL), ~0u, 0, srbm), srbm - 1);
+       },
+       "UVD(0) start refused: SRBM_SOFT_RESET UVD bit clear after LMI_SWAP_CNTL = 0"},
       {V50, "block reset dropped",
        [&](zeduve_device*, Writes& w, u32 b, u32) { w.erase(w.begin() + long(find(w, at(b, ur::SOFT_RESET), ~0u, 0x20EF))); },
        "UVD(0) start refused: no SOFT_RESET = 0x20EF before SRBM_SOFT_RESET UVD bit clear"},
