@@ -17,6 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "include/kernel/pci.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_scenario.h"
 #include "sim/gpu/display/dce12_model.h"
@@ -46,8 +51,13 @@ struct Mode {
 struct EngineCase {
   const char* boot;
   const char* engine;   // as the report names it
+  // The modes asked for after the desktop run with the OTG in a 4:1 ODM
+  // combine (the Display Core's debug option forcing it on OTG 0): the
+  // OTG's clock carries four pixels per cycle.
+  bool odm4 = false;
+  const char* name = nullptr;   // the row's name when the boot has two rows
 };
-void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.boot; }
+void PrintTo(const EngineCase& c, std::ostream* os) { *os << (c.name ? c.name : c.boot); }
 
 // One board per engine (the DCN 3 engines on both link kinds: their DP
 // streams run from the DCCG's DP DTO, their HDMI streams from a PLL), and
@@ -67,7 +77,36 @@ const EngineCase kEngines[] = {
     {"REDIZAV_UZUVIVEZ_73E0_dc_HDMI", "DCN 3.02"}, {"DORIV_UROV_7420_dc_DP", "DCN 3.03"},
     {"DORIV_UROV_7420_dc_HDMI", "DCN 3.03"},    {"VEZUDO_DURO_164D_dc_DP", "DCN 3.1"},
     {"VEZUDO_DURO_164D_dc_HDMI", "DCN 3.1"},
+    {"ROROZE_ZARUZOR_73A0_dc_DP", "DCN 3.0", true, "ROROZE_ZARUZOR_73A0_dc_DP_odm_4_to_1"},
 };
+
+// The ODM segments of the first stream's pipes (1 without a combine).
+int odm_segments(sim::Machine& machine) {
+  int n = 0;
+  machine.run_kernel([&] {
+    orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+    void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
+    orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+    if (!adev || !adev->dm.dc) return;
+    const orv::resource_context& res = adev->dm.dc->current_state->res_ctx;
+    for (const orv::pipe_ctx& p : res.pipe_ctx)
+      if (p.stream && !p.top_pipe && !p.prev_odm_pipe) {
+        for (const orv::pipe_ctx* q = &p; q; q = q->next_odm_pipe) ++n;
+        return;
+      }
+  });
+  return n;
+}
+void force_odm4(sim::Machine& machine) {
+  machine.run_kernel([&] {
+    orv::pci_dev* pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    while (pdev && !orv::pci_get_drvdata(pdev)) pdev = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, pdev);
+    void* d = pdev ? orv::pci_get_drvdata(pdev) : nullptr;
+    orv::zeduve_device* adev = d ? orv::drm_to_adev(static_cast<orv::drm_device*>(d)) : nullptr;
+    if (adev && adev->dm.dc) adev->dm.dc->debug.force_odm_combine_4to1 = 1;
+  });
+}
 
 // The modes after the desktop's 1920x1080 (the fixture monitor offers
 // these four, each at 60 Hz).
@@ -107,6 +146,7 @@ TEST_P(FrameRate, each_mode_flips_at_its_programmed_timing_and_clock) {
   options.after_boot = [&](sim::Machine& machine, sim::Gpu& gpu, fx::BootOutcome& o) {
     if (!o.lit()) return;
     check(machine, gpu, Mode{1920, 1080});
+    if (c.odm4) force_odm4(machine);
     for (const Mode& m : kModes) {
       int32_t answer = -1;
       machine.run_program([&] {
@@ -120,6 +160,9 @@ TEST_P(FrameRate, each_mode_flips_at_its_programmed_timing_and_clock) {
         continue;
       }
       machine.run_for_ms(50);
+      if (c.odm4 && odm_segments(machine) != 4)
+        wrong.push_back(std::to_string(m.width) + "x" + std::to_string(m.height) + ": " +
+                        std::to_string(odm_segments(machine)) + " ODM segments");
       check(machine, gpu, m);
     }
   };
@@ -130,7 +173,9 @@ TEST_P(FrameRate, each_mode_flips_at_its_programmed_timing_and_clock) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FrameRate, ::testing::ValuesIn(kEngines),
-                         [](const ::testing::TestParamInfo<EngineCase>& i) { return std::string(i.param.boot); });
+                         [](const ::testing::TestParamInfo<EngineCase>& i) {
+                           return std::string(i.param.name ? i.param.name : i.param.boot);
+                         });
 
 // The desktop on the DP monitor first (its OTG on the DCCG's DP DTO), then
 // the HDMI monitor alone: its mode sets (a PLL programmed by the video

@@ -109,6 +109,43 @@ TEST(UvdLegacyRing, RingSizeFieldIsTheCeilingOfLog2) {
   for (auto [bytes, field] : rows) EXPECT_EQ(uvd_rb_bufsz(bytes), field) << bytes;
 }
 
+// A decode ring's fence slot is the first 8-byte-aligned offset behind the
+// code in its instance's VCPU buffer, inside the 8 bytes the firmware
+// region keeps for it: a code size that is a multiple of 8 puts it right
+// behind the code, any other size at the next multiple of 8.
+TEST(UvdFenceSlot, FirstAlignedOffsetBehindTheCodeInsideTheFirmwareRegion) {
+  struct Row {
+    u32 ucode_bytes, slot, inst;
+  };
+  const Row rows[] = {
+      {4084, 4088, 0}, {4088, 4088, 0},   // region 4096: the slot fills its last 8 bytes
+      {4092, 4096, 0}, {4096, 4096, 0},   // region 8192
+      {0x3F000, 0x3F000, 0}, {0x3EFFC, 0x3F000, 0},
+      {4088, 4088, 1},                    // the second instance's own buffer
+  };
+  for (const Row& row : rows) {
+    UvdDev d(CHIP_ZEDA20);
+    d.dev->uvd.num_uvd_inst = 2;
+    d.set_ucode_size(row.ucode_bytes);
+    std::vector<u8> buf[2] = {std::vector<u8>(0x41000, 0xEE), std::vector<u8>(0x41000, 0xEE)};
+    d.inst[1].gpu_addr = 0x0000004012400000ull;
+    for (u32 i = 0; i < 2; ++i) d.inst[i].cpu_addr = buf[i].data();
+    zeduve_ring& ring = d.inst[row.inst].ring;
+    ring.adev = d.dev.get();
+    ring.funcs = &uvd_v7_0_ring_vm_funcs;
+    ring.me = row.inst;
+    ring.fence_drv.last_seq = 0x1234;
+    d.om.run([&] { ASSERT_EQ(zeduve_fence_driver_start_ring(&ring, nullptr, 0), 0); });
+    EXPECT_EQ(ring.fence_drv.gpu_addr, d.inst[row.inst].gpu_addr + row.slot) << row.ucode_bytes;
+    EXPECT_EQ(reinterpret_cast<const volatile u8*>(ring.fence_drv.cpu_addr), buf[row.inst].data() + row.slot)
+        << row.ucode_bytes;
+    EXPECT_LE(row.slot + 8, zeduve_uvd_fw_region(row.ucode_bytes)) << row.ucode_bytes;
+    u32 seq = 0;
+    memcpy(&seq, buf[row.inst].data() + row.slot, 4);
+    EXPECT_EQ(seq, 0x1234u) << "the slot starts at the last sequence";
+  }
+}
+
 // --- 4.2 start and the VCPU boot --------------------------------------------------------
 
 TEST(UvdV42Start, ProgramsTheRingControlForA4096ByteRing) {

@@ -4,6 +4,8 @@
 // suspends, resumes, resets and goes down again; and the failures the
 // hardware gives (a VCPU that never boots, an image it refuses, a ring
 // nobody started) reach the driver's messages.
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_uvd.h"
@@ -34,6 +36,9 @@ TEST_P(UvdEngine, comes_up_tests_its_rings_idles_suspends_resumes_and_resets) {
     ASSERT_EQ(ub.up(adev), 0) << ub.board.machine->board();
     EXPECT_EQ(ub.seen(g.done), 1u) << ub.board.machine->board();
     EXPECT_EQ(ub.model->boots(), g.instances);
+    // The first boot attempt came up: the start kept the engine's order.
+    EXPECT_EQ(ub.lines("not responding"), 0u) << ub.model->error();
+    EXPECT_EQ(ub.model->error(), "");
     EXPECT_EQ(ub.model->validations(), g.model == sim::UvdModel::Gen::V3_1 ? 1u : 0u);
     for (u32 i = 0; i < g.instances; ++i) {
       zeduve_uvd_inst& in = adev->uvd.inst[i];
@@ -141,7 +146,14 @@ TEST_P(UvdEngine, comes_up_tests_its_rings_idles_suspends_resumes_and_resets) {
     }
 
     ASSERT_EQ(ub.f()->hw_fini(adev), 0);
-    for (u32 i = 0; i < g.instances; ++i) EXPECT_FALSE(ub.model->running(i)) << i;
+    for (u32 i = 0; i < g.instances; ++i) {
+      EXPECT_FALSE(ub.model->running(i)) << i;
+      // The stop takes the VCPU's clock away too, not only its reset.
+      EXPECT_EQ(ub.peek(i, ur::VCPU_CNTL) & 0x200, 0u) << i;
+    }
+    // Every stop stalled the memory traffic before it reset the VCPU.
+    EXPECT_EQ(ub.model->error(), "");
+    EXPECT_EQ(ub.lines("not responding"), 0u);
     ASSERT_EQ(ub.f()->sw_fini(adev), 0);
     EXPECT_EQ(adev->uvd.fw, nullptr);
     EXPECT_EQ(adev->uvd.inst[0].vcpu_bo, nullptr);
@@ -191,6 +203,8 @@ TEST(UvdEngineFaults, a_vcpu_that_does_not_run_an_image_refused_and_a_ring_nobod
         ASSERT_EQ(ub.up(adev), 0);
         WREG32(ur::legacy(ur::SOFT_RESET), RREG32(ur::legacy(ur::SOFT_RESET)) | 8);
         EXPECT_FALSE(ub.model->running(0));
+        // Not stalled first, as a stop would: the engine notes it.
+        EXPECT_EQ(ub.model->error(), "UVD(0) stop: VCPU reset with the memory arbiter not stalled");
         ret = zeduve_ring_test_helper(&adev->uvd.inst[0].ring);
       } else if (row.what == BothHarvested) {
         ret = ub.f()->early_init(adev);
@@ -221,6 +235,264 @@ TEST(UvdEngineIdle, an_outstanding_fence_keeps_the_engine_powered_past_the_idle_
     zeduve_fence_driver_force_completion(ring);
     msleep(1100);
     EXPECT_FALSE(ub.model->running(0));
+    ASSERT_EQ(ub.f()->sw_fini(adev), 0);
+  });
+}
+
+}  // namespace uvdt
+
+namespace uvdt {
+
+// --- what the engine judges ------------------------------------------------------------
+
+using Writes = std::vector<sim::StartJudge::Write>;
+
+// The first write of `reg` from `from` on whose value has `want` under
+// `mask`; the end when there is none.
+size_t find(const Writes& w, u32 reg, u32 mask, u32 want, size_t from = 0) {
+  for (size_t i = from; i < w.size(); ++i)
+    if (w[i].reg == reg && (w[i].value & mask) == want) return i;
+  return w.size();
+}
+size_t find_last(const Writes& w, u32 reg, u32 mask, u32 want) {
+  for (size_t i = w.size(); i-- > 0;)
+    if (w[i].reg == reg && (w[i].value & mask) == want) return i;
+  return w.size();
+}
+void move_after(Writes& w, size_t from, size_t to) {
+  ASSERT_LT(from, w.size());
+  ASSERT_LT(to, w.size());
+  const sim::StartJudge::Write x = w[from];
+  w.erase(w.begin() + long(from));
+  if (to > from) --to;
+  w.insert(w.begin() + long(to) + 1, x);
+}
+
+// A start the driver ran and the engine accepted, replayed with one write
+// moved, dropped or changed: the VCPU stays down and the engine says why;
+// the start as it was brings it up again.
+TEST(UvdEngineStart, a_start_out_of_order_stalled_or_with_windows_not_given_leaves_the_vcpu_down) {
+  enum Gi { V31 = 0, V42 = 1, V50 = 2, V60 = 3, V70 = 5, V70Two = 6 };
+  struct Row {
+    Gi gen;
+    const char* name;
+    std::function<void(zeduve_device*, Writes&, u32 base, u32 other_base)> change;
+    const char* error;
+    u32 inst = 0;
+  };
+  auto at = [](u32 b, u32 off) { return b + off; };
+  const Row rows[] = {
+      {V50, "memory stalled after the block reset",
+       [&](zeduve_device*, Writes& w, u32 b, u32) {
+         move_after(w, find(w, at(b, ur::LMI_CTRL2), 0x100, 0x100), find(w, at(b, ur::SOFT_RESET), ~0u, 0x20EF));
+       },
+       "UVD(0) start refused: LMI_CTRL2 bit 8 set after SOFT_RESET = 0x20EF"},
+      {V70, "memory stalled after the block reset",
+       [&](zeduve_device*, Writes& w, u32 b, u32) {
+         move_after(w, find(w, at(b, ur::LMI_CTRL2), 0x100, 0x100), find(w, at(b, ur::SOFT_RESET), ~0u, 0x20EF));
+       },
+       "UVD(0) start refused: LMI_CTRL2 bit 8 set after SOFT_RESET = 0x20EF"},
+      {V50, "clock after the release",
+       [&](zeduve_device*, Writes& w, u32 b, u32) {
+         move_after(w, find(w, at(b, ur::VCPU_CNTL), ~0u, 0x200), find_last(w, at(b, ur::SOFT_RESET), ~0u, 0));
+       },
+       "UVD(0) start refused: VCPU_CNTL = 0x200 after LMI_CTRL2 bit 8 clear"},
+      {V31, "clock after the memory interface",
+       [&](zeduve_device*, Writes& w, u32 b, u32) {
+         move_after(w, find(w, at(b, ur::VCPU_CNTL), 0x200, 0x200), find_last(w, at(b, ur::LMI_CTRL2), 0x100, 0));
+       },
+       "UVD(0) start refused: VCPU_CNTL = 0x200 after"},
+      {V50, "byte swapping before the system-bus reset is released",
+       [&](zeduve_device*, Writes& w, u32 b, u32) {
+         const size_t srbm = find(w, ur::mmSRBM_SOFT_RESET, ur::SRBM_SOFT_RESET_UVD, 0,
+                                  find(w, at(b, ur::SOFT_RESET), ~0u, 0x20EF));
+         move_after(w, find(w, at(b, ur::LMI_SWAP_CNTL), ~0u, 0, srbm), srbm - 1);
+       },
+       "UVD(0) start refused: SRBM_SOFT_RESET UVD bit clear after LMI_SWAP_CNTL = 0"},
+      {V50, "block reset dropped",
+       [&](zeduve_device*, Writes& w, u32 b, u32) { w.erase(w.begin() + long(find(w, at(b, ur::SOFT_RESET), ~0u, 0x20EF))); },
+       "UVD(0) start refused: no SOFT_RESET = 0x20EF before SRBM_SOFT_RESET UVD bit clear"},
+      {V50, "memory arbiter left stalled",
+       [&](zeduve_device*, Writes& w, u32 b, u32) { w.erase(w.begin() + long(find_last(w, at(b, ur::LMI_CTRL2), 0x100, 0))); },
+       "UVD(0) start refused: the memory arbiter is stalled (LMI_CTRL2 bit 8)"},
+      {V60, "window 0 into window 1",
+       [&](zeduve_device*, Writes& w, u32 b, u32) { w[find(w, at(b, ur::VCPU_CACHE_SIZE0), 0, 0)].value += 0x1000; },
+       "UVD(0) start refused: windows 0 and 1 overlap"},
+      {V42, "window 2 without a size",
+       [&](zeduve_device*, Writes& w, u32 b, u32) { w[find(w, at(b, ur::VCPU_CACHE_SIZE2), 0, 0)].value = 0; },
+       "UVD(0) start refused: window 2 has no size"},
+      {V50, "window 0 at the image's start",
+       [&](zeduve_device*, Writes& w, u32 b, u32) { w[find(w, at(b, ur::VCPU_CACHE_OFFSET0), 0, 0)].value = 0; },
+       "UVD(0) start refused: no firmware image 256 bytes before window 0"},
+      {V70, "window 0 at offset 0 without the security processor",
+       [&](zeduve_device*, Writes& w, u32 b, u32) { w[find(w, at(b, ur::VCPU_CACHE_OFFSET0), 0, 0)].value = 0; },
+       "UVD(0) start refused: window 0 at offset 0 in the VCPU's view, where the code of the image the driver "
+       "copied is at offset 32"},
+      {V70Two, "stack over the other instance's",
+       [&](zeduve_device* adev, Writes& w, u32 b, u32 o) {
+         // Instance 1's stack window on instance 0's, which keeps running.
+         for (u32 off : {ur::LMI_VCPU_CACHE2_64BIT_BAR_LOW, ur::LMI_VCPU_CACHE2_64BIT_BAR_HIGH})
+           w[find(w, at(b, off), 0, 0)].value = RREG32(at(o, off));
+       },
+       "UVD(1) start refused: window 2 overlaps window 2 of UVD(0)", 1},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(kGens[row.gen].name) + ": " + row.name);
+    UvdBoard ub(kGens[row.gen]);
+    ub.run([&](zeduve_device* adev) {
+      ASSERT_EQ(ub.up(adev), 0) << ub.board.machine->board();
+      const u32 inst = row.inst, b = ub.model->base(inst), o = ub.model->base(inst ^ 1);
+      const Writes started = ub.model->last_start(inst);
+      ASSERT_FALSE(started.empty());
+      Writes changed = started;
+      row.change(adev, changed, b, o);
+      if (row.inst) {
+        // Only this instance stops, as its stop does.
+        WREG32(b + ur::LMI_CTRL2, RREG32(b + ur::LMI_CTRL2) | 0x100);
+        WREG32(b + ur::SOFT_RESET, 8);
+        WREG32(b + ur::VCPU_CNTL, 0);
+        WREG32(b + ur::LMI_CTRL2, RREG32(b + ur::LMI_CTRL2) & ~0x100u);
+        EXPECT_TRUE(ub.model->running(0));
+      } else {
+        ASSERT_EQ(ub.f()->hw_fini(adev), 0);
+      }
+      ASSERT_FALSE(ub.model->running(inst));
+      for (const auto& x : changed) WREG32(x.reg, x.value);
+      EXPECT_FALSE(ub.model->running(inst));
+      EXPECT_EQ(ub.model->error().substr(0, std::string(row.error).size()), row.error);
+      for (const auto& x : started) WREG32(x.reg, x.value);
+      EXPECT_TRUE(ub.model->running(inst)) << ub.model->error();
+      ASSERT_EQ(ub.f()->sw_fini(adev), 0);
+    });
+  }
+}
+
+// The memory interface shows its stall done only while the arbiter is
+// stalled, which the stop waits for on 3.1 and 4.2.
+TEST(UvdEngineStart, the_memory_interface_reports_its_stall) {
+  UvdBoard ub(kGens[1]);
+  ub.run([&](zeduve_device* adev) {
+    ASSERT_EQ(ub.up(adev), 0) << ub.board.machine->board();
+    EXPECT_EQ(RREG32(ur::legacy(ur::LMI_STATUS)) & 0x240, 0u);
+    EXPECT_EQ(RREG32(ur::legacy(ur::LMI_STATUS)) & 0xF, 0xFu);
+    // Stalled, the memory interface fetches nothing of the ring; released,
+    // the ring goes on where it was.
+    zeduve_ring* ring = &adev->uvd.inst[0].ring;
+    WREG32(ur::legacy(ur::LMI_CTRL2), RREG32(ur::legacy(ur::LMI_CTRL2)) | 0x100);
+    ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+    zeduve_ring_write(ring, ur::legacy(ur::CONTEXT_ID));
+    zeduve_ring_write(ring, 0x5AFE);
+    zeduve_ring_commit(ring);
+    EXPECT_NE(RREG32(ur::legacy(ur::CONTEXT_ID)), 0x5AFEu);
+    WREG32(ur::legacy(ur::LMI_CTRL2), RREG32(ur::legacy(ur::LMI_CTRL2)) & ~0x100u);
+    EXPECT_EQ(RREG32(ur::legacy(ur::CONTEXT_ID)), 0x5AFEu);
+    ASSERT_EQ(ub.f()->hw_fini(adev), 0);
+    EXPECT_NE(RREG32(ur::legacy(ur::LMI_CTRL2)) & 0x100, 0u);
+    EXPECT_EQ(RREG32(ur::legacy(ur::LMI_STATUS)) & 0x240, 0x240u);
+    ASSERT_EQ(ub.f()->sw_fini(adev), 0);
+  });
+}
+
+// A trap reaches the interrupt handler only with the VCPU's and the
+// system's interrupt enabled.
+TEST(UvdEngineIrq, a_trap_needs_both_interrupt_enables) {
+  for (int gen : {2, 5}) {
+    SCOPED_TRACE(kGens[gen].name);
+    UvdBoard ub(kGens[gen]);
+    ub.run([&](zeduve_device* adev) {
+      ASSERT_EQ(ub.up(adev), 0) << ub.board.machine->board();
+      zeduve_ring* ring = &adev->uvd.inst[0].ring;
+      const u32 mastint = ub.model->base(0) + ur::MASTINT_EN;
+      auto hdr = [&](u32 off) { return (ub.model->base(0) + off) & 0xFFFF; };
+      for (u32 enables : {0u, 2u, 4u, 6u}) {
+        WREG32(mastint, (RREG32(mastint) & ~6u) | enables);
+        const u32 before = ub.model->traps();
+        ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+        for (u32 w : {hdr(ur::GPCOM_VCPU_DATA0), 0u, hdr(ur::GPCOM_VCPU_DATA1), 0u, hdr(ur::GPCOM_VCPU_CMD), 2u})
+          zeduve_ring_write(ring, w);
+        zeduve_ring_commit(ring);
+        EXPECT_EQ(ub.model->traps(), before + (enables == 6 ? 1u : 0u)) << enables;
+      }
+      EXPECT_EQ(ub.model->error(), "");
+      ASSERT_EQ(ub.f()->sw_fini(adev), 0);
+    });
+  }
+}
+
+// The decode ring takes the command-stream packets: fillers, register
+// writes of one or more values; any other packet, a register outside the
+// block or a VCPU command the firmware does not know stops the ring, and
+// the words behind it stay unread until the ring is started again.
+TEST(UvdEngineRing, packets_and_commands_the_engine_does_not_take_stop_the_ring) {
+  enum Extra { None, BadIb, BaseWritten, RptrWritten };
+  struct Row {
+    const char* name;
+    std::vector<u32> words;   // headers as offsets of the UVD window
+    const char* error;        // nullptr: the ring goes on
+    Extra extra = None;
+  };
+  const u32 L = ur::LEGACY_BASE;
+  const Row rows[] = {
+      {"filler", {0x80000000u}, nullptr},
+      {"two registers in one packet", {(1u << 16) | (L + ur::SEMA_WAIT_FAULT_TIMEOUT_CNTL), 0x11, 0x22}, nullptr},
+      {"type 1", {0x40000000u | (L + ur::NO_OP)}, "UVD(0) decode ring: packet type 1 (0x4000"},
+      {"type 3", {0xC0000000u | (L + ur::NO_OP)}, "UVD(0) decode ring: packet type 3 (0xC000"},
+      {"register outside the block", {0x1234, 0}, "UVD(0) decode ring: register 0x1234 outside the block"},
+      {"unknown VCPU command", {L + ur::GPCOM_VCPU_CMD, 0x77}, "UVD(0) decode ring: VCPU command 0x77"},
+      // An IB of two words at the ring's end: the command 0x77.
+      {"unknown VCPU command in an IB", {}, "UVD(0) decode ring: VCPU command 0x77 in an IB", BadIb},
+      {"ring base written while fetching", {}, "UVD(0) decode ring: ring base written while the ring fetches",
+       BaseWritten},
+      {"read pointer written while fetching", {}, "UVD(0) decode ring: read pointer written while the ring fetches",
+       RptrWritten},
+  };
+  UvdBoard ub(kGens[2]);
+  ub.run([&](zeduve_device* adev) {
+    ASSERT_EQ(ub.up(adev), 0) << ub.board.machine->board();
+    zeduve_ring* ring = &adev->uvd.inst[0].ring;
+    u32 mark = 0xC0DE0000;
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.name);
+      // A fresh start: the ring programmed again.
+      uvd_v5_0_stop(adev);
+      ASSERT_EQ(uvd_v5_0_start(adev), 0) << ub.model->error();
+      std::vector<u32> w = row.words;
+      if (row.extra == BadIb) {
+        const u32 at_dw = ring->ring_size / 4 - 2;
+        ring->ring[at_dw] = L + ur::GPCOM_VCPU_CMD;
+        ring->ring[at_dw + 1] = 0x77;
+        const u64 ib = ring->gpu_addr + 4ull * at_dw;
+        w = {L + ur::LMI_RBC_IB_64BIT_BAR_LOW, u32(ib), L + ur::LMI_RBC_IB_64BIT_BAR_HIGH, u32(ib >> 32),
+             L + ur::RBC_IB_SIZE, 2};
+      }
+      if (row.extra == BaseWritten)
+        WREG32(ur::legacy(ur::LMI_RBC_RB_64BIT_BAR_LOW), RREG32(ur::legacy(ur::LMI_RBC_RB_64BIT_BAR_LOW)));
+      if (row.extra == RptrWritten) WREG32(ur::legacy(ur::RBC_RB_RPTR), RREG32(ur::legacy(ur::RBC_RB_RPTR)));
+      if (w.size() & 1) w.push_back(0x80000000u);   // whole pairs for the padding
+      w.insert(w.end(), {L + ur::CONTEXT_ID, ++mark});
+      ASSERT_EQ(zeduve_ring_alloc(ring, u32(w.size()) + 16), 0);
+      for (u32 x : w) zeduve_ring_write(ring, x);
+      zeduve_ring_commit(ring);
+      const u32 id = RREG32(ur::legacy(ur::CONTEXT_ID));
+      if (row.error) {
+        EXPECT_NE(id, mark);
+        EXPECT_EQ(ub.model->error().substr(0, std::string(row.error).size()), row.error);
+        // The ring stays stopped: later words are not read either.
+        ASSERT_EQ(zeduve_ring_alloc(ring, 16), 0);
+        zeduve_ring_write(ring, L + ur::CONTEXT_ID);
+        zeduve_ring_write(ring, ++mark);
+        zeduve_ring_commit(ring);
+        EXPECT_NE(RREG32(ur::legacy(ur::CONTEXT_ID)), mark);
+      } else {
+        EXPECT_EQ(id, mark) << ub.model->error();
+      }
+    }
+    EXPECT_EQ(RREG32(ur::legacy(ur::SEMA_WAIT_FAULT_TIMEOUT_CNTL)), 0x11u);
+    EXPECT_EQ(RREG32(ur::legacy(ur::SEMA_SIGNAL_INCOMPLETE_TIMEOUT_CNTL)), 0x22u);
+    // Started again, the ring runs.
+    uvd_v5_0_stop(adev);
+    ASSERT_EQ(uvd_v5_0_start(adev), 0);
+    EXPECT_EQ(zeduve_ring_test_helper(ring), 0);
     ASSERT_EQ(ub.f()->sw_fini(adev), 0);
   });
 }

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_vce.h"
@@ -295,8 +297,10 @@ TEST(VceV20Stop, stops_only_a_clean_idle_engine) {
       EXPECT_EQ(vce_v2_0_stop(adev), 0);
       EXPECT_EQ(vb.model->running(0), !c.stops) << (c.line ? c.line : "");
       if (c.line) EXPECT_EQ(vb.lines(c.line), 1u) << vb.log();
-      // A stopped engine was stalled at its memory interface first.
+      // A stopped engine was stalled at its memory interface first, and its
+      // clock is off (bits 0 and 19 of the VCPU control).
       EXPECT_EQ(vb.model->reg(0, vr::mmVCE_LMI_CTRL2) & 0x100, c.stops ? 0x100u : 0u);
+      EXPECT_EQ(vb.model->reg(0, vr::mmVCE_VCPU_CNTL) & 0x80001, c.stops ? 0u : 1u);
       vb.model->set_busy(0, false);
     });
   }
@@ -447,6 +451,137 @@ TEST(VceV40Psp, the_buffer_keeps_stack_and_data_only_and_a_saved_copy_carries_it
     EXPECT_EQ(adev->vce.saved_bo, nullptr);
     EXPECT_EQ(adev->vce.vcpu_bo, nullptr);
   });
+}
+
+// --- what the engine judges ------------------------------------------------------------
+
+using Writes = std::vector<sim::StartJudge::Write>;
+
+size_t find(const Writes& w, u32 reg, u32 mask, u32 want, size_t from = 0) {
+  for (size_t i = from; i < w.size(); ++i)
+    if (w[i].reg == reg && (w[i].value & mask) == want) return i;
+  return w.size();
+}
+size_t find_last(const Writes& w, u32 reg, u32 mask, u32 want) {
+  for (size_t i = w.size(); i-- > 0;)
+    if (w[i].reg == reg && (w[i].value & mask) == want) return i;
+  return w.size();
+}
+void move_after(Writes& w, size_t from, size_t to) {
+  ASSERT_LT(from, w.size());
+  ASSERT_LT(to, w.size());
+  const sim::StartJudge::Write x = w[from];
+  w.erase(w.begin() + long(from));
+  if (to > from) --to;
+  w.insert(w.begin() + long(to) + 1, x);
+}
+
+// A start the driver ran and the engine accepted, replayed with one write
+// moved, dropped or changed: the ECPU stays down and the engine says why;
+// the start as it was brings it up again.
+TEST(VceEngineStart, a_start_out_of_order_stalled_or_with_windows_not_given_leaves_the_ecpu_down) {
+  struct Row {
+    const char* name;
+    u16 device;
+    Gen gen;
+    u32 inst;
+    // Gets the model (for the register addresses) and the writes to change.
+    std::function<void(const sim::VceModel&, Writes&)> change;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"memory interface left stalled", 0x6640, Gen::V2, 0,
+       [](const sim::VceModel&, Writes& w) { w.erase(w.begin() + long(find_last(w, vr::mmVCE_LMI_CTRL2, 0x100, 0))); },
+       "VCE(0) start refused: the memory interface is stalled (LMI_CTRL2 bit 8)"},
+      {"clock after the reset is set", 0x6640, Gen::V2, 0,
+       [](const sim::VceModel&, Writes& w) {
+         const size_t clock = find(w, vr::mmVCE_VCPU_CNTL, 1, 1);
+         move_after(w, clock, find(w, vr::mmVCE_SOFT_RESET, 1, 1, clock));
+       },
+       "VCE(0) start refused: VCPU_CNTL bit 0 set after SOFT_RESET bit 0 set"},
+      {"reset pulse dropped", 0x6640, Gen::V2, 0,
+       [](const sim::VceModel&, Writes& w) {
+         w.erase(w.begin() + long(find(w, vr::mmVCE_SOFT_RESET, 1, 1, find(w, vr::mmVCE_VCPU_CNTL, 1, 1))));
+       },
+       "VCE(0) start refused: VCPU_CNTL bit 0 set after SOFT_RESET bit 0 set"},
+      {"trap enabled after the release", 0x6860, Gen::V4, 0,
+       [](const sim::VceModel& m, Writes& w) {
+         move_after(w, find(w, m.v4(vr::v4::SYS_INT_EN), 8, 8), find_last(w, m.v4(vr::v4::SOFT_RESET), 1, 0));
+       },
+       "VCE(0) start refused: no SYS_INT_EN bit 3 set before STATUS bit 0 set"},
+      {"stack window over the data window", 0x6860, Gen::V4, 0,
+       [](const sim::VceModel& m, Writes& w) { w[find(w, m.v4(vr::v4::VCPU_CACHE_SIZE1), 0, 0)].value = 0x100000; },
+       "VCE(0) start refused: windows 1 and 2 overlap"},
+      {"window 0 at the image's start", 0x6860, Gen::V4, 0,
+       [](const sim::VceModel& m, Writes& w) { w[find(w, m.v4(vr::v4::VCPU_CACHE_OFFSET0), 0, 0)].value = 0; },
+       "VCE(0) start refused: no firmware image at window 0"},
+      {"data window without a size", 0x6640, Gen::V2, 0,
+       [](const sim::VceModel&, Writes& w) { w[find(w, vr::mmVCE_VCPU_CACHE_SIZE2, 0, 0)].value = 0; },
+       "VCE(0) start refused: window 2 has no size"},
+      {"second instance's stack on the first's", 0x6920, Gen::V3, 1,
+       [](const sim::VceModel&, Writes& w) {
+         w[find(w, vr::mmVCE_VCPU_CACHE_OFFSET1, 0, 0)].value = 0x60100;
+         w[find(w, vr::mmVCE_VCPU_CACHE_OFFSET2, 0, 0)].value = 0x70100;
+       },
+       "VCE(1) start refused: window 1 overlaps window 1 of VCE(0)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    VceBoard vb(vcet::Opts{.device = row.device, .gen = row.gen});
+    vb.run([&](zeduve_device* adev) {
+      ASSERT_EQ(vb.up(adev), 0) << vb.log();
+      ASSERT_TRUE(vb.model->running(row.inst));
+      const Writes started = vb.model->last_start(row.inst);
+      ASSERT_FALSE(started.empty());
+      Writes changed = started;
+      row.change(*vb.model, changed);
+      const bool select = row.gen == Gen::V3;
+      if (select) WREG32(vr::mmGRBM_GFX_INDEX, (row.inst << 4) | 7);
+      // The stop of the generation, for this instance only.
+      const u32 vcpu = row.gen == Gen::V4 ? vb.model->v4(vr::v4::VCPU_CNTL) : vr::mmVCE_VCPU_CNTL;
+      const u32 reset = row.gen == Gen::V4 ? vb.model->v4(vr::v4::SOFT_RESET) : vr::mmVCE_SOFT_RESET;
+      auto stop = [&] {
+        if (row.gen == Gen::V2) WREG32(vr::mmVCE_LMI_CTRL2, RREG32(vr::mmVCE_LMI_CTRL2) | 0x100);
+        WREG32(vcpu, RREG32(vcpu) & ~1u);
+        WREG32(reset, RREG32(reset) | 1);
+      };
+      stop();
+      ASSERT_FALSE(vb.model->running(row.inst));
+      for (const auto& x : changed) WREG32(x.reg, x.value);
+      EXPECT_FALSE(vb.model->running(row.inst));
+      EXPECT_EQ(vb.model->error().substr(0, std::string(row.error).size()), row.error);
+      stop();
+      for (const auto& x : started) WREG32(x.reg, x.value);
+      EXPECT_TRUE(vb.model->running(row.inst)) << vb.model->error();
+      if (select) WREG32(vr::mmGRBM_GFX_INDEX, 0xe0000000);
+      if (row.gen == Gen::V3) EXPECT_TRUE(vb.model->running(0));
+    });
+  }
+}
+
+// The trap reaches the interrupt handler only while its enable is on; the
+// driver's interrupt-state slot switches it.
+TEST(VceEngineIrq, no_trap_while_its_enable_is_off) {
+  for (const vcet::BoardRow& row : {vcet::kBoards[0], vcet::kBoards[4]}) {
+    SCOPED_TRACE(row.name);
+    VceBoard vb(row);
+    vb.run([&](zeduve_device* adev) {
+      ASSERT_EQ(vb.up(adev), 0) << vb.log();
+      zeduve_ring* r = vb.ring(adev, 0);
+      for (u32 state : {0u, 1u}) {
+        zeduve_irq_src* irq = &adev->vce.rings->irq;
+        ASSERT_EQ(irq->funcs->set(adev, irq, 0, state), 0);
+        const u32 before = vb.model->traps();
+        ASSERT_EQ(zeduve_ring_alloc(r, 16), 0);
+        zeduve_ring_write(r, 4);   // trap
+        zeduve_ring_write(r, 1);   // end
+        zeduve_ring_commit(r);
+        EXPECT_EQ(r->funcs->get_rptr(r), r->wptr & r->ptr_mask) << state;
+        EXPECT_EQ(vb.model->traps(), before + state) << state;
+      }
+      EXPECT_TRUE(vb.model->error().empty()) << vb.model->error();
+    });
+  }
 }
 
 }  // namespace vce_engine_test

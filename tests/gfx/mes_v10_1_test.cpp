@@ -220,3 +220,51 @@ TEST(Mes10, an_unanswered_handshake_halts_the_engine_and_fails_start_up) {
     orv::zeduve_fw_load_type = load;
   }
 }
+
+// The scheduler takes work only in the order its start-up gives:
+// SET_HW_RESOURCES first.  Halted and started again, it forgets its
+// resources: a queue message before them is never answered, and the same
+// message after them is.
+TEST(Mes10, a_started_scheduler_answers_nothing_before_its_resources) {
+  const int mes = orv::zeduve_mes, load = orv::zeduve_fw_load_type;
+  orv::zeduve_mes = 1;
+  orv::zeduve_fw_load_type = 0;
+  gfx10_board::Board b;
+  const gfx10_board::Booted booted = b.boot();
+  ASSERT_TRUE(booted.has("orvgfx: zeduve ready")) << booted.board;
+  sim::Gc10Model::Mes& m = b.gc().mes();
+  ASSERT_EQ(m.messages.size(), 2u);
+  orv::mes_add_queue_input add{};
+  add.queue_type = 1;
+  int before = 1, resources = 1, after = 1;
+  b.machine->run_kernel([&] {
+    orv::zeduve_device* a = zt::Board::adev();
+    orv::mes_v10_1_enable(a, false);
+    orv::mes_v10_1_enable(a, true);
+    add.page_table_base_addr = a->gmc.vram_start;
+    before = a->mes.funcs->add_queue(&a->mes, &add);
+    // SET_HW_RESOURCES as start-up builds it.
+    uint32_t pkt[64] = {1u | 0u << 4 | 64u << 12};
+    pkt[3] = a->gds_size;
+    pkt[22] = uint32_t(a->mes.sch_ctx_gpu_addr), pkt[23] = uint32_t(a->mes.sch_ctx_gpu_addr >> 32);
+    pkt[24] = uint32_t(a->mes.query_status_fence_gpu_addr), pkt[25] = uint32_t(a->mes.query_status_fence_gpu_addr >> 32);
+    orv::zeduve_ring* ring = &a->mes.ring;
+    pkt[26] = uint32_t(ring->fence_drv.gpu_addr), pkt[27] = uint32_t(ring->fence_drv.gpu_addr >> 32);
+    pkt[28] = ++ring->fence_drv.sync_seq;
+    resources = orv::mes_v10_1_submit_pkt_and_poll_completion(&a->mes, pkt);
+    after = a->mes.funcs->add_queue(&a->mes, &add);
+  });
+  EXPECT_EQ(before, -ETIMEDOUT);
+  EXPECT_EQ(resources, 0);
+  EXPECT_EQ(after, 0);
+  ASSERT_EQ(m.messages.size(), 5u);
+  EXPECT_EQ(m.messages[2].opcode, 2u);
+  EXPECT_FALSE(m.messages[2].answered);
+  EXPECT_EQ(m.messages[3].opcode, 0u);
+  EXPECT_TRUE(m.messages[3].answered);
+  EXPECT_EQ(m.messages[4].opcode, 2u);
+  EXPECT_TRUE(m.messages[4].answered);
+  EXPECT_NE(b.machine->board().find("MES failed to response msg=2"), std::string::npos);
+  orv::zeduve_mes = mes;
+  orv::zeduve_fw_load_type = load;
+}

@@ -3,6 +3,7 @@
 // retry filter, and a fault of the translator itself.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -252,4 +253,45 @@ TEST(Gmc9Faults, the_vm_fault_state_covers_every_hub_and_context) {
     // Back to the booted state (late init's reference enabled them).
     EXPECT_EQ(gmc_v9_0_vm_fault_interrupt_state(adev, &adev->gmc.vm_fault, 0, 1), 0);
   });
+}
+
+// Two faults in a row on a GC 10 board's hubs: the block clears the latched
+// status after each, so the second one is reported with its own client
+// and fields, not the first one's.
+TEST(Gmc10Faults, a_second_fault_reports_its_own_status) {
+  struct Case {
+    uint32_t hub, client;
+    const char* line;
+  };
+  for (const Case& c : {Case{0, 27, "zeduve: GCVM_L2_PROTECTION_FAULT_STATUS:"},
+                        Case{1, 18, "zeduve: MMVM_L2_PROTECTION_FAULT_STATUS:"}}) {
+    SCOPED_TRACE(c.line);
+    gmc9_fault_test::FaultBoard b(0x731F);
+    sim::Soc15HubModel& hubs = *b.board.gpu->hubs();
+    const uint32_t first = (3u << 9) | (1u << 8), second = (5u << 9) | (2u << 4) | (1u << 18);
+    ASSERT_TRUE(hubs.plant_fault(c.hub, c.client, first, 0x1234567000ull));
+    b.board.machine->run_for_ms(30);
+    ASSERT_TRUE(hubs.plant_fault(c.hub, c.client, second, 0x2345678000ull));
+    b.board.machine->run_for_ms(30);
+    char want[2][96];
+    snprintf(want[0], sizeof want[0], "%s0x%08X", c.line, first);
+    snprintf(want[1], sizeof want[1], "%s0x%08X", c.line, second);
+    const std::vector<std::string> got = b.board.lines_with(c.line);
+    ASSERT_EQ(got.size(), 2u) << b.board.machine->board();
+    EXPECT_NE(got[0].find(want[0]), std::string::npos) << got[0];
+    EXPECT_NE(got[1].find(want[1]), std::string::npos) << got[1];
+    EXPECT_EQ(b.board.lines_with("MORE_FAULTS: 0x1").size(), 0u);
+    EXPECT_EQ(b.board.lines_with("in page starting at address 0x0000002345678000").size(), 1u);
+  }
+}
+
+// A fault while another is still latched leaves the first one's status in
+// place and only marks that more came.
+TEST(Gmc9Faults, a_fault_on_a_latched_status_only_sets_more_faults) {
+  gmc9_fault_test::FaultBoard b(0x687F);
+  sim::Soc15HubModel& hubs = *b.board.gpu->hubs();
+  const uint32_t at = 4 * hubs.fault_status_reg(1);
+  b.board.gpu->regs().poke(at, 3u << 9);
+  ASSERT_TRUE(hubs.plant_fault(1, 18, 5u << 9, 0x1234567000ull));
+  EXPECT_EQ(b.board.gpu->regs().peek(at), (3u << 9) | 1u);
 }

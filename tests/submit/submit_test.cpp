@@ -1054,6 +1054,7 @@ enum class Dep {
   GatedJob,   // that job, which itself waits for a fence of no ring (signalled after 25 s)
   Gate,       // a fence of no ring itself (signalled after 25 s)
   RingFence,  // a fence the first ring emits without a job
+  Cancelled,  // a kernel job queued behind the first ring's hung work, cancelled after 4 s
 };
 struct SlotCase {
   const char* name;
@@ -1063,6 +1064,7 @@ struct SlotCase {
   bool own_ring_hung;     // the second ring's engine stalls
   int expect;
   u64 min_ms, max_ms;     // how long the submission waited
+  u64 own_latency_ns = 0; // the second ring's time per job (0: the test rings' own)
 };
 class SlotBehindDependency : public SubmitTwoRings, public ::testing::WithParamInterface<SlotCase> {};
 
@@ -1088,6 +1090,20 @@ int own_ring_work(void* data) {
 int open_gate_later(void* data) {
   schedule_timeout_uninterruptible(2500);
   dma_fence_signal(static_cast<dma_fence*>(data));
+  return 0;
+}
+
+// Destroys the kernel entity after 4 s: the job it still holds (behind the
+// hung ones its ring holds) is cancelled, its fence signalled with an error.
+struct CancelLater {
+  drm_sched_entity* entity;
+  volatile bool ended = false;
+};
+int cancel_later(void* data) {
+  auto* c = static_cast<CancelLater*>(data);
+  schedule_timeout_uninterruptible(400);
+  drm_sched_entity_destroy(c->entity);
+  c->ended = true;
   return 0;
 }
 
@@ -1137,11 +1153,33 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
     task_record* gt = kthread_create(lift_stalls_later, &guard, -1, "lift_stalls");
     ASSERT_FALSE(IS_ERR(gt));
     wake_up_process(gt);
+    if (c.own_latency_ns) rings[1].engine->latency_ns = c.own_latency_ns;
     u64 dep_seq = 0;
     dma_fence* gate = nullptr;
     dma_fence* ring_fence = nullptr;
     auto first = chunks().add(ZEDUVE_CHUNK_ID_IB, &one);
-    if (c.dep == Dep::GatedJob) {
+    // Cancelled: two kernel jobs of one entity fill the first ring's
+    // hardware queue and hang there; a job of another entity, the
+    // dependency, waits for room behind them.
+    drm_gpu_scheduler* first_ring[1] = {&rings[0].ring.sched};
+    drm_sched_entity hung_entity, kernel_entity;
+    CancelLater cancel{&kernel_entity, true};
+    dma_fence* kernel_jobs[3] = {};
+    if (c.dep == Dep::Cancelled) {
+      ASSERT_EQ(drm_sched_entity_init(&hung_entity, DRM_SCHED_PRIORITY_KERNEL, first_ring, 1, nullptr), 0);
+      ASSERT_EQ(drm_sched_entity_init(&kernel_entity, DRM_SCHED_PRIORITY_KERNEL, first_ring, 1, nullptr), 0);
+      const u64 before = rings[0].ring.fence_drv.sync_seq;
+      kernel_jobs[0] = rt::submit(a, &hung_entity);
+      kernel_jobs[1] = rt::submit(a, &hung_entity);
+      ASSERT_TRUE(rt::wait_until([&] { return rings[0].ring.fence_drv.sync_seq == before + 2; }, 100));
+      kernel_jobs[2] = rt::submit(a, &kernel_entity);
+      schedule_timeout_uninterruptible(5);
+      ASSERT_EQ(rings[0].ring.fence_drv.sync_seq, before + 2) << "the third job waits for room";
+      cancel.ended = false;
+      task_record* t = kthread_create(cancel_later, &cancel, -1, "cancel_later");
+      ASSERT_FALSE(IS_ERR(t));
+      wake_up_process(t);
+    } else if (c.dep == Dep::GatedJob) {
       // Its first job waits for the gate, so nothing is pending on its ring.
       rings[0].engine->latency_ns = 100'000;
       gate = st::make_gate();
@@ -1171,6 +1209,9 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
       task_record* g = kthread_create(open_gate_later, gate, -1, "open_gate");
       ASSERT_FALSE(IS_ERR(g));
       wake_up_process(g);
+    } else if (c.dep == Dep::Cancelled) {
+      sem.handle = syncobj(kernel_jobs[2]);
+      first.add(ZEDUVE_CHUNK_ID_SYNCOBJ_IN, &sem);
     } else {
       ASSERT_EQ(rings[0].ring.idx, 0u) << "the device's first ring";
       ASSERT_EQ(rt::emit_fence(&rings[0].ring, &ring_fence), 0);
@@ -1197,6 +1238,9 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
       w.ended = true;
     }
 
+    // The second ring's scheduler takes up the job's dependency before the
+    // wait begins.
+    if (c.dep == Dep::Cancelled) schedule_timeout_uninterruptible(1);
     const u64 t0 = ktime_get_ns();
     const int r = cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &seq, list.out.list_handle);
     const u64 waited_ms = (ktime_get_ns() - t0) / 1'000'000;
@@ -1222,6 +1266,13 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
       EXPECT_EQ(status, 0u);
     }
     drm_sched_entity_destroy(&k);
+    ASSERT_TRUE(rt::wait_until([&] { return cancel.ended; }, 300));
+    if (c.dep == Dep::Cancelled) drm_sched_entity_destroy(&hung_entity);
+    if (c.dep == Dep::Cancelled) EXPECT_NE(kernel_jobs[2]->error, 0) << "the cancelled job";
+    for (dma_fence* f : kernel_jobs) {
+      if (f) EXPECT_GT(dma_fence_wait_timeout(f, false, 6000), 0);
+      dma_fence_put(f);
+    }
     if (ring_fence) EXPECT_GT(dma_fence_wait_timeout(ring_fence, false, 6000), 0);
     dma_fence_put(ring_fence);
     dma_fence_put(gate);
@@ -1247,7 +1298,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A fence of no ring, then the job's own ring hung: the wait goes on
         // while the job waits for the gate, and ends one time-out after the
         // job reached its ring.
-        SlotCase{"gate_then_own_ring_hung", Dep::Gate, false, false, true, -ETIMEDOUT, 35'000, 45'500}),
+        SlotCase{"gate_then_own_ring_hung", Dep::Gate, false, false, true, -ETIMEDOUT, 35'000, 45'500},
+        // The dependency, queued behind the hung first ring's work, is
+        // cancelled after 5 s; the job then reaches its own ring, which
+        // takes 8 s a job: the hung ring's counter no longer holds the job,
+        // and the wait ends when the job does.
+        SlotCase{"dependency_cancelled_on_a_hung_ring", Dep::Cancelled, true, false, false, 0, 12'000, 16'000,
+                 8'000'000'000ull}),
     [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });
 
 namespace {

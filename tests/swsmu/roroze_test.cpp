@@ -518,10 +518,11 @@ TEST(Roroze, forcing_and_printing_levels) {
     // one for a GFX clock (GFXCLK takes a second one in the common soft-range
     // code), none for the others, and none left afterwards.
     ASSERT_NE(adev->pm.pp_feature & ZEDUVE_PP_GFXOFF_MASK, 0u);
-    std::vector<u32> held;
+    std::vector<u32> held, held_reading;
     b.mp1().set_script([&](uint32_t generic, uint32_t, uint32_t*, uint32_t*) {
       if (generic == SMU_MSG_SetSoftMaxByFreq || generic == SMU_MSG_SetSoftMinByFreq)
         held.push_back(adev->gfx.gfx_off_req_count);
+      if (generic == SMU_MSG_GetDpmFreqByIndex) held_reading.push_back(adev->gfx.gfx_off_req_count);
     });
     const struct {
       u32 clk, mask;
@@ -548,23 +549,29 @@ TEST(Roroze, forcing_and_printing_levels) {
     EXPECT_EQ(smu->ppt_funcs->force_clk_levels(smu, SMU_DCEFCLK, 0b11), 0);
     EXPECT_TRUE(b.printed_since(lines, "zeduve: Setting DCEFCLK min/max dpm level is not supported!"));
     // Printing: no text, the page offset, every level of a discrete clock
-    // and the two ends of a fine-grained one.
+    // and the two ends of a fine-grained one; GFXOFF is held off while a
+    // GFX clock's levels are read, and allowed again afterwards.
     alignas(4096) static char page[4096];
     std::memset(page, 'x', sizeof(page));
     const struct {
       u32 clk;
       std::vector<std::string> want;
+      u32 held;
     } prints[] = {
-        {SMU_SCLK, {"GetDpmFreqByIndex(ff)", "GetDpmFreqByIndex(0)", "GetDpmFreqByIndex(1)"}},
+        {SMU_SCLK, {"GetDpmFreqByIndex(ff)", "GetDpmFreqByIndex(0)", "GetDpmFreqByIndex(1)"}, 1},
+        {SMU_GFXCLK, {"GetDpmFreqByIndex(ff)", "GetDpmFreqByIndex(0)", "GetDpmFreqByIndex(1)"}, 1},
         {SMU_MCLK, {"GetDpmFreqByIndex(200ff)", "GetDpmFreqByIndex(20000)", "GetDpmFreqByIndex(20001)",
-                    "GetDpmFreqByIndex(20002)", "GetDpmFreqByIndex(20003)"}},
-        {SMU_OD_VDDGFX_OFFSET, {}},
-        {SMU_OD_SCLK, {}},
+                    "GetDpmFreqByIndex(20002)", "GetDpmFreqByIndex(20003)"}, 0},
+        {SMU_OD_VDDGFX_OFFSET, {}, 0},
+        {SMU_OD_SCLK, {}, 0},
     };
     for (const auto& p : prints) {
+      held_reading.clear();
       const size_t from = b.mp1().trace().size();
       EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, p.clk, page + 0x40), 0x40) << p.clk;
       EXPECT_EQ(named(b, from, "GetDpmFreq"), p.want) << p.clk;
+      EXPECT_EQ(held_reading, std::vector<u32>(p.want.size(), p.held)) << p.clk;
+      EXPECT_EQ(adev->gfx.gfx_off_req_count, 0u) << p.clk;
     }
     EXPECT_EQ(smu->ppt_funcs->print_clk_levels(smu, SMU_MCLK, nullptr), 0);
     EXPECT_TRUE(std::all_of(page, page + sizeof(page), [](char c) { return c == 'x'; }));

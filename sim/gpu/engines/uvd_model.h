@@ -6,18 +6,46 @@
 //     64-bit base registers; 3.1 validates a loaded image by its key first;
 //   - 6.x (with encode support) and 7.0 add two encode rings;
 //   - 7.0 has one window per instance (segment 1 of the UVD block), two on
-//     Zeda 20, and raises its traps as client 16 (instance 0) or 14.
-// The VCPU runs only once released from reset (soft-reset bit 3 clear) with
-// its clock on (VCPU control bit 9), the block out of its system-bus reset
-// (before 7.0), and a loaded image with the model tag behind cache window 0
-// (and, on 3.1, a passed validation); then the status shows bit 1.  The
-// decode ring is fetched while the VCPU runs and ring-control bit 16 (no
-// fetch) is clear: register-write pairs, IBs, fences written by GPU address,
-// traps raised as interrupt vectors (source 124), messages read from memory;
-// the encode rings run their commands (fences, traps as sources 119 and 120,
-// IBs).  An IB and what it names are read through its VMID (the GFX hub's
-// contexts, the multimedia hub's on 7.0).  A ring written while the engine
-// does not run stays unread.
+//     Zeda 20, a base register per cache window, and raises its traps as
+//     client 16 (instance 0) or 14.
+//
+// The start.  The VCPU leaves reset when soft-reset bit 3 clears with its
+// clock on (VCPU control bit 9) and the block out of its system-bus reset
+// (before 7.0).  It then runs only when
+//   - the start programmed its registers in the order of its generation
+//     (see StartJudge: resets, memory-interface set-up, cache windows,
+//     clock, release; the retries of a boot belong to the start);
+//   - the memory arbiter is not stalled (memory-interface control 2 bit 8);
+//   - the three cache windows have sizes and do not overlap one another
+//     (nor, on Zeda 20, the other running instance's), and window 0 holds
+//     the image the driver copied (the model tag at its start): before 7.0
+//     window 0 starts at the image's code, 256 bytes in; 7.0 maps the
+//     whole image from the window's own base and sees it at offset 32 of
+//     the VCPU's view (offset 0 is the security processor's load, which
+//     the model does not place);
+//   - on 3.1, the loaded image passed its validation.
+// Then the status shows bit 1.  A refused start leaves the VCPU down until
+// it is put back into reset, and says why in error().  Resetting a running VCPU while its memory traffic
+// is not stalled is noted there too.
+//
+// The rings.  The decode ring is fetched while the VCPU runs, the memory
+// arbiter is not stalled and ring-control bit 16 (no fetch) is clear; its
+// base and read pointer are programmed with fetching off (a write while it
+// fetches stops the ring).  Its packets are the command-stream packets:
+// type 0 writes its values to consecutive registers of the block, type 2
+// fills, types 1 and 3 and registers outside the block stop the ring.  The
+// VCPU commands: on the ring, 0 writes the fence (the context id to the
+// 40-bit address of the data words), 2 traps, 8 writes a register, 0xC
+// waits for a register, 0xE for a memory word; in an IB, 0 hands the VCPU
+// a message and the decode buffer commands (2, 4, 6, 0x200, 0x408, 0x40C)
+// name buffers; any other command stops the ring.  A stopped ring runs
+// again once its control is written with fetching off.  The encode rings
+// run their commands (fences, traps as sources 119 and 120, IBs).  An IB
+// and what it names are read through its VMID (the GFX hub's contexts, the
+// multimedia hub's on 7.0).  A trap reaches the interrupt handler only
+// with the VCPU and system interrupts enabled (interrupt enable bits 1 and
+// 2).  The memory interface reports idle (status bits 3..0) and, while
+// stalled, its stall done (bits 6 and 9).
 //
 // Faults a test switches on: a VCPU that never boots, rings that consume
 // nothing, a validation that never finishes.
@@ -25,8 +53,10 @@
 
 #include <stdint.h>
 
+#include <string>
 #include <vector>
 
+#include "sim/gpu/engines/start_judge.h"
 #include "sim/gpu/gpu.h"
 
 namespace sim {
@@ -69,20 +99,32 @@ class UvdModel {
   // 6.x's waits for a VM invalidation (met at once).
   uint32_t invalidation_waits() const { return invalidation_waits_; }
   uint32_t base(uint32_t inst = 0) const { return in_[inst].base; }
+  // What the engine last refused or stopped on ("" while nothing was).
+  const std::string& error() const { return error_; }
+  // The register writes of the last start the VCPU accepted, in order (for
+  // a test that replays a start changed in one place).
+  const std::vector<StartJudge::Write>& last_start(uint32_t inst = 0) const { return in_[inst].judge.last_start(); }
 
  private:
   static constexpr uint32_t kMaxInst = 2;
   struct Inst {
     uint32_t base = 0;
     bool running = false;
+    bool out_of_reset = false;   // reset, clock and bus let the VCPU go
     uint32_t dec_rptr = 0, dec_wptr = 0;
+    bool dec_halted = false;   // a packet the engine does not take stopped the ring
     uint32_t data0 = 0, data1 = 0, ib_lo = 0, ib_hi = 0, vmid = 0;
     bool in_ib = false;
     uint32_t enc_rptr[2] = {}, enc_wptr[2] = {};
     uint32_t ext_ring = 0, ext_vcpu = 0;   // bits 39..32 the 40-bit extension register gave
     uint64_t key_at_ns = 0;                // 3.1: when the key was written (0: never)
     bool key_ok = false;
+    StartJudge judge;
   };
+  struct Window {
+    uint64_t at, bytes;
+  };
+  enum class Step { Done, Wait, Halt };
   bool legacy32() const { return gen_ == Gen::V3_1 || gen_ == Gen::V4_2; }
   bool has_enc() const { return gen_ == Gen::V6 || gen_ == Gen::V7_0; }
   uint32_t addr(const Inst& in, uint32_t off) const { return 4 * (in.base + off); }
@@ -92,14 +134,22 @@ class UvdModel {
   void write_dw(uint64_t a, uint32_t v);
   bool read_vm(uint32_t vmid, uint64_t a, void* out, uint64_t bytes) const;
   void hook(uint32_t i);
-  uint64_t image_addr(const Inst& in) const;
+  void written(uint32_t i, uint32_t off, uint32_t v, uint32_t old);
+  void windows(const Inst& in, Window (&w)[3]) const;
+  bool tagged(uint64_t at) const;
+  std::string image_fault(const Inst& in) const;
   bool image_ok(const Inst& in) const;
+  std::string refusal(uint32_t i) const;
   bool validated(const Inst& in) const;
   uint32_t fw_status(const Inst& in) const;
+  bool stalled(const Inst& in) const;
   void update_vcpu(uint32_t i);
+  void note(uint32_t i, const std::string& what);
   void trap(uint32_t i, uint32_t src);
   void run_dec(uint32_t i);
-  bool dec_pair(uint32_t i, uint32_t hdr, uint32_t val);
+  Step dec_packets(uint32_t i, const uint32_t* words, uint32_t n, uint32_t* done);
+  Step dec_reg(uint32_t i, uint32_t reg16, uint32_t val);
+  void halt(uint32_t i, const std::string& why);
   void run_enc(uint32_t i, int r);
   bool fetching(const Inst& in) const;
 
@@ -111,6 +161,7 @@ class UvdModel {
   std::vector<Msg> msgs_;
   std::vector<EncIb> enc_ibs_;
   std::vector<uint32_t> last_ib_;
+  std::string error_;
   uint32_t fences_ = 0, traps_ = 0, boots_ = 0, validations_ = 0, unmet_waits_ = 0, invalidation_waits_ = 0;
 };
 

@@ -102,7 +102,10 @@ VceModel::VceModel(Gpu& gpu, Gen gen, uint32_t harvest) : gpu_(gpu), gen_(gen), 
     for (uint32_t reg : {m_.off[i], m_.size[i], m_.rb_lo[i], m_.rb_hi[i], m_.rb_size[i], m_.rptr[i], m_.wptr[i],
                          m_.bar40[i], m_.bar64[i]})
       if (reg) bank(reg);
-  for (uint32_t i = 0; i < instances(); ++i) reset_instance(i);
+  for (uint32_t i = 0; i < instances(); ++i) {
+    judge_[i] = StartJudge(start_program(i));
+    reset_instance(i);
+  }
 
   // An SRBM soft reset of the block puts an instance's registers back (the
   // interrupt handler's reset on the same register keeps its own hook).
@@ -162,8 +165,10 @@ void VceModel::set_busy(uint32_t inst, bool busy) {
 
 void VceModel::reset_instance(uint32_t inst) {
   bank_[inst].clear();
+  judge_[inst].forget();
   set(inst, m_.soft_reset, 1);   // the ECPU is held in reset at power-up
   running_[inst] = false;
+  out_of_reset_[inst] = false;
   for (bool& h : halted_[inst]) h = false;
 }
 
@@ -179,6 +184,7 @@ uint32_t VceModel::on_read(uint32_t inst, uint32_t reg) const {
 }
 
 void VceModel::on_write(uint32_t inst, uint32_t reg, uint32_t v, uint32_t old) {
+  judge_[inst].wrote(reg, v);
   if (reg == m_.vcpu_cntl || reg == m_.soft_reset || reg == m_.lmi_ctrl2) {
     update_ecpu(inst);
     return;
@@ -201,47 +207,142 @@ uint64_t VceModel::window_base(uint32_t inst, uint32_t w) const {
   return base;
 }
 
-bool VceModel::image_ok(uint32_t inst, uint32_t* major) const {
+// The start of each generation (the steps that only set up clock gating
+// are left out); ring registers go to the instance that holds the rings.
+std::vector<StartStep> VceModel::start_program(uint32_t inst) const {
+  static const char* const kRingRegs[3][5] = {{"RB_RPTR", "RB_WPTR", "RB_BASE_LO", "RB_BASE_HI", "RB_SIZE"},
+                                              {"RB_RPTR2", "RB_WPTR2", "RB_BASE_LO2", "RB_BASE_HI2", "RB_SIZE2"},
+                                              {"RB_RPTR3", "RB_WPTR3", "RB_BASE_LO3", "RB_BASE_HI3", "RB_SIZE3"}};
+  static const char* const kWindowRegs[3][2] = {{"VCPU_CACHE_OFFSET0", "VCPU_CACHE_SIZE0"},
+                                                {"VCPU_CACHE_OFFSET1", "VCPU_CACHE_SIZE1"},
+                                                {"VCPU_CACHE_OFFSET2", "VCPU_CACHE_SIZE2"}};
+  std::vector<StartStep> s;
+  uint8_t g = 0;
+  auto step = [&](uint32_t reg, uint32_t mask, uint32_t want, const char* what) { s.push_back({reg, mask, want, g, what}); };
+  auto next = [&] { ++g; };
+  auto rings = [&] {
+    for (uint32_t i = 0; i < rings_; ++i) {
+      const uint32_t regs[5] = {m_.rptr[i], m_.wptr[i], m_.rb_lo[i], m_.rb_hi[i], m_.rb_size[i]};
+      for (int k = 0; k < 5; ++k) step(regs[k], 0, 0, kRingRegs[i][k]);
+    }
+    next();
+  };
+  // The memory interface, the cache bases and windows, the stall released
+  // and the trap enabled.
+  auto mc_resume = [&](uint32_t ctrl, uint32_t cache, uint32_t swap, uint32_t swap1, uint32_t vm) {
+    step(ctrl, ~0u, 0x398000, "LMI_CTRL = 0x398000");
+    step(cache, 1, 0, "LMI_CACHE_CTRL bit 0 clear");
+    step(swap, ~0u, 0, "LMI_SWAP_CNTL = 0");
+    step(swap1, ~0u, 0, "LMI_SWAP_CNTL1 = 0");
+    step(vm, ~0u, 0, "LMI_VM_CTRL = 0");
+    for (int w = 0; w < 3; ++w) {
+      if (m_.bar40[w]) step(m_.bar40[w], 0, 0, "LMI_VCPU_CACHE_40BIT_BAR");
+      if (m_.bar64[w]) step(m_.bar64[w], 0, 0, "LMI_VCPU_CACHE_64BIT_BAR");
+      step(m_.off[w], 0, 0, kWindowRegs[w][0]);
+      step(m_.size[w], 0, 0, kWindowRegs[w][1]);
+    }
+    step(m_.lmi_ctrl2, 0x100, 0, "LMI_CTRL2 bit 8 clear");
+    step(m_.int_en, 8, 8, "SYS_INT_EN bit 3 set");
+  };
+  const bool from_rerado = gpu_.profile().chip >= orv::CHIP_RERADO;
+  if (gen_ == Gen::V2) {
+    step(m_.status, 1, 1, "STATUS bit 0 set");
+    next();
+    step(r::mmVCE_CGTT_CLK_OVERRIDE, ~0u, 7, "CGTT_CLK_OVERRIDE = 7");
+    next();
+    mc_resume(r::mmVCE_LMI_CTRL, r::mmVCE_LMI_CACHE_CTRL, r::mmVCE_LMI_SWAP_CNTL, r::mmVCE_LMI_SWAP_CNTL1,
+              r::mmVCE_LMI_VM_CTRL);
+    next();
+    rings();
+    step(m_.vcpu_cntl, 1, 1, "VCPU_CNTL bit 0 set");
+    next();
+    step(m_.soft_reset, 1, 1, "SOFT_RESET bit 0 set");
+    next();
+    step(m_.soft_reset, 1, 0, "SOFT_RESET bit 0 clear");
+    return s;
+  }
+  if (gen_ == Gen::V3) {
+    if (inst == (harvest_ == 1 ? 1u : 0u)) rings();
+    mc_resume(r::mmVCE_LMI_CTRL_V3, r::mmVCE_LMI_CACHE_CTRL_V3, r::mmVCE_LMI_SWAP_CNTL_V3, r::mmVCE_LMI_SWAP_CNTL1_V3,
+              r::mmVCE_LMI_VM_CTRL_V3);
+    step(m_.vcpu_cntl, 0x100000, 0x100000, "VCPU_CNTL bit 20 set");
+  } else {
+    namespace v = r::v4;
+    rings();
+    mc_resume(base_ + v::LMI_CTRL, base_ + v::LMI_CACHE_CTRL, base_ + v::LMI_SWAP_CNTL, base_ + v::LMI_SWAP_CNTL1,
+              base_ + v::LMI_VM_CTRL);
+  }
+  next();
+  step(m_.status, 1, 1, "STATUS bit 0 set");
+  next();
+  if (gen_ == Gen::V4 || from_rerado) step(m_.vcpu_cntl, 0x200001, 1, "VCPU_CNTL bit 0 set, bit 21 clear");
+  else step(m_.vcpu_cntl, 1, 1, "VCPU_CNTL bit 0 set");
+  next();
+  step(m_.soft_reset, 1, 0, "SOFT_RESET bit 0 clear");
+  return s;
+}
+
+// "" when the windows hold a firmware image the ECPU can run (its major
+// version in *major), else what is wrong with them.
+std::string VceModel::image_fault(uint32_t inst, uint32_t* major) const {
   uint64_t at[3], len[3];
   for (uint32_t w = 0; w < 3; ++w) {
     // VCE 4.0 carries the window number in bits 24-27 of the offset.
     const uint32_t off = get(inst, m_.off[w]) & (gen_ == Gen::V4 ? 0x00ffffffu : ~0u);
     at[w] = window_base(inst, w) + off;
     len[w] = get(inst, m_.size[w]);
-    if (!len[w]) return false;
+    if (!len[w]) return "window " + std::to_string(w) + " has no size";
   }
   for (uint32_t a = 0; a < 3; ++a)
     for (uint32_t b = a + 1; b < 3; ++b)
-      if (overlap(at[a], len[a], at[b], len[b])) return false;
+      if (overlap(at[a], len[a], at[b], len[b]))
+        return "windows " + std::to_string(a) + " and " + std::to_string(b) + " overlap";
   // The other instance's stack and data must not be this one's.
   const uint32_t other = inst ^ 1;
   if (instances() == 2 && running_[other])
     for (uint32_t w = 1; w < 3; ++w)
       for (uint32_t o = 1; o < 3; ++o) {
         const uint64_t oat = window_base(other, o) + get(other, m_.off[o]);
-        if (overlap(at[w], len[w], oat, get(other, m_.size[o]))) return false;
+        if (overlap(at[w], len[w], oat, get(other, m_.size[o])))
+          return "window " + std::to_string(w) + " overlaps window " + std::to_string(o) + " of VCE(" +
+                 std::to_string(other) + ")";
       }
   char tag[sizeof(fixtures::kVceModelTag) - 1];
   uint32_t ver = 0;
   if (len[0] < sizeof(tag) + 4 || !gpu_.gpu_read(at[0], tag, sizeof(tag)) ||
       memcmp(tag, fixtures::kVceModelTag, sizeof(tag)) || !gpu_.gpu_read(at[0] + sizeof(tag), &ver, 4))
-    return false;
+    return "no firmware image at window 0";
   *major = ver;
-  return true;
+  return "";
 }
 
+// The ECPU comes out of reset when its clock is on and its reset bit
+// clear; it runs from then on if the start was as it must be, else it
+// stays down until it is put back into reset (the boot's retries do that).
 void VceModel::update_ecpu(uint32_t inst) {
   const bool clock = get(inst, m_.vcpu_cntl) & 1, reset = get(inst, m_.soft_reset) & 1;
+  const bool edge = !out_of_reset_[inst];
+  out_of_reset_[inst] = clock && !reset;
   if (!clock || reset) {
+    // Stopped: the next start is judged on its own.
+    if (running_[inst]) judge_[inst].forget();
     running_[inst] = false;
     return;
   }
-  if (running_[inst] || fault_.ecpu_dead || (get(inst, m_.lmi_ctrl2) & 0x100)) return;
+  if (!edge || running_[inst] || fault_.ecpu_dead) return;
   uint32_t major = 0;
-  if (!image_ok(inst, &major)) return;
+  std::string why;
+  if (get(inst, m_.lmi_ctrl2) & 0x100) why = "the memory interface is stalled (LMI_CTRL2 bit 8)";
+  if (why.empty()) why = judge_[inst].verdict();
+  if (why.empty()) why = image_fault(inst, &major);
+  if (!why.empty()) {
+    error_ = "VCE(" + std::to_string(inst) + ") start refused: " + why;
+    return;
+  }
   running_[inst] = true;
   fw_major_[inst] = major;
   ++boots_[inst];
+  judge_[inst].accept();
 }
 
 bool VceModel::mem_read(uint32_t vmid, uint64_t addr, void* out, uint64_t bytes) const {

@@ -8,11 +8,16 @@
 //   present one); a harvested instance drops writes and reads 0.  The
 //   harvest fuse in the SMC space says which are present.
 // - The ECPU boots when its clock is on (VCPU control bit 0) and it leaves
-//   soft reset (bit 0, set at power-up), provided the memory interface is
-//   not stalled and cache window 0 shows a firmware image (the fixture's
-//   tag) with stack and data windows that overlap neither it nor the other
-//   instance's; then status bit 1 reads set.  Clock off or soft reset stops
-//   it; an SRBM soft reset of the instance puts every register back.
+//   soft reset (bit 0, set at power-up), provided the start programmed the
+//   instance in the order of its generation (see StartJudge: the ring
+//   registers, the memory interface and cache windows, the interrupt
+//   enable, the clock, the release), the memory interface is not stalled
+//   and cache window 0 shows a firmware image (the fixture's tag) with
+//   stack and data windows that have sizes and overlap neither it nor the
+//   other instance's; then status bit 1 reads set.  A refused start leaves
+//   it down until it is put back into reset, and says why in error().
+//   Clock off or soft reset stops it; an SRBM soft reset of the instance
+//   puts every register back.
 // - Rings (two on VCE 2.0, three on the others) are consumed when their
 //   write pointer is written and the instance runs: no-op, end, IB (physical;
 //   the VM form with its VMID only on VM-mode rings), fence (written by GPU
@@ -39,6 +44,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "sim/gpu/engines/start_judge.h"
 #include "sim/gpu/gpu.h"
 
 namespace sim {
@@ -74,6 +80,9 @@ class VceModel {
   uint32_t traps() const { return traps_; }
   uint32_t ring_commands(uint32_t ring) const { return ring < 3 ? commands_[ring] : 0; }
   const std::string& error() const { return error_; }
+  // The register writes of the last start instance `inst` accepted, in
+  // order (for a test that replays a start changed in one place).
+  const std::vector<StartJudge::Write>& last_start(uint32_t inst) const { return judge_[inst & 1].last_start(); }
   // The page-directory base a VM-mode ring last set for `vmid`.
   uint64_t page_dir(uint32_t vmid) const { return vmid < 16 ? pd_[vmid] : 0; }
   // The register at driver dword address `reg` as instance `inst` holds it.
@@ -98,7 +107,8 @@ class VceModel {
   uint32_t on_read(uint32_t inst, uint32_t reg) const;
   void reset_instance(uint32_t inst);
   void update_ecpu(uint32_t inst);
-  bool image_ok(uint32_t inst, uint32_t* major) const;
+  std::vector<StartStep> start_program(uint32_t inst) const;
+  std::string image_fault(uint32_t inst, uint32_t* major) const;
   uint64_t window_base(uint32_t inst, uint32_t w) const;
   void run_ring(uint32_t inst, uint32_t ring);
   bool exec_ib(uint32_t ring, uint32_t vmid, uint64_t addr, uint32_t len);
@@ -117,8 +127,10 @@ class VceModel {
   std::vector<uint32_t> banked_;
   std::unordered_map<uint32_t, uint32_t> bank_[2];
   bool running_[2] = {};
+  bool out_of_reset_[2] = {};   // clock on and reset bit clear
   uint32_t boots_[2] = {};
   uint32_t fw_major_[2] = {};
+  StartJudge judge_[2];
   bool halted_[2][3] = {};
   std::vector<Ib> ibs_;
   std::set<uint32_t> sessions_;

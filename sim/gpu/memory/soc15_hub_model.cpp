@@ -174,11 +174,16 @@ void Soc15HubModel::translator_fault(uint64_t addr, bool write) {
 bool Soc15HubModel::plant_fault(uint32_t hub, uint32_t client, uint32_t status, uint64_t addr, bool retry,
                                 uint64_t timestamp, uint32_t pasid) {
   if (hub >= hub_count_) return false;
-  gpu_.regs().poke(4 * reg(hub, map_of(hubs_[hub].map).fault_status), status);
+  // The status holds the first fault until the driver clears it; a later
+  // one only sets its more-faults bit (bit 0).
+  const uint32_t at = 4 * reg(hub, map_of(hubs_[hub].map).fault_status);
+  const uint32_t latched = gpu_.regs().peek(at);
+  gpu_.regs().poke(at, latched ? latched | 1u : status);
   if (!ih_) return false;
   IhWriter::Vector v;
   v.client = client;
   v.source = 0;
+  v.vmid_src = hub ? 1 : 0;   // the VMID's hub: 0 the GFX hub, 1 a multimedia hub
   v.timestamp = timestamp;
   v.pasid = pasid;
   v.data[0] = uint32_t(addr >> 12);

@@ -67,9 +67,11 @@ class Soc15HubModel {
   uint32_t semaphore_acquires(uint32_t hub) const { return hubs_[hub].acquires; }
   uint32_t semaphore_releases(uint32_t hub) const { return hubs_[hub].releases; }
 
-  // A protection fault on `hub` with the given L2 status word; the vector
-  // goes out with `client` (18 MM hub 0, 6 MM hub 1, 27 the GFX hub's
-  // UTCL2), source 0, the address's page in its data and bit 7 of data 1
+  // A protection fault on `hub` with the given L2 status word (latched
+  // unless one is latched already: that one then gets its more-faults
+  // bit); the vector goes out with `client` (18 MM hub 0, 6 MM hub 1, 27
+  // the GFX hub's UTCL2), source 0, the VMID source of the hub (1 for a
+  // multimedia hub), the address's page in its data and bit 7 of data 1
   // set for a retry fault.  False when no writer is attached or it refused.
   bool plant_fault(uint32_t hub, uint32_t client, uint32_t status, uint64_t addr, bool retry = false,
                    uint64_t timestamp = 0, uint32_t pasid = 0);
