@@ -86,6 +86,21 @@ const Case kCases[] = {
      [](sim::DpSink&, sim::DpStream& s) { s.vid_m = 18113; },
      "out of range: video M/N 18113/32768 on a 270000 kHz symbol clock give 149246 kHz for a 148500 kHz pixel "
      "clock"},
+    // 200 MHz from an N of 27000: M 20100 gives 201000 kHz, half a percent
+    // exactly.
+    {"m_n_exactly_half_a_percent_high",
+     [](sim::DpSink&, sim::DpStream& s) {
+       s.timing.clock_khz = 200000;
+       s.vid_m = 20100, s.vid_n = 27000;
+     },
+     ""},
+    {"m_n_a_step_past_half_a_percent",
+     [](sim::DpSink&, sim::DpStream& s) {
+       s.timing.clock_khz = 200000;
+       s.vid_m = 20101, s.vid_n = 27000;
+     },
+     "out of range: video M/N 20101/27000 on a 270000 kHz symbol clock give 201010 kHz for a 200000 kHz pixel "
+     "clock"},
     {"m_of_another_link_rate",
      [](sim::DpSink&, sim::DpStream& s) { s.vid_m = 30037; },
      "out of range: video M/N 30037/32768 on a 270000 kHz symbol clock give 247497 kHz for a 148500 kHz pixel "

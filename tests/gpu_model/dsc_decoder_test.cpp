@@ -112,6 +112,8 @@ const Rule kRules[] = {
        c.b[0xA] = 0x08;
      },
      ""},
+    // Ten bits pad with 48-bit mux words, as eight do: the same derived fields.
+    {"ten_bits_derive_as_eight", [](DscPps& p, Caps&) { p.bits_per_component = 10; }, ""},
     {"twelve_bits_without_them", [](DscPps& p, Caps&) { p.bits_per_component = 12; },
      "12 bits per component not decoded"},
     {"ycbcr_444_decoded", [](DscPps& p, Caps&) { p.convert_rgb = false; }, ""},

@@ -133,6 +133,7 @@ TEST(HdmiSink, Verdicts) {
       {"594 MHz not scrambled", &tv, 2, 594000, {}, "out of range: TMDS clock 594000 kHz without scrambling"},
       {"594 MHz at 1/10", &tv, 1, 594000, {}, "out of range: TMDS clock 594000 kHz without the 1/40 clock ratio"},
       {"no SCDC write", &tv, 0, 594000, {}, "out of range: TMDS clock 594000 kHz without scrambling"},
+      {"at the Forum block's rate", &tv, 3, 600000, {}, ""},
       {"above the Forum block's rate", &tv, 3, 605000, {},
        "out of range: TMDS clock 605000 kHz (offered up to 600000 kHz)"},
       {"148.5 MHz plain", &tv, 0, 148500, avi(CF::Rgb, 16), ""},

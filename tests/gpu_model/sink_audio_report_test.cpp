@@ -92,6 +92,11 @@ TEST(SinkAudioReport, says_what_stops_the_packets) {
        formats +
            "; no packets: ACR N 6272 for 48 kHz at the 148500 kHz TMDS clock (recommended 6144, or one that gives a "
            "whole CTS)"},
+      {"32 kHz with an N off the recommended",
+       [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[0] = 4097; },
+       formats +
+           "; no packets: ACR N 4097 for 32 kHz at the 148500 kHz TMDS clock (recommended 4096, or one that gives a "
+           "whole CTS)"},
       {"N one below the recommended",
        [](AudioEndpointView&, AudioSignal& s) { s.acr_software_cts = false, s.n[2] = 6143; },
        formats +
