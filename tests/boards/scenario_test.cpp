@@ -38,6 +38,7 @@
 #include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace sim::fixtures {
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -83,6 +84,8 @@ TEST_P(ScenarioRows, shows_what_its_row_says) {
                                     << fx::scenario_command(s) << ")\n"
                                     << o.boot.board;
   EXPECT_EQ(o.timeouts, std::vector<std::string>{}) << s.name;
+  for (const std::string& w : o.warnings)
+    EXPECT_NE(orv_test::known_warning_reason(w), nullptr) << s.name << ": " << w << " is given for no known reason";
   for (const fx::ScreenView& v : o.screens) {
     if (!v.lit) continue;
     EXPECT_TRUE(v.offered) << s.name << ": " << v.connector << " " << v.verdict();
