@@ -61,6 +61,14 @@ void kernel_fpu_begin() {
   if (area->fxsr && cpu_has_feature(X86_FEATURE_XMM)) cpu::ldmxcsr(kMxcsrDefault);
 }
 
+u32 kernel_fpu_save_areas() {
+  u32 n = 0;
+  for (const fpu_save_area* area : fpu_areas) n += area != nullptr;
+  return n;
+}
+
+size_t kernel_fpu_save_area_bytes() { return sizeof(fpu_save_area); }
+
 void kernel_fpu_end() {
   if (in_hardirq()) return;
   const u32 slot = (GetCurrSlot() - layout::kSlotRecordBase) / layout::kSlotRecordSize;

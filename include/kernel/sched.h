@@ -110,6 +110,11 @@ int call_on_stack(int (*fn)(void* arg), void* arg, void* stack_top);
 // FPU sections: the only places floating-point code may run.  Nestable.
 void kernel_fpu_begin();
 void kernel_fpu_end();
+// The save areas of FPU sections: one for each OS slot whose thread entered
+// a section, kept for the slot's later threads (what a leak test counts),
+// and the bytes of one.
+u32 kernel_fpu_save_areas();
+size_t kernel_fpu_save_area_bytes();
 
 // Prefix of the OS names of runtime threads: at most 7 characters, "orv" at
 // load; the driver main sets it from the driver descriptor.

@@ -779,9 +779,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, HubPortCycles, ::testing::Values("ZIZA10_7310_d
 // than the work queues' spare workers live, so that each storm starts
 // workers anew on the slots its program used.  From the first storm on the
 // machine's held pages and blocks, the live jobs and the connectors stay
-// where they were but for the pages the object classes keep; every allocator
-// class from the second on (the NV board's display takes one 1024-byte
-// object more in its second storm and keeps it, once).
+// where they were but for the pages the object classes keep, and so does
+// every allocator class but for the task records and FPU save areas the
+// runtime keeps for its OS slots.
 class HotPlugStorms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
@@ -831,12 +831,19 @@ TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
     // their class's count.
     // (Their number stays within a few of where it was: a worker that
     // starts on such a slot frees the record it finds there.)
+    // So are the FPU save areas, one for each slot whose thread entered an
+    // FPU section, kept for the slot's later threads: the warm-up above
+    // gives most slots theirs, and a storm's worker on a slot that had none
+    // takes one once (on Ziza 10 in the second storm: the hot-plug work
+    // that switches the pulled monitor's stream off validates the
+    // bandwidth in an FPU section).
     auto held_less_records = [&](uint32_t* records) {
       Held h = held(m);
       m.run_kernel([&] {
-        const int c = 28 - __builtin_clz(static_cast<uint32_t>(sizeof(orv::task_record) - 1));
+        const auto class_of = [](size_t bytes) { return 28 - __builtin_clz(static_cast<uint32_t>(bytes - 1)); };
         *records = orv::task_records_live();
-        h.class_free[c] += *records;
+        h.class_free[class_of(sizeof(orv::task_record))] += *records;
+        h.class_free[class_of(orv::kernel_fpu_save_area_bytes())] += orv::kernel_fpu_save_areas();
       });
       return h;
     };
@@ -871,8 +878,6 @@ TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
   }
   EXPECT_EQ(last.memory.pages, after_one.memory.pages + class_grown) << GetParam();
   EXPECT_EQ(last.memory.blocks, after_one.memory.blocks + class_grown) << GetParam();
-  // (The NV board's one 1024-byte object of its second storm, said above.)
-  if (std::string(GetParam()) == "ZIZA10_7310_dc_HDMI" && live_last[6] == live_one[6] + 1) --live_last[6];
   EXPECT_EQ(live_last, live_one) << GetParam();
   EXPECT_EQ(last.jobs, after_one.jobs) << GetParam();
   EXPECT_LE(records1, records0 + 2) << GetParam();
