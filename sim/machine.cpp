@@ -103,6 +103,18 @@ uint32_t Machine::spawn_program(const std::function<void()>& fn, uint32_t pid_of
 
 void Machine::wait_thread(uint32_t pid) { wait_for(*impl_, pid); }
 
+bool Machine::wait_thread_for(uint32_t pid, uint64_t ms) {
+  Kernel& k = *impl_;
+  if (k.current_thread()) fatal("wait_thread_for is for the test, not for OS threads");
+  OsThread* t = k.find_thread(pid);
+  if (!t) return true;
+  Kernel::Goal g;
+  g.thread = t;
+  g.limit = k.now + ms * 1'000'000;
+  k.run(g);
+  return !k.find_thread(pid);
+}
+
 uint32_t Machine::run_kernel(const std::function<void()>& fn) {
   uint32_t pid = start_program(*impl_, fn, 0, true)->pid;
   wait_for(*impl_, pid);

@@ -125,6 +125,8 @@ class Machine {
   uint32_t spawn_program(const std::function<void()>& fn, uint32_t pid_of_process = 0);
   // Runs the machine until the thread with this pid has ended.
   void wait_thread(uint32_t pid);
+  // The same for at most `ms` of virtual time; whether the thread ended.
+  bool wait_thread_for(uint32_t pid, uint64_t ms);
   // Runs fn on a new kernel thread (the kernel's address space) until it returns.
   uint32_t run_kernel(const std::function<void()>& fn);
   // Inside a program: user memory of the calling thread's process (UserAlloc).

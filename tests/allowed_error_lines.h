@@ -4,7 +4,8 @@
 // - the two lines of the power attributes' refused registration, which
 //   every board whose power manager runs prints: the platform has no
 //   hardware-monitor devices, so the registration fails with -19 and the
-//   device core reports it and goes on.
+//   device core reports it and goes on;
+// and the one-time warnings known_warnings() names, each with its reason.
 #pragma once
 
 #include <string>
@@ -33,6 +34,35 @@ inline bool is_pm_registration_line(const std::string& l) {
 // refused registration.
 inline bool is_allowed_error_line(const std::string& l) {
   return l.find("disabled ip block") != std::string::npos || is_pm_registration_line(l);
+}
+
+// The one-time warnings a board gives on a path users take although nothing
+// is wrong, each with the reason it is given (a scenario row shows a warning
+// with its reason; one without a reason fails the row):
+// - the DCN front-end programming warns once when a plane it programs asks
+//   for triple-buffered flips.  On the engines that triple-buffer fast flips
+//   (DCN 3.01 and 3.1) each flip that waits for vsync makes its plane ask,
+//   and the plane asks until its own next update that is not fast; an update
+//   that is not fast of another output, or of an output that a hot-plug
+//   switches off, programs the front ends of every pipe, that plane's too.
+struct KnownWarning {
+  const char* line;    // the board's line, as the warning prints it
+  const char* reason;
+};
+
+inline const std::vector<KnownWarning>& known_warnings() {
+  static const std::vector<KnownWarning> w = {
+      {"WARNING: at drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hwseq_fe.cpp:604",
+       "a plane still asks for the triple buffering of its last fast flip"},
+  };
+  return w;
+}
+
+// The reason of a known warning's line; nullptr for any other line.
+inline const char* known_warning_reason(const std::string& l) {
+  for (const KnownWarning& w : known_warnings())
+    if (l == w.line) return w.reason;
+  return nullptr;
 }
 
 }  // namespace orv_test

@@ -14,6 +14,8 @@ using namespace orv;
 namespace {
 // DPCD fields the shared header leaves to the sources that use them.
 constexpr uint32_t kSinkStatus = 0x205, kSetPower = 0x600;
+// The event status indicators' sink count and lane status (DPCD 1.2).
+constexpr uint32_t kSinkCountEsi = 0x2002, kLaneStatusEsi = 0x200C;
 constexpr uint8_t kReceivePort0InSync = 0x01, kEnhancedFrameCap = 0x80, kDownspread05 = 0x01,
                   kPowerD0 = 0x01;
 bool valid_rate(uint8_t code) { return code == 0x06 || code == 0x0A || code == 0x14 || code == 0x1E; }
@@ -202,13 +204,25 @@ int DpSink::count_requests(uint8_t request) const {
   return n;
 }
 
+// A receiver of DPCD 1.2 or later reports its sink count, lane, alignment
+// and sink status in the event status indicators too (0x2002, 0x200C to
+// 0x200F): the same bytes as at 0x200 and 0x202 to 0x205.
+uint8_t DpSink::read_byte(uint32_t address) const {
+  if (dpcd[DP_DPCD_REV] >= 0x12) {
+    if (address == kSinkCountEsi) return dpcd[DP_SINK_COUNT];
+    if (address >= kLaneStatusEsi && address < kLaneStatusEsi + 4)
+      return dpcd[DP_LANE0_1_STATUS + (address - kLaneStatusEsi)];
+  }
+  return dpcd[address];
+}
+
 long DpSink::native(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit) {
   const size_t n = size < limit ? size : limit;
   if (address + n > kDpcdSize) return -1;  // answered as NACK by the caller
   const bool dsc_was_enabled = dsc_enabled();
   for (size_t i = 0; i < n; ++i) {
     if (request == kNativeRead) {
-      uint8_t v = dpcd[address + i];
+      uint8_t v = read_byte(address + static_cast<uint32_t>(i));
       if (on_read) on_read(address + static_cast<uint32_t>(i), &v);
       buffer[i] = v;
     } else {

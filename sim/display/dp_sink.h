@@ -155,6 +155,7 @@ class DpSink {
   int count_requests(uint8_t request) const;
 
  private:
+  uint8_t read_byte(uint32_t address) const;   // a native read's byte
   long native(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit);
   void train(bool settings_changed);
   long i2c(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit, uint8_t* reply);

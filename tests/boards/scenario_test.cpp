@@ -16,21 +16,25 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "include/drm/drm_connector.h"
 #include "include/drm/drm_device.h"
+#include "include/kernel/mutex.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/workqueue.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/display/dp_mst_branch.h"
+#include "sim/display/dp_sink.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
 #include "sim/gpu/display/dce12_model.h"
@@ -38,6 +42,7 @@
 #include "sim/gpu/display/dcn20_scanout.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 
 namespace sim::fixtures {
 void PrintTo(const Scenario& s, std::ostream* os) { *os << s.name; }
@@ -83,6 +88,8 @@ TEST_P(ScenarioRows, shows_what_its_row_says) {
                                     << fx::scenario_command(s) << ")\n"
                                     << o.boot.board;
   EXPECT_EQ(o.timeouts, std::vector<std::string>{}) << s.name;
+  for (const std::string& w : o.warnings)
+    EXPECT_NE(orv_test::known_warning_reason(w), nullptr) << s.name << ": " << w << " is given for no known reason";
   for (const fx::ScreenView& v : o.screens) {
     if (!v.lit) continue;
     EXPECT_TRUE(v.offered) << s.name << ": " << v.connector << " " << v.verdict();
@@ -851,9 +858,9 @@ INSTANTIATE_TEST_SUITE_P(Boards, HubPortCycles, ::testing::Values("ZIZA10_7310_d
 // than the work queues' spare workers live, so that each storm starts
 // workers anew on the slots its program used.  From the first storm on the
 // machine's held pages and blocks, the live jobs and the connectors stay
-// where they were but for the pages the object classes keep; every allocator
-// class from the second on (the NV board's display takes one 1024-byte
-// object more in its second storm and keeps it, once).
+// where they were but for the pages the object classes keep, and so does
+// every allocator class but for the task records and FPU save areas the
+// runtime keeps for its OS slots.
 class HotPlugStorms : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
@@ -903,12 +910,19 @@ TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
     // their class's count.
     // (Their number stays within a few of where it was: a worker that
     // starts on such a slot frees the record it finds there.)
+    // So are the FPU save areas, one for each slot whose thread entered an
+    // FPU section, kept for the slot's later threads: the warm-up above
+    // gives most slots theirs, and a storm's worker on a slot that had none
+    // takes one once (on Ziza 10 in the second storm: the hot-plug work
+    // that switches the pulled monitor's stream off validates the
+    // bandwidth in an FPU section).
     auto held_less_records = [&](uint32_t* records) {
       Held h = held(m);
       m.run_kernel([&] {
-        const int c = 28 - __builtin_clz(static_cast<uint32_t>(sizeof(orv::task_record) - 1));
+        const auto class_of = [](size_t bytes) { return 28 - __builtin_clz(static_cast<uint32_t>(bytes - 1)); };
         *records = orv::task_records_live();
-        h.class_free[c] += *records;
+        h.class_free[class_of(sizeof(orv::task_record))] += *records;
+        h.class_free[class_of(orv::kFpuSaveAreaBytes)] += orv::fpu_save_areas();
       });
       return h;
     };
@@ -943,8 +957,6 @@ TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
   }
   EXPECT_EQ(last.memory.pages, after_one.memory.pages + class_grown) << GetParam();
   EXPECT_EQ(last.memory.blocks, after_one.memory.blocks + class_grown) << GetParam();
-  // (The NV board's one 1024-byte object of its second storm, said above.)
-  if (std::string(GetParam()) == "ZIZA10_7310_dc_HDMI" && live_last[6] == live_one[6] + 1) --live_last[6];
   EXPECT_EQ(live_last, live_one) << GetParam();
   EXPECT_EQ(last.jobs, after_one.jobs) << GetParam();
   EXPECT_LE(records1, records0 + 2) << GetParam();
@@ -955,6 +967,145 @@ TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
 INSTANTIATE_TEST_SUITE_P(Families, HotPlugStorms,
                          ::testing::Values("VEZIZU_6780_dc_HDMI", "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",
                                            "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI"));
+
+// A storm of every built-in monitor on a board's HDMI-A-1 and DP-1: thirty
+// plugs, pulls and swaps 3 to 300 ms apart, every fourth of them while a
+// program's desktop mode request (code 2) runs, then one more request.  No
+// line warns or waits out a bound, the last request answers 0 and lights a
+// monitor pixel for pixel at a mode its EDID offers; every other monitor is
+// dark.  Each list is one whose detections, without dc_lock around them,
+// met a running request's commit on the Display Core of its board (DCE 10
+// and DCN 1.0): the commit enabled DP-1 while the detection's verification
+// had the link's verified capability cleared (lane count unknown), or took
+// the link's PHY from under the verification's training.
+struct MonitorStorm {
+  const char* board;
+  const char* events;   // the command line's --at forms, space-separated
+};
+
+void PrintTo(const MonitorStorm& s, std::ostream* os) { *os << s.board; }
+
+class MonitorStorms : public ::testing::TestWithParam<MonitorStorm> {};
+
+TEST_P(MonitorStorms, end_with_every_monitor_exact_and_no_warning) {
+  const MonitorStorm& p = GetParam();
+  fx::Scenario s;
+  ASSERT_TRUE(fx::find_boot(p.board, &s.boot)) << p.board;
+  std::string why;
+  s.plugs.emplace_back();
+  ASSERT_TRUE(fx::parse_plug("HDMI-A-1=fhd", &s.plugs.back(), &why)) << why;
+  std::istringstream words(p.events);
+  for (std::string w; words >> w;) {
+    s.events.emplace_back();
+    ASSERT_TRUE(fx::parse_event(w, &s.events.back(), &why)) << w << ": " << why;
+  }
+  ASSERT_TRUE(fx::check_scenario(s, &why)) << why;
+  // The story as told: thirty monitor events 3 to 300 ms apart, each
+  // built-in monitor among them, a request before every fourth.
+  std::vector<size_t> monitor_events, inside;
+  std::set<sim::MonitorModel> seen;
+  for (size_t i = 0; i < s.events.size(); ++i) {
+    const fx::ScenarioEvent& e = s.events[i];
+    if (e.kind == fx::ScenarioEvent::Kind::Mode) continue;
+    if (!monitor_events.empty()) {
+      const uint64_t gap = e.at_ms - s.events[monitor_events.back()].at_ms;
+      EXPECT_TRUE(gap >= 3 && gap <= 300) << fx::event_text(e) << ": " << gap << " ms after the one before";
+    }
+    monitor_events.push_back(i);
+    if (monitor_events.size() % 4 == 0) inside.push_back(i);
+    if (e.kind != fx::ScenarioEvent::Kind::Unplug) seen.insert(e.monitor);
+  }
+  ASSERT_EQ(monitor_events.size(), 30u);
+  for (sim::MonitorModel m : sim::monitor_models()) EXPECT_TRUE(seen.count(m)) << sim::monitor_model_name(m);
+  ASSERT_EQ(s.events.back().kind, fx::ScenarioEvent::Kind::Mode);
+
+  const fx::ScenarioOutcome o = fx::run_scenario(s);
+  ASSERT_FALSE(o.boot.hung) << o.boot.board;
+  const std::string replay = fx::scenario_command(s);
+  // Every fourth monitor event happened while the request before it ran.
+  ASSERT_EQ(o.event_us.size(), s.events.size());
+  size_t request = 0;
+  for (size_t i = 0; i < s.events.size(); ++i) {
+    if (s.events[i].kind != fx::ScenarioEvent::Kind::Mode) continue;
+    const size_t next = i + 1;
+    if (std::find(inside.begin(), inside.end(), next) != inside.end())
+      EXPECT_LT(o.event_us[next], o.answer_us[request])
+          << fx::event_text(s.events[next]) << " after its request answered";
+    ++request;
+  }
+  EXPECT_EQ(o.warnings, std::vector<std::string>{}) << replay << "\n" << o.boot.board;
+  EXPECT_EQ(o.timeouts, std::vector<std::string>{}) << replay;
+  EXPECT_EQ(o.answers.back(), 0) << replay;
+  int lit = 0;
+  for (const fx::ScreenView& v : o.screens) {
+    if (!v.lit) continue;
+    ++lit;
+    EXPECT_TRUE(v.exact && v.offered) << v.connector << ": " << v.verdict() << "\n" << replay;
+  }
+  EXPECT_EQ(lit, 1) << replay;
+}
+
+const MonitorStorm kMonitorStorms[] = {
+    {"VIVUR_6920_dc_HDMI",
+     "100:swap:HDMI-A-1=noedid 210:plug:DP-1=dvi-dp++1 290:unplug:DP-1 300:mode:1024x768 300:plug:DP-1=dpdsc "
+     "310:swap:DP-1=dp144 413:unplug:DP-1 613:plug:DP-1=hdmi-dp++2 632:mode:800x600 633:swap:DP-1=uhd "
+     "783:swap:DP-1=sxga 1083:swap:DP-1=badext 1193:unplug:DP-1 1313:mode:800x600 1313:plug:DP-1=tv "
+     "1343:swap:DP-1=fhd 1443:swap:HDMI-A-1=fhd 1546:unplug:DP-1 1549:mode:1024x768 1550:swap:HDMI-A-1=sxga "
+     "1650:plug:DP-1=tv 1680:unplug:DP-1 1980:plug:DP-1=uhd 1989:mode:1920x1080 1990:swap:HDMI-A-1=fhd "
+     "2090:unplug:HDMI-A-1 2110:plug:HDMI-A-1=fhd 2114:unplug:DP-1 2144:mode:1920x1080 2144:unplug:HDMI-A-1 "
+     "2164:plug:HDMI-A-1=badext 2169:plug:DP-1=dp144 2249:swap:HDMI-A-1=fhd 2377:mode:1024x768 2379:unplug:HDMI-A-1 "
+     "2382:plug:HDMI-A-1=fhd 2385:swap:DP-1=dp144 4685:mode:1024x768"},
+    {"DADED_15DD_dc_HDMI",
+     "100:plug:DP-1=dvi-dp++1 110:swap:HDMI-A-1=uhd 240:unplug:DP-1 320:mode:1024x768 320:swap:HDMI-A-1=tv "
+     "423:plug:DP-1=hdmi-dp++2 543:swap:DP-1=dpdsc 646:unplug:DP-1 765:mode:1920x1080 766:plug:DP-1=dp144 "
+     "886:unplug:HDMI-A-1 1006:plug:HDMI-A-1=fhd 1010:swap:DP-1=badext 1210:mode:800x600 1213:unplug:DP-1 "
+     "1217:plug:DP-1=sxga 1232:unplug:DP-1 1236:plug:DP-1=noedid 1240:mode:800x600 1240:swap:HDMI-A-1=sxga "
+     "1343:swap:HDMI-A-1=sxga 1473:unplug:DP-1 1593:plug:DP-1=fhd 1604:mode:800x600 1608:unplug:DP-1 "
+     "1908:unplug:HDMI-A-1 1988:plug:HDMI-A-1=tv 2188:plug:DP-1=hdmi-dp++2 2192:mode:1920x1080 2193:swap:DP-1=badext "
+     "2396:swap:DP-1=tv 2526:swap:DP-1=fhd 2649:swap:DP-1=uhd 2759:mode:1024x768 2759:swap:DP-1=badext "
+     "2889:swap:HDMI-A-1=fhd 3019:swap:DP-1=dp144 5122:mode:1024x768"},
+};
+
+INSTANTIATE_TEST_SUITE_P(DisplayCore, MonitorStorms, ::testing::ValuesIn(kMonitorStorms),
+                         [](const ::testing::TestParamInfo<MonitorStorm>& i) { return std::string(i.param.board); });
+
+// Link detection of a plugged receiver (its capabilities read, the link
+// trained to verify them) runs under the display manager's dc_lock, on the
+// hot-plug path, so no commit enables or trains the link meanwhile.
+class DetectionLock : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DetectionLock, reads_a_plugged_receivers_capabilities_holding_dc_lock) {
+  LiveRow row(GetParam());
+  ASSERT_TRUE(row.found) << GetParam();
+  ASSERT_GE(row.c.ddc_line, 0);
+  int reads = 0, held = 0;
+  row.o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
+    orv::mutex* dc_lock = nullptr;
+    m.run_kernel([&] {
+      if (orv::drm_device* dev = fx::bound_drm_device()) dc_lock = &orv::drm_to_adev(dev)->dm.dc_lock;
+    });
+    ASSERT_NE(dc_lock, nullptr);
+    sim::unplug_monitor(gpu, row.c.name);
+    m.run_for_ms(300);
+    sim::plug_monitor(gpu, row.c.name, sim::MonitorModel::Dp144);
+    sim::DpSink* rx = gpu.dp_receiver(size_t(row.c.ddc_line));
+    ASSERT_NE(rx, nullptr);
+    rx->on_read = [&](uint32_t address, uint8_t*) {
+      if (address == 0) reads += 1, held += dc_lock->owner && dc_lock->owner == orv::current_task();
+      return false;
+    };
+    m.run_for_ms(500);
+    rx->on_read = nullptr;
+  };
+  const fx::BootOutcome out = fx::boot_board(row.b, row.o);
+  ASSERT_FALSE(out.hung);
+  EXPECT_GT(reads, 0) << out.board;
+  EXPECT_EQ(held, reads) << "capability reads made without dc_lock";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, DetectionLock,
+                         ::testing::Values("VEZIZU_6780_dc_DP", "VIVUR_6920_dc_DP", "ZEDA10_6860_dc_DP",
+                                           "DADED_15DD_dc_DP", "ZIZA10_7310_dc_DP", "VEZUDO_DURO_164D_dc_DP"));
 
 // A desktop mode request with one of its allocations failed, for every
 // allocation the request makes once the allocator's caches are warm (the

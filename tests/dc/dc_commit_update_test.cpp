@@ -931,17 +931,16 @@ TEST_F(DcUpdate, FastFlipsUseTripleBufferingAndGslFromTheFlipMode) {
   }
 }
 
-// A medium or full update of one stream clears the triple-buffer request
-// that another stream's plane kept from its last fast flip (the front ends
-// of every pipe are programmed with it, and warned about when set); a fast
-// update of this stream leaves it.
-TEST_F(DcUpdate, AFrontEndUpdateClearsTheTripleBufferRequestOfEveryShownPlane) {
+// An update of one stream, fast, medium or full, changes the triple-buffer
+// request of its own updated plane only: another stream's plane keeps the
+// request of its last fast flip until its own next update (the front ends
+// are then programmed with it, as that flip left them).
+TEST_F(DcUpdate, AnUpdateLeavesTheTripleBufferRequestOfAnotherStreamsPlane) {
   struct Case {
     const char* name;
     int kind;   // 0 fast, 1 medium, 2 full
-    bool other_keeps;
   };
-  const Case cases[] = {{"fast", 0, true}, {"medium", 1, false}, {"full", 2, false}};
+  const Case cases[] = {{"fast", 0}, {"medium", 1}, {"full", 2}};
   for (const Case& c : cases) {
     machine.run_program([&] {
       stream = make_stream();
@@ -963,7 +962,7 @@ TEST_F(DcUpdate, AFrontEndUpdateClearsTheTripleBufferRequestOfEveryShownPlane) {
       else
         u.scaling_info = &s;
       ASSERT_TRUE(dc_update_planes_and_stream(&dc, &u, 1, stream, nullptr)) << c.name;
-      EXPECT_EQ(planes[1]->triplebuffer_flips, c.other_keeps) << c.name;
+      EXPECT_TRUE(planes[1]->triplebuffer_flips) << c.name;
       EXPECT_EQ(planes[0]->triplebuffer_flips, c.kind == 0) << c.name;
       dc.hwss.program_triplebuffer = nullptr;
       dc.debug.enable_tri_buf = false;

@@ -144,6 +144,29 @@ TEST_F(DpTraining, trains_1_2_and_4_lanes_following_the_sinks_requests) {
   EXPECT_FALSE(drm_dp_clock_recovery_done(st, 1));
 }
 
+// A receiver of DPCD 1.2 or later reports its sink count and its lane,
+// alignment and sink status in the event status indicators as well (0x2002,
+// 0x200C to 0x200F), where a source of DPCD 1.4 reads them after training
+// and on a short pulse; an older receiver has no such field.
+TEST_F(DpTraining, reports_the_link_status_in_the_event_status_indicators_from_dpcd_1_2) {
+  sink.dpcd[DP_SINK_COUNT] = 0x41;
+  const Trained t = run(0x14, 4, DP_TRAINING_PATTERN_4);
+  ASSERT_TRUE(t.eq);
+  for (const u8 rev : {u8(0x12), u8(0x14), u8(0x11)}) {
+    SCOPED_TRACE(int(rev));
+    sink.dpcd[DP_DPCD_REV] = rev;
+    u8 esi[14] = {}, status[4] = {};
+    machine.run_program([&] {
+      ASSERT_EQ(drm_dp_dpcd_read(&aux, 0x2002, esi, sizeof esi), 14);
+      ASSERT_EQ(drm_dp_dpcd_read(&aux, DP_LANE0_1_STATUS, status, sizeof status), 4);
+    });
+    const Bytes mirrored(esi + 10, esi + 14);
+    EXPECT_EQ(esi[0], rev >= 0x12 ? 0x41 : 0);
+    EXPECT_EQ(mirrored, rev >= 0x12 ? Bytes(status, status + 4) : Bytes(4, 0));
+  }
+  EXPECT_EQ(sink.dpcd[0x200C], 0) << "the mirror is read, not stored";
+}
+
 TEST_F(DpTraining, fails_on_a_sink_that_never_locks_or_settings_it_cannot_take) {
   using LockFault = sim::DpSink::LockFault;
   struct Case {

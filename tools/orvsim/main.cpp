@@ -624,6 +624,7 @@ int run_scenario(const options& o) {
     }
     std::printf("--- orvsim: commits answered at (virtual ms):%s\n", commits.empty() ? " none" : commits.c_str());
     for (const std::string& l : out.timeouts) std::printf("--- orvsim: time-out: %s\n", l.c_str());
+    for (const std::string& l : out.warnings) std::printf("--- orvsim: %s\n", fx::warning_with_reason(l).c_str());
     std::string hpd;
     for (uint32_t n : out.hpd_interrupts) hpd += " " + std::to_string(n);
     std::printf("--- orvsim: hot-plug interrupts per pin of the board's connectors:%s\n", hpd.c_str());

@@ -114,7 +114,10 @@ dc_edid_status dm_helpers_read_local_edid(dc_context* ctx, dc_link* link, dc_sin
     sink->dc_edid.length = length;
     kfree(e);
 
-    zeduve_dm_update_connector_after_detect(aconnector);
+    // The connector takes the new sink and its EDID from the caller, once
+    // detection is over: detection runs under dc_lock, and the connector's
+    // update takes the mode-configuration mutex, which a commit holds (with
+    // every mode-setting lock) while it waits for dc_lock.
     status = dm_helpers_parse_edid_caps(ctx, &sink->dc_edid, &sink->edid_caps);
     if (status != EDID_BAD_CHECKSUM) break;
   }

@@ -164,6 +164,18 @@ void register_hpd_handlers(zeduve_device* adev) {
 
 // --- Hot plug ---
 
+// Detection reads the receiver's capabilities and trains the link to verify
+// them: no commit may enable a stream on the link, or train it, meanwhile
+// (one that did found the link's verified capability cleared for the next
+// verification attempt, or its PHY under the verification's training).
+bool dm_detect_link_locked(zeduve_dm_connector* aconnector, dc_detect_reason reason) {
+  zeduve_display_manager* dm = &adev_of(aconnector)->dm;
+  mutex_lock(&dm->dc_lock);
+  const bool detected = dc_link_detect(aconnector->dc_link, reason);
+  mutex_unlock(&dm->dc_lock);
+  return detected;
+}
+
 void handle_hpd_irq(void* param) { handle_hpd_irq_helper(static_cast<zeduve_dm_connector*>(param)); }
 
 void handle_hpd_irq_helper(zeduve_dm_connector* aconnector) {
@@ -179,7 +191,7 @@ void handle_hpd_irq_helper(zeduve_dm_connector* aconnector) {
     emulated_link_detect(link);
     zeduve_dm_update_connector_after_detect(aconnector);
   } else {
-    if (!dc_link_detect(link, DETECT_REASON_HPD)) {
+    if (!dm_detect_link_locked(aconnector, DETECT_REASON_HPD)) {
       mutex_unlock(&aconnector->hpd_lock);
       return;
     }
@@ -267,7 +279,7 @@ void handle_hpd_rx_irq(void* param) {
     detect_connection(link, &new_connection_type);
     if (forced_without_display(aconnector, new_connection_type)) {
       emulated_link_detect(link);
-    } else if (!dc_link_detect(link, DETECT_REASON_HPDRX)) {
+    } else if (!dm_detect_link_locked(aconnector, DETECT_REASON_HPDRX)) {
       mutex_unlock(&aconnector->hpd_lock);
       return;
     }

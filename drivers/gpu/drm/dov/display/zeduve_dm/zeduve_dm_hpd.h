@@ -7,6 +7,7 @@
 #pragma once
 
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/link_detect.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_dp_irq.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_caps.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_mst.h"
@@ -84,6 +85,9 @@ void dm_handle_hpd_work(work_struct* work);
 
 // Detection of a forced connector with nothing attached.
 void emulated_link_detect(dc_link* link);
+// Link detection (dc_link_detect) of the connector's link, under dc_lock.
+// The caller holds hpd_lock, and neither dc_lock nor a mode-setting lock.
+bool dm_detect_link_locked(zeduve_dm_connector* aconnector, dc_detect_reason reason);
 // Connector state after detection.  The caller holds hpd_lock.
 void zeduve_dm_update_connector_after_detect(zeduve_dm_connector* aconnector);
 void update_connector_ext_caps(zeduve_dm_connector* aconnector);

@@ -101,7 +101,7 @@ void detect_after_sleep(zeduve_dm_connector* aconnector) {
   if (aconnector->base.force != DRM_FORCE_UNSPECIFIED && new_connection_type == dc_connection_none)
     emulated_link_detect(link);
   else
-    (void)dc_link_detect(link, DETECT_REASON_HPD);
+    (void)dm_detect_link_locked(aconnector, DETECT_REASON_HPD);
   if (aconnector->fake_enable && link->local_sink) aconnector->fake_enable = false;
   if (aconnector->dc_sink) dc_sink_release(aconnector->dc_sink);
   aconnector->dc_sink = nullptr;

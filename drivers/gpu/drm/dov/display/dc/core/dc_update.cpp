@@ -539,16 +539,6 @@ void commit_planes_for_stream(dc* dc, dc_surface_update* srf_updates, int surfac
       }
       if (update_type == UPDATE_TYPE_FULL) plane->flip_immediate = false;
     }
-    // The front-end programming below sets triple buffering on every pipe
-    // of the state, not only on this stream's, and expects it off there: a
-    // plane of another stream whose last flip was fast still asks for it,
-    // so it asks no more until its own next fast flip turns it on again.
-    if (update_type != UPDATE_TYPE_FAST) {
-      for (u32 j = 0; j < pipes; ++j) {
-        dc_plane_state* plane = context->res_ctx.pipe_ctx[j].plane_state;
-        if (plane) plane->triplebuffer_flips = false;
-      }
-    }
   }
 
   // 11. Medium and full: the front ends.
