@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_vce.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "include/kernel/timer.h"
+#include "tests/support/start_writes.h"
 
 using namespace orv;
 using vcet::Gen;
@@ -455,26 +456,10 @@ TEST(VceV40Psp, the_buffer_keeps_stack_and_data_only_and_a_saved_copy_carries_it
 
 // --- what the engine judges ------------------------------------------------------------
 
-using Writes = std::vector<sim::StartJudge::Write>;
-
-size_t find(const Writes& w, u32 reg, u32 mask, u32 want, size_t from = 0) {
-  for (size_t i = from; i < w.size(); ++i)
-    if (w[i].reg == reg && (w[i].value & mask) == want) return i;
-  return w.size();
-}
-size_t find_last(const Writes& w, u32 reg, u32 mask, u32 want) {
-  for (size_t i = w.size(); i-- > 0;)
-    if (w[i].reg == reg && (w[i].value & mask) == want) return i;
-  return w.size();
-}
-void move_after(Writes& w, size_t from, size_t to) {
-  ASSERT_LT(from, w.size());
-  ASSERT_LT(to, w.size());
-  const sim::StartJudge::Write x = w[from];
-  w.erase(w.begin() + long(from));
-  if (to > from) --to;
-  w.insert(w.begin() + long(to) + 1, x);
-}
+using start_writes::find;
+using start_writes::find_last;
+using start_writes::move_after;
+using start_writes::Writes;
 
 // A start the driver ran and the engine accepted, replayed with one write
 // moved, dropped or changed: the ECPU stays down and the engine says why;
