@@ -912,7 +912,11 @@ const DpSink* Gpu::pin_dp_receiver(int pin) const {
 
 std::string Gpu::dp_sink_verdict(int pin, const DpStream& s) const {
   const DpSink* rx = pin_dp_receiver(pin);
-  return rx ? dp_stream_verdict(*rx, s) : "";
+  if (!rx) return "";
+  // A DP++ adaptor (or nothing) on the connector: a passive adaptor passes
+  // TMDS only, and no DisplayPort receiver locks to the stream.
+  if (!rx->attached) return "DisplayPort signalling with no DisplayPort receiver";
+  return dp_stream_verdict(*rx, s);
 }
 
 // The stream of the DCN scanout that reaches the pin, as its DP receiver
