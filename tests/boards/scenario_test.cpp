@@ -22,10 +22,12 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_suspend.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "include/drm/drm_connector.h"
+#include "include/drm/drm_dp_helper.h"
 #include "include/drm/drm_device.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/pci.h"
@@ -1070,37 +1072,62 @@ INSTANTIATE_TEST_SUITE_P(DisplayCore, MonitorStorms, ::testing::ValuesIn(kMonito
                          [](const ::testing::TestParamInfo<MonitorStorm>& i) { return std::string(i.param.board); });
 
 // Link detection of a plugged receiver (its capabilities read, the link
-// trained to verify them) runs under the display manager's dc_lock, on the
-// hot-plug path, so no commit enables or trains the link meanwhile.
+// trained to verify them) runs under the display manager's dc_lock, so no
+// commit enables or trains the link meanwhile: on the hot-plug path, on a
+// short pulse whose branch reports another sink count (detection again),
+// and on resume from sleep (every connector detected again).
 class DetectionLock : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DetectionLock, reads_a_plugged_receivers_capabilities_holding_dc_lock) {
   LiveRow row(GetParam());
   ASSERT_TRUE(row.found) << GetParam();
   ASSERT_GE(row.c.ddc_line, 0);
-  int reads = 0, held = 0;
+  struct Phase {
+    const char* what;
+    int reads = 0, held = 0;
+  };
+  Phase phases[] = {{"hot-plug"}, {"short pulse"}, {"resume"}};
+  Phase* now = nullptr;
   row.o.after_boot = [&](sim::Machine& m, sim::Gpu& gpu, fx::BootOutcome&) {
-    orv::mutex* dc_lock = nullptr;
+    orv::zeduve_device* adev = nullptr;
     m.run_kernel([&] {
-      if (orv::drm_device* dev = fx::bound_drm_device()) dc_lock = &orv::drm_to_adev(dev)->dm.dc_lock;
+      if (orv::drm_device* dev = fx::bound_drm_device()) adev = orv::drm_to_adev(dev);
     });
-    ASSERT_NE(dc_lock, nullptr);
+    ASSERT_NE(adev, nullptr);
+    const orv::mutex* dc_lock = &adev->dm.dc_lock;
     sim::unplug_monitor(gpu, row.c.name);
     m.run_for_ms(300);
+    // A receiver that is a branch with one sink behind it.
     sim::plug_monitor(gpu, row.c.name, sim::MonitorModel::Dp144);
     sim::DpSink* rx = gpu.dp_receiver(size_t(row.c.ddc_line));
     ASSERT_NE(rx, nullptr);
+    rx->dpcd[orv::DP_DOWNSTREAMPORT_PRESENT] |= orv::DP_DWN_STRM_PORT_PRESENT;
+    rx->dpcd[orv::DP_SINK_COUNT] = 1;
     rx->on_read = [&](uint32_t address, uint8_t*) {
-      if (address == 0) reads += 1, held += dc_lock->owner && dc_lock->owner == orv::current_task();
+      if (address == orv::DP_DPCD_REV && now) now->reads += 1, now->held += dc_lock->owner == orv::current_task();
       return false;
     };
+    now = &phases[0];
     m.run_for_ms(500);
+    now = &phases[1];
+    rx->dpcd[orv::DP_SINK_COUNT] = 2;
+    gpu.hpd_short_pulse(row.c.hpd_pin);
+    m.run_for_ms(500);
+    now = &phases[2];
+    m.run_kernel([&] {
+      EXPECT_EQ(orv::dm_suspend(adev), 0);
+      EXPECT_EQ(orv::dm_resume(adev), 0);
+    });
+    m.run_for_ms(500);
+    now = nullptr;
     rx->on_read = nullptr;
   };
   const fx::BootOutcome out = fx::boot_board(row.b, row.o);
   ASSERT_FALSE(out.hung);
-  EXPECT_GT(reads, 0) << out.board;
-  EXPECT_EQ(held, reads) << "capability reads made without dc_lock";
+  for (const Phase& p : phases) {
+    EXPECT_GT(p.reads, 0) << p.what << "\n" << out.board;
+    EXPECT_EQ(p.held, p.reads) << p.what << ": capability reads made without dc_lock";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, DetectionLock,
