@@ -895,8 +895,9 @@ TEST_P(HotPlugStorms, twenty_storms_leave_no_memory_job_or_connector_behind) {
       m.run_for_ms(3 * orv::kWorkerIdleTicks * 10 + 1000);
     };
     // The runtime keeps a save area for each OS slot that entered an FPU
-    // section: programs side by side take one for every slot a storm's
-    // threads can get, before anything is counted.
+    // section: programs side by side take one for the slots a storm's
+    // threads get, before anything is counted (one a storm's worker takes
+    // later is left out of the counts below).
     std::vector<uint32_t> warm;
     int answered = 0;
     for (int i = 0; i < 12; ++i)
