@@ -248,6 +248,7 @@ class Kernel {
   void vmem_init();
   void vmem_fini();
   uint32_t* pte_slot(uint32_t va, bool create, uint32_t pd = 0);
+  void free_empty_kernel_tables(uint32_t start, uint32_t end);  // of the kernel range [start, end)
   uint32_t pd_for(uint32_t va) const;
   void map_page(uint32_t va, uint32_t phys, uint32_t flags);  // host mapping and PTE
   void map_range(uint32_t va, uint32_t phys, uint32_t pages, uint32_t flags, uint32_t pd = 0);

@@ -662,7 +662,29 @@ bool Kernel::kspace_release(uint32_t start) {
     if (held_count >= kHeldUnmapsMax) flush_held_unmaps();
   }
   region_free(kspace_free, start - kPage, region);
+  free_empty_kernel_tables(start, end);
   return true;
+}
+
+// Ranges are handed out next-fit, so the addresses move on through the
+// whole kernel range before they wrap round: a page table kept once nothing
+// in it is mapped would be a page gone until then (one a program or more,
+// as each program's stacks, files and buffers take fresh ranges).  The
+// tables of [start, end) whose every entry is clear go back to the free
+// pages; a later mapping there makes a new one.
+void Kernel::free_empty_kernel_tables(uint32_t start, uint32_t end) {
+  uint32_t* dir = reinterpret_cast<uint32_t*>(ram_host + kernel_pd);
+  for (uint32_t i = (start - kPage) >> 22; i <= (end - 1) >> 22; ++i) {
+    uint32_t& pde = dir[i];
+    if (!(pde & orv::os::kPagePresent) || (i << 22) < kKernelDynBase) continue;
+    const uint32_t* table = reinterpret_cast<const uint32_t*>(ram_host + (pde & ~0xFFFu));
+    bool empty = true;
+    for (uint32_t j = 0; j < 1024 && empty; ++j) empty = table[j] == 0;
+    if (!empty) continue;
+    frame_free(pde & ~0xFFFu);
+    --table_frames;
+    pde = 0;
+  }
 }
 
 bool Kernel::mapped_valid(uint32_t va) const {

@@ -298,31 +298,51 @@ INSTANTIATE_TEST_SUITE_P(boards, SlotWrap, ::testing::ValuesIn(slot_cases()),
 namespace programs {
 namespace release {
 
-// Fifty programs that each end without their release request while their
-// GFX job still runs, each reaped by the next program's request: from the
-// twentieth on the driver holds no more pages, blocks, allocator objects or
+// Programs, each with a 1 MB VRAM buffer mapped for its CPU and into its
+// GPU address space, that each end while their GFX job still runs, without
+// their release request (then reaped by the next program's request) or
+// after it: over fifty of them, after thirty that fill the driver's caches
+// (the SI board's last fill, 32 pages, comes with its thirtieth released
+// program), the driver holds no more pages, blocks, allocator objects or
 // jobs, but for the records of physical pages it meets for the first time
-// (one page of records for every 4096 / sizeof(page) frames, kept); the
-// only other pages the OS loses are its own kernel page tables (kernel
-// ranges are handed out next-fit, so new addresses keep being mapped until
-// they wrap round, and the OS keeps the tables it made).
-TEST(EndsWithoutRelease, fifty_programs_leave_only_page_records_and_kernel_page_tables_behind) {
+// (one page of records for every 4096 / sizeof(page) frames, kept) and the
+// allocator's class pages of a busier moment than before (kept too); and
+// the OS keeps at most one page table more, that of the ranges live at its
+// next-fit cursor (kernel ranges move on through the whole kernel range
+// before they wrap round: a table kept once empty was a page gone a
+// program).
+struct EndCase {
+  Board board;
+  bool releases;   // the program makes its release request before it ends
+};
+class EndsWhileItsJobRuns : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(EndsWhileItsJobRuns, fifty_more_programs_leave_pages_blocks_and_objects_flat) {
+  const EndCase& c = GetParam();
   ProgramBoard b;
-  b.boot(0x7310);
+  b.boot(c.board.device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   sim::Machine& m = *b.machine;
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
   const std::vector<uint32_t> ib =
       sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
   auto program = [&] {
     const uint32_t pid = m.spawn_program([&] {
       ProgramGpu g(m);
-      ProgramBuffer buf;
+      ProgramBuffer buf, vram;
       uint32_t ctx = 0;
       ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
       ASSERT_EQ(g.map_va(buf.handle, kIbVa, 4096), 0);
+      ASSERT_EQ(g.create(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &vram), 0);   // and its CPU mapping
+      ASSERT_EQ(g.map_va(vram.handle, kIbVa + 0x100000, kMappedBytes), 0);
+      vram.cpu[0] = 0x5EED;
       ASSERT_EQ(g.ctx_alloc(&ctx), 0);
       std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
-      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), nullptr, {buf.handle}), 0);
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), nullptr,
+                         {buf.handle, vram.handle}),
+                0);
+      if (c.releases) ASSERT_EQ(release_file(m), 0);
     });
     m.wait_thread(pid);
     std::string why;
@@ -333,36 +353,61 @@ TEST(EndsWithoutRelease, fifty_programs_leave_only_page_records_and_kernel_page_
     sim::Machine::HeldMemory memory;
     std::vector<uint32_t> class_pages, class_free;
     int32_t jobs = 0;
-    uint32_t free_pages = 0, page_tables = 0, page_records = 0;
+    uint32_t free_pages = 0, page_tables = 0, page_records = 0, clients = 0;
+    uint64_t vram = 0, gtt = 0;
   };
   auto counts = [&] {
-    Counts c;
-    c.memory = m.held_memory();
-    c.class_pages.resize(orv::KMALLOC_CLASSES);
-    c.class_free.resize(orv::KMALLOC_CLASSES);
+    Counts n;
+    n.memory = m.held_memory();
+    n.class_pages.resize(orv::KMALLOC_CLASSES);
+    n.class_free.resize(orv::KMALLOC_CLASSES);
     m.run_kernel([&] {
-      orv::kmalloc_class_usage(c.class_pages.data(), c.class_free.data());
-      c.jobs = orv::zeduve_job_live();
-      c.page_records = orv::page_record_pages();
+      orv::kmalloc_class_usage(n.class_pages.data(), n.class_free.data());
+      n.jobs = orv::zeduve_job_live();
+      n.page_records = orv::page_record_pages();
+      n.clients = orv::drm_thread_client_count();
     });
-    c.free_pages = m.free_pages();
-    c.page_tables = m.page_table_pages();
-    return c;
+    n.free_pages = m.free_pages();
+    n.page_tables = m.page_table_pages();
+    n.vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
+    n.gtt = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
+    return n;
   };
-  for (int i = 0; i < 20; ++i) program();
+  for (int i = 0; i < 30; ++i) program();
   const Counts first = counts();
-  for (int i = 20; i < 50; ++i) program();
+  for (int i = 0; i < 50; ++i) program();
   const Counts last = counts();
   const uint32_t new_records = last.page_records - first.page_records;
-  EXPECT_EQ(last.memory.blocks, first.memory.blocks);
-  EXPECT_EQ(last.memory.pages - new_records, first.memory.pages);
-  EXPECT_EQ(last.class_pages, first.class_pages);
-  EXPECT_EQ(last.class_free, first.class_free);
+  // The allocator's objects in use, class by class (16 to 4096 bytes); a
+  // class keeps the pages its busiest moment took (a block each).
+  uint32_t new_class_pages = 0;
+  for (int i = 0; i < orv::KMALLOC_CLASSES; ++i) {
+    const uint32_t per_page = 4096u >> (4 + i);
+    EXPECT_EQ(last.class_pages[i] * per_page - last.class_free[i], first.class_pages[i] * per_page - first.class_free[i])
+        << "objects in use of " << (16u << i) << " bytes";
+    new_class_pages += last.class_pages[i] - first.class_pages[i];
+  }
+  EXPECT_EQ(last.memory.blocks - new_class_pages, first.memory.blocks);
+  EXPECT_EQ(last.memory.pages - new_records - new_class_pages, first.memory.pages);
   EXPECT_EQ(last.jobs, first.jobs);
-  EXPECT_EQ(first.free_pages - last.free_pages, last.page_tables - first.page_tables + new_records)
+  EXPECT_EQ(last.vram, first.vram);
+  EXPECT_EQ(last.gtt, first.gtt);
+  EXPECT_EQ(last.clients, first.clients) << "a DRM file left behind";
+  EXPECT_LE(last.page_tables, first.page_tables + 1)
+      << "page tables " << first.page_tables << " -> " << last.page_tables;
+  EXPECT_EQ(int64_t(first.free_pages) - last.free_pages,
+            int64_t(last.page_tables) - first.page_tables + new_records + new_class_pages)
       << "free pages " << first.free_pages << " -> " << last.free_pages << ", page tables " << first.page_tables
       << " -> " << last.page_tables << ", page records " << first.page_records << " -> " << last.page_records;
 }
+
+// A DCE board (SI, DCE 6) and a DCN one (Navi 10, DCN 2.0).
+INSTANTIATE_TEST_SUITE_P(boards, EndsWhileItsJobRuns,
+                         ::testing::Values(EndCase{{"dce_si", 0x6798}, false}, EndCase{{"dce_si", 0x6798}, true},
+                                           EndCase{{"dcn_nv", 0x7310}, false}, EndCase{{"dcn_nv", 0x7310}, true}),
+                         [](const ::testing::TestParamInfo<EndCase>& i) {
+                           return std::string(i.param.board.name) + (i.param.releases ? "_released" : "_not_released");
+                         });
 
 }  // namespace release
 }  // namespace programs

@@ -1065,6 +1065,10 @@ struct SlotCase {
   int expect;
   u64 min_ms, max_ms;     // how long the submission waited
   u64 own_latency_ns = 0; // the second ring's time per job (0: the test rings' own)
+  // The second ring's scheduler takes up the job's dependency before the
+  // wait begins (else the wait begins first, while the job's own ring, idle,
+  // still counts as the one that holds it).
+  bool taken_up_first = false;
 };
 class SlotBehindDependency : public SubmitTwoRings, public ::testing::WithParamInterface<SlotCase> {};
 
@@ -1238,9 +1242,7 @@ TEST_P(SlotBehindDependency, the_slot_wait_follows_the_ring_of_the_dependency) {
       w.ended = true;
     }
 
-    // The second ring's scheduler takes up the job's dependency before the
-    // wait begins.
-    if (c.dep == Dep::Cancelled) schedule_timeout_uninterruptible(1);
+    if (c.taken_up_first) schedule_timeout_uninterruptible(1);
     const u64 t0 = ktime_get_ns();
     const int r = cs(ctx, chunks().add(ZEDUVE_CHUNK_ID_IB, &one), &seq, list.out.list_handle);
     const u64 waited_ms = (ktime_get_ns() - t0) / 1'000'000;
@@ -1304,7 +1306,18 @@ INSTANTIATE_TEST_SUITE_P(
         // takes 8 s a job: the hung ring's counter no longer holds the job,
         // and the wait ends when the job does.
         SlotCase{"dependency_cancelled_on_a_hung_ring", Dep::Cancelled, true, false, false, 0, 12'000, 16'000,
-                 8'000'000'000ull}),
+                 8'000'000'000ull, true},
+        // The same, the wait begun before the scheduler took up the
+        // dependency: the job's own ring, idle until the job reaches it
+        // after 5 s, starts no time-out window before, so the job is not
+        // refused 10 s into the wait with 5 s of its 8 done.
+        SlotCase{"dependency_cancelled_before_it_was_taken_up", Dep::Cancelled, true, false, false, 0, 12'000,
+                 16'000, 8'000'000'000ull},
+        // And with the job's own ring hung: refused one time-out after the
+        // job reached it, neither one time-out after the wait began nor one
+        // after the window of the hung first ring it left would have ended.
+        SlotCase{"dependency_cancelled_then_own_ring_hung", Dep::Cancelled, true, false, true, -ETIMEDOUT, 14'900,
+                 15'500}),
     [](const ::testing::TestParamInfo<SlotCase>& i) { return std::string(i.param.name); });
 
 namespace {

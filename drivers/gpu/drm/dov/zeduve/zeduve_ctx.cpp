@@ -385,22 +385,51 @@ int zeduve_ctx_wait_prev_fence(zeduve_ctx* ctx, drm_sched_entity* entity) {
   // ring is waited for, and work of others completing on the job's own ring
   // does not stretch the wait for a dependency on a hung one.  A reset that
   // ends the hung job signals the fence.
+  // The time-out window of a ring starts when that ring holds the job with
+  // work pending, and starts anew when another ring holds it, or when the
+  // ring completes work; while the holding ring has none pending (or is no
+  // ring of ours) no window runs.  So the wait looks at the holding ring
+  // every tenth of a second: a window begun on an idle ring would count
+  // against a job that reaches it later (the job's own ring, idle while the
+  // scheduler has not yet taken up its dependency), and a window of a ring
+  // the job left would count against the ring it went to, either refusing
+  // a healthy job that had run for less than its time-out.
+  constexpr long kLook = HZ / 10;
   drm_sched_fence* s_fence = drm_sched_fence_from_fence(other);
   zeduve_ring* own = s_fence && s_fence->sched ? container_of(s_fence->sched, zeduve_ring, sched) : nullptr;
   zeduve_device* adev = ctx->adev;
+  zeduve_ring* window_ring = nullptr;   // the ring whose window runs, or none
+  u32 seen = 0;                         // its last completed fence at the window's start
+  u64 window_start = 0;                 // in jiffies
   long r;
   for (;;) {
     zeduve_ring* ring = holding_ring(adev, entity, other);
-    zeduve_ring* timer = ring ? ring : own;
-    const u32 seen = ring ? __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) : 0;
-    r = dma_fence_wait_timeout(other, true, timer ? timer->sched.timeout : MAX_SCHEDULE_TIMEOUT);
     // A fence of no ring of ours is waited for as it is.
-    if (r != 0 || !timer) break;
-    if (ring && holding_ring(adev, entity, other) == ring &&
-        __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE) == seen && ring_busy(ring)) {
-      r = -ETIMEDOUT;
+    if (!ring && !own) {
+      r = dma_fence_wait_timeout(other, true, MAX_SCHEDULE_TIMEOUT);
       break;
     }
+    const u64 now = get_jiffies_64();
+    if (!ring || !ring_busy(ring)) {
+      window_ring = nullptr;
+    } else {
+      const u32 last = __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE);
+      if (ring != window_ring || last != seen) {
+        window_ring = ring;
+        seen = last;
+        window_start = now;
+      } else if (now - window_start >= static_cast<u64>(ring->sched.timeout)) {
+        r = -ETIMEDOUT;
+        break;
+      }
+    }
+    long look = kLook;
+    if (window_ring) {
+      const u64 left = window_start + static_cast<u64>(window_ring->sched.timeout) - now;
+      if (left < static_cast<u64>(look)) look = static_cast<long>(left);
+    }
+    r = dma_fence_wait_timeout(other, true, look);
+    if (r != 0) break;
   }
   if (r < 0 && r != -ERESTARTSYS) DRM_ERROR("Error (%ld) waiting for fence!\n", r);
   dma_fence_put(other);
