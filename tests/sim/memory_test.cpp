@@ -53,6 +53,54 @@ TEST(Memory, page_written_through_one_mapping_reads_through_another) {
   EXPECT_EQ(*word(v, 4096 + 16), 0xCAFEF00Du);
 }
 
+// Kernel ranges are handed out next-fit, so a run of short-lived ranges
+// moves on through fresh page tables: each table goes back once a release
+// leaves nothing mapped in it, and one that still maps a live range's page
+// stays and translates it.
+TEST(Memory, a_page_table_emptied_by_a_range_release_goes_back) {
+  orvtest::Machine m;
+  uint32_t page = AllocPage();
+  ASSERT_NE(page, 0u);
+  // A live range that shares its table with the next one.
+  void* live = AllocKernelSpace(4096);
+  ASSERT_NE(live, nullptr);
+  MapPage(live, page, kRW);
+  *word(live, 0) = 0x7AB1E;
+  const uint32_t tables = m.page_table_pages(), free_pages = m.free_pages();
+  void* neighbour = nullptr;   // a page range just above the last one, still mapped
+  for (int i = 0; i < 40; ++i) {
+    void* v = AllocKernelSpace((1u << 20) + 4096 * uint32_t(i));
+    ASSERT_NE(v, nullptr);
+    const uint32_t frame = AllocPage();
+    ASSERT_NE(frame, 0u);
+    MapPage(v, frame, kRW);
+    MapPage(static_cast<char*>(v) + (1u << 20) - 4096, frame, kRW);
+    *word(v, 0) = uint32_t(i);
+    EXPECT_EQ(*word(v, (1u << 20) - 4096), uint32_t(i));
+    if (neighbour) FreeKernelSpace(neighbour);
+    neighbour = AllocKernelSpace(4096);
+    ASSERT_NE(neighbour, nullptr);
+    MapPage(neighbour, page, kRW);
+    if (i % 2) MapPage(v, 0, 0);   // the other pages go with the range
+    FreeKernelSpace(v);
+    FreePage(frame);
+    EXPECT_EQ(*word(live, 0), 0x7AB1Eu) << i;
+    EXPECT_EQ(GetPgAddr(neighbour) & ~0xFFFu, page) << "the table of a live page went, " << i;
+  }
+  FreeKernelSpace(neighbour);
+  // 40 MB of addresses later: the tables of the ranges went, the live
+  // range's stayed.
+  EXPECT_LE(m.page_table_pages(), tables + 1);
+  EXPECT_EQ(int64_t{m.free_pages()} + m.page_table_pages(), int64_t{free_pages} + tables);
+  EXPECT_EQ(GetPgAddr(live) & ~0xFFFu, page);
+  // A fresh range maps and reads as any.
+  void* again = AllocKernelSpace(4096);
+  ASSERT_NE(again, nullptr);
+  MapPage(again, page, kRW);
+  EXPECT_EQ(*word(again, 0), 0x7AB1Eu);
+  EXPECT_TRUE(m.misuses().empty());
+}
+
 TEST(Memory, alloc_pages_gives_contiguous_runs_of_eight_and_takes_surplus_back) {
   orvtest::Machine m;
   uint32_t run = AllocPages(3);
