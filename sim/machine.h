@@ -195,7 +195,7 @@ class Machine {
   uint32_t page_table_pages() const;          // RAM pages the OS's page directories and tables hold
   // What the kernel's programs hold of the OS's memory now: RAM pages taken
   // through KernelAlloc (large blocks), AllocPage(s) and user blocks — not
-  // the heap's class pages nor the page tables, which the OS keeps — and the
+  // the heap's class pages nor the page tables, which are the OS's — and the
   // KernelAlloc blocks and LoadFile blocks not freed (not the OS's own
   // records in its heap).  A start-up that fails and gives back all
   // it took leaves both as they were before it.
