@@ -494,8 +494,18 @@ TEST_F(Dcn302SocBb, dcn303_with_few_channels_runs_mid_memory_states_at_100_mhz) 
     channels(g3, c.chans);
     table(c.rows);
     bw.clk_table.entries[7].dcfclk_mhz = 600;
+    // Rows past the new count keep what they held, even a speed in the
+    // lowered range: the walk ends with the states the table gave.
+    for (orv::dml_voltage_state& st : g3.soc->clock_limits) {
+      st.dcfclk_mhz = st.fabricclk_mhz = 777;
+      st.dram_speed_mts = 1600;
+    }
     update(g3);
     EXPECT_EQ(states(g3), c.want) << c.chans;
+    for (u32 s = g3.soc->num_states; s < orv::DML_MAX_STATES; ++s) {
+      EXPECT_EQ(g3.soc->clock_limits[s].dcfclk_mhz, 777.0) << c.chans << " state " << s;
+      EXPECT_EQ(g3.soc->clock_limits[s].fabricclk_mhz, 777.0) << c.chans << " state " << s;
+    }
     for (u32 s = 0; s < g3.soc->num_states; ++s)
       EXPECT_EQ(g3.soc->clock_limits[s].fabricclk_mhz, g3.soc->clock_limits[s].dcfclk_mhz);
     EXPECT_EQ(dc->dml.soc.clock_limits[1].dcfclk_mhz, g3.soc->clock_limits[1].dcfclk_mhz);
