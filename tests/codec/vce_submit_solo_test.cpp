@@ -147,11 +147,12 @@ TEST(VceSubmit, physical_mode_relocates_the_programs_buffers_and_refuses_what_it
 // Where a program's command stream lets its buffer lie.  An address record
 // with a buffer index names the buffer at base + index x size; the check
 // keeps the buffer in the pages where the engine, handed the relocated
-// base, reaches it inside its 32-bit window.  A positive index k of 4096
-// bytes needs the buffer at page k or above (below it the relocated base
-// would start before the window); a negative one keeps the buffer that many
-// bytes below the window's end.  Each record here names a buffer that
-// lies outside those pages until the check moves it.
+// base, reaches it inside its 32-bit window.  A positive reach of index x
+// size bytes needs the buffer at the first whole page at or past it (below
+// it the relocated base would start before the window); a negative one
+// keeps the buffer that many bytes, in whole pages, below the window's
+// end.  Each record here names a buffer that lies outside those pages
+// until the check moves it.
 TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_needs) {
   VceProgramBoard vb;
   vb.up(0x6640, Gen::V2);
@@ -176,6 +177,7 @@ TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_need
   };
   auto page_of = [&](uint64_t gpu) { return (gpu - vram_start) / 4096; };
   u32 k = 0, lim = 0;
+  uint64_t reach = 0;
   uint64_t placed = 0, up = 0, down = 0;
   vb.b.machine->run_program([&] {
     sim::fixtures::ProgramGpu g(*vb.b.machine);
@@ -207,15 +209,19 @@ TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_need
     run(0, probe);
     placed = engine_pair(0, probe.size() - 2);
     ASSERT_GE(placed, vram_start);
-    // Index k, 64 pages past the buffer's page: the base the record gives
-    // lies k pages below the buffer's address.
-    k = u32(page_of(placed)) + 64;
-    const uint64_t raised_base = kDataVa - 4096ull * k;
+    // Two-byte entries, an index whose reach is 2 bytes past page m (64
+    // pages past the buffer's): the base the record gives lies that far
+    // below the buffer's address, and the buffer must go to page m + 1 or
+    // above for the relocated base to start inside the window.
+    const u32 m = u32(page_of(placed)) + 64;
+    reach = 4096ull * m + 2;
+    k = m + 1;
+    const uint64_t raised_base = kDataVa - reach;
     std::vector<u32> raise = opening(0x10, 0x10, kHandle + 1);
-    index_record(raise, k, 0);
-    raise.insert(raise.end(), {0x10, 0x05000005, u32(raised_base >> 32), u32(raised_base)});
+    index_record(raise, 0, u32(reach / 2));
+    raise.insert(raise.end(), {0x14, 0x05000004, u32(raised_base >> 32), u32(raised_base), 2});
     run(1, raise);
-    up = engine_pair(1, raise.size() - 2);
+    up = engine_pair(1, raise.size() - 3);
     // A negative index of two-byte entries whose reach ends the window at
     // the buffer's page now: the buffer must go below it.  The index
     // (taken unsigned) relocates through a second mapping of the buffer
@@ -238,7 +244,7 @@ TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_need
   uint32_t seen = 0;
   // The positive index: the buffer moved to page k or above, and the base
   // the engine got starts inside the window and reaches the buffer.
-  const uint64_t up_at = up + 4096ull * k;
+  const uint64_t up_at = up + reach;
   EXPECT_GE(up, vram_start) << std::hex << up;
   EXPECT_GE(page_of(up_at), k);
   EXPECT_LT(up_at + 8192, vram_end + 1);
@@ -250,6 +256,63 @@ TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_need
   seen = 0;
   EXPECT_TRUE(vb.b.gpu->gpu_read(down, &seen, 4));
   EXPECT_EQ(seen, kPattern);
+}
+
+// A buffer the program asked to keep within the CPU's reach keeps its own
+// last page: a record whose index needs pages past the CPU-visible VRAM
+// does not move it there.
+TEST(VceSubmit, an_index_past_the_visible_vram_leaves_a_cpu_visible_buffer_in_reach) {
+  VceProgramBoard vb;
+  vb.up(0x6640, Gen::V2);
+  uint64_t vram_start = 0, visible = 0, real = 0, gart_start = 0, gart_end = 0;
+  vb.b.machine->run_kernel([&] {
+    zeduve_device* adev = vb.b.adev();
+    vram_start = adev->gmc.vram_start;
+    gart_start = adev->gmc.gart_start;
+    gart_end = adev->gmc.gart_end;
+    visible = adev->gmc.visible_vram_size;
+    real = adev->gmc.usable_vram_size;
+  });
+  ASSERT_LT(visible, real);
+  constexpr uint64_t kDataVa = 0x40000000;
+  const uint64_t reach = visible + 16 * 4096;   // 16 pages past the visible part, index x 4096
+  const uint64_t base = kDataVa - reach;
+  int submitted = 1;
+  const size_t before = vb.model->ibs().size();
+  std::vector<u32> ib = opening(0x10, 0x10);
+  ib.insert(ib.end(), {0x20, 0x00000002, 0, 0, 0, 0, u32(reach / 4096), 0});
+  ib.insert(ib.end(), {0x10, 0x05000005, u32(base >> 32), u32(base)});
+  vb.b.machine->run_program([&] {
+    sim::fixtures::ProgramGpu g(*vb.b.machine);
+    sim::fixtures::ProgramBuffer ibuf, data;
+    ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibuf), 0);
+    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data, ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED), 0);
+    data.cpu[0] = 0x5EEDF00D;
+    ASSERT_EQ(g.unmap_cpu(&data), 0);
+    std::memcpy(ibuf.cpu, ib.data(), ib.size() * 4);
+    ASSERT_EQ(g.map_va(ibuf.handle, kIbVa, 4096), 0);
+    ASSERT_EQ(g.map_va(data.handle, kDataVa, 8192), 0);
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    uint64_t seq = 0;
+    submitted = g.submit(ctx, kIpVce, 0, kIbVa, uint32_t(ib.size() * 4), &seq, {ibuf.handle, data.handle});
+    bool done = false;
+    if (!submitted) EXPECT_EQ(g.wait(ctx, kIpVce, 0, seq, 1000, &done), 0);
+    EXPECT_EQ(g.release(), 0);
+  });
+  ASSERT_EQ(submitted, 0) << vb.b.machine->board();
+  ASSERT_GT(vb.model->ibs().size(), before);
+  // No page of the VRAM placement lies that high, so the buffer went to
+  // its GTT placement, where the same bounds hold.
+  const std::vector<u32>& w = vb.model->ibs()[before].words;
+  const uint64_t engine_base = uint64_t(w[ib.size() - 2]) << 32 | w[ib.size() - 1];
+  const uint64_t at = engine_base + reach;
+  EXPECT_FALSE(at >= vram_start && at < vram_start + real) << std::hex << at;
+  EXPECT_GE(engine_base, gart_start) << std::hex << engine_base;
+  EXPECT_LE(at + 8192, gart_end + 1) << std::hex << at;
+  uint32_t seen = 0;
+  EXPECT_TRUE(vb.b.gpu->gpu_read(at, &seen, 4));
+  EXPECT_EQ(seen, 0x5EEDF00Du);
 }
 
 TEST(VceSubmit, vm_mode_runs_the_programs_ib_where_it_mapped_it) {
