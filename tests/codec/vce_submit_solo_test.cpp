@@ -67,20 +67,31 @@ struct Outcome {
   uint64_t reloc = 0;   // the buffer address the engine saw
 };
 
+// The program's data buffer: where it maps it, its creation flags, and
+// whether it ends its CPU mapping before the submission (a mapped buffer
+// stays where it is, so only then may the check move it).
+struct DataBuffer {
+  uint64_t va = kBufVa;
+  uint64_t flags = 0;
+  bool movable = false;
+};
+
 // Runs the program: an IB buffer and an 8 KB data buffer in its VM, the IB
 // submitted on VCE ring 0 and waited for; the data buffer's first word is
 // a pattern the engine can be checked against.
-Outcome submit(VceProgramBoard& vb, const std::vector<u32>& ib, bool release_after = false) {
+Outcome submit(VceProgramBoard& vb, const std::vector<u32>& ib, bool release_after = false,
+               const DataBuffer& d = {}) {
   Outcome out;
   vb.b.machine->run_program([&] {
     sim::fixtures::ProgramGpu g(*vb.b.machine);
     sim::fixtures::ProgramBuffer ibuf, data;
     ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibuf), 0);
-    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data), 0);
+    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data, d.flags), 0);
     data.cpu[0] = 0x5EEDF00D;
+    if (d.movable) ASSERT_EQ(g.unmap_cpu(&data), 0);
     std::memcpy(ibuf.cpu, ib.data(), ib.size() * 4);
     ASSERT_EQ(g.map_va(ibuf.handle, kIbVa, 4096), 0);
-    ASSERT_EQ(g.map_va(data.handle, kBufVa, 8192), 0);
+    ASSERT_EQ(g.map_va(data.handle, d.va, 8192), 0);
     uint32_t ctx = 0;
     ASSERT_EQ(g.ctx_alloc(&ctx), 0);
     uint64_t seq = 0;
@@ -277,30 +288,13 @@ TEST(VceSubmit, an_index_past_the_visible_vram_leaves_a_cpu_visible_buffer_in_re
   constexpr uint64_t kDataVa = 0x40000000;
   const uint64_t reach = visible + 16 * 4096;   // 16 pages past the visible part, index x 4096
   const uint64_t base = kDataVa - reach;
-  int submitted = 1;
   const size_t before = vb.model->ibs().size();
   std::vector<u32> ib = opening(0x10, 0x10);
   ib.insert(ib.end(), {0x20, 0x00000002, 0, 0, 0, 0, u32(reach / 4096), 0});
   ib.insert(ib.end(), {0x10, 0x05000005, u32(base >> 32), u32(base)});
-  vb.b.machine->run_program([&] {
-    sim::fixtures::ProgramGpu g(*vb.b.machine);
-    sim::fixtures::ProgramBuffer ibuf, data;
-    ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibuf), 0);
-    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data, ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED), 0);
-    data.cpu[0] = 0x5EEDF00D;
-    ASSERT_EQ(g.unmap_cpu(&data), 0);
-    std::memcpy(ibuf.cpu, ib.data(), ib.size() * 4);
-    ASSERT_EQ(g.map_va(ibuf.handle, kIbVa, 4096), 0);
-    ASSERT_EQ(g.map_va(data.handle, kDataVa, 8192), 0);
-    uint32_t ctx = 0;
-    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-    uint64_t seq = 0;
-    submitted = g.submit(ctx, kIpVce, 0, kIbVa, uint32_t(ib.size() * 4), &seq, {ibuf.handle, data.handle});
-    bool done = false;
-    if (!submitted) EXPECT_EQ(g.wait(ctx, kIpVce, 0, seq, 1000, &done), 0);
-    EXPECT_EQ(g.release(), 0);
-  });
-  ASSERT_EQ(submitted, 0) << vb.b.machine->board();
+  const Outcome o = submit(vb, ib, true, {.va = kDataVa, .flags = ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED, .movable = true});
+  EXPECT_TRUE(o.done);
+  ASSERT_EQ(o.submit, 0) << vb.b.machine->board();
   ASSERT_GT(vb.model->ibs().size(), before);
   // No page of the VRAM placement lies that high, so the buffer went to
   // its GTT placement, where the same bounds hold.
