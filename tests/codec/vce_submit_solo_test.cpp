@@ -55,8 +55,8 @@ struct VceProgramBoard {
 // The program's records: a session, its create (the long form of
 // firmware 52 and later; dwords 8 and 10 give the image size
 // d8 x d10 x 12 bytes), then what the case adds.
-std::vector<u32> opening(u32 d8, u32 d10) {
-  std::vector<u32> w = {12, 1, kHandle, 0x40, 0x01000001, 0, 0x42, 0x0a, 1, 0x80, 0x60, d8, 0x100, d10, 0};
+std::vector<u32> opening(u32 d8, u32 d10, u32 handle = kHandle) {
+  std::vector<u32> w = {12, 1, handle, 0x40, 0x01000001, 0, 0x42, 0x0a, 1, 0x80, 0x60, d8, 0x100, d10, 0};
   w.insert(w.end(), 4, 0);
   return w;
 }
@@ -67,20 +67,31 @@ struct Outcome {
   uint64_t reloc = 0;   // the buffer address the engine saw
 };
 
+// The program's data buffer: where it maps it, its creation flags, and
+// whether it ends its CPU mapping before the submission (a mapped buffer
+// stays where it is, so only then may the check move it).
+struct DataBuffer {
+  uint64_t va = kBufVa;
+  uint64_t flags = 0;
+  bool movable = false;
+};
+
 // Runs the program: an IB buffer and an 8 KB data buffer in its VM, the IB
 // submitted on VCE ring 0 and waited for; the data buffer's first word is
 // a pattern the engine can be checked against.
-Outcome submit(VceProgramBoard& vb, const std::vector<u32>& ib, bool release_after = false) {
+Outcome submit(VceProgramBoard& vb, const std::vector<u32>& ib, bool release_after = false,
+               const DataBuffer& d = {}) {
   Outcome out;
   vb.b.machine->run_program([&] {
     sim::fixtures::ProgramGpu g(*vb.b.machine);
     sim::fixtures::ProgramBuffer ibuf, data;
     ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibuf), 0);
-    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data), 0);
+    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data, d.flags), 0);
     data.cpu[0] = 0x5EEDF00D;
+    if (d.movable) ASSERT_EQ(g.unmap_cpu(&data), 0);
     std::memcpy(ibuf.cpu, ib.data(), ib.size() * 4);
     ASSERT_EQ(g.map_va(ibuf.handle, kIbVa, 4096), 0);
-    ASSERT_EQ(g.map_va(data.handle, kBufVa, 8192), 0);
+    ASSERT_EQ(g.map_va(data.handle, d.va, 8192), 0);
     uint32_t ctx = 0;
     ASSERT_EQ(g.ctx_alloc(&ctx), 0);
     uint64_t seq = 0;
@@ -142,6 +153,160 @@ TEST(VceSubmit, physical_mode_relocates_the_programs_buffers_and_refuses_what_it
     EXPECT_EQ(vb.model->ibs().back().words[12], 0x02000001u);
     EXPECT_TRUE(vb.model->sessions().empty());
   }
+}
+
+// Where a program's command stream lets its buffer lie.  An address record
+// with a buffer index names the buffer at base + index x size; the check
+// keeps the buffer in the pages where the engine, handed the relocated
+// base, reaches it inside its 32-bit window.  A positive reach of index x
+// size bytes needs the buffer at the first whole page at or past it (below
+// it the relocated base would start before the window); a negative one
+// keeps the buffer that many bytes, in whole pages, below the window's
+// end.  Each record here names a buffer that lies outside those pages
+// until the check moves it.
+TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_needs) {
+  VceProgramBoard vb;
+  vb.up(0x6640, Gen::V2);
+  uint64_t vram_start = 0, vram_end = 0, max_va = 0;
+  vb.b.machine->run_kernel([&] {
+    zeduve_device* adev = vb.b.adev();
+    vram_start = adev->gmc.vram_start;
+    vram_end = adev->gmc.vram_end;
+    max_va = adev->vm_manager.max_pfn * 4096;
+  });
+  constexpr uint64_t kDataVa = 0x40000000;   // 1 GB: room below for a base minus the index
+  constexpr u32 kPattern = 0x5EEDF00D;
+  const size_t before = vb.model->ibs().size();
+  // The relocated base pair of the record at `at` (high, then low) in the
+  // n-th IB the engine ran.
+  auto engine_pair = [&](size_t n, size_t at) {
+    const std::vector<u32>& w = vb.model->ibs()[before + n].words;
+    return at + 1 < w.size() ? uint64_t(w[at]) << 32 | w[at + 1] : 0;
+  };
+  auto index_record = [](std::vector<u32>& ib, u32 d6, u32 d7) {
+    ib.insert(ib.end(), {0x20, 0x00000002, 0, 0, 0, 0, d6, d7});
+  };
+  auto page_of = [&](uint64_t gpu) { return (gpu - vram_start) / 4096; };
+  u32 k = 0, lim = 0;
+  uint64_t reach = 0;
+  uint64_t placed = 0, up = 0, down = 0;
+  vb.b.machine->run_program([&] {
+    sim::fixtures::ProgramGpu g(*vb.b.machine);
+    sim::fixtures::ProgramBuffer ibuf[3], data, spacer;
+    ASSERT_EQ(g.create(64 * 1024, ZEDUVE_GEM_DOMAIN_VRAM, &spacer), 0);
+    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data), 0);
+    data.cpu[0] = kPattern;
+    // Unmapped, the buffer may move; the spacer leaves a hole below it.
+    ASSERT_EQ(g.unmap_cpu(&data), 0);
+    ASSERT_EQ(g.close(spacer.handle), 0);
+    ASSERT_EQ(g.map_va(data.handle, kDataVa, 8192), 0);
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    auto run = [&](int n, const std::vector<u32>& ib) {
+      ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibuf[n]), 0);
+      std::memcpy(ibuf[n].cpu, ib.data(), ib.size() * 4);
+      const uint64_t va = kIbVa + 0x10000ull * n;
+      ASSERT_EQ(g.map_va(ibuf[n].handle, va, 4096), 0);
+      uint64_t seq = 0;
+      bool done = false;
+      ASSERT_EQ(g.submit(ctx, kIpVce, 0, va, uint32_t(ib.size() * 4), &seq, {ibuf[n].handle, data.handle}), 0)
+          << vb.b.machine->board();
+      EXPECT_EQ(g.wait(ctx, kIpVce, 0, seq, 1000, &done), 0);
+      EXPECT_TRUE(done);
+    };
+    // Where the buffer lies: an address record without an index.
+    std::vector<u32> probe = opening(0x10, 0x10, kHandle);
+    probe.insert(probe.end(), {0x10, 0x05000001, 0, u32(kDataVa)});
+    run(0, probe);
+    placed = engine_pair(0, probe.size() - 2);
+    ASSERT_GE(placed, vram_start);
+    // Two-byte entries, an index whose reach is 2 bytes past page m (64
+    // pages past the buffer's): the base the record gives lies that far
+    // below the buffer's address, and the buffer must go to page m + 1 or
+    // above for the relocated base to start inside the window.
+    const u32 m = u32(page_of(placed)) + 64;
+    reach = 4096ull * m + 2;
+    k = m + 1;
+    const uint64_t raised_base = kDataVa - reach;
+    std::vector<u32> raise = opening(0x10, 0x10, kHandle + 1);
+    index_record(raise, 0, u32(reach / 2));
+    raise.insert(raise.end(), {0x14, 0x05000004, u32(raised_base >> 32), u32(raised_base), 2});
+    run(1, raise);
+    up = engine_pair(1, raise.size() - 3);
+    // A negative index of two-byte entries whose reach ends the window at
+    // the buffer's page now: the buffer must go below it.  The index
+    // (taken unsigned) relocates through a second mapping of the buffer
+    // at base + 2 x index.
+    lim = k;
+    const u32 neg = u32(0x80000000u + 2048u * lim);   // -(2^31 - 2048 x lim): 2 x that = 4 GB - lim pages
+    const uint64_t second_va = kDataVa + 2ull * neg;
+    ASSERT_LT(second_va + 8192, max_va);
+    ASSERT_EQ(g.map_va(data.handle, second_va, 8192), 0);
+    std::vector<u32> lower = opening(0x10, 0x10, kHandle + 2);
+    index_record(lower, 0, neg);
+    lower.insert(lower.end(), {0x14, 0x05000004, u32(kDataVa >> 32), u32(kDataVa), 2});
+    run(2, lower);
+    down = engine_pair(2, lower.size() - 3) + 2ull * neg;
+    EXPECT_EQ(g.release(), 0);
+  });
+  EXPECT_EQ(vb.b.lines_with("Can't find BO").size(), 0u) << vb.b.machine->board();
+  ASSERT_GE(vb.model->ibs().size(), before + 3) << vb.b.machine->board();
+  EXPECT_EQ(vb.model->malformed_ibs(), 0u);
+  uint32_t seen = 0;
+  // The positive index: the buffer moved to page k or above, and the base
+  // the engine got starts inside the window and reaches the buffer.
+  const uint64_t up_at = up + reach;
+  EXPECT_GE(up, vram_start) << std::hex << up;
+  EXPECT_GE(page_of(up_at), k);
+  EXPECT_LT(up_at + 8192, vram_end + 1);
+  EXPECT_TRUE(vb.b.gpu->gpu_read(up_at, &seen, 4));
+  EXPECT_EQ(seen, kPattern);
+  // The negative index: the buffer ends at or below page lim.
+  EXPECT_GE(down, vram_start);
+  EXPECT_LE(page_of(down) + 2, lim) << std::hex << down;
+  seen = 0;
+  EXPECT_TRUE(vb.b.gpu->gpu_read(down, &seen, 4));
+  EXPECT_EQ(seen, kPattern);
+}
+
+// A buffer the program asked to keep within the CPU's reach keeps its own
+// last page: a record whose index needs pages past the CPU-visible VRAM
+// does not move it there.
+TEST(VceSubmit, an_index_past_the_visible_vram_leaves_a_cpu_visible_buffer_in_reach) {
+  VceProgramBoard vb;
+  vb.up(0x6640, Gen::V2);
+  uint64_t vram_start = 0, visible = 0, real = 0, gart_start = 0, gart_end = 0;
+  vb.b.machine->run_kernel([&] {
+    zeduve_device* adev = vb.b.adev();
+    vram_start = adev->gmc.vram_start;
+    gart_start = adev->gmc.gart_start;
+    gart_end = adev->gmc.gart_end;
+    visible = adev->gmc.visible_vram_size;
+    real = adev->gmc.usable_vram_size;
+  });
+  ASSERT_LT(visible, real);
+  constexpr uint64_t kDataVa = 0x40000000;
+  const uint64_t reach = visible + 16 * 4096;   // 16 pages past the visible part, index x 4096
+  const uint64_t base = kDataVa - reach;
+  const size_t before = vb.model->ibs().size();
+  std::vector<u32> ib = opening(0x10, 0x10);
+  ib.insert(ib.end(), {0x20, 0x00000002, 0, 0, 0, 0, u32(reach / 4096), 0});
+  ib.insert(ib.end(), {0x10, 0x05000005, u32(base >> 32), u32(base)});
+  const Outcome o = submit(vb, ib, true, {.va = kDataVa, .flags = ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED, .movable = true});
+  EXPECT_TRUE(o.done);
+  ASSERT_EQ(o.submit, 0) << vb.b.machine->board();
+  ASSERT_GT(vb.model->ibs().size(), before);
+  // No page of the VRAM placement lies that high, so the buffer went to
+  // its GTT placement, where the same bounds hold.
+  const std::vector<u32>& w = vb.model->ibs()[before].words;
+  const uint64_t engine_base = uint64_t(w[ib.size() - 2]) << 32 | w[ib.size() - 1];
+  const uint64_t at = engine_base + reach;
+  EXPECT_FALSE(at >= vram_start && at < vram_start + real) << std::hex << at;
+  EXPECT_GE(engine_base, gart_start) << std::hex << engine_base;
+  EXPECT_LE(at + 8192, gart_end + 1) << std::hex << at;
+  uint32_t seen = 0;
+  EXPECT_TRUE(vb.b.gpu->gpu_read(at, &seen, 4));
+  EXPECT_EQ(seen, 0x5EEDF00Du);
 }
 
 TEST(VceSubmit, vm_mode_runs_the_programs_ib_where_it_mapped_it) {

@@ -471,12 +471,22 @@ TEST_F(Dcn302SocBb, dcn303_with_few_channels_runs_mid_memory_states_at_100_mhz) 
   const Case cases[] = {
       // 1392, 1600 and 1808 MT/s: only the 1600 one is lowered.
       {4, {{100, 87}, {100, 100}, {100, 113}}, {{116, 1392}, {100, 1600}, {150, 1808}, {600, 0}}},
-      // The limits themselves: 1488 stays, 1504 and 1696 are lowered.
+      // Speeds are 16 x a memory clock, so no table gives 1500 or 1700
+      // themselves: the speeds next to the limits, 1488 stays, 1504 and
+      // 1696 are lowered.
       {4, {{100, 93}, {100, 94}, {100, 106}}, {{124, 1488}, {100, 1504}, {100, 1696}, {600, 0}}},
-      // The walk stops at the first state above 1700.
+      // The walk stops at the first state above 1700: 1712, the first speed
+      // past it a table can give (16 x its memory clock), and 1808.
+      {4, {{100, 94}, {100, 106}, {100, 107}, {100, 100}}, {{100, 1504}, {100, 1696}, {142, 1712}, {133, 1600}, {600, 0}}},
       {4, {{100, 100}, {100, 113}, {100, 101}}, {{100, 1600}, {150, 1808}, {134, 1616}, {600, 0}}},
+      // Nine states, every one walked: the walk ends with the last.
+      {4, {{100, 94}, {100, 95}, {100, 96}, {100, 97}, {100, 98}, {100, 99}, {100, 100}, {100, 101}},
+       {{100, 1504}, {100, 1520}, {100, 1536}, {100, 1552}, {100, 1568}, {100, 1584}, {100, 1600}, {100, 1616},
+        {600, 0}}},
       // Three channels count as few.
       {3, {{100, 100}}, {{100, 1600}, {600, 0}}},
+      // Five channels are not few: 1504 MT/s keeps its DCFCLK.
+      {5, {{100, 94}}, {{156, 1504}, {600, 0}}},
       // Eight channels: nothing changes.
       {8, {{100, 87}, {100, 100}, {100, 113}}, {{232, 1392}, {266, 1600}, {301, 1808}, {600, 0}}},
   };
@@ -484,8 +494,18 @@ TEST_F(Dcn302SocBb, dcn303_with_few_channels_runs_mid_memory_states_at_100_mhz) 
     channels(g3, c.chans);
     table(c.rows);
     bw.clk_table.entries[7].dcfclk_mhz = 600;
+    // Rows past the new count keep what they held, even a speed in the
+    // lowered range: the walk ends with the states the table gave.
+    for (orv::dml_voltage_state& st : g3.soc->clock_limits) {
+      st.dcfclk_mhz = st.fabricclk_mhz = 777;
+      st.dram_speed_mts = 1600;
+    }
     update(g3);
     EXPECT_EQ(states(g3), c.want) << c.chans;
+    for (u32 s = g3.soc->num_states; s < orv::DML_MAX_STATES; ++s) {
+      EXPECT_EQ(g3.soc->clock_limits[s].dcfclk_mhz, 777.0) << c.chans << " state " << s;
+      EXPECT_EQ(g3.soc->clock_limits[s].fabricclk_mhz, 777.0) << c.chans << " state " << s;
+    }
     for (u32 s = 0; s < g3.soc->num_states; ++s)
       EXPECT_EQ(g3.soc->clock_limits[s].fabricclk_mhz, g3.soc->clock_limits[s].dcfclk_mhz);
     EXPECT_EQ(dc->dml.soc.clock_limits[1].dcfclk_mhz, g3.soc->clock_limits[1].dcfclk_mhz);

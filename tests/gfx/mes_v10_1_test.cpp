@@ -195,6 +195,46 @@ TEST(Mes10, the_board_starts_the_scheduler_and_its_queue_messages_reach_it) {
   }
 }
 
+// The engine starts where CP_MES_PRGRM_CNTR_START points, in dwords from
+// its image's start, whoever loaded the image: the file's start address
+// (a byte address, its low word) must land on the firmware's entry.
+// Anywhere else the scheduler answers nothing and start-up fails.
+TEST(Mes10, the_scheduler_runs_only_from_the_entry_its_file_names) {
+  namespace fx = sim::fixtures;
+  struct Case {
+    const char* name;
+    uint32_t start_lo, start_hi;
+    bool runs;
+  };
+  const Case cases[] = {
+      {"the_entry", fx::kFwMesEntryOffset, 0, true},
+      {"the_entry_with_a_high_word", fx::kFwMesEntryOffset, 0x1234, true},
+      {"the_next_instruction", fx::kFwMesEntryOffset + 4, 0, false},
+      {"the_image_start", 0, 0, false},
+  };
+  for (int load : {-1, 0}) {   // the PSP, the driver
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (load ? " psp" : " direct"));
+      const int mes = orv::zeduve_mes, old_load = orv::zeduve_fw_load_type;
+      orv::zeduve_mes = 1;
+      orv::zeduve_fw_load_type = load;
+      const std::string file = fx::firmware_file(
+          {.kind = fx::FwKind::MES, .payload_bytes = 1024, .patch32 = {{56, c.start_lo}, {60, c.start_hi}}});
+      gfx10_board::Board b({.replace = {{mes10::kPath, file}}});
+      const gfx10_board::Booted booted = b.boot();
+      const sim::Gc10Model::Mes& m = b.gc().mes();
+      EXPECT_EQ(m.start_pc, c.start_lo / 4);
+      EXPECT_EQ(booted.has("orvgfx: zeduve ready"), c.runs) << booted.board;
+      EXPECT_EQ(booted.has("MES failed to response msg=0"), !c.runs) << booted.board;
+      EXPECT_EQ(m.error.empty(), c.runs) << m.error;
+      EXPECT_EQ(m.messages.size(), c.runs ? 2u : 0u);   // nothing taken from its ring
+      for (const auto& msg : m.messages) EXPECT_EQ(msg.answered, c.runs);
+      orv::zeduve_mes = mes;
+      orv::zeduve_fw_load_type = old_load;
+    }
+  }
+}
+
 // A scheduler that does not answer: the message that waited in vain is
 // named, the status query adds that the scheduler is busy, and the block
 // halts the engine again and fails the board's start-up.

@@ -348,6 +348,85 @@ TEST_F(Runtime, a_bit_lock_is_taken_once_per_release) {
   });
 }
 
+// Three tasks on one bit lock.  The holder releases it and wakes its
+// waiter; before the waiter sets the bit again, a third task takes the
+// lock (the waiter's action lets it in right after its sleep).  The waiter
+// finds the bit taken and waits on: it gets the lock only once the third
+// task lets go, so no two tasks ever hold it together.
+unsigned long shared_word = 0;
+constexpr int kSharedBit = 5;
+std::atomic<int> holding{0}, most_holding{0};
+std::vector<char> taken_by;
+completion third_may_take, third_took;
+bool third_let_in = false;
+
+void hold_shared(char who) {
+  const int now = ++holding;
+  if (now > most_holding) most_holding = now;
+  taken_by.push_back(who);
+}
+void let_go_shared() {
+  --holding;
+  {
+    irq_masked masked;
+    shared_word &= ~(1ul << kSharedBit);
+  }
+  wake_up_bit(&shared_word, kSharedBit);
+}
+int sleep_then_let_the_third_in(wait_bit_key* key, int mode) {
+  const int r = bit_wait(key, mode);
+  if (!third_let_in) {
+    third_let_in = true;
+    complete(&third_may_take);
+    wait_for_completion(&third_took);
+  }
+  return r;
+}
+int shared_waiter(void*) {
+  EXPECT_EQ(wait_on_bit_lock(&shared_word, kSharedBit, sleep_then_let_the_third_in, TASK_UNINTERRUPTIBLE), 0);
+  hold_shared('W');
+  msleep(2);
+  let_go_shared();
+  return 0;
+}
+int shared_third(void*) {
+  wait_for_completion(&third_may_take);
+  EXPECT_EQ(wait_on_bit_lock(&shared_word, kSharedBit, bit_wait, TASK_UNINTERRUPTIBLE), 0);
+  hold_shared('T');
+  complete(&third_took);
+  msleep(2);
+  let_go_shared();
+  return 0;
+}
+
+TEST_F(Runtime, a_woken_bit_lock_waiter_that_finds_the_bit_taken_again_waits_on) {
+  run([] {
+    shared_word = 0;
+    holding = most_holding = 0;
+    taken_by.clear();
+    third_let_in = false;
+    init_completion(&third_may_take);
+    init_completion(&third_took);
+    ASSERT_EQ(wait_on_bit_lock(&shared_word, kSharedBit, bit_wait, TASK_UNINTERRUPTIBLE), 0);
+    hold_shared('H');
+    task_record* w = kthread_create(shared_waiter, nullptr, -1, "waiter");
+    task_record* t = kthread_create(shared_third, nullptr, -1, "third");
+    wake_up_process(w);
+    wake_up_process(t);
+    msleep(5);
+    EXPECT_EQ(taken_by, std::vector<char>{'H'});   // both wait
+    let_go_shared();
+    msleep(100);   // each holds it for a tick or two
+    EXPECT_EQ(taken_by, (std::vector<char>{'H', 'T', 'W'}));
+    EXPECT_EQ(most_holding.load(), 1);
+    EXPECT_EQ(holding.load(), 0);
+    EXPECT_EQ(shared_word, 0ul);
+    EXPECT_FALSE(waitqueue_active(bit_waitqueue(&shared_word, kSharedBit)));
+    kthread_stop(w);
+    kthread_stop(t);
+  });
+}
+
 // Two variables on the same table head: waking one leaves the other's waiter asleep.
 alignas(64) unsigned long vars[4096];
 std::atomic<int> var_woken[2];

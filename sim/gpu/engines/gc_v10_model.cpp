@@ -7,6 +7,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_smuio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "sim/fixtures/firmware.h"
 #include "sim/gpu/chip_profile.h"
 #include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/gpu.h"
@@ -403,20 +404,30 @@ bool Gc10Model::rlc_image_loaded() const {
 
 // --- The scheduler firmware ---------------------------------------------------------------
 
-bool Gc10Model::mes_image_arrived() const {
-  const std::string want = std::string("ORVGFX-MODEL-FW:") + "MES";
-  if (const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeCpMes)) return e->tag.rfind("MES", 0) == 0;
+// Bytes of the instruction image from a byte offset on, as the engine
+// fetches them: from the security processor's copy when it loaded the
+// image, otherwise from the GPU address in CP_MES_IC_BASE_LO/HI.  False
+// when no image is there to fetch from.
+bool Gc10Model::mes_fetch(uint64_t offset, size_t n, std::string* out) const {
+  out->clear();
+  if (const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeCpMes)) {
+    if (offset > e->image.size() || n > e->image.size() - offset) return false;
+    out->assign(reinterpret_cast<const char*>(e->image.data() + offset), n);
+    return true;
+  }
   const RegisterFile& r = gpu_.regs();
   const uint64_t ic = uint64_t(r.peek(at(gc10_CP_MES_IC_BASE_HI.seg, gc10_CP_MES_IC_BASE_HI.off))) << 32 |
                       r.peek(at(gc10_CP_MES_IC_BASE_LO.seg, gc10_CP_MES_IC_BASE_LO.off));
   if (!ic) return false;
+  out->resize(n);
+  return gpu_.gpu_read(ic + offset, out->data(), n);
+}
+
+bool Gc10Model::mes_image_arrived() const {
+  if (const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeCpMes)) return e->tag.rfind("MES", 0) == 0;
+  const std::string want = std::string(fixtures::kFwModelTag) + "MES";
   std::string got;
-  for (uint32_t k = 0; k < (want.size() + 3) / 4; ++k) {
-    uint32_t v = 0;
-    if (!gpu_.read_back32(ic + 4ull * k, &v)) return false;
-    for (int b = 0; b < 4; ++b) got.push_back(char(v >> (8 * b)));
-  }
-  return got.compare(0, want.size(), want) == 0;
+  return mes_fetch(0, want.size(), &got) && got == want;
 }
 
 void Gc10Model::mes_cntl(uint32_t v) {
@@ -425,6 +436,15 @@ void Gc10Model::mes_cntl(uint32_t v) {
     ++mes_.starts;
     mes_.image_ok = mes_image_arrived();
     mes_.error.clear();
+    // It starts at the instruction CP_MES_PRGRM_CNTR_START names (in
+    // dwords from the image's start); anywhere but the firmware's entry it
+    // runs nothing it could answer with.
+    const RegisterFile& r = gpu_.regs();
+    mes_.start_pc = r.peek(at(gc10_CP_MES_PRGRM_CNTR_START.seg, gc10_CP_MES_PRGRM_CNTR_START.off));
+    const std::string mark(fixtures::kFwMesEntryMark);
+    std::string got;
+    if (mes_.image_ok && !(mes_fetch(4ull * mes_.start_pc, mark.size(), &got) && got == mark))
+      mes_.error = "started at dword " + std::to_string(mes_.start_pc) + ", not at the firmware's entry";
   }
   if (!run) mes_.resources_set = false;
   mes_.running = run;

@@ -34,6 +34,9 @@
 //   "MES...") or copied by the driver to the GPU address in
 //   CP_MES_IC_BASE_LO/HI (the tag at the image's start, checked when the
 //   engine starts);
+// - it starts at the instruction CP_MES_PRGRM_CNTR_START names at that
+//   moment, in dwords from the image's start; unless the firmware's entry
+//   is there it stops with an error and answers nothing;
 // - its queue is started from the compute queue registers with micro engine
 //   3 selected (CP_HQD_ACTIVE as for the KIQ) and runs on writes of its
 //   doorbell: it takes 64-dword messages (header type 1, size 64), writes
@@ -97,6 +100,7 @@ class Gc10Model {
     uint32_t size_dw = 0, doorbell = ~0u, rptr = 0;
     uint64_t wptr = 0;
     uint32_t starts = 0;          // times the engine was started
+    uint32_t start_pc = 0;        // CP_MES_PRGRM_CNTR_START (dwords) at the last start
     std::string error;
     std::vector<MesMessage> messages;
   };
@@ -143,6 +147,7 @@ class Gc10Model {
   bool irq_enabled(uint32_t bit) const;
   void mes_cntl(uint32_t v);
   void mes_queue_start();
+  bool mes_fetch(uint64_t offset, size_t n, std::string* out) const;
   bool mes_image_arrived() const;
   void mes_run();
   // The array GRBM_GFX_INDEX selects; false under a broadcast.

@@ -19,11 +19,16 @@ struct FwCatalogueEntry {
   uint32_t fw_type;   // the PSP firmware type of the image (18: SMU, 67: register list)
   uint32_t size;      // image bytes as the command gave them
   std::string tag;    // the image's model tag after "ORVGFX-MODEL-FW:" (e.g. "SMC")
+  // The image as the security processor keeps it in its memory, its first
+  // FwCatalogue::kKeptBytes at most: a microcontroller it starts runs from
+  // this copy, not from the driver's buffer (which the next image reuses).
+  std::vector<uint8_t> image = {};
 };
 
 class FwCatalogue {
  public:
   static constexpr size_t kTagBytes = 64;   // longest model tag an image carries
+  static constexpr size_t kKeptBytes = 64 * 1024;
 
   void add(FwCatalogueEntry e) { entries_.push_back(std::move(e)); }
   void clear() { entries_.clear(); }   // the security processor was reset

@@ -9,6 +9,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce11_dmcu.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_soc15.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
@@ -164,7 +166,11 @@ void PspModel::execute(uint64_t c, uint64_t fence_addr, uint32_t fence_value) {
         status = 0xA;
         break;
       }
-      gpu_.fw_catalogue().add({word(10), word(9), tag});
+      {
+        std::vector<uint8_t> kept(std::min<size_t>(word(9), FwCatalogue::kKeptBytes));
+        gpu_.gpu_read(img, kept.data(), kept.size());
+        gpu_.fw_catalogue().add({word(10), word(9), tag, std::move(kept)});
+      }
       // The display microcontroller's image: the instructions after the
       // 256-byte PSP header must be the model's.
       if (tag == "DMCUB" && gpu_.dmub()) {
