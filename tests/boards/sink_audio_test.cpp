@@ -15,6 +15,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,32 @@ struct Seen {
   int eld_port = -1;   // the audio component's port that answers
 };
 
+// The audio side binds the display manager's component and asks each port
+// for its ELD, into a buffer of 0xAA bytes (bytes past what the component
+// copies stay as they were); `answer` takes each reply and returns true to
+// ask no further.  False when no component could be bound.
+bool ask_elds(sim::Machine& machine,
+              const std::function<bool(int port, bool enabled, const unsigned char* buf, int n)>& answer) {
+  bool bound = false;
+  machine.run_kernel([&] {
+    orv::drm_device* d = fx::bound_drm_device();
+    orv::zeduve_device* adev = d ? orv::drm_to_adev(d) : nullptr;
+    if (!adev) return;
+    orv::drm_audio_component acomp{};
+    if (orv::zeduve_dm_audio_component_bind(adev, &acomp) != 0) return;
+    bound = true;
+    for (int port = 0; port < 8; ++port) {
+      unsigned char buf[128];
+      memset(buf, 0xAA, sizeof(buf));
+      bool enabled = false;
+      const int n = acomp.ops->get_eld(acomp.dev, port, 0, &enabled, buf, int(sizeof(buf)));
+      if (answer(port, enabled, buf, n)) break;
+    }
+    orv::zeduve_dm_audio_component_unbind(adev, &acomp);
+  });
+  return bound;
+}
+
 Seen run(const Row& r, const std::vector<fx::ScenarioEvent>& events = {}) {
   fx::Scenario s;
   s.events = events;
@@ -110,25 +137,11 @@ Seen run(const Row& r, const std::vector<fx::ScenarioEvent>& events = {}) {
     seen.endpoint_off = gpu.sink_audio_summary(c.hpd_pin);
     gpu.set_audio_endpoint(seen.endpoint, 0x54, hot_plug);
     if (!r.dc) return;
-    // The audio side binds the display manager's component and asks each
-    // port for its ELD.
-    machine.run_kernel([&] {
-      orv::drm_device* d = fx::bound_drm_device();
-      orv::zeduve_device* adev = d ? orv::drm_to_adev(d) : nullptr;
-      if (!adev) return;
-      orv::drm_audio_component acomp{};
-      if (orv::zeduve_dm_audio_component_bind(adev, &acomp) != 0) return;
-      for (int port = 0; port < 8 && seen.eld_port < 0; ++port) {
-        // Bytes past what the component copies stay as they were.
-        unsigned char buf[128];
-        memset(buf, 0xAA, sizeof(buf));
-        bool enabled = false;
-        const int n = acomp.ops->get_eld(acomp.dev, port, 0, &enabled, buf, int(sizeof(buf)));
-        if (!enabled) continue;
-        seen.eld_port = port;
-        seen.eld.assign(buf, buf + (n > 0 && n <= 128 ? n : 0));
-      }
-      orv::zeduve_dm_audio_component_unbind(adev, &acomp);
+    ask_elds(machine, [&](int port, bool enabled, const unsigned char* buf, int n) {
+      if (!enabled) return false;
+      seen.eld_port = port;
+      seen.eld.assign(buf, buf + (n > 0 && n <= 128 ? n : 0));
+      return true;
     });
   };
   seen.desktop = fx::run_scenario(s).desktop;
@@ -226,28 +239,19 @@ TEST(SinkAudioSwap, a_monitor_without_audio_advertises_none_of_the_last_monitors
     ASSERT_TRUE(fx::find_boot(r.board, &s.boot)) << r.board;
     s.plugs = {{r.connector, sim::MonitorModel::HdmiTv}};
     s.events = {{100, K::Swap, r.connector, r.later}, {300, K::Mode, "", sim::MonitorModel::Fixture, 1920, 1080, 60}};
-    std::string audio, before;
+    std::string audio;
     int eld_ports = -1;
     s.inspect = [&](sim::Machine& machine, sim::Gpu& gpu) {
       sim::BoardConnector c;
       ASSERT_TRUE(sim::find_board_connector(gpu.profile().chip, r.connector, &c));
       audio = gpu.sink_audio_summary(c.hpd_pin);
       if (!r.dc) return;
-      machine.run_kernel([&] {
-        orv::drm_device* d = fx::bound_drm_device();
-        orv::zeduve_device* adev = d ? orv::drm_to_adev(d) : nullptr;
-        if (!adev) return;
-        orv::drm_audio_component acomp{};
-        if (orv::zeduve_dm_audio_component_bind(adev, &acomp) != 0) return;
-        eld_ports = 0;
-        for (int port = 0; port < 8; ++port) {
-          unsigned char buf[128];
-          bool enabled = false;
-          const int n = acomp.ops->get_eld(acomp.dev, port, 0, &enabled, buf, int(sizeof(buf)));
-          if (enabled || n > 0) ++eld_ports;
-        }
-        orv::zeduve_dm_audio_component_unbind(adev, &acomp);
-      });
+      int ports = 0;
+      if (ask_elds(machine, [&](int, bool enabled, const unsigned char*, int n) {
+            ports += enabled || n > 0;
+            return false;
+          }))
+        eld_ports = ports;
     };
     const fx::ScenarioOutcome o = fx::run_scenario(s);
     std::string verdict;
