@@ -195,6 +195,15 @@ fx::Bytes hdmi_without_audio() {
   return fx::join(fx::base_block(b), {cta});
 }
 
+// A monitor whose CTA-861 block says its data blocks run past the block:
+// its audio descriptors cannot be read.
+fx::Bytes unreadable_audio() {
+  fx::Bytes e = hdmi_without_audio();
+  e[128 + 2] = 200;
+  fx::fix_checksums(e);
+  return e;
+}
+
 sim::MonitorModel edid_file(const char* name, const fx::Bytes& e) {
   const std::string path = ::testing::TempDir() + "orv-" + name + ".bin";
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(e.data()), std::streamsize(e.size()));
@@ -213,6 +222,7 @@ sim::MonitorModel edid_file(const char* name, const fx::Bytes& e) {
 // the audio component hands out no ELD).
 TEST(SinkAudioSwap, a_monitor_without_audio_advertises_none_of_the_last_monitors_formats) {
   const sim::MonitorModel no_audio_hdmi = edid_file("hdmi-without-audio", hdmi_without_audio());
+  const sim::MonitorModel unreadable = edid_file("unreadable-audio", unreadable_audio());
   struct SwapRow {
     const char* board;
     const char* connector;
@@ -221,8 +231,10 @@ TEST(SinkAudioSwap, a_monitor_without_audio_advertises_none_of_the_last_monitors
   };
   const SwapRow rows[] = {
       // DCE 6: the television on DisplayPort with HDMI-A-1 empty, then the
-      // fixture monitor (no CTA-861 block at all); and over HDMI.
+      // fixture monitor (no CTA-861 block at all) or one whose descriptors
+      // cannot be read; and over HDMI.
       {"VEZIZU_6780_legacy_HDMI", "DP-1", sim::MonitorModel::Fixture, false},
+      {"VEZIZU_6780_legacy_HDMI", "DP-1", unreadable, false},
       {"VEZIZU_6780_legacy_HDMI", "HDMI-A-1", no_audio_hdmi, false},
       {"ZUVADIV_6640_legacy_HDMI", "HDMI-A-1", no_audio_hdmi, false},   // DCE 8
       {"VIVUR_6920_legacy_HDMI", "HDMI-A-1", no_audio_hdmi, false},     // DCE 10
