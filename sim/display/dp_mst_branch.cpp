@@ -256,19 +256,25 @@ std::vector<uint8_t> DpMstBranch::answer(const std::vector<uint8_t>& b) {
       }
       return r;
     }
-    case 0x22: {  // REMOTE_I2C_READ: write transactions set the EDID offset, then one read
+    case 0x22: {  // REMOTE_I2C_READ: write transactions set the EDID segment and offset, then one read
       Port* p = port(b[1] >> 4);
       if (!p || !p->ddps || p->edid.empty()) return nak(9);
-      size_t i = 2, offset = 0;
+      size_t i = 2, offset = 0, segment = 0;
       const int writes = b[1] & 3;
       for (int t = 0; t < writes; ++t) {
         if (i + 2 > b.size()) return nak(4);
         const uint8_t addr = b[i] & 0x7f, n = b[i + 1];
         if (i + 2 + n + 1 > b.size()) return nak(4);
         if (addr == 0x50 && n >= 1) offset = b[i + 2];
+        else if (addr == 0x30 && n >= 1) segment = b[i + 2];
         else if (addr != 0x30) return nak(9);
+        // A transaction without the no-stop flag ends with a stop, which
+        // drops the segment pointer back to 0; with it, a repeated start
+        // follows and the segment holds for the read.
+        if (!(b[i + 2 + n] & 0x10)) segment = 0;
         i += 3 + n;
       }
+      offset += segment * 256;
       if (i + 2 > b.size() || (b[i] & 0x7f) != 0x50) return nak(9);
       const uint8_t n = b[i + 1];
       r.push_back(p->number);

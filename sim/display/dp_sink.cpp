@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string.h>
 
+#include <set>
 #include <utility>
 
 #include "include/drm/drm_dp_helper.h"
@@ -240,17 +241,23 @@ long DpSink::native(uint8_t request, uint32_t address, uint8_t* buffer, size_t s
   return static_cast<long>(n);
 }
 
+// The sink's I2C master on the monitor's DDC bus, driven by the I2C-over-AUX
+// requests: a request to another address, or in the other direction, while a
+// transaction is open is a repeated start, which ends no transaction on the
+// bus (a segment pointer written before it still holds for the read that
+// follows); a request without the middle-of-transaction flag ends the
+// transaction with a stop after its bytes, and a refused address or byte ends
+// it with a stop at once, as a bit-banged master's would.
 long DpSink::i2c(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit, uint8_t* reply) {
   const bool mot = request & kI2cMot;
   const uint8_t kind = request & 0x3;
   const bool read = kind == kI2cRead;
   const bool status_update = kind == kI2cWriteStatusUpdate;
-  // A new address or direction starts a new I2C transaction (repeated start).
   if (!open_ || open_address_ != address || (open_read_ != read && !status_update)) {
     auto it = i2c_.find(static_cast<uint16_t>(address));
-    if (open_) open_->stop();
     open_ = nullptr;
     if (it == i2c_.end() || !it->second->address(read)) {
+      i2c_stop();
       *reply = kI2cNack;
       return 0;
     }
@@ -267,18 +274,24 @@ long DpSink::i2c(uint8_t request, uint32_t address, uint8_t* buffer, size_t size
       if (read)
         buffer[i] = open_->read();
       else if (!open_->write(buffer[i])) {
-        n = i;
+        i2c_stop();
         *reply = kI2cNack;
-        return static_cast<long>(n);
+        return static_cast<long>(i);
       }
     }
   }
-  if (!mot) {
-    open_->stop();
-    open_ = nullptr;
-  }
+  if (!mot) i2c_stop();
   *reply = kAck;
   return static_cast<long>(n);
+}
+
+// A stop on the DDC bus: every device on it sees it (each once, however
+// many addresses it answers at).
+void DpSink::i2c_stop() {
+  open_ = nullptr;
+  std::set<I2cSlave*> seen;
+  for (auto& [address, slave] : i2c_)
+    if (seen.insert(slave).second) slave->stop();
 }
 
 long DpSink::transfer(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, uint8_t* reply) {

@@ -159,6 +159,7 @@ class DpSink {
   long native(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit);
   void train(bool settings_changed);
   long i2c(uint8_t request, uint32_t address, uint8_t* buffer, size_t size, size_t limit, uint8_t* reply);
+  void i2c_stop();
   std::map<uint16_t, I2cSlave*> i2c_;
   I2cSlave* open_ = nullptr;  // the I2C device of the open transaction
   uint16_t open_address_ = 0;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "sim/display/dp_sink.h"
@@ -470,6 +471,37 @@ TEST(SmallEdid, each_kind_offers_its_modes_and_lights_exactly_on_a_dce_and_a_dcn
       EXPECT_EQ(seen.verdict, b.verdict) << k.name << " on " << b.board << (b.w ? " after a mode request" : "");
     }
   }
+}
+
+// A monitor whose EDID has four blocks, block 2 (DisplayID) offering
+// 1920x1200 and block 3 (CTA-861) 1600x900, neither named elsewhere: read
+// through the segment pointer over the DisplayPort sink's I2C-over-AUX on
+// both paths of a DCE board and on a DCN board, behind an MST hub, and over
+// HDMI's DDC, a program's request for each size lights it exactly.
+TEST(FourBlockEdid, the_sizes_of_blocks_2_and_3_light_on_every_path) {
+  using K = fx::ScenarioEvent::Kind;
+  const MonitorModel model = edid_file({"four_blocks", fx::edid_four_blocks, "", "", ""});
+  struct Row {
+    const char* board;
+    fx::ScenarioPlug plug;
+    const char* judged;
+  };
+  const Row rows[] = {
+      {"ZOROV_694C_legacy_DP", {"DP-1", model}, "DP-1"},
+      {"ZOROV_694C_dc_DP", {"DP-1", model}, "DP-1"},
+      {"ZIZA10_7310_dc_DP", {"DP-1", model}, "DP-1"},
+      {"ZIZA10_7310_dc_DP", {"DP-1", MonitorModel::Fixture, {model, MonitorModel::Fixture}}, "DP-1.1"},
+      {"ZOROV_694C_dc_HDMI", {"HDMI-A-1", model}, "HDMI-A-1"},
+  };
+  for (const Row& r : rows)
+    for (const auto& [w, h] : {std::pair<uint32_t, uint32_t>{1920, 1200}, {1600, 900}}) {
+      const Seen seen = run(r.board, {r.plug}, {{300, K::Mode, "", MonitorModel::Fixture, w, h, 60}}, r.judged);
+      const std::string want = std::to_string(w) + "x" + std::to_string(h);
+      EXPECT_FALSE(seen.hung) << r.board << " " << r.judged;
+      EXPECT_TRUE(seen.timeouts.empty()) << r.board << " " << r.judged << ": " << seen.timeouts[0];
+      EXPECT_EQ(seen.verdict, want + " exact") << r.board << " " << r.judged;
+      EXPECT_EQ(seen.desktop.rfind(want + "@60 on ", 0), 0u) << r.board << " " << r.judged << ": " << seen.desktop;
+    }
 }
 
 TEST(MalformedEdid, edid_files_out_of_bounds_are_refused_with_the_reason) {

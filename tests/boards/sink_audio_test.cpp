@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
+#include "sim/fixtures/edid.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 
@@ -88,6 +91,32 @@ struct Seen {
   int eld_port = -1;   // the audio component's port that answers
 };
 
+// The audio side binds the display manager's component and asks each port
+// for its ELD, into a buffer of 0xAA bytes (bytes past what the component
+// copies stay as they were); `answer` takes each reply and returns true to
+// ask no further.  False when no component could be bound.
+bool ask_elds(sim::Machine& machine,
+              const std::function<bool(int port, bool enabled, const unsigned char* buf, int n)>& answer) {
+  bool bound = false;
+  machine.run_kernel([&] {
+    orv::drm_device* d = fx::bound_drm_device();
+    orv::zeduve_device* adev = d ? orv::drm_to_adev(d) : nullptr;
+    if (!adev) return;
+    orv::drm_audio_component acomp{};
+    if (orv::zeduve_dm_audio_component_bind(adev, &acomp) != 0) return;
+    bound = true;
+    for (int port = 0; port < 8; ++port) {
+      unsigned char buf[128];
+      memset(buf, 0xAA, sizeof(buf));
+      bool enabled = false;
+      const int n = acomp.ops->get_eld(acomp.dev, port, 0, &enabled, buf, int(sizeof(buf)));
+      if (answer(port, enabled, buf, n)) break;
+    }
+    orv::zeduve_dm_audio_component_unbind(adev, &acomp);
+  });
+  return bound;
+}
+
 Seen run(const Row& r, const std::vector<fx::ScenarioEvent>& events = {}) {
   fx::Scenario s;
   s.events = events;
@@ -108,25 +137,11 @@ Seen run(const Row& r, const std::vector<fx::ScenarioEvent>& events = {}) {
     seen.endpoint_off = gpu.sink_audio_summary(c.hpd_pin);
     gpu.set_audio_endpoint(seen.endpoint, 0x54, hot_plug);
     if (!r.dc) return;
-    // The audio side binds the display manager's component and asks each
-    // port for its ELD.
-    machine.run_kernel([&] {
-      orv::drm_device* d = fx::bound_drm_device();
-      orv::zeduve_device* adev = d ? orv::drm_to_adev(d) : nullptr;
-      if (!adev) return;
-      orv::drm_audio_component acomp{};
-      if (orv::zeduve_dm_audio_component_bind(adev, &acomp) != 0) return;
-      for (int port = 0; port < 8 && seen.eld_port < 0; ++port) {
-        // Bytes past what the component copies stay as they were.
-        unsigned char buf[128];
-        memset(buf, 0xAA, sizeof(buf));
-        bool enabled = false;
-        const int n = acomp.ops->get_eld(acomp.dev, port, 0, &enabled, buf, int(sizeof(buf)));
-        if (!enabled) continue;
-        seen.eld_port = port;
-        seen.eld.assign(buf, buf + (n > 0 && n <= 128 ? n : 0));
-      }
-      orv::zeduve_dm_audio_component_unbind(adev, &acomp);
+    ask_elds(machine, [&](int port, bool enabled, const unsigned char* buf, int n) {
+      if (!enabled) return false;
+      seen.eld_port = port;
+      seen.eld.assign(buf, buf + (n > 0 && n <= 128 ? n : 0));
+      return true;
     });
   };
   seen.desktop = fx::run_scenario(s).desktop;
@@ -163,6 +178,110 @@ TEST(SinkAudioModeChange, the_clock_regeneration_follows_the_new_mode) {
     EXPECT_EQ(seen.desktop, "1920x1080@60 on HDMI-A-1") << r.board;
     EXPECT_EQ(seen.audio, std::string(kTvFormats) + "; packets flow") << r.board;
     if (r.dc) EXPECT_EQ(seen.eld, kTvEld) << r.board;
+  }
+}
+
+// An HDMI monitor without audio: a CTA-861 block with its video codes and
+// the HDMI vendor block, but no audio data block and no basic-audio flag.
+fx::Bytes hdmi_without_audio() {
+  fx::BaseBlock b;
+  b.manufacturer = "ORN";
+  b.product = 0x0a0d;
+  b.revision = 3;
+  b.input = 0x80;
+  b.name = "ORV NO AUDIO";
+  b.detailed = {{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 600, 340}};
+  const fx::Bytes cta = fx::cta_block({fx::cta_video_block({16, 4}), fx::cta_hdmi_vsdb(0x1000, 68)}, {}, 0x30);
+  return fx::join(fx::base_block(b), {cta});
+}
+
+// A monitor whose CTA-861 block says its data blocks run past the block:
+// its audio descriptors cannot be read.
+fx::Bytes unreadable_audio() {
+  fx::Bytes e = hdmi_without_audio();
+  e[128 + 2] = 200;
+  fx::fix_checksums(e);
+  return e;
+}
+
+sim::MonitorModel edid_file(const char* name, const fx::Bytes& e) {
+  const std::string path = ::testing::TempDir() + "orv-" + name + ".bin";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(e.data()), std::streamsize(e.size()));
+  sim::MonitorModel model = sim::MonitorModel::Fixture;
+  std::string why;
+  EXPECT_TRUE(sim::monitor_model_of("edid:" + path, &model, &why)) << why;
+  return model;
+}
+
+// The television on the desktop, then a monitor without audio swapped in on
+// the same connector and a program's mode set: nothing of the television's
+// formats reaches the audio side any more, on every display engine
+// generation that carries audio on the legacy path (DCE 6 over HDMI and
+// DisplayPort, DCE 8, 10 and 11 over HDMI: the endpoint the stream routes
+// advertises no format) and on the Display Core (the endpoint is off, and
+// the audio component hands out no ELD).
+TEST(SinkAudioSwap, a_monitor_without_audio_advertises_none_of_the_last_monitors_formats) {
+  const sim::MonitorModel no_audio_hdmi = edid_file("hdmi-without-audio", hdmi_without_audio());
+  const sim::MonitorModel unreadable = edid_file("unreadable-audio", unreadable_audio());
+  struct SwapRow {
+    const char* board;
+    const char* connector;
+    sim::MonitorModel later;
+    bool dc;
+  };
+  const SwapRow rows[] = {
+      // DCE 6: the television on DisplayPort with HDMI-A-1 empty, then the
+      // fixture monitor (no CTA-861 block at all) or one whose descriptors
+      // cannot be read; and over HDMI.
+      {"VEZIZU_6780_legacy_HDMI", "DP-1", sim::MonitorModel::Fixture, false},
+      {"VEZIZU_6780_legacy_HDMI", "DP-1", unreadable, false},
+      {"VEZIZU_6780_legacy_HDMI", "HDMI-A-1", no_audio_hdmi, false},
+      {"ZUVADIV_6640_legacy_HDMI", "HDMI-A-1", no_audio_hdmi, false},   // DCE 8
+      {"VIVUR_6920_legacy_HDMI", "HDMI-A-1", no_audio_hdmi, false},     // DCE 10
+      {"ZOROV_694C_legacy_HDMI", "HDMI-A-1", no_audio_hdmi, false},     // DCE 11.2
+      {"VEZIZU_6780_dc_HDMI", "DP-1", sim::MonitorModel::Fixture, true},
+      {"VEZIZU_6780_dc_HDMI", "HDMI-A-1", no_audio_hdmi, true},
+      {"VIVUR_6920_dc_HDMI", "HDMI-A-1", no_audio_hdmi, true},
+      {"VEZUDO_DURO_164D_dc_HDMI", "HDMI-A-1", no_audio_hdmi, true},   // DCN 3.1
+  };
+  using K = fx::ScenarioEvent::Kind;
+  for (const SwapRow& r : rows) {
+    fx::Scenario s;
+    s.name = r.board;
+    ASSERT_TRUE(fx::find_boot(r.board, &s.boot)) << r.board;
+    s.plugs = {{r.connector, sim::MonitorModel::HdmiTv}};
+    s.events = {{100, K::Swap, r.connector, r.later}, {300, K::Mode, "", sim::MonitorModel::Fixture, 1920, 1080, 60}};
+    std::string audio;
+    int eld_ports = -1;
+    s.inspect = [&](sim::Machine& machine, sim::Gpu& gpu) {
+      sim::BoardConnector c;
+      ASSERT_TRUE(sim::find_board_connector(gpu.profile().chip, r.connector, &c));
+      audio = gpu.sink_audio_summary(c.hpd_pin);
+      if (!r.dc) return;
+      int ports = 0;
+      if (ask_elds(machine, [&](int, bool enabled, const unsigned char*, int n) {
+            ports += enabled || n > 0;
+            return false;
+          }))
+        eld_ports = ports;
+    };
+    const fx::ScenarioOutcome o = fx::run_scenario(s);
+    std::string verdict;
+    for (const fx::ScreenView& v : o.screens)
+      if (v.connector == r.connector) verdict = v.verdict();
+    EXPECT_EQ(verdict, "1920x1080 exact") << r.board << " " << r.connector;
+    if (!r.dc) {
+      // The legacy path sets the endpoint up for every HDMI (DCE 6: and
+      // DisplayPort) stream: its descriptors cleared, it lists nothing.
+      EXPECT_EQ(audio, "none: the endpoint advertises no format") << r.board << " " << r.connector;
+      continue;
+    }
+    // The Display Core gives a stream without audio modes no endpoint: the
+    // television's was switched off with its stream, and no port has an ELD.
+    const std::string off = "; no packets: the endpoint is off";
+    EXPECT_TRUE(audio.size() > off.size() && audio.compare(audio.size() - off.size(), off.size(), off) == 0)
+        << r.board << " " << r.connector << ": " << audio;
+    EXPECT_EQ(eld_ports, 0) << r.board << " " << r.connector;
   }
 }
 

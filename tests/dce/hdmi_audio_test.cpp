@@ -138,12 +138,14 @@ TEST(HdmiAudio, register_words_follow_the_monitors_speaker_and_audio_blocks) {
     int speakers;
   };
   const Row rows[] = {
-      {"no audio block", {}, -1},   // first: a monitor without descriptors writes none
       {"two PCM and two AC-3, no speaker block",
        {{1, 2, 0x07, 0x07}, {1, 8, 0x7F, 0x07}, {2, 6, 0x07, 80}, {2, 8, 0x1F, 100}},
        -1},
       {"stereo PCM with a speaker block", {{1, 2, 0x07, 0x07}}, 0x4F},
       {"8-channel PCM first, then stereo; DTS and MAT", {{1, 8, 0x0F, 0x05}, {1, 2, 0x70, 0x07}, {7, 6, 0x1F, 192}, {12, 8, 0x40, 1}}, 0x0B},
+      // Last: a monitor without descriptors clears what the one before
+      // advertised.
+      {"no audio block", {}, -1},
   };
   HdmiBoard b;
   b.board.run([&] {

@@ -62,6 +62,43 @@ TEST_F(I2cOverAux, reads_the_edid_in_16_byte_chunks_and_closes_the_transaction) 
   EXPECT_EQ(sink.trace.size(), 3u + 8u + 1u);
 }
 
+// Blocks 2 and 3 go segment write, offset write, read, each with the
+// middle-of-transaction flag: the address changes are repeated starts, so the
+// segment pointer holds for the read, and the closing stop drops it to 0.
+TEST_F(I2cOverAux, every_block_of_a_four_block_edid_comes_through_the_segment_pointer) {
+  eeprom.data = sim::fixtures::edid_four_blocks();
+  ASSERT_EQ(eeprom.data.size(), 4u * 128);
+  for (unsigned block = 0; block < 4; ++block) {
+    u8 buf[128] = {};
+    int ret = -1;
+    on_board([&] { ret = drm_edid_probe_ddc_block(&aux.ddc, buf, block, 128); });
+    EXPECT_EQ(ret, 0) << block;
+    EXPECT_EQ(Bytes(buf, buf + 128), Bytes(eeprom.data.begin() + block * 128, eeprom.data.begin() + block * 128 + 128))
+        << "block " << block;
+    EXPECT_EQ(eeprom.segment, 0) << "after block " << block;
+  }
+  // Block 0 read after block 3 is block 0 again: the stop reset the segment.
+  u8 buf[128] = {};
+  on_board([&] { EXPECT_EQ(drm_edid_probe_ddc_block(&aux.ddc, buf, 0, 128), 0); });
+  EXPECT_EQ(Bytes(buf, buf + 128), Bytes(eeprom.data.begin(), eeprom.data.begin() + 128));
+}
+
+// A refused address ends the transaction with a stop: a segment pointer
+// written before it does not reach the next transfer.
+TEST_F(I2cOverAux, a_refused_address_after_the_segment_pointer_drops_the_segment) {
+  eeprom.data = sim::fixtures::edid_four_blocks();
+  u8 segment = 1, start = 0, buf[16] = {};
+  int ret = 0;
+  on_board([&] {
+    i2c_msg refused[2] = {{0x30, 0, 1, &segment}, {0x51, 0, 1, &start}};
+    ret = i2c_transfer(&aux.ddc, refused, 2);
+  });
+  EXPECT_EQ(ret, -EREMOTEIO);
+  EXPECT_EQ(eeprom.segment, 0);
+  ASSERT_EQ(read_edid(buf, 16), 2);
+  EXPECT_EQ(Bytes(buf, buf + 16), Bytes(eeprom.data.begin(), eeprom.data.begin() + 16));
+}
+
 TEST_F(I2cOverAux, a_sink_answering_4_bytes_gets_4_byte_chunks_for_the_rest_of_the_message) {
   sink.i2c_read_limit = 4;
   u8 buf[48] = {};

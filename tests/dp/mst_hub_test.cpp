@@ -184,6 +184,23 @@ TEST_F(MstHub, edids_of_both_levels_come_through_remote_i2c_reads) {
   });
 }
 
+// Blocks 2 and 3 of a monitor behind the hub: the segment write goes in the
+// same REMOTE_I2C_READ as the offset, without a stop between them, and the
+// hub reads from the segment it names.
+TEST_F(MstHub, a_four_block_edid_behind_the_hub_comes_through_whole) {
+  hub.ports[0].edid = sim::fixtures::edid_four_blocks();
+  mst_on();
+  drm_dp_mst_port* a = port_of(mgr.mst_primary, 1);
+  ASSERT_TRUE(a);
+  Bytes got;
+  on_board([&] {
+    edid* e = drm_dp_mst_get_edid(connectors[0], &mgr, a);
+    if (e) got.assign(reinterpret_cast<u8*>(e), reinterpret_cast<u8*>(e) + (e->extensions + 1) * EDID_LENGTH);
+    kfree(e);
+  });
+  EXPECT_EQ(got, hub.ports[0].edid);
+}
+
 TEST_F(MstHub, remote_i2c_transfers_that_do_not_fit_one_request_are_refused) {
   mst_on();
   drm_dp_mst_port* a = port_of(mgr.mst_primary, 1);

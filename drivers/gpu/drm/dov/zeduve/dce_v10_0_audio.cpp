@@ -24,11 +24,6 @@ namespace r = regs::dce10;
 
 namespace {
 
-// HDMI audio coding types of the 12 descriptor registers, in register order.
-constexpr u8 kSadTypes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14};
-constexpr u32 kSadRegs[12] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x31, 0x32, 0x33, 0x35};
-constexpr u8 HDMI_AUDIO_CODING_TYPE_PCM = 1;
-
 constexpr u32 SPEAKER_ALLOCATION_MASK = 0x7F;
 constexpr u32 SPEAKER_HDMI_CONNECTION = 1u << 16;
 constexpr u32 SPEAKER_DP_CONNECTION = 1u << 17;
@@ -109,34 +104,10 @@ void write_speaker_allocation(zeduve_device* adev, zeduve_afmt* afmt, drm_connec
 }
 
 void write_sads(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector) {
-  drm_cea_sad* sads = nullptr;
-  const int count = drm_edid_read_sads(zeduve_connector_edid(connector), &sads);
-  if (count < 0) {
-    DRM_ERROR("Couldn't read SADs: %d\n", count);
-    return;
-  }
-  if (count == 0) {
-    kfree(sads);
-    return;
-  }
-  for (int i = 0; i < 12; i++) {
-    u32 value = 0;
-    u8 stereo_freqs = 0;
-    int max_channels = -1;
-    for (int j = 0; j < count; j++) {
-      const drm_cea_sad& sad = sads[j];
-      if (sad.format != kSadTypes[i]) continue;
-      if (sad.channels > max_channels) {
-        value = sad.channels | static_cast<u32>(sad.freq) << 8 | static_cast<u32>(sad.byte2) << 16;
-        max_channels = sad.channels;
-      }
-      if (sad.format == HDMI_AUDIO_CODING_TYPE_PCM) stereo_freqs |= sad.freq;
-      else break;
-    }
-    value |= static_cast<u32>(stereo_freqs) << 24;
-    dce_v1x_audio_endpt_wreg(adev, afmt->pin->offset, kSadRegs[i], value);
-  }
-  kfree(sads);
+  u32 words[ZEDUVE_AFMT_SAD_REGS];
+  zeduve_afmt_sad_words(connector, words);
+  for (int i = 0; i < ZEDUVE_AFMT_SAD_REGS; i++)
+    dce_v1x_audio_endpt_wreg(adev, afmt->pin->offset, zeduve_afmt_sad_regs[i], words[i]);
 }
 
 void write_latency(zeduve_device* adev, zeduve_afmt* afmt, drm_connector* connector, const drm_display_mode* mode) {

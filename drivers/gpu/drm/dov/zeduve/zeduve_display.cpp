@@ -640,6 +640,44 @@ struct zeduve_afmt_acr zeduve_afmt_acr(u32 clock) {
   return res;
 }
 
+// --- HDMI and DisplayPort audio formats ------------------------------------------------
+
+namespace {
+// The coding type of each descriptor register.
+constexpr u8 kSadTypes[ZEDUVE_AFMT_SAD_REGS] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14};
+constexpr u8 kSadTypePcm = 1;
+}  // namespace
+
+const u32 zeduve_afmt_sad_regs[ZEDUVE_AFMT_SAD_REGS] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D,
+                                                        0x2E, 0x2F, 0x31, 0x32, 0x33, 0x35};
+
+void zeduve_afmt_sad_words(drm_connector* connector, u32 words[ZEDUVE_AFMT_SAD_REGS]) {
+  for (int i = 0; i < ZEDUVE_AFMT_SAD_REGS; i++) words[i] = 0;
+  drm_cea_sad* sads = nullptr;
+  const int count = drm_edid_read_sads(zeduve_connector_edid(connector), &sads);
+  if (count < 0) {
+    DRM_ERROR("Couldn't read SADs: %d\n", count);
+    return;
+  }
+  for (int i = 0; i < ZEDUVE_AFMT_SAD_REGS; i++) {
+    u32 value = 0;
+    u8 stereo_freqs = 0;
+    int max_channels = -1;
+    for (int j = 0; j < count; j++) {
+      const drm_cea_sad& sad = sads[j];
+      if (sad.format != kSadTypes[i]) continue;
+      if (sad.channels > max_channels) {
+        value = sad.channels | static_cast<u32>(sad.freq) << 8 | static_cast<u32>(sad.byte2) << 16;
+        max_channels = sad.channels;
+      }
+      if (sad.format == kSadTypePcm) stereo_freqs |= sad.freq;
+      else break;
+    }
+    words[i] = value | static_cast<u32>(stereo_freqs) << 24;
+  }
+  kfree(sads);
+}
+
 // --- Pitch and the console record ------------------------------------------------------
 
 int zeduve_align_pitch(zeduve_device*, int width, int cpp, bool) {

@@ -92,6 +92,20 @@ struct zeduve_afmt_acr {
 zeduve_afmt_acr zeduve_afmt_acr(u32 clock);
 void zeduve_afmt_calc_cts(u32 clock, int* CTS, int* N, int freq);
 
+// --- HDMI and DisplayPort audio formats ----------------------------------------
+
+// The short-audio-descriptor registers of a legacy display engine's audio
+// endpoint, in order (coding types 1-8, 10-12 and 14), and the words the
+// connector's EDID gives them: for each coding type the descriptor with the
+// most channels (channels | rates << 8 | byte 2 << 16), for PCM with the
+// rates of every PCM descriptor as its stereo rates in bits 24-31; 0 for a
+// type the EDID lacks.  A monitor without descriptors (no CTA-861 block, no
+// audio data block) or whose descriptors cannot be read gets 0 in every
+// word, so the endpoint advertises nothing of the monitor before it.
+inline constexpr int ZEDUVE_AFMT_SAD_REGS = 12;
+extern const u32 zeduve_afmt_sad_regs[ZEDUVE_AFMT_SAD_REGS];
+void zeduve_afmt_sad_words(drm_connector* connector, u32 words[ZEDUVE_AFMT_SAD_REGS]);
+
 // --- Scanline pitch and the console record -----------------------------------------
 
 // Pitch in bytes of a scanline of `width` pixels (the tiled flag is unused).
