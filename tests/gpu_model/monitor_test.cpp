@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hwseq.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
@@ -627,6 +628,46 @@ TEST_P(MonitorBoards, EachPlantedTimingFaultDarkensTheMonitor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, MonitorBoards, ::testing::ValuesIn(kBoots),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// A DVI sink on a display-core board's HDMI connector takes DVI signalling
+// only: a front end left scrambling, or dividing its clock channel by 40,
+// darkens it whatever the back end's mode (DCN 2.0, 2.1 and 3.01 here).
+class DviSinkBoards : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DviSinkBoards, ScramblingOrTheQuarterClockDarkensADviSink) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b)) << GetParam();
+  fx::BootOptions options;
+  options.submit = false;
+  std::vector<std::string> seen;
+  bool lit = false;
+  options.before_picture = [&](sim::Gpu& gpu) {
+    lit = fx::scanout_picture(gpu).lit();
+    if (!lit) return;
+    sim::RegisterFile& rf = gpu.regs();
+    namespace d = orv::regs::dcn20;
+    for (const uint32_t bit : {d::HDMI_CONTROL__HDMI_DATA_SCRAMBLE_EN_MASK, d::HDMI_CONTROL__HDMI_CLOCK_CHANNEL_RATE_MASK}) {
+      // Every front end's HDMI control, so the one that drives the link.
+      std::vector<uint32_t> was;
+      for (uint32_t k = 0; k < d::DIG_COUNT; ++k) {
+        const uint32_t at = 4 * d::dig_reg(gpu.dcn_seg2(), k, d::DIG_HDMI_CONTROL);
+        was.push_back(rf.peek(at));
+        rf.poke(at, was.back() | bit);
+      }
+      seen.push_back(fx::scanout_picture(gpu).dark);
+      for (uint32_t k = 0; k < d::DIG_COUNT; ++k) rf.poke(4 * d::dig_reg(gpu.dcn_seg2(), k, d::DIG_HDMI_CONTROL), was[k]);
+    }
+  };
+  const fx::BootOutcome o = fx::boot_board(b, options);
+  ASSERT_TRUE(lit) << "not lit: " << fx::display_verdict(o);
+  EXPECT_EQ(fx::display_verdict(o), "lit");
+  const std::string dvi = "out of range: scrambled TMDS or a 1/40 clock channel to a DVI sink";
+  EXPECT_EQ(seen, (std::vector<std::string>{dvi, dvi}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, DviSinkBoards,
+                         ::testing::Values("ZIZA10_7310_dc_HDMI", "VAZEZI_15E7_dc_HDMI", "VEROZUD_163F_dc_HDMI"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
