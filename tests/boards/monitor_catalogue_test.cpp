@@ -415,6 +415,25 @@ const SmallEdid kSmall[] = {
       {kDcn, "HDMI-A-1", 1440, 900, "1440x900 exact", 60},
       {kDce, "HDMI-A-1", 1440, 900, "1600x900 exact", 75},
       {kDcn, "HDMI-A-1", 1440, 900, "1600x900 exact", 75}}},
+    // The same with line rates of 30-65 kHz and 170 MHz: 1280x800 at 75 Hz
+    // (62.8 kHz) is offered, 1152x864 at 75 Hz (67.5 kHz, past the line
+    // rate) is not.
+    {"range_limits_line_rate",
+     [] {
+       fx::BaseBlock b = plain_13("RANGE LINES");
+       b.features = 0x0b;
+       b.detailed = {{108000, 1600, 24, 80, 200, 900, 1, 3, 100, 600, 340, true, true}};
+       b.range_limits = true;
+       b.range[0] = 50, b.range[1] = 75, b.range[2] = 30, b.range[3] = 65, b.max_clock_10mhz = 17;
+       return fx::base_block(b);
+     },
+     {{"1280x800 at 75 Hz within the limits", wire(1280, 80, 128, 1696, 800, 3, 6, 838, true, false, 106500), ""},
+      {"1152x864 at 75 Hz past the line rate", wire(1152, 64, 128, 1600, 864, 1, 3, 900, false, false, 108000),
+       "out of range: 1152x864 is not offered"}},
+     {{kDce, "HDMI-A-1", 1280, 800, "1280x800 exact", 75},
+      {kDcn, "HDMI-A-1", 1280, 800, "1280x800 exact", 75},
+      {kDce, "HDMI-A-1", 1152, 864, "1600x900 exact", 75},
+      {kDcn, "HDMI-A-1", 1152, 864, "1600x900 exact", 75}}},
     {"cvt_3_byte_codes",
      [] {
        fx::BaseBlock b = plain_13("CVT CODES");
