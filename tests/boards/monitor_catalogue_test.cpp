@@ -417,7 +417,7 @@ const SmallEdid kSmall[] = {
       {kDcn, "HDMI-A-1", 1440, 900, "1600x900 exact", 75}}},
     // The same with line rates of 30-65 kHz and 170 MHz: 1280x800 at 75 Hz
     // (62.8 kHz) is offered, 1152x864 at 75 Hz (67.5 kHz, past the line
-    // rate) is not.
+    // rate) is not, nor 800x600 at 85 Hz (past the refresh).
     {"range_limits_line_rate",
      [] {
        fx::BaseBlock b = plain_13("RANGE LINES");
@@ -429,11 +429,15 @@ const SmallEdid kSmall[] = {
      },
      {{"1280x800 at 75 Hz within the limits", wire(1280, 80, 128, 1696, 800, 3, 6, 838, true, false, 106500), ""},
       {"1152x864 at 75 Hz past the line rate", wire(1152, 64, 128, 1600, 864, 1, 3, 900, false, false, 108000),
-       "out of range: 1152x864 is not offered"}},
+       "out of range: 1152x864 is not offered"},
+      {"800x600 at 85 Hz past the refresh", wire(800, 32, 64, 1048, 600, 1, 3, 631, false, false, 56250),
+       "out of range: 800x600 h total 1048 (offered 1056)"}},
      {{kDce, "HDMI-A-1", 1280, 800, "1280x800 exact", 75},
       {kDcn, "HDMI-A-1", 1280, 800, "1280x800 exact", 75},
       {kDce, "HDMI-A-1", 1152, 864, "1600x900 exact", 75},
-      {kDcn, "HDMI-A-1", 1152, 864, "1600x900 exact", 75}}},
+      {kDcn, "HDMI-A-1", 1152, 864, "1600x900 exact", 75},
+      {kDce, "HDMI-A-1", 800, 600, "1600x900 exact", 85},
+      {kDcn, "HDMI-A-1", 800, 600, "1600x900 exact", 85}}},
     {"cvt_3_byte_codes",
      [] {
        fx::BaseBlock b = plain_13("CVT CODES");
