@@ -310,6 +310,18 @@ fx::Bytes cvt_range_limits() {
   return d;
 }
 
+// A continuous-frequency (default GTF) EDID 1.3 with the 1600x900 of the
+// list's reduced blanking as its detailed timing, and range limits of 50-75
+// Hz, 30 to h_max kHz and that clock.
+fx::Bytes range_1600x900(const char* name, uint8_t h_max, uint8_t clock_10mhz) {
+  fx::BaseBlock b = plain_13(name);
+  b.features = 0x0b;
+  b.detailed = {{108000, 1600, 24, 80, 200, 900, 1, 3, 100, 600, 340, true, true}};
+  b.range_limits = true;
+  b.range[0] = 50, b.range[1] = 75, b.range[2] = 30, b.range[3] = h_max, b.max_clock_10mhz = clock_10mhz;
+  return fx::base_block(b);
+}
+
 fx::Bytes with_header_right(fx::Bytes e, int wrong) {
   // Damaged on the way, after the display's own checksum.
   for (int i = 0; i < wrong; ++i) e[size_t(i == 0 ? 0 : 8 - i)] ^= 0x01;
@@ -399,14 +411,7 @@ const SmallEdid kSmall[] = {
     // it at 75 Hz (136.75 MHz, past the clock) gets nothing and the desktop
     // stays.
     {"range_limits_gtf",
-     [] {
-       fx::BaseBlock b = plain_13("RANGE GTF");
-       b.features = 0x0b;
-       b.detailed = {{108000, 1600, 24, 80, 200, 900, 1, 3, 100, 600, 340, true, true}};
-       b.range_limits = true;
-       b.range[0] = 50, b.range[1] = 75, b.range[2] = 30, b.range[3] = 83, b.max_clock_10mhz = 13;
-       return fx::base_block(b);
-     },
+     [] { return range_1600x900("RANGE GTF", 83, 13); },
      {{"1440x900 at 60 Hz within the limits", wire(1440, 80, 152, 1904, 900, 3, 6, 934, true, false, 106500), ""},
       {"1440x900 at 75 Hz past the clock", wire(1440, 96, 152, 1936, 900, 3, 6, 942, true, false, 136750),
        "out of range: 1440x900 h total 1936 (offered 1904)"}},
@@ -419,14 +424,7 @@ const SmallEdid kSmall[] = {
     // (62.8 kHz) is offered, 1152x864 at 75 Hz (67.5 kHz, past the line
     // rate) is not, nor 800x600 at 85 Hz (past the refresh).
     {"range_limits_line_rate",
-     [] {
-       fx::BaseBlock b = plain_13("RANGE LINES");
-       b.features = 0x0b;
-       b.detailed = {{108000, 1600, 24, 80, 200, 900, 1, 3, 100, 600, 340, true, true}};
-       b.range_limits = true;
-       b.range[0] = 50, b.range[1] = 75, b.range[2] = 30, b.range[3] = 65, b.max_clock_10mhz = 17;
-       return fx::base_block(b);
-     },
+     [] { return range_1600x900("RANGE LINES", 65, 17); },
      {{"1280x800 at 75 Hz within the limits", wire(1280, 80, 128, 1696, 800, 3, 6, 838, true, false, 106500), ""},
       {"1152x864 at 75 Hz past the line rate", wire(1152, 64, 128, 1600, 864, 1, 3, 900, false, false, 108000),
        "out of range: 1152x864 is not offered"},
