@@ -1,6 +1,7 @@
 // The EDID parsers' edge cases, on small displays built by the EDID writer:
 // DisplayID sections, sink information and ELD, every timing kind's corner,
-// quirks, and the YCbCr 4:2:0 checks.
+// quirks, the YCbCr 4:2:0 checks, and every listed mode of a monitor
+// against what the model's monitor with that EDID shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
