@@ -121,6 +121,39 @@ std::string derived_problem(const DscPps& p) {
   return "";
 }
 
+// The rate-control settings the standard's recommended configurations
+// (DSC 1.1 and 1.2) give, held by the decoder itself: the edge factor and
+// target offsets, the 14 buffer thresholds (in 64-bit units) of every
+// configuration, the quantisation increment limits of RGB input by bits
+// per component (11 at 8 bits, 4 more per 2 bits), and the 15 ranges' bits-
+// per-group offsets of 4:4:4 input at 15 bits per pixel and above.
+std::string published_rc_problem(const DscPps& p) {
+  if (p.rc_edge_factor != 6) return "rate-control edge factor " + num(p.rc_edge_factor) + " (the standard's 6)";
+  if (p.rc_tgt_offset_high != 3 || p.rc_tgt_offset_low != 3)
+    return "rate-control target offsets " + num(p.rc_tgt_offset_high) + " and " + num(p.rc_tgt_offset_low) +
+           " (the standard's 3 and 3)";
+  static constexpr uint8_t kThresholds[14] = {14, 28, 42, 56, 70, 84, 98, 105, 112, 119, 121, 123, 125, 126};
+  for (int i = 0; i < 14; ++i)
+    if (p.rc_buf_thresh[i] != kThresholds[i])
+      return "rate buffer threshold " + num(uint32_t(i)) + " " + num(p.rc_buf_thresh[i]) + " (the standard's " +
+             num(kThresholds[i]) + ")";
+  if (p.convert_rgb) {
+    const uint32_t limit = 11 + 2 * (p.bits_per_component - 8u);
+    if (p.rc_quant_incr_limit0 != limit || p.rc_quant_incr_limit1 != limit)
+      return "quantisation increment limits " + num(p.rc_quant_incr_limit0) + " and " + num(p.rc_quant_incr_limit1) +
+             " (the standard's " + num(limit) + " at " + num(p.bits_per_component) + " bits)";
+  }
+  const bool native = p.native_422 || p.native_420;
+  if (!native && p.bits_per_pixel >= 15 * 16) {
+    static constexpr int8_t kOffsets15[15] = {10, 8, 6, 4, 2, 0, -2, -4, -6, -8, -10, -10, -12, -12, -12};
+    for (int i = 0; i < 15; ++i)
+      if (p.range[i].bpg_offset != kOffsets15[i])
+        return "rate-control range " + num(uint32_t(i)) + " bpg offset " + std::to_string(p.range[i].bpg_offset) +
+               " (the standard's " + std::to_string(kOffsets15[i]) + " at " + bpp(p.bits_per_pixel) + " bpp)";
+  }
+  return "";
+}
+
 }  // namespace
 
 DscPps decode_dsc_pps(const std::vector<uint8_t>& b) {
@@ -234,6 +267,8 @@ std::string dsc_pps_problem(const DscPps& p, const uint8_t raw[16], uint32_t h_a
              num(p.range[i].max_qp) + " (at most " + num(max_qp) + ")";
   if (p.flatness_min_qp > p.flatness_max_qp || p.flatness_max_qp > max_qp)
     return "flatness QP " + num(p.flatness_min_qp) + " to " + num(p.flatness_max_qp);
+  const std::string published = published_rc_problem(p);
+  if (!published.empty()) return published;
   const uint32_t groups = (line + 2) / 3;
   const uint32_t need_bits = p.rc_model_size - p.initial_offset + (p.initial_xmit_delay * p.bits_per_pixel + 15) / 16 +
                              groups * p.first_line_bpg_offset;

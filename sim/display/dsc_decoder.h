@@ -27,6 +27,13 @@
 //   the bits per component (15 at 8 bits, 2 more per extra bit), the
 //   flatness QPs in order, and the rate buffer the stream needs within the
 //   decoder's;
+// - the rate-control settings are the standard's recommended ones where
+//   they do not depend on the stream, and for its bits per component and
+//   pixel where the decoder holds them: edge factor 6, target offsets 3
+//   and 3, the 14 buffer thresholds, RGB's quantisation increment limits
+//   (11 at 8 bits per component, 15 at 10, 19 at 12), and at 15 bits per
+//   pixel and above the 4:4:4 ranges' bits-per-group offsets (10, 8, 6, 4,
+//   2, 0, -2, -4, -6, -8, -10, -10, -12, -12, -12);
 // - the fields the standard derives from the others are what the decoder
 //   derives itself: the final offset, the scale decrement and increment
 //   intervals, the non-first-line and slice bits-per-group offsets and the

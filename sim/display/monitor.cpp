@@ -151,7 +151,9 @@ bool in_range(const Base& b, const uint8_t* d, bool reduced_ok, const WireTiming
   if (khz < h_min || khz > h_max || hz < v_min || hz > v_max) return false;
   const bool cvt = b.at_least(4) && d[10] == 4;
   if (d[9] && d[9] != 255) {
-    const int64_t max = cvt ? int64_t(d[9]) * 10000 - int64_t(d[12] >> 2) * 250 : int64_t(d[9]) * 10000 + 5001;
+    // The maximum as the descriptor states it: byte 9 in 10 MHz, less the
+    // CVT descriptor's precision in 0.25 MHz steps.
+    const int64_t max = cvt ? int64_t(d[9]) * 10000 - int64_t(d[12] >> 2) * 250 : int64_t(d[9]) * 10000;
     if (max > 0 && int64_t(t.clock_khz) > max) return false;
   }
   if (cvt && d[13] && t.h_active > 8u * (d[13] + 256u * (d[12] & 3))) return false;
@@ -361,7 +363,10 @@ std::string first_difference(const WireTiming& s, const WireTiming& o, int* coun
     return "h sync start " + num(s.h_active + s.h_front) + " (offered " + num(o.h_active + o.h_front) + ")";
   });
   check(s.h_sync == o.h_sync, [&] { return "h sync width " + num(s.h_sync) + " (offered " + num(o.h_sync) + ")"; });
-  check(s.v_total == o.v_total, [&] { return "v total " + num(s.v_total) + " (offered " + num(o.v_total) + ")"; });
+  // A formula timing's vertical total may be a line off (monitor.h).
+  const uint32_t v_slack = o.formula ? 1 : 0;
+  check(s.v_total + v_slack >= o.v_total && s.v_total <= o.v_total + v_slack,
+        [&] { return "v total " + num(s.v_total) + " (offered " + num(o.v_total) + ")"; });
   check(s.v_front == o.v_front, [&] {
     return "v sync start " + num(s.v_active + s.v_front) + " (offered " + num(o.v_active + o.v_front) + ")";
   });

@@ -35,7 +35,13 @@
 // an offered one when the active size, totals, front porches (sync starts),
 // sync widths, interlace and, for an offered timing with separate digital
 // sync, both sync polarities are the same and the pixel clock lies within
-// 0.5 % of the offered one.  Anything else shows nothing, and the scanout
+// 0.5 % of the offered one (the pixel clock tolerance of the published
+// timing lists).  A formula timing (CVT, GTF) is offered as the published
+// formula gives it and matches with a vertical total one line longer or
+// shorter too: the formulas round the vertical back porch from a time to
+// whole lines, a source computing them in integer steps may land on the
+// next line, and a monitor that locks by measured rates sees one line as
+// well under 0.5 % of its frame rate.  Anything else shows nothing, and the scanout
 // reports "out of range: " and the first field that differs from the
 // closest offered timing of the same size.
 #pragma once
@@ -57,6 +63,7 @@ struct WireTiming {
   bool h_negative = false, v_negative = false, interlaced = false;
   uint32_t clock_khz = 0;
   bool polarity_known = true;   // offered timings: false unless separate digital sync
+  bool formula = false;         // offered timings: made by the CVT or GTF formula
 };
 
 // The timings an EDID offers (empty for a block that is not one).

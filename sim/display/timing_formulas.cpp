@@ -1,11 +1,18 @@
-// The coordinated and generalized timing formulas (see timing_tables.h), in
-// the integer steps a source makes an EDID's formula modes with, so that a
-// monitor offers the timing such a source sends to the pixel.
+// The coordinated and generalized timing formulas (see timing_tables.h) as
+// the published formulas state them: real arithmetic, rounded only where
+// the formulas round (whole character cells of 8 pixels, whole lines, the
+// 0.25 MHz clock step of the coordinated formula).  A source that makes its
+// modes in integer steps may land a line away from these; the monitor's
+// judgement allows that (monitor.cpp).
+#include <math.h>
+
 #include "sim/display/timing_tables.h"
 
 namespace sim {
 
 namespace {
+
+constexpr double kCell = 8;
 
 // The formulas' sync start and end, and total, into a wire timing.
 void place(WireTiming* t, uint32_t h_display, uint32_t h_sync_start, uint32_t h_sync_end, uint32_t h_total,
@@ -16,60 +23,73 @@ void place(WireTiming* t, uint32_t h_display, uint32_t h_sync_start, uint32_t h_
   t->v_total = v_total;
 }
 
+// The spreadsheet's ROUND: halves away from zero.
+double round_half_up(double x) { return floor(x + 0.5); }
+
 }  // namespace
 
 bool cvt_timing(uint32_t w, uint32_t h, uint32_t hz, bool reduced, bool interlaced, WireTiming* out) {
   if (!w || !h) return false;
   if (!hz) hz = 60;
-  // The active width in whole character cells of 8 pixels; no margins.
-  const uint32_t h_display = w - w % 8;
-  const uint32_t v_lines = interlaced ? h / 2 : h;
-  const uint32_t field_rate = interlaced ? 2 * hz : hz;
-  const uint32_t v_display = h;
-  if (!v_lines || 550000u * uint64_t(field_rate) >= 1000000000u) return false;
-  // The vertical sync's width names the picture's aspect.
+  // The active width in whole character cells; no margins.
+  const double h_pixels = floor(w / kCell) * kCell;
+  const double v_lines = interlaced ? floor(h / 2.0) : h;
+  const double field_rate = interlaced ? 2.0 * hz : hz;
+  const double interlace = interlaced ? 0.5 : 0;
+  if (!v_lines || h_pixels < kCell) return false;
+  // The vertical sync's width names the picture's aspect (4:3, 16:9,
+  // 16:10, 5:4 or 15:9; any other 10 lines).
   uint32_t vsync = 10;
-  if (h % 3 == 0 && w == h * 4 / 3) vsync = 4;
-  else if (h % 9 == 0 && w == h * 16 / 9) vsync = 5;
-  else if (h % 10 == 0 && w == h * 16 / 10) vsync = 6;
-  else if ((h % 4 == 0 && w == h * 5 / 4) || (h % 9 == 0 && w == h * 15 / 9)) vsync = 7;
-  uint32_t h_period, v_total, h_total, h_sync_start, h_sync_end;
+  if (uint64_t(w) * 3 == uint64_t(h) * 4) vsync = 4;
+  else if (uint64_t(w) * 9 == uint64_t(h) * 16) vsync = 5;
+  else if (uint64_t(w) * 10 == uint64_t(h) * 16) vsync = 6;
+  else if (uint64_t(w) * 4 == uint64_t(h) * 5 || uint64_t(w) * 9 == uint64_t(h) * 15) vsync = 7;
+  // Front porch 3 lines, back porch at least 6.
+  constexpr double kFrontPorch = 3, kMinBackPorch = 6;
+  double h_total, h_sync_start, h_sync_end, field_lines, clock_mhz;
   if (!reduced) {
-    // Line period (ns x 1000) from the field rate, the lines and the
-    // 550 us minimum of vertical sync and back porch.
-    h_period = (1000000000u - 550000u * field_rate) * 2 / (field_rate * ((v_lines + 3) * 2 + (interlaced ? 1 : 0)));
-    if (!h_period) return false;
-    uint32_t sync_bp = 550000u / h_period + 1;
-    if (sync_bp < vsync + 3) sync_bp = vsync + 3;
-    v_total = v_lines + sync_bp + 3;
-    // The blanking's share of the line (thousandths of a percent), at
-    // least 20 % (long lines of low rates would give less, or none).
-    int64_t ideal = 30000 - int64_t(300u * h_period / 1000u);
-    const uint32_t duty = ideal < 20000 ? 20000u : uint32_t(ideal);
-    uint32_t h_blank = h_display * duty / (100000u - duty);
-    h_blank -= h_blank % 16;
-    h_total = h_display + h_blank;
-    h_sync_end = h_display + h_blank / 2;
-    h_sync_start = h_sync_end - h_total * 8 / 100;
-    h_sync_start += 8 - h_sync_start % 8;
+    // The line period (us) the 550 us of sync and back porch leave.
+    constexpr double kMinSyncBp = 550;
+    const double frame_us = 1e6 / field_rate - kMinSyncBp;
+    if (frame_us <= 0) return false;
+    const double h_period = frame_us / (v_lines + kFrontPorch + interlace);
+    double sync_bp = floor(kMinSyncBp / h_period) + 1;
+    if (sync_bp < vsync + kMinBackPorch) sync_bp = vsync + kMinBackPorch;
+    field_lines = v_lines + sync_bp + interlace + kFrontPorch;
+    // The blanking's share of the line (%): C' - M' x period / 1000, C' 30
+    // and M' 300 from the default parameters, at least 20; whole pairs of
+    // cells.
+    double duty = 30.0 - 300.0 * h_period / 1000.0;
+    if (duty < 20) duty = 20;
+    const double h_blank = floor(h_pixels * duty / (100 - duty) / (2 * kCell)) * 2 * kCell;
+    h_total = h_pixels + h_blank;
+    clock_mhz = 0.25 * floor(h_total / h_period / 0.25);
+    const double h_sync = floor(0.08 * h_total / kCell) * kCell;
+    h_sync_end = h_pixels + h_blank / 2;
+    h_sync_start = h_sync_end - h_sync;
   } else {
-    h_period = (1000000000u - 460000u * field_rate) / (field_rate * v_lines);
-    if (!h_period) return false;
-    uint32_t lines = 460000u / h_period + 1;
-    if (lines < vsync + 9) lines = vsync + 9;
-    v_total = v_lines + lines;
-    h_total = h_display + 160;
-    h_sync_end = h_display + 80;
+    // Reduced blanking: 160 pixels (front porch 48, sync 32) and at least
+    // 460 us of vertical blanking.
+    constexpr double kMinVBlank = 460;
+    const double frame_us = 1e6 / field_rate - kMinVBlank;
+    if (frame_us <= 0) return false;
+    const double h_period = frame_us / v_lines;
+    double vbi = floor(kMinVBlank / h_period) + 1;
+    if (vbi < kFrontPorch + vsync + kMinBackPorch) vbi = kFrontPorch + vsync + kMinBackPorch;
+    field_lines = v_lines + vbi + interlace;
+    h_total = h_pixels + 160;
+    h_sync_end = h_pixels + 80;
     h_sync_start = h_sync_end - 32;
+    clock_mhz = 0.25 * floor(field_rate * field_lines * h_total / 1e6 / 0.25);
   }
-  const uint32_t v_sync_start = v_display + 3, v_sync_end = v_sync_start + vsync;
-  uint32_t clock = uint32_t(uint64_t(h_total) * 1000000u / h_period);
-  clock -= clock % 250;
-  if (interlaced) v_total *= 2;
+  if (h_sync_start <= h_pixels || clock_mhz <= 0) return false;
+  const uint32_t v_sync_start = h + uint32_t(kFrontPorch), v_sync_end = v_sync_start + vsync;
   WireTiming t;
-  place(&t, h_display, h_sync_start, h_sync_end, h_total, v_display, v_sync_start, v_sync_end, v_total);
-  t.clock_khz = clock;
+  place(&t, uint32_t(h_pixels), uint32_t(h_sync_start), uint32_t(h_sync_end), uint32_t(h_total), h, v_sync_start,
+        v_sync_end, uint32_t(interlaced ? 2 * field_lines : field_lines));
+  t.clock_khz = uint32_t(round_half_up(clock_mhz * 1000));
   t.interlaced = interlaced;
+  t.formula = true;
   // Reduced blanking: positive horizontal, negative vertical sync; normal
   // blanking the other way round.
   t.h_negative = !reduced, t.v_negative = reduced;
@@ -79,37 +99,43 @@ bool cvt_timing(uint32_t w, uint32_t h, uint32_t hz, bool reduced, bool interlac
 
 bool gtf_timing(uint32_t w, uint32_t h, uint32_t hz, bool interlaced, uint32_t m, uint32_t c2, uint32_t k,
                 uint32_t j2, WireTiming* out) {
-  if (!w || !h || !hz || 550u * hz >= 500000u) return false;
-  const uint32_t h_rnd = (w + 4) / 8 * 8;
-  const uint32_t v_rnd = interlaced ? h / 2 : h;
-  const uint32_t field_rate = interlaced ? 2 * hz : hz;
-  const uint32_t interlace = interlaced ? 1 : 0;
-  // The line rate (Hz) from the field rate and the 550 us of sync and back
-  // porch; one line of front porch.
-  const uint32_t h_freq = ((v_rnd + 1) * 2 + interlace) * 1000u * field_rate / ((1000000u - 550u * field_rate) / 500u);
-  if (!h_freq) return false;
-  const uint32_t sync_bp = (550u * h_freq / 1000u + 500u) / 1000u;
-  uint32_t v_total = v_rnd + sync_bp + 1;
-  // The blanking formula's ideal duty cycle at this line rate.
-  const uint32_t c_prime = ((c2 - j2) * k / 256u + j2) / 2u;
-  const uint32_t m_prime = k * m / 256u;
-  // A line rate so low that the blanking would take none or all of the
-  // line has no timing.
-  const int64_t duty = int64_t(c_prime) * 1000 - int64_t(m_prime) * 1000000 / h_freq;
-  if (duty <= 0 || duty >= 100000) return false;
-  uint32_t h_blank = uint32_t(h_rnd * uint64_t(duty) / uint64_t(100000 - duty));
-  h_blank = (h_blank + 8) / 16 * 16;
-  const uint32_t total = h_rnd + h_blank;
-  const uint32_t clock = uint32_t(uint64_t(total) * h_freq / 1000u);
-  const uint32_t hsync = (8u * total / 100u + 4u) / 8u * 8u;
+  if (!w || !h || !hz) return false;
+  const double h_pixels = round_half_up(w / kCell) * kCell;
+  const double v_lines = interlaced ? round_half_up(h / 2.0) : h;
+  const double field_rate = interlaced ? 2.0 * hz : hz;
+  const double interlace = interlaced ? 0.5 : 0;
+  // One line of front porch, 550 us of sync and back porch, 3 lines of
+  // sync.
+  constexpr double kMinSyncBp = 550, kFrontPorch = 1, kVSync = 3;
+  const double frame_us = 1e6 / field_rate - kMinSyncBp;
+  if (frame_us <= 0 || !v_lines) return false;
+  const double period_estimate = frame_us / (v_lines + kFrontPorch + interlace);
+  const double sync_bp = round_half_up(kMinSyncBp / period_estimate);
+  const double field_lines = v_lines + sync_bp + interlace + kFrontPorch;
+  // The line period that gives the asked field rate with those lines.
+  const double field_rate_estimate = 1e6 / period_estimate / field_lines;
+  const double h_period = period_estimate / (field_rate / field_rate_estimate);
+  // The blanking formula's ideal duty cycle at this period (C' and M' from
+  // the descriptor's 2C, M, K and 2J).
+  const double c = c2 / 2.0, j = j2 / 2.0;
+  const double c_prime = (c - j) * k / 256.0 + j, m_prime = k / 256.0 * m;
+  const double duty = c_prime - m_prime * h_period / 1000.0;
+  // A period so long that the blanking would take none or all of the line
+  // has no timing.
+  if (duty <= 0 || duty >= 100) return false;
+  const double h_blank = round_half_up(h_pixels * duty / (100 - duty) / (2 * kCell)) * 2 * kCell;
+  const double h_total = h_pixels + h_blank;
+  const double h_sync = round_half_up(0.08 * h_total / kCell) * kCell;
   // Nor has one whose sync would start inside the active area.
-  if (hsync > h_blank / 2) return false;
-  const uint32_t h_sync_start = h_rnd + h_blank / 2 - hsync;
-  if (interlaced) v_total *= 2;
+  if (h_sync > h_blank / 2) return false;
+  const double h_sync_start = h_pixels + h_blank / 2 - h_sync;
   WireTiming t;
-  place(&t, h_rnd, h_sync_start, h_sync_start + hsync, total, v_rnd, v_rnd + 1, v_rnd + 4, v_total);
-  t.clock_khz = clock;
+  place(&t, uint32_t(h_pixels), uint32_t(h_sync_start), uint32_t(h_sync_start + h_sync), uint32_t(h_total), h,
+        h + uint32_t(kFrontPorch), h + uint32_t(kFrontPorch + kVSync),
+        uint32_t(interlaced ? 2 * field_lines : field_lines));
+  t.clock_khz = uint32_t(round_half_up(h_total / h_period * 1000));
   t.interlaced = interlaced;
+  t.formula = true;
   // The default formula: negative horizontal, positive vertical sync; a
   // secondary one the other way round.
   const bool default_formula = m == 600 && c2 == 80 && k == 128 && j2 == 40;

@@ -9,8 +9,8 @@
 // - the CTA-861 video codes 1-127 and 193-219 and the four HDMI video codes
 //   (cta_vic_timing, monitor.h);
 // - the coordinated video timing formula (normal and reduced blanking) and
-//   the generalized timing formula, in the integer steps the EDID's modes
-//   are made with.
+//   the generalized timing formula, as the published formulas state them
+//   (timing_formulas.cpp); their timings carry WireTiming::formula.
 // Interlaced timings are held as frames: active lines, sync start, sync
 // width and total of the whole frame (1920x1080i: 1080, 4, 10, 1125).
 #pragma once

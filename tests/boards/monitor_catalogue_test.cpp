@@ -311,6 +311,18 @@ fx::Bytes cvt_range_limits() {
   return d;
 }
 
+// A continuous-frequency (default GTF) EDID 1.3 with the 1600x900 of the
+// list's reduced blanking as its detailed timing, and range limits of 50-75
+// Hz, 30 to h_max kHz and that clock.
+fx::Bytes range_1600x900(const char* name, uint8_t h_max, uint8_t clock_10mhz) {
+  fx::BaseBlock b = plain_13(name);
+  b.features = 0x0b;
+  b.detailed = {{108000, 1600, 24, 80, 200, 900, 1, 3, 100, 600, 340, true, true}};
+  b.range_limits = true;
+  b.range[0] = 50, b.range[1] = 75, b.range[2] = 30, b.range[3] = h_max, b.max_clock_10mhz = clock_10mhz;
+  return fx::base_block(b);
+}
+
 fx::Bytes with_header_right(fx::Bytes e, int wrong) {
   // Damaged on the way, after the display's own checksum.
   for (int i = 0; i < wrong; ++i) e[size_t(i == 0 ? 0 : 8 - i)] ^= 0x01;
@@ -327,6 +339,7 @@ struct SmallBoot {
   const char* connector;
   uint32_t w, h;          // a program's mode request after start-up (0: none)
   const char* verdict;
+  uint32_t hz = 0;        // the request's refresh (0: any)
 };
 struct SmallEdid {
   const char* name;
@@ -362,6 +375,22 @@ const SmallEdid kSmall[] = {
      {{kDce, "HDMI-A-1", 0, 0, "2048x1152 exact"},
       {kDcn, "HDMI-A-1", 0, 0, "2048x1152 exact"},
       {kDcn, "HDMI-A-1", 1280, 720, "1280x720 exact"}}},
+    // A standard timing of the list asked for by a program: the driver's
+    // copy of the list timing must be the published one to the line.
+    {"standard_timing_1280x1024_75",
+     [] {
+       fx::BaseBlock b = plain_13("STD 1280x1024");
+       b.detailed = {{148500, 1920, 88, 44, 280, 1080, 4, 5, 45, 600, 340}};
+       b.standard = {fx::standard_timing(1280, 2, 75), fx::standard_timing(1280, 2, 60)};
+       return fx::base_block(b);
+     },
+     {{"1280x1024 at 75 Hz of the list", wire(1280, 16, 144, 1688, 1024, 1, 3, 1066, false, false, 135000), ""},
+      {"a line longer", wire(1280, 16, 144, 1688, 1024, 1, 3, 1067, false, false, 135000),
+       "out of range: 1280x1024 v total 1067 (offered 1066)"}},
+     {{kDce, "HDMI-A-1", 0, 0, "1920x1080 exact"},
+      {kDce, "HDMI-A-1", 1280, 1024, "1280x1024 exact", 75},
+      {kDcn, "HDMI-A-1", 1280, 1024, "1280x1024 exact", 75},
+      {kDcn, "HDMI-A-1", 1280, 1024, "1280x1024 exact", 60}}},
     // A size the list lacks: the generalized timing formula's timing, the
     // EDID being of the default-GTF kind.
     {"standard_timing_by_gtf",
@@ -377,6 +406,37 @@ const SmallEdid kSmall[] = {
       {"1600x1000 by CVT", wire(1600, 96, 168, 2128, 1000, 3, 6, 1038, true, false, 132250),
        "out of range: 1600x1000 h total 2128 (offered 2144)"}},
      {{kDce, "HDMI-A-1", 0, 0, "1600x1000 exact"}, {kDcn, "HDMI-A-1", 0, 0, "1600x1000 exact"}}},
+    // A continuous-frequency EDID whose range limits (50-75 Hz, 30-83 kHz,
+    // 130 MHz) give the list's timings within them up to its 1600x900: a
+    // program asking for 1440x900 at 60 Hz gets the list's; one asking for
+    // it at 75 Hz (136.75 MHz, past the clock) gets nothing and the desktop
+    // stays.
+    {"range_limits_gtf",
+     [] { return range_1600x900("RANGE GTF", 83, 13); },
+     {{"1440x900 at 60 Hz within the limits", wire(1440, 80, 152, 1904, 900, 3, 6, 934, true, false, 106500), ""},
+      {"1440x900 at 75 Hz past the clock", wire(1440, 96, 152, 1936, 900, 3, 6, 942, true, false, 136750),
+       "out of range: 1440x900 h total 1936 (offered 1904)"}},
+     {{kDce, "HDMI-A-1", 0, 0, "1600x900 exact"},
+      {kDce, "HDMI-A-1", 1440, 900, "1440x900 exact", 60},
+      {kDcn, "HDMI-A-1", 1440, 900, "1440x900 exact", 60},
+      {kDce, "HDMI-A-1", 1440, 900, "1600x900 exact", 75},
+      {kDcn, "HDMI-A-1", 1440, 900, "1600x900 exact", 75}}},
+    // The same with line rates of 30-65 kHz and 170 MHz: 1280x800 at 75 Hz
+    // (62.8 kHz) is offered, 1152x864 at 75 Hz (67.5 kHz, past the line
+    // rate) is not, nor 800x600 at 85 Hz (past the refresh).
+    {"range_limits_line_rate",
+     [] { return range_1600x900("RANGE LINES", 65, 17); },
+     {{"1280x800 at 75 Hz within the limits", wire(1280, 80, 128, 1696, 800, 3, 6, 838, true, false, 106500), ""},
+      {"1152x864 at 75 Hz past the line rate", wire(1152, 64, 128, 1600, 864, 1, 3, 900, false, false, 108000),
+       "out of range: 1152x864 is not offered"},
+      {"800x600 at 85 Hz past the refresh", wire(800, 32, 64, 1048, 600, 1, 3, 631, false, false, 56250),
+       "out of range: 800x600 h total 1048 (offered 1056)"}},
+     {{kDce, "HDMI-A-1", 1280, 800, "1280x800 exact", 75},
+      {kDcn, "HDMI-A-1", 1280, 800, "1280x800 exact", 75},
+      {kDce, "HDMI-A-1", 1152, 864, "1600x900 exact", 75},
+      {kDcn, "HDMI-A-1", 1152, 864, "1600x900 exact", 75},
+      {kDce, "HDMI-A-1", 800, 600, "1600x900 exact", 85},
+      {kDcn, "HDMI-A-1", 800, 600, "1600x900 exact", 85}}},
     {"cvt_3_byte_codes",
      [] {
        fx::BaseBlock b = plain_13("CVT CODES");
@@ -385,7 +445,11 @@ const SmallEdid kSmall[] = {
        b.descriptors = {fx::cvt3_descriptor({fx::cvt3_code(900, 1, 0x08, 1), fx::cvt3_code(1080, 1, 0x11, 0)})};
        return fx::base_block(b);
      },
-     {{"1600x900 at 60 Hz", wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250), ""},
+     {{"1600x900 at 60 Hz", wire(1600, 88, 168, 2112, 900, 3, 5, 934, true, false, 118250), ""},
+      // The sync a cell later and narrower, as a source's integer steps
+      // round it, is not the formula's.
+      {"1600x900 at 60 Hz, a 160-pixel sync", wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250),
+       "out of range: 1600x900 h sync start 1696 (offered 1688)"},
       {"1920x1080 at 50 Hz", wire(1920, 112, 200, 2544, 1080, 3, 5, 1114, true, false, 141500), ""},
       {"1920x1080 at 60 Hz reduced", wire(1920, 48, 32, 2080, 1080, 3, 5, 1111, false, true, 138500), ""},
       {"1920x1080 at 60 Hz (not asked for)", wire(1920, 128, 200, 2576, 1080, 3, 5, 1120, true, false, 173000),
@@ -464,7 +528,7 @@ TEST(SmallEdid, each_kind_offers_its_modes_and_lights_exactly_on_a_dce_and_a_dcn
     const MonitorModel model = edid_file(file);
     for (const SmallBoot& b : k.boots) {
       std::vector<fx::ScenarioEvent> events;
-      if (b.w) events = {{300, K::Mode, "", MonitorModel::Fixture, b.w, b.h, 0}};
+      if (b.w) events = {{300, K::Mode, "", MonitorModel::Fixture, b.w, b.h, b.hz}};
       const Seen seen = run(b.board, {{b.connector, model}}, events);
       EXPECT_FALSE(seen.hung) << k.name << " " << b.board;
       EXPECT_TRUE(seen.timeouts.empty()) << k.name << " " << b.board << ": " << seen.timeouts[0];

@@ -514,6 +514,14 @@ TEST_F(DrmCoreTest, master_and_authentication_requests) {
     drm_file* next = drm_open_minor(0);
     ASSERT_FALSE(IS_ERR(next));
     EXPECT_TRUE(drm_is_current_master(next));
+    // A file that shares the master closing leaves it to its file.
+    drm_file* sharer = drm_open_minor(0);
+    ASSERT_FALSE(IS_ERR(sharer));
+    drm_master* held = dev->master;
+    EXPECT_EQ(sharer->master, held);
+    drm_release_file(sharer);
+    EXPECT_EQ(dev->master, held);
+    EXPECT_TRUE(drm_is_current_master(next));
     drm_release_file(next);
     down();
   });

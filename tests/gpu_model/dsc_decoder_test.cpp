@@ -109,11 +109,17 @@ const Rule kRules[] = {
      [](DscPps& p, Caps& c) {
        p.bits_per_component = 12;
        p.final_offset = 4416, p.slice_bpg_offset = 130, p.scale_increment_interval = 2906;
+       p.rc_quant_incr_limit0 = p.rc_quant_incr_limit1 = 19;
        c.b[0xA] = 0x08;
      },
      ""},
     // Ten bits pad with 48-bit mux words, as eight do: the same derived fields.
-    {"ten_bits_derive_as_eight", [](DscPps& p, Caps&) { p.bits_per_component = 10; }, ""},
+    {"ten_bits_derive_as_eight",
+     [](DscPps& p, Caps&) {
+       p.bits_per_component = 10;
+       p.rc_quant_incr_limit0 = p.rc_quant_incr_limit1 = 15;
+     },
+     ""},
     {"twelve_bits_without_them", [](DscPps& p, Caps&) { p.bits_per_component = 12; },
      "12 bits per component not decoded"},
     {"ycbcr_444_decoded", [](DscPps& p, Caps&) { p.convert_rgb = false; }, ""},
@@ -207,6 +213,21 @@ const Rule kRules[] = {
     {"flatness_one_qp_wide", [](DscPps& p, Caps&) { p.flatness_min_qp = 12; }, ""},
     {"flatness_reversed", [](DscPps& p, Caps&) { p.flatness_min_qp = 13; }, "flatness QP 13 to 12"},
     {"flatness_above_the_limit", [](DscPps& p, Caps&) { p.flatness_max_qp = 16; }, "flatness QP 3 to 16"},
+    // The standard's own rate-control settings.
+    {"edge_factor_not_the_standards", [](DscPps& p, Caps&) { p.rc_edge_factor = 5; },
+     "rate-control edge factor 5 (the standard's 6)"},
+    {"target_offset_not_the_standards", [](DscPps& p, Caps&) { p.rc_tgt_offset_high = 4; },
+     "rate-control target offsets 4 and 3 (the standard's 3 and 3)"},
+    {"threshold_rising_but_not_the_standards", [](DscPps& p, Caps&) { p.rc_buf_thresh[6] = 99; },
+     "rate buffer threshold 6 99 (the standard's 98)"},
+    {"rgb_increment_limit_not_the_8_bit_one", [](DscPps& p, Caps&) { p.rc_quant_incr_limit1 = 12; },
+     "quantisation increment limits 11 and 12 (the standard's 11 at 8 bits)"},
+    {"ten_bits_with_the_8_bit_limits", [](DscPps& p, Caps&) { p.bits_per_component = 10; },
+     "quantisation increment limits 11 and 11 (the standard's 15 at 10 bits)"},
+    {"range_offset_one_above_the_standards", [](DscPps& p, Caps&) { p.range[4].bpg_offset = 3; },
+     "rate-control range 4 bpg offset 3 (the standard's 2 at 16.0000 bpp)"},
+    {"last_range_offset_one_below_the_standards", [](DscPps& p, Caps&) { p.range[14].bpg_offset = -13; },
+     "rate-control range 14 bpg offset -13 (the standard's -12 at 16.0000 bpp)"},
     {"rate_buffer_too_small", [](DscPps&, Caps& c) { c.b[3] = 1; }, "a 23050-bit rate buffer (the decoder's 16384)"},
     // The derived fields, each one off what the others give; a slice one
     // line high has no non-first-line offset, an initial scale of 8 no

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dce_bios.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hwseq.h"
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v12_0_regs.h"
@@ -286,7 +287,7 @@ TEST(MonitorTables, HoldThePublishedTimings) {
       {"CVT 1920x1080@50", [](WireTiming* t) { return sim::cvt_timing(1920, 1080, 50, false, false, t); },
        wire(1920, 112, 200, 2544, 1080, 3, 5, 1114, true, false, 141500)},
       {"CVT 1600x900@60", [](WireTiming* t) { return sim::cvt_timing(1600, 900, 60, false, false, t); },
-       wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250)},
+       wire(1600, 88, 168, 2112, 900, 3, 5, 934, true, false, 118250)},
       // The display-monitor timing 0x3A is this formula's.
       {"CVT 1680x1050@60", [](WireTiming* t) { return sim::cvt_timing(1680, 1050, 60, false, false, t); },
        wire(1680, 104, 176, 2240, 1050, 3, 6, 1089, true, false, 146250)},
@@ -294,16 +295,17 @@ TEST(MonitorTables, HoldThePublishedTimings) {
       // sync width names.
       {"CVT 1365x768@60", [](WireTiming* t) { return sim::cvt_timing(1365, 768, 60, false, false, t); },
        wire(1360, 72, 136, 1776, 768, 3, 10, 798, true, false, 84750)},
-      // So long a line that the blanking's floor of 20 % holds.
+      // So long a line that the blanking's floor of 20 % holds, and the
+      // back porch's minimum of 6 lines.
       {"CVT 640x350@24", [](WireTiming* t) { return sim::cvt_timing(640, 350, 24, false, false, t); },
-       wire(640, 24, 56, 800, 350, 3, 10, 366, true, false, 6750)},
+       wire(640, 16, 64, 800, 350, 3, 10, 369, true, false, 6750)},
       // So few lines that the blanking's minimum of lines holds.
       {"CVT 320x240@60 reduced", [](WireTiming* t) { return sim::cvt_timing(320, 240, 60, true, false, t); },
-       wire(320, 48, 32, 480, 240, 3, 4, 253, false, true, 7000)},
+       wire(320, 48, 32, 480, 240, 3, 4, 253, false, true, 7250)},
       {"GTF 1920x1080@60", [](WireTiming* t) { return sim::gtf_timing(1920, 1080, 60, t); },
-       wire(1920, 120, 208, 2576, 1080, 1, 3, 1118, true, false, 172780)},
+       wire(1920, 120, 208, 2576, 1080, 1, 3, 1118, true, false, 172798)},
       {"GTF 1600x1000@60", [](WireTiming* t) { return sim::gtf_timing(1600, 1000, 60, t); },
-       wire(1600, 104, 168, 2144, 1000, 1, 3, 1035, true, false, 133161)},
+       wire(1600, 104, 168, 2144, 1000, 1, 3, 1035, true, false, 133142)},
   };
   for (const Pin& p : pins) {
     WireTiming t;
@@ -436,7 +438,23 @@ TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
   const std::vector<uint8_t> edid = fx::join(fx::base_block(b), {id, ext});
   const VerdictCase cases[] = {
       {"type VII", [](WireTiming& t) { t = wire(3840, 48, 32, 4000, 2160, 3, 5, 2222, false, true, 533250); }, ""},
-      {"type III", [](WireTiming& t) { t = wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250); }, ""},
+      {"type III", [](WireTiming& t) { t = wire(1600, 88, 168, 2112, 900, 3, 5, 934, true, false, 118250); }, ""},
+      // A formula timing a line longer or shorter is the formula's too; two
+      // lines, or a sync a cell late, are not.
+      {"type III a line longer", [](WireTiming& t) { t = wire(1600, 88, 168, 2112, 900, 3, 5, 935, true, false, 118250); },
+       ""},
+      {"type III a line shorter",
+       [](WireTiming& t) { t = wire(1600, 88, 168, 2112, 900, 3, 5, 933, true, false, 118250); }, ""},
+      {"type III two lines longer",
+       [](WireTiming& t) { t = wire(1600, 88, 168, 2112, 900, 3, 5, 936, true, false, 118250); },
+       "out of range: 1600x900 v total 936 (offered 934)"},
+      {"type III, the sync a cell late",
+       [](WireTiming& t) { t = wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250); },
+       "out of range: 1600x900 h sync start 1696 (offered 1688)"},
+      // A listed timing is held to the line.
+      {"timing bitmap 0x23 a line longer",
+       [](WireTiming& t) { t = wire(1280, 48, 112, 1688, 1024, 1, 3, 1067, false, false, 108000); },
+       "out of range: 1280x1024 v total 1067 (offered 1066)"},
       {"type IV 0x55", [](WireTiming& t) { t = wire(1280, 110, 40, 1650, 720, 5, 5, 750, false, false, 74250); }, ""},
       {"type IV 0x44", [](WireTiming& t) { t = wire(1920, 48, 32, 2080, 1200, 3, 6, 1235, false, true, 154000); }, ""},
       {"timing bitmap 0x23",
@@ -610,6 +628,46 @@ TEST_P(MonitorBoards, EachPlantedTimingFaultDarkensTheMonitor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, MonitorBoards, ::testing::ValuesIn(kBoots),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// A DVI sink on a display-core board's HDMI connector takes DVI signalling
+// only: a front end left scrambling, or dividing its clock channel by 40,
+// darkens it whatever the back end's mode (DCN 2.0, 2.1 and 3.01 here).
+class DviSinkBoards : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DviSinkBoards, ScramblingOrTheQuarterClockDarkensADviSink) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b)) << GetParam();
+  fx::BootOptions options;
+  options.submit = false;
+  std::vector<std::string> seen;
+  bool lit = false;
+  options.before_picture = [&](sim::Gpu& gpu) {
+    lit = fx::scanout_picture(gpu).lit();
+    if (!lit) return;
+    sim::RegisterFile& rf = gpu.regs();
+    namespace d = orv::regs::dcn20;
+    for (const uint32_t bit : {d::HDMI_CONTROL__HDMI_DATA_SCRAMBLE_EN_MASK, d::HDMI_CONTROL__HDMI_CLOCK_CHANNEL_RATE_MASK}) {
+      // Every front end's HDMI control, so the one that drives the link.
+      std::vector<uint32_t> was;
+      for (uint32_t k = 0; k < d::DIG_COUNT; ++k) {
+        const uint32_t at = 4 * d::dig_reg(gpu.dcn_seg2(), k, d::DIG_HDMI_CONTROL);
+        was.push_back(rf.peek(at));
+        rf.poke(at, was.back() | bit);
+      }
+      seen.push_back(fx::scanout_picture(gpu).dark);
+      for (uint32_t k = 0; k < d::DIG_COUNT; ++k) rf.poke(4 * d::dig_reg(gpu.dcn_seg2(), k, d::DIG_HDMI_CONTROL), was[k]);
+    }
+  };
+  const fx::BootOutcome o = fx::boot_board(b, options);
+  ASSERT_TRUE(lit) << "not lit: " << fx::display_verdict(o);
+  EXPECT_EQ(fx::display_verdict(o), "lit");
+  const std::string dvi = "out of range: scrambled TMDS or a 1/40 clock channel to a DVI sink";
+  EXPECT_EQ(seen, (std::vector<std::string>{dvi, dvi}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, DviSinkBoards,
+                         ::testing::Values("ZIZA10_7310_dc_HDMI", "VAZEZI_15E7_dc_HDMI", "VEROZUD_163F_dc_HDMI"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

@@ -346,11 +346,14 @@ std::string Dcn20Scanout::path_state(int otg, int* pin, int* hub_port, std::stri
   } else if (b.be_mode == kDigModeDvi || b.be_mode == kDigModeHdmi) {
     // A TMDS link's sink also holds the link to its SCDC registers.
     // Its HDMI encoder's packets, scrambler and clock channel rate are the
-    // front end's.
+    // front end's; the back end's mode says DVI or HDMI signalling, and
+    // the front end scrambles and divides the clock channel as its HDMI
+    // control says in either (left set from an HDMI 2.0 sink, they reach a
+    // DVI sink too).
     const Dcn20Model::DigState f = model_.dig(fe);
     HdmiSignal encoder;
     encoder.hdmi = b.be_mode == kDigModeHdmi;
-    encoder.encoder_known = b.be_mode == kDigModeHdmi;
+    encoder.encoder_known = true;
     encoder.encoder_scrambles = f.hdmi_scrambling;
     encoder.encoder_ratio_40 = f.hdmi_clock_rate_quarter;
     // The PHY of the back end's index drives it: eight lanes for dual link.
