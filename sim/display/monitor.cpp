@@ -359,13 +359,16 @@ std::string first_difference(const WireTiming& s, const WireTiming& o, int* coun
   auto num = [](uint32_t v) { return std::to_string(v); };
   auto sign = [](bool negative) { return negative ? "negative" : "positive"; };
   check(s.h_total == o.h_total, [&] { return "h total " + num(s.h_total) + " (offered " + num(o.h_total) + ")"; });
-  check(s.h_front == o.h_front, [&] {
+  // A formula timing's sync edges may be a character cell off and its
+  // vertical total a line off (monitor.h).
+  const uint32_t h_slack = o.formula ? 8 : 0, v_slack = o.formula ? 1 : 0;
+  auto near = [](uint32_t a, uint32_t b, uint32_t slack) { return a + slack >= b && a <= b + slack; };
+  check(near(s.h_front, o.h_front, h_slack), [&] {
     return "h sync start " + num(s.h_active + s.h_front) + " (offered " + num(o.h_active + o.h_front) + ")";
   });
-  check(s.h_sync == o.h_sync, [&] { return "h sync width " + num(s.h_sync) + " (offered " + num(o.h_sync) + ")"; });
-  // A formula timing's vertical total may be a line off (monitor.h).
-  const uint32_t v_slack = o.formula ? 1 : 0;
-  check(s.v_total + v_slack >= o.v_total && s.v_total <= o.v_total + v_slack,
+  check(near(s.h_sync, o.h_sync, h_slack),
+        [&] { return "h sync width " + num(s.h_sync) + " (offered " + num(o.h_sync) + ")"; });
+  check(near(s.v_total, o.v_total, v_slack),
         [&] { return "v total " + num(s.v_total) + " (offered " + num(o.v_total) + ")"; });
   check(s.v_front == o.v_front, [&] {
     return "v sync start " + num(s.v_active + s.v_front) + " (offered " + num(o.v_active + o.v_front) + ")";

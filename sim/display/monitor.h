@@ -38,10 +38,15 @@
 // 0.5 % of the offered one (the pixel clock tolerance of the published
 // timing lists).  A formula timing (CVT, GTF) is offered as the published
 // formula gives it and matches with a vertical total one line longer or
-// shorter too: the formulas round the vertical back porch from a time to
-// whole lines, a source computing them in integer steps may land on the
-// next line, and a monitor that locks by measured rates sees one line as
-// well under 0.5 % of its frame rate.  Anything else shows nothing, and the scanout
+// shorter too, and with its horizontal sync start and width each one
+// character cell (8 pixels) off: the formulas round the vertical back
+// porch from a time to whole lines and the sync width from a share of the
+// line to whole cells, a source computing them in integer steps may land
+// on the next line or cell, and a monitor that locks by measured rates
+// sees one line as well under 0.5 % of its frame rate and a cell of sync
+// as a shift of the picture its own sync measurement takes out.  The
+// totals and the clock of a formula timing are held as for any other
+// timing.  Anything else shows nothing, and the scanout
 // reports "out of range: " and the first field that differs from the
 // closest offered timing of the same size.
 #pragma once

@@ -447,9 +447,10 @@ const SmallEdid kSmall[] = {
      },
      {{"1600x900 at 60 Hz", wire(1600, 88, 168, 2112, 900, 3, 5, 934, true, false, 118250), ""},
       // The sync a cell later and narrower, as a source's integer steps
-      // round it, is not the formula's.
-      {"1600x900 at 60 Hz, a 160-pixel sync", wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250),
-       "out of range: 1600x900 h sync start 1696 (offered 1688)"},
+      // round it, is within the cell a monitor takes; two cells are not.
+      {"1600x900 at 60 Hz, a 160-pixel sync", wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250), ""},
+      {"1600x900 at 60 Hz, a 152-pixel sync", wire(1600, 104, 152, 2112, 900, 3, 5, 934, true, false, 118250),
+       "out of range: 1600x900 h sync start 1704 (offered 1688)"},
       {"1920x1080 at 50 Hz", wire(1920, 112, 200, 2544, 1080, 3, 5, 1114, true, false, 141500), ""},
       {"1920x1080 at 60 Hz reduced", wire(1920, 48, 32, 2080, 1080, 3, 5, 1111, false, true, 138500), ""},
       {"1920x1080 at 60 Hz (not asked for)", wire(1920, 128, 200, 2576, 1080, 3, 5, 1120, true, false, 173000),

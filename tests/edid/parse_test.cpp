@@ -771,10 +771,8 @@ TEST_F(Parse, every_listed_mode_of_a_monitor_is_one_the_model_shows) {
                    // The driver raises the sync start to the next multiple
                    // of 8 even when it is one, so where 8 % of the total
                    // truncates to whole cells its sync is a cell narrower
-                   // than the formula's.
-                   {"1600x900@60 118250 kHz: out of range: 1600x900 h sync start 1696 (offered 1688)",
-                    "1680x1050@50 119500 kHz: out of range: 1680x1050 h sync start 1776 (offered 1768)",
-                    "1024x768@50 52000 kHz: out of range: 1024x768 h sync start 1072 (offered 1064)"}});
+                   // than the formula's: within the cell a monitor takes.
+                   {}});
   for (const Case& c : cases) {
     std::vector<std::string> refused;
     clear_modes();

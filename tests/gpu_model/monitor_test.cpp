@@ -439,8 +439,8 @@ TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
   const VerdictCase cases[] = {
       {"type VII", [](WireTiming& t) { t = wire(3840, 48, 32, 4000, 2160, 3, 5, 2222, false, true, 533250); }, ""},
       {"type III", [](WireTiming& t) { t = wire(1600, 88, 168, 2112, 900, 3, 5, 934, true, false, 118250); }, ""},
-      // A formula timing a line longer or shorter is the formula's too; two
-      // lines, or a sync a cell late, are not.
+      // A formula timing a line longer or shorter, or its sync a cell late
+      // or narrower, is the formula's too; two lines or two cells are not.
       {"type III a line longer", [](WireTiming& t) { t = wire(1600, 88, 168, 2112, 900, 3, 5, 935, true, false, 118250); },
        ""},
       {"type III a line shorter",
@@ -448,9 +448,14 @@ TEST(MonitorVerdict, OffersDisplayIdTimingsHdmiCodesAndLongerSdFrames) {
       {"type III two lines longer",
        [](WireTiming& t) { t = wire(1600, 88, 168, 2112, 900, 3, 5, 936, true, false, 118250); },
        "out of range: 1600x900 v total 936 (offered 934)"},
-      {"type III, the sync a cell late",
-       [](WireTiming& t) { t = wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250); },
-       "out of range: 1600x900 h sync start 1696 (offered 1688)"},
+      {"type III, the sync a cell late and narrower",
+       [](WireTiming& t) { t = wire(1600, 96, 160, 2112, 900, 3, 5, 934, true, false, 118250); }, ""},
+      {"type III, the sync two cells late",
+       [](WireTiming& t) { t = wire(1600, 104, 168, 2112, 900, 3, 5, 934, true, false, 118250); },
+       "out of range: 1600x900 h sync start 1704 (offered 1688)"},
+      {"type III, the sync two cells wider",
+       [](WireTiming& t) { t = wire(1600, 88, 184, 2112, 900, 3, 5, 934, true, false, 118250); },
+       "out of range: 1600x900 h sync width 184 (offered 168)"},
       // A listed timing is held to the line.
       {"timing bitmap 0x23 a line longer",
        [](WireTiming& t) { t = wire(1280, 48, 112, 1688, 1024, 1, 3, 1067, false, false, 108000); },
