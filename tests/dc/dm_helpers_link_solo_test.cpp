@@ -26,12 +26,14 @@ struct FakeAux {
   u8 dpcd[0x400] = {};
   std::vector<u32> writes;
   bool fail = false;
+  u32 refused_write = ~0u;   // a write to this address fails (-5)
 };
 FakeAux fake;
 ssize_t fake_transfer(drm_dp_aux*, drm_dp_aux_msg* msg) {
   if (fake.fail) return -5;
   auto* b = static_cast<u8*>(msg->buffer);
   msg->reply = 0;  // native ACK
+  if ((msg->request & 0xF) == 0x8 && msg->address == fake.refused_write) return -5;
   if ((msg->request & 0xF) == 0x8) {
     fake.writes.push_back(msg->address);
     for (size_t i = 0; i < msg->size; ++i) fake.dpcd[(msg->address + i) % sizeof(fake.dpcd)] = b[i];
@@ -233,6 +235,57 @@ TEST_F(DmHelpersLink, payload_table_lists_the_active_payloads_up_to_the_first_em
   child_state.vcpi_slots = 4;
   run([&] { r = dm_helpers_dp_mst_write_payload_allocation_table(&ctx, &stream, &table, true); });
   EXPECT_FALSE(r);
+}
+
+// Enabling a stream on a port of the manager's tree while another port's
+// payload is on the link: the stream's payload is written to the branch's
+// table and both are reported; when the branch does not take the entry
+// (its write fails) the allocation fails, though the other payload is still
+// reported.
+TEST_F(DmHelpersLink, an_allocation_whose_table_entry_the_branch_refuses_fails) {
+  drm_dp_mst_branch primary{};
+  INIT_LIST_HEAD(&primary.ports);
+  primary.mgr = &mgr();
+  mgr().mst_primary = &primary;
+  port.parent = &primary;
+  kref_init(&port.topology_kref);
+  kref_init(&port.malloc_kref);
+  list_add(&port.next, &primary.ports);
+  child_state.pbn = 100;
+  child_state.vcpi_slots = 4;
+  struct Case {
+    const char* name;
+    bool refused;
+    bool result;
+    std::vector<std::pair<u8, u8>> table;  // {vcp id, slots}
+  };
+  const Case cases[] = {
+      {"taken", false, true, {{1, 6}, {2, 4}}},
+      {"refused", true, false, {{1, 6}}},
+  };
+  for (const Case& c : cases) {
+    fake = FakeAux{};
+    if (c.refused) fake.refused_write = 0x1C0;
+    // Payload 1 (VCPI 1, 6 slots) belongs to another port, sent to the
+    // branch before (remote).
+    for (int i = 0; i < 4; ++i) payloads[i] = {}, proposed[i] = nullptr;
+    others[0].vcpi = {1, 0, 0, 6};
+    proposed[0] = &others[0].vcpi;
+    payloads[0] = {2, 1, 6, 1};
+    mgr().payload_mask = 1ul << 1;
+    mgr().vcpi_mask = 1ul << 0;
+    port.vcpi = {};
+    dp_mst_stream_allocation_table table{};
+    bool r = !c.result;
+    run([&] { r = dm_helpers_dp_mst_write_payload_allocation_table(&ctx, &stream, &table, true); });
+    EXPECT_EQ(r, c.result) << c.name;
+    EXPECT_EQ(port.vcpi.vcpi, 2) << c.name;
+    ASSERT_EQ(table.stream_count, c.table.size()) << c.name;
+    for (size_t i = 0; i < c.table.size(); ++i) {
+      EXPECT_EQ(table.stream_allocations[i].vcp_id, c.table[i].first) << c.name << i;
+      EXPECT_EQ(table.stream_allocations[i].slot_count, c.table[i].second) << c.name << i;
+    }
+  }
 }
 
 TEST_F(DmHelpersLink, mst_helpers_need_a_child_of_a_manager_in_mst_mode) {

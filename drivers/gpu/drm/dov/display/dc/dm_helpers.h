@@ -89,7 +89,9 @@ struct dp_mst_stream_allocation_table;
 bool dm_helpers_dp_write_dsc_enable(dc_context* ctx, const dc_stream_state* stream, bool enable);
 // Allocates (or releases) the MST stream's time slots, updates the branch's
 // payload table and reports the active payloads in proposed_table; false
-// without an MST stream in MST mode or when the slots are not granted.
+// without an MST stream in MST mode, when the slots are not granted, or
+// when an allocation's payload is not among those reported (the branch did
+// not take its table entry).
 bool dm_helpers_dp_mst_write_payload_allocation_table(dc_context* ctx, const dc_stream_state* stream,
                                                       dp_mst_stream_allocation_table* proposed_table, bool enable);
 // 0 when the branch handled the allocation change trigger, else 2 (failed).

@@ -240,6 +240,7 @@ bool dm_helpers_dp_mst_write_payload_allocation_table(dc_context*, const dc_stre
 
   mutex_lock(&mgr->payload_lock);
   u32 count = 0;
+  bool listed = false;   // the port's own payload is in the table
   for (int i = 0; i < mgr->max_payloads && count < MAX_CONTROLLER_NUM; ++i) {
     const drm_dp_payload* payload = &mgr->payloads[i];
     if (payload->num_slots == 0) break;
@@ -247,6 +248,7 @@ bool dm_helpers_dp_mst_write_payload_allocation_table(dc_context*, const dc_stre
       const drm_dp_vcpi* vcpi = mgr->proposed_vcpis ? mgr->proposed_vcpis[i] : nullptr;
       // A payload without its VCPI has no id to report.
       if (!vcpi) continue;
+      if (vcpi == &aconnector->port->vcpi) listed = true;
       proposed_table->stream_allocations[count].vcp_id = static_cast<u8>(vcpi->vcpi);
       proposed_table->stream_allocations[count].slot_count = static_cast<u8>(payload->num_slots);
       ++count;
@@ -256,7 +258,10 @@ bool dm_helpers_dp_mst_write_payload_allocation_table(dc_context*, const dc_stre
   }
   proposed_table->stream_count = count;
   mutex_unlock(&mgr->payload_lock);
-  return true;
+  // An allocation whose payload the branch did not take (its table entry's
+  // write failed: the hub went or refused it) failed: the table above lacks
+  // the stream.
+  return !enable || listed;
 }
 
 int dm_helpers_dp_mst_poll_for_allocation_change_trigger(dc_context*, const dc_stream_state* stream) {

@@ -79,11 +79,18 @@ void restore_state_locked(zeduve_dm_connector* aconnector) {
 }
 
 // The display of the link is gone: the stream that used it stops driving it.
+// A stream an earlier hot-plug switched off stays as it is: no commit has
+// taken it away or lit it again since (a plug whose detection failed leaves
+// it), and switching it off once more would disable its link, its encoders
+// and its DSC a second time.  Every change of `dpms_off` is made under
+// dc_lock, so the flag read here is the stream's state.
 void dpms_off_stream_of_link(zeduve_device* adev, dc_link* link) {
   dc* dc = adev->dm.dc;
   mutex_lock(&adev->dm.dc_lock);
   dc_stream_state* stream = dc_link_find_stream(dc, link);
-  if (stream) {
+  if (stream && stream->dpms_off) {
+    DRM_DEBUG_DRIVER("The stream of link %u is switched off already\n", link->link_index);
+  } else if (stream) {
     bool dpms_off = true;
     dc_stream_update update = {};
     update.dpms_off = &dpms_off;

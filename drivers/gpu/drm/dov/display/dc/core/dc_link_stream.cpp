@@ -341,14 +341,19 @@ dc_status dc_link_allocate_mst_payload(pipe_ctx* pipe_ctx) {
   link_encoder* enc = stream_link_enc(stream);
 
   dp_mst_stream_allocation_table proposed{};
-  if (dm_helpers_dp_mst_write_payload_allocation_table(stream->ctx, stream, &proposed, true))
+  const bool written = dm_helpers_dp_mst_write_payload_allocation_table(stream->ctx, stream, &proposed, true);
+  if (written)
     update_mst_stream_alloc_table(link, stream_enc, &proposed);
   else
     printk("\0014[drm] Failed to updateMST allocation table forpipe idx:%d\n", pipe_ctx->pipe_idx);
 
   DRM_DEBUG_KMS("%s  stream_count: %d: \n ", "dc_link_allocate_mst_payload", link->mst_stream_alloc_table.stream_count);
   log_alloc_table(link->mst_stream_alloc_table);
-  WARN_ON_ONCE(proposed.stream_count < 1);
+  // A table the display manager wrote carries this stream at least.  One it
+  // could not write (the hub left: its manager stopped, or the branch took
+  // no table entry) is the failure logged above, and the link keeps its
+  // table.
+  WARN_ON_ONCE(written && proposed.stream_count < 1);
 
   if (enc && enc->funcs->update_mst_stream_allocation_table)
     enc->funcs->update_mst_stream_allocation_table(enc, &link->mst_stream_alloc_table);
