@@ -244,20 +244,7 @@ INSTANTIATE_TEST_SUITE_P(boards, RecoveryTwoMonitors, ::testing::ValuesIn(kTwoMo
 // reset is over and shows the desktop, and the next desktop mode request
 // (1280x1024) answers as the screen then shows.  One board of every Display
 // Core generation.
-struct ResetPlug {
-  const char* name;
-  uint16_t device;
-  int dc;   // the "dc" setting the board boots with
-};
-void PrintTo(const ResetPlug& t, std::ostream* os) { *os << t.name; }
-
-class HotPlugInReset : public ::testing::TestWithParam<ResetPlug> {
- protected:
-  void TearDown() override {
-    orv::zeduve_dc = -1;
-    orv::zeduve_gpu_recovery = -1;
-  }
-};
+class HotPlugInReset : public RecoveryTwoMonitors {};
 
 orv::zeduve_dm_connector* dm_connector(const char* name) {
   orv::zeduve_device* adev = ProgramBoard::adev();
@@ -282,7 +269,7 @@ std::vector<uint8_t> sink_edid(const orv::zeduve_dm_connector* ac) {
 }
 
 TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detected_after_it) {
-  const ResetPlug& p = GetParam();
+  const TwoMonitors& p = GetParam();
   constexpr sim::MonitorModel kPlugged = sim::MonitorModel::Dp144;
   ProgramBoard b;
   orv::zeduve_dc = p.dc;
@@ -386,7 +373,7 @@ TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detec
   EXPECT_EQ(complaints, std::vector<std::string>{}) << b.machine->board();
 }
 
-const ResetPlug kResetPlugs[] = {
+const TwoMonitors kResetPlugs[] = {
     {"dce6_vezizu", 0x6780, 1},        {"dce8_zuvadiv", 0x6640, 1},     {"dce10_vivur", 0x6920, 1},
     {"dce11_zorov", 0x694C, 1},        {"dce12_zeda10", 0x6860, -1},    {"dcn10_daded", 0x15DD, -1},
     {"dcn20_ziza10", 0x7310, -1},      {"dcn21_vazezi", 0x15E7, -1},    {"dcn30_roroze_zaruzor", 0x73A0, -1},
@@ -394,7 +381,7 @@ const ResetPlug kResetPlugs[] = {
     {"dcn303_doriv_urov", 0x7420, -1}, {"dcn31_vezudo_duro", 0x164D, -1},
 };
 INSTANTIATE_TEST_SUITE_P(boards, HotPlugInReset, ::testing::ValuesIn(kResetPlugs),
-                         [](const ::testing::TestParamInfo<ResetPlug>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
 
 
 // The boards whose chips recover with the automatic setting (not SI).
