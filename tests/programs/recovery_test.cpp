@@ -327,6 +327,12 @@ TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detec
   EXPECT_FALSE(done);
   EXPECT_EQ(resets(b), 1u) << b.machine->board();
   EXPECT_EQ(adev->in_gpu_reset, 0);
+  // The plug came while the reset still ran.
+  const std::vector<std::string> logged = b.machine->board_lines();
+  const std::vector<uint64_t> logged_at = b.machine->board_line_times();
+  for (size_t i = first; i < logged.size() && i < logged_at.size(); ++i)
+    if (logged[i].find("zeduve: GPU reset(") != std::string::npos && logged[i].find(") succeeded!") != std::string::npos)
+      EXPECT_GT(logged_at[i], pulled_ns + 2'000'000) << "the reset ended before the plug";
   b.machine->run_for_ms(1000);
   on_dp1 = kPlugged;
 
