@@ -2,6 +2,7 @@
 // path holds dc_lock and a copy of the Display Core's state from suspend to
 // resume, the sleep path keeps the DRM state and re-detects every
 // connector on resume.
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_suspend.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_chip.h"
+#include "include/kernel/timer.h"
 #include "include/kernel/mutex.h"
+#include "include/kernel/workqueue.h"
 #include "tests/dc/dm_start_rig.h"
 #include "tests/support/call_ref.h"
 
@@ -48,6 +51,47 @@ TEST_F(DmHpdSuspendBoard, reset_holds_dc_lock_and_the_state_copy_until_resume) {
     EXPECT_EQ(dm_resume(adev), 0);
     EXPECT_FALSE(mutex_is_locked(&dm.dc_lock));
     EXPECT_EQ(dm.cached_dc_state, nullptr);
+    adev->in_gpu_reset = 0;
+  });
+}
+
+// A short-pulse offload item that has passed its reset check when a reset
+// begins goes on to take dc_lock (a link-loss recovery, a compliance test):
+// the reset's suspend empties the offload queues before it takes dc_lock,
+// so the item gets the lock and ends first.  Behind a flush made holding
+// dc_lock it would wait for ever; the item here gives up after two seconds,
+// so that order shows as a failure rather than a hang.
+std::atomic<int> offload_outcome{0};   // 1: it got dc_lock; -1: it gave up
+work_struct offload_item;
+zeduve_display_manager* offload_dm = nullptr;
+void waits_for_dc_lock(work_struct*) {
+  for (int i = 0; i < 200; ++i) {
+    if (mutex_trylock(&offload_dm->dc_lock)) {
+      offload_outcome = 1;
+      mutex_unlock(&offload_dm->dc_lock);
+      return;
+    }
+    msleep(10);
+  }
+  offload_outcome = -1;
+}
+
+TEST_F(DmHpdSuspendBoard, reset_lets_offload_work_waiting_for_dc_lock_end_before_it_takes_the_lock) {
+  with_dm([&](zeduve_device* adev) {
+    zeduve_display_manager& dm = adev->dm;
+    ASSERT_GT(dm.hpd_rx_offload_wq_count, 0u);
+    ASSERT_NE(dm.hpd_rx_offload_wq[0].wq, nullptr);
+    offload_dm = &dm;
+    offload_outcome = 0;
+    INIT_WORK(&offload_item, waits_for_dc_lock);
+    mutex_lock(&dm.dc_lock);
+    EXPECT_TRUE(queue_work(dm.hpd_rx_offload_wq[0].wq, &offload_item));
+    msleep(30);   // the item runs and finds dc_lock taken
+    mutex_unlock(&dm.dc_lock);
+    adev->in_gpu_reset = 1;
+    EXPECT_EQ(dm_suspend(adev), 0);
+    EXPECT_EQ(offload_outcome.load(), 1);
+    EXPECT_EQ(dm_resume(adev), 0);
     adev->in_gpu_reset = 0;
   });
 }
