@@ -245,7 +245,7 @@ TEST_F(VceCs, an_index_reach_is_bounded_by_the_window) {
     u32 fpfn, lpfn;
   } cases[] = {
       {"negative, 4 GB less one page", 4096, -0xfffff, 0, 0, 1},
-      {"negative, 4 GB less 4094 bytes", 2, -(0x7fffffff - 2046), -EINVAL, 0, 0},
+      {"negative, 4 GB less 4095 bytes: 4 GB in whole pages", 107, -40139843, -EINVAL, 0, 0},
       {"negative, 4 GB", 4096, -0x100000, -EINVAL, 0, 0},
       {"negative, the largest", 0xffffffff, INT32_MIN, -EINVAL, 0, 0},
       {"positive, first page one below 4 GB", 4096, 0xfffff, 0, 0xfffff, 0x100000},
