@@ -229,6 +229,59 @@ TEST_F(VceCs, indexed_buffers_use_the_index_record) {
   EXPECT_EQ(bufs.bufs[0].lpfn, (0x100000000ull - 4096) >> 12);
 }
 
+// The pages an indexed record (0x05000004: entries of dword 4's size, the
+// index in dword 7 of the index record) leaves its buffer at the edges of
+// the engine's 4 GB window, and the records whose reach leaves none:
+// refused before the buffer is placed.  The buffer is at 0x10000000; a
+// negative index relocates through the one at base + size x index (the
+// index unsigned), a positive one's base lies size x index below the
+// buffer (modulo 2^64).
+TEST_F(VceCs, an_index_reach_is_bounded_by_the_window) {
+  struct Case {
+    const char* what;
+    u32 size;
+    s32 index;
+    int err;
+    u32 fpfn, lpfn;
+  } cases[] = {
+      {"negative, 4 GB less one page", 4096, -0xfffff, 0, 0, 1},
+      {"negative, 4 GB less 4095 bytes: 4 GB in whole pages", 107, -40139843, -EINVAL, 0, 0},
+      {"negative, 4 GB", 4096, -0x100000, -EINVAL, 0, 0},
+      {"negative, the largest", 0xffffffff, INT32_MIN, -EINVAL, 0, 0},
+      {"positive, first page one below 4 GB", 4096, 0xfffff, 0, 0xfffff, 0x100000},
+      {"positive, first page at 4 GB", 2, 0x7fffffff - 2046, -EINVAL, 0, 0},
+      {"positive, first page 2^32 (0 in 32 bits)", 0x10000, 0x10000000, -EINVAL, 0, 0},
+      {"positive, the largest", 0xffffffff, INT32_MAX, -EINVAL, 0, 0},
+  };
+  for (const Case& c : cases) {
+    bufs.bufs.clear();
+    for (auto& h : dev->vce.handles) h = 0;
+    const u64 offset = u64(c.size) * u32(c.index);   // what the relocation adds
+    const u64 base = c.index < 0 ? 0x10000000 : 0x10000000 - offset;
+    bufs.add(0x10000, 1, 0x7000000);
+    if (c.index < 0) bufs.add((base + offset) / 4096, 1, 0x9000000);
+    Rec r;
+    r.session(1).create();
+    r.add(0x00000002, {0, 0, 0, 0, 0, u32(c.index)});
+    r.add(0x05000004, {u32(base >> 32), u32(base), c.size});
+    std::string log;
+    EXPECT_EQ(run(r, &log), c.err) << c.what << log;
+    if (c.err) {
+      EXPECT_TRUE(has(log, "VCE index out of reach for addr 0x0010000000")) << c.what << log;
+      EXPECT_EQ(bufs.bufs[0].forced, 0) << c.what;
+      EXPECT_EQ(used(), 0) << c.what;
+      continue;
+    }
+    EXPECT_EQ(bufs.bufs[0].forced, 1) << c.what;
+    EXPECT_EQ(bufs.bufs[0].fpfn, c.fpfn) << c.what;
+    EXPECT_EQ(bufs.bufs[0].lpfn, c.lpfn) << c.what;
+    // The engine's base + size x index is the relocated buffer's address.
+    const size_t at = r.w.size() - 3;
+    const u64 engine = (u64(r.w[at]) << 32 | r.w[at + 1]) + offset;
+    EXPECT_EQ(engine, c.index < 0 ? 0x9000000u : 0x7000000u) << c.what << std::hex << " " << engine;
+  }
+}
+
 TEST_F(VceCs, vm_mode_touches_no_buffer) {
   Rec r;
   r.session(1).create().add(0x05000001, {0x0, 0x10000000});

@@ -155,6 +155,72 @@ TEST(VceSubmit, physical_mode_relocates_the_programs_buffers_and_refuses_what_it
   }
 }
 
+constexpr uint64_t kDataVa = 0x40000000;   // 1 GB: room below for a base minus the index
+constexpr u32 kPattern = 0x5EEDF00D;
+
+// A program whose VRAM data buffer (8 KB unless asked), written with
+// kPattern, mapped at kDataVa in its VM and no longer mapped for the CPU,
+// may move: a closed spacer leaves a hole below it.  Made and used on the
+// program's thread; each IB it submits gets an IB buffer and a session of
+// its own.
+struct MovableData {
+  VceProgramBoard& vb;
+  sim::fixtures::ProgramGpu g;
+  sim::fixtures::ProgramBuffer data;
+  uint32_t ctx = 0;
+  int ibs = 0;
+  u32 handle = kHandle;
+
+  explicit MovableData(VceProgramBoard& board, uint32_t bytes = 8192) : vb(board), g(*board.b.machine) {
+    sim::fixtures::ProgramBuffer spacer;
+    EXPECT_EQ(g.create(64 * 1024, ZEDUVE_GEM_DOMAIN_VRAM, &spacer), 0);
+    EXPECT_EQ(g.create(bytes, ZEDUVE_GEM_DOMAIN_VRAM, &data), 0);
+    data.cpu[0] = kPattern;
+    EXPECT_EQ(g.unmap_cpu(&data), 0);
+    EXPECT_EQ(g.close(spacer.handle), 0);
+    EXPECT_EQ(g.map_va(data.handle, kDataVa, bytes), 0);
+    EXPECT_EQ(g.ctx_alloc(&ctx), 0);
+  }
+  // A new session, an index record with `index` in dword 7 and an address
+  // record (0x05000004) of entries of `size` bytes at `base`.
+  std::vector<u32> indexed(u32 size, u32 index, uint64_t base) {
+    std::vector<u32> ib = opening(0x10, 0x10, handle++);
+    ib.insert(ib.end(), {0x20, 0x00000002, 0, 0, 0, 0, 0, index});
+    ib.insert(ib.end(), {0x14, 0x05000004, u32(base >> 32), u32(base), size});
+    return ib;
+  }
+  // Submits `ib` and, when it is taken, waits for it: the submission's answer.
+  int run(const std::vector<u32>& ib) {
+    sim::fixtures::ProgramBuffer ibuf;
+    EXPECT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibuf), 0);
+    std::memcpy(ibuf.cpu, ib.data(), ib.size() * 4);
+    const uint64_t va = kIbVa + 0x10000ull * ibs++;
+    EXPECT_EQ(g.map_va(ibuf.handle, va, 4096), 0);
+    uint64_t seq = 0;
+    bool done = false;
+    const int r = g.submit(ctx, kIpVce, 0, va, uint32_t(ib.size() * 4), &seq, {ibuf.handle, data.handle});
+    if (!r) {
+      EXPECT_EQ(g.wait(ctx, kIpVce, 0, seq, 1000, &done), 0);
+      EXPECT_TRUE(done);
+    }
+    return r;
+  }
+  // The relocated base pair of the record at `at` (high, then low) in the
+  // IB the engine ran last.
+  uint64_t engine_pair(size_t at) const {
+    const std::vector<u32>& w = vb.model->ibs().back().words;
+    return at + 1 < w.size() ? uint64_t(w[at]) << 32 | w[at + 1] : 0;
+  }
+  // Where the buffer lies now: the relocated address of a record without
+  // an index.
+  uint64_t where() {
+    std::vector<u32> probe = opening(0x10, 0x10, handle++);
+    probe.insert(probe.end(), {0x10, 0x05000001, 0, u32(kDataVa)});
+    EXPECT_EQ(run(probe), 0) << vb.b.machine->board();
+    return engine_pair(probe.size() - 2);
+  }
+};
+
 // Where a program's command stream lets its buffer lie.  An address record
 // with a buffer index names the buffer at base + index x size; the check
 // keeps the buffer in the pages where the engine, handed the relocated
@@ -174,51 +240,15 @@ TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_need
     vram_end = adev->gmc.vram_end;
     max_va = adev->vm_manager.max_pfn * 4096;
   });
-  constexpr uint64_t kDataVa = 0x40000000;   // 1 GB: room below for a base minus the index
-  constexpr u32 kPattern = 0x5EEDF00D;
   const size_t before = vb.model->ibs().size();
-  // The relocated base pair of the record at `at` (high, then low) in the
-  // n-th IB the engine ran.
-  auto engine_pair = [&](size_t n, size_t at) {
-    const std::vector<u32>& w = vb.model->ibs()[before + n].words;
-    return at + 1 < w.size() ? uint64_t(w[at]) << 32 | w[at + 1] : 0;
-  };
-  auto index_record = [](std::vector<u32>& ib, u32 d6, u32 d7) {
-    ib.insert(ib.end(), {0x20, 0x00000002, 0, 0, 0, 0, d6, d7});
-  };
   auto page_of = [&](uint64_t gpu) { return (gpu - vram_start) / 4096; };
   u32 k = 0, lim = 0;
   uint64_t reach = 0;
-  uint64_t placed = 0, up = 0, down = 0;
+  uint64_t up = 0, down = 0;
   vb.b.machine->run_program([&] {
-    sim::fixtures::ProgramGpu g(*vb.b.machine);
-    sim::fixtures::ProgramBuffer ibuf[3], data, spacer;
-    ASSERT_EQ(g.create(64 * 1024, ZEDUVE_GEM_DOMAIN_VRAM, &spacer), 0);
-    ASSERT_EQ(g.create(8192, ZEDUVE_GEM_DOMAIN_VRAM, &data), 0);
-    data.cpu[0] = kPattern;
-    // Unmapped, the buffer may move; the spacer leaves a hole below it.
-    ASSERT_EQ(g.unmap_cpu(&data), 0);
-    ASSERT_EQ(g.close(spacer.handle), 0);
-    ASSERT_EQ(g.map_va(data.handle, kDataVa, 8192), 0);
-    uint32_t ctx = 0;
-    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-    auto run = [&](int n, const std::vector<u32>& ib) {
-      ASSERT_EQ(g.create(4096, ZEDUVE_GEM_DOMAIN_GTT, &ibuf[n]), 0);
-      std::memcpy(ibuf[n].cpu, ib.data(), ib.size() * 4);
-      const uint64_t va = kIbVa + 0x10000ull * n;
-      ASSERT_EQ(g.map_va(ibuf[n].handle, va, 4096), 0);
-      uint64_t seq = 0;
-      bool done = false;
-      ASSERT_EQ(g.submit(ctx, kIpVce, 0, va, uint32_t(ib.size() * 4), &seq, {ibuf[n].handle, data.handle}), 0)
-          << vb.b.machine->board();
-      EXPECT_EQ(g.wait(ctx, kIpVce, 0, seq, 1000, &done), 0);
-      EXPECT_TRUE(done);
-    };
+    MovableData p(vb);
     // Where the buffer lies: an address record without an index.
-    std::vector<u32> probe = opening(0x10, 0x10, kHandle);
-    probe.insert(probe.end(), {0x10, 0x05000001, 0, u32(kDataVa)});
-    run(0, probe);
-    placed = engine_pair(0, probe.size() - 2);
+    const uint64_t placed = p.where();
     ASSERT_GE(placed, vram_start);
     // Two-byte entries, an index whose reach is 2 bytes past page m (64
     // pages past the buffer's): the base the record gives lies that far
@@ -227,12 +257,9 @@ TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_need
     const u32 m = u32(page_of(placed)) + 64;
     reach = 4096ull * m + 2;
     k = m + 1;
-    const uint64_t raised_base = kDataVa - reach;
-    std::vector<u32> raise = opening(0x10, 0x10, kHandle + 1);
-    index_record(raise, 0, u32(reach / 2));
-    raise.insert(raise.end(), {0x14, 0x05000004, u32(raised_base >> 32), u32(raised_base), 2});
-    run(1, raise);
-    up = engine_pair(1, raise.size() - 3);
+    const std::vector<u32> raise = p.indexed(2, u32(reach / 2), kDataVa - reach);
+    ASSERT_EQ(p.run(raise), 0) << vb.b.machine->board();
+    up = p.engine_pair(raise.size() - 3);
     // A negative index of two-byte entries whose reach ends the window at
     // the buffer's page now: the buffer must go below it.  The index
     // (taken unsigned) relocates through a second mapping of the buffer
@@ -241,13 +268,11 @@ TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_need
     const u32 neg = u32(0x80000000u + 2048u * lim);   // -(2^31 - 2048 x lim): 2 x that = 4 GB - lim pages
     const uint64_t second_va = kDataVa + 2ull * neg;
     ASSERT_LT(second_va + 8192, max_va);
-    ASSERT_EQ(g.map_va(data.handle, second_va, 8192), 0);
-    std::vector<u32> lower = opening(0x10, 0x10, kHandle + 2);
-    index_record(lower, 0, neg);
-    lower.insert(lower.end(), {0x14, 0x05000004, u32(kDataVa >> 32), u32(kDataVa), 2});
-    run(2, lower);
-    down = engine_pair(2, lower.size() - 3) + 2ull * neg;
-    EXPECT_EQ(g.release(), 0);
+    ASSERT_EQ(p.g.map_va(p.data.handle, second_va, 8192), 0);
+    const std::vector<u32> lower = p.indexed(2, neg, kDataVa);
+    ASSERT_EQ(p.run(lower), 0) << vb.b.machine->board();
+    down = p.engine_pair(lower.size() - 3) + 2ull * neg;
+    EXPECT_EQ(p.g.release(), 0);
   });
   EXPECT_EQ(vb.b.lines_with("Can't find BO").size(), 0u) << vb.b.machine->board();
   ASSERT_GE(vb.model->ibs().size(), before + 3) << vb.b.machine->board();
@@ -269,6 +294,62 @@ TEST(VceSubmit, an_indexed_record_moves_the_buffer_into_the_pages_its_index_need
   EXPECT_EQ(seen, kPattern);
 }
 
+// A record whose index reaches 4 GB or more below its base, or whose
+// reach's first whole page lies at or past 4 GB, leaves the buffer no page
+// where the engine reaches it inside its window: the submission is refused
+// as other refused records are, before the buffer moves.  A negative index
+// relocates through a second mapping of the buffer at base + size x index
+// (the index taken unsigned), so only the reach check stands between such
+// a record and a relocated base outside the window.  Just inside those
+// limits the check passes the record on, and the placement finds no room
+// for the 8 KB buffer in the one page below the window's end or in VRAM
+// 4 GB up.
+TEST(VceSubmit, an_index_whose_reach_leaves_no_page_in_the_window_is_refused) {
+  struct Case {
+    const char* what;
+    u32 size;
+    s32 index;
+    uint32_t bytes;   // the data buffer
+    int err;
+    bool refused;     // by the reach check
+  } cases[] = {
+      {"negative, 4 GB", 2, INT32_MIN, 8192, -EINVAL, true},
+      {"negative, 6 GB", 3, INT32_MIN, 8192, -EINVAL, true},
+      {"negative, 4 GB less 4094 bytes: 4 GB in whole pages", 2, -(0x7fffffff - 2046), 8192, -EINVAL, true},
+      {"negative, 4 GB less one page", 2, -(0x7fffffff - 2047), 8192, -ENOMEM, false},
+      {"positive, first page at 4 GB", 2, 0x7fffffff - 2046, 8192, -EINVAL, true},
+      // 8193 x index = 2^44 + 32: the first page, 2^32 + 1, does not fit 32 bits.
+      {"positive, first page at 2^32 + 1", 8193, 0x7ffc0020, 16384, -EINVAL, true},
+      {"positive, first page one below 4 GB", 4096, 0xfffff, 8192, -ENOMEM, false},
+  };
+  for (const Case& c : cases) {
+    VceProgramBoard vb;
+    vb.up(0x6640, Gen::V2);
+    const uint64_t reach = uint64_t(c.size) * uint64_t(c.index < 0 ? -int64_t(c.index) : c.index);
+    const uint64_t base = c.index < 0 ? kDataVa : kDataVa - reach;
+    int r = 1;
+    uint64_t was = 0, now = 0;
+    size_t ran = 0, after = 0;
+    vb.b.machine->run_program([&] {
+      MovableData p(vb, c.bytes);
+      if (c.index < 0) {
+        const uint64_t reloc = base + uint64_t(c.size) * u32(c.index);
+        ASSERT_EQ(p.g.map_va(p.data.handle, reloc & ~4095ull, c.bytes), 0);
+      }
+      was = p.where();
+      ran = vb.model->ibs().size();
+      r = p.run(p.indexed(c.size, u32(c.index), base));
+      after = vb.model->ibs().size();
+      now = p.where();
+    });
+    EXPECT_EQ(r, c.err) << c.what << vb.b.machine->board();
+    EXPECT_EQ(vb.b.lines_with("VCE index out of reach for addr 0x0040000000").size(), c.refused ? 1u : 0u)
+        << c.what << vb.b.machine->board();
+    EXPECT_EQ(after, ran) << c.what;   // nothing reached the engine
+    EXPECT_EQ(now, was) << c.what << std::hex << " " << was << " " << now;
+  }
+}
+
 // A buffer the program asked to keep within the CPU's reach keeps its own
 // last page: a record whose index needs pages past the CPU-visible VRAM
 // does not move it there.
@@ -285,7 +366,6 @@ TEST(VceSubmit, an_index_past_the_visible_vram_leaves_a_cpu_visible_buffer_in_re
     real = adev->gmc.usable_vram_size;
   });
   ASSERT_LT(visible, real);
-  constexpr uint64_t kDataVa = 0x40000000;
   const uint64_t reach = visible + 16 * 4096;   // 16 pages past the visible part, index x 4096
   const uint64_t base = kDataVa - reach;
   const size_t before = vb.model->ibs().size();

@@ -347,19 +347,32 @@ bool word(const vce_check& c, u32 pos, u32* v) {
   return true;
 }
 
+// The engine takes the relocated base and the index's reach (size x
+// index, signed) inside its 32-bit window, so the buffer must lie where
+// both fit: at or past the reach's first whole page for a positive index,
+// the reach in whole pages below the window's end for a negative one.
+// A reach that leaves no page in the window has no such place (a last page
+// of 0 would mean no bound at all, a first page cut to 32 bits a wrong
+// one): the record is refused before the buffer is looked up or moved.
 int zeduve_vce_validate_bo(const vce_check& c, u32 lo, u32 hi, u32 size, s32 index) {
+  constexpr u64 kWindowPages = 0x100000;   // 4 GB
   const u64 base = u64{c.ib[hi]} << 32 | c.ib[lo];
   u64 addr = base;
-  const s64 offset = static_cast<s64>(size) * index;
-  u32 fpfn, lpfn;
+  const s64 offset = static_cast<s64>(size) * index;   // |offset| < 2^63
+  u64 fpfn, lpfn;
   if (index >= 0) {
     addr += static_cast<u64>(offset);
-    fpfn = static_cast<u32>((static_cast<u64>(offset) + 4095) >> 12);
-    lpfn = 0x100000;
+    fpfn = (static_cast<u64>(offset) + 4095) >> 12;
+    lpfn = kWindowPages;
   } else {
-    const u64 below = (static_cast<u64>(-offset) + 4095) & ~u64{4095};
     fpfn = 0;
-    lpfn = below >= (1ull << 32) ? 0 : static_cast<u32>(((1ull << 32) - below) >> 12);
+    const u64 below = (static_cast<u64>(-offset) + 4095) >> 12;
+    lpfn = below < kWindowPages ? kWindowPages - below : 0;
+  }
+  if (fpfn >= lpfn) {
+    DRM_ERROR("VCE index out of reach for addr 0x%010llx %d %d %d %d\n", static_cast<unsigned long long>(addr), lo,
+              hi, size, index);
+    return -EINVAL;
   }
   zeduve_vce_cs_buf buf = {};
   int r = c.ops->find(c.data, addr, &buf);
@@ -368,7 +381,7 @@ int zeduve_vce_validate_bo(const vce_check& c, u32 lo, u32 hi, u32 size, s32 ind
               index);
     return r;
   }
-  return c.ops->restrict_pages(c.data, &buf, fpfn, lpfn);
+  return c.ops->restrict_pages(c.data, &buf, static_cast<u32>(fpfn), static_cast<u32>(lpfn));
 }
 
 int zeduve_vce_cs_reloc(const vce_check& c, u32 lo, u32 hi, u32 size, u32 index) {
