@@ -17,6 +17,7 @@
 #include "include/kernel/mutex.h"
 #include "orvgfx/desktop_state.h"
 #include "sim/fixtures/board_matrix.h"
+#include "sim/fixtures/board_monitor.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/support/poll_bounds.h"
@@ -221,6 +222,36 @@ TEST_P(RecoveryTwoMonitors, the_reset_neither_warns_nor_times_out_and_both_monit
 // microcontroller) and a VI board whose resume switches no memory arbiter set.
 const TwoMonitors kTwoMonitors[] = {{"vezizu_dc", 0x6780, 1}, {"zorov", 0x694C, -1}};
 INSTANTIATE_TEST_SUITE_P(boards, RecoveryTwoMonitors, ::testing::ValuesIn(kTwoMonitors),
+                         [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
+
+// A reset after a hot plug, each once and apart: the reset's display suspend
+// holds dc_lock while it waits for the hot-plug work, which takes dc_lock
+// under the connector's hpd_lock.  Deadlocked only when the plug lands in the
+// reset; the lock-order check names such a cycle from this one run.
+class ResetAfterHotPlug : public RecoveryTwoMonitors {};
+
+TEST_P(ResetAfterHotPlug, names_no_lock_order_cycle) {
+  ProgramBoard b;
+  b.lock_faults_abort = false;
+  orv::zeduve_dc = GetParam().dc;
+  b.monitors = {"HDMI-A-1", "DP-1"};
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_TRUE(sim::unplug_monitor(*b.gpu, "DP-1"));
+  b.machine->run_for_ms(500);
+  orv::zeduve_gpu_recovery = 1;
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 20000, &r, &done, &flags);
+  EXPECT_EQ(r, -125);
+  EXPECT_EQ(resets(b), 1u) << b.machine->board();
+  EXPECT_EQ(b.machine->lock_faults(), std::vector<std::string>{});
+}
+
+// A Display Core generation with a DCE engine and one with a DCN engine.
+const TwoMonitors kResetAfterPlug[] = {{"vezizu_dc", 0x6780, 1}, {"ziza10", 0x7310, -1}};
+INSTANTIATE_TEST_SUITE_P(boards, ResetAfterHotPlug, ::testing::ValuesIn(kResetAfterPlug),
                          [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
 
 // The boards whose chips recover with the automatic setting (not SI).
