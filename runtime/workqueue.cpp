@@ -195,15 +195,15 @@ bool cancel_common(work_struct* work, timer_list* timer, bool wait, const void* 
     work->data |= WORK_PENDING;
   }
   if (wait && current_work() != work) {
-    for (;;) {
-      bool busy;
-      {
-        irq_masked masked;
-        busy = running_anywhere(work) || (timer && timer_running() == timer);
-      }
-      if (!busy) break;
-      wait_event_timeout(workqueue_flush_wait, !running_anywhere(work), 1);
-    }
+    // Busy while a worker runs the item or its timer's callback runs now:
+    // the wait sleeps a tick at a time until neither holds (the callback's
+    // end wakes nobody, and a wait that returned at once would keep the
+    // timer thread from ever finishing it).
+    auto busy = [&] {
+      irq_masked masked;
+      return running_anywhere(work) || (timer && timer_running() == timer);
+    };
+    while (busy()) wait_event_timeout(workqueue_flush_wait, !busy(), 1);
   }
   irq_masked masked;
   work->data &= ~(WORK_PENDING | WORK_CANCELLING);
@@ -452,12 +452,20 @@ bool flush_work_from(work_struct* work, const void* site) {
 bool flush_work(work_struct* work) { return flush_work_from(work, __builtin_return_address(0)); }
 
 bool flush_delayed_work(delayed_work* dwork) {
+  // A timer callback that runs now has taken the item off its timer and is
+  // about to queue it: its end is waited for (a tick at a time, as
+  // del_timer_sync does), so that the flush waits for the run it starts.
+  bool waited = false;
+  while (timer_running() == &dwork->timer) {
+    schedule_timeout_uninterruptible(1);
+    waited = true;
+  }
   {
     irq_masked masked;
     if (del_timer(&dwork->timer) && !(dwork->work.data & WORK_CANCELLING))
       insert_work(dwork->wq ? dwork->wq : system_wq, &dwork->work);
   }
-  return flush_work_from(&dwork->work, __builtin_return_address(0));
+  return flush_work_from(&dwork->work, __builtin_return_address(0)) || waited;
 }
 
 void flush_workqueue(workqueue_struct* wq) {

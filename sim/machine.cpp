@@ -350,7 +350,7 @@ std::vector<ThreadInfo> Machine::threads() const {
     if (!t) continue;
     const char* rec = reinterpret_cast<const char*>(k.ram_host + (orv::layout::record_of_slot(t->slot) - orv::layout::kKernelBase));
     out.push_back({t->slot, t->pid, std::string(rec, strnlen(rec, 12)),
-                   t->state == ThreadState::Runnable || k.owner == t});
+                   t->state == ThreadState::Runnable || k.owner == t, t->state == ThreadState::Blocked});
   }
   return out;
 }

@@ -65,6 +65,7 @@ struct ThreadInfo {
   uint32_t pid;
   std::string name;   // the first 12 bytes of its slot record
   bool running;       // runnable or holding the CPU (not waiting)
+  bool blocked;       // in a wait (an event, a delay, a join)
 };
 
 // The desktop picture the kernel draws: XRGB of pixel (x, y) on a w x h screen.

@@ -16,8 +16,12 @@
 #include "include/drm/drm_framebuffer.h"
 #include "include/kernel/mutex.h"
 #include "orvgfx/desktop_state.h"
-#include "sim/fixtures/board_matrix.h"
+#include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
+#include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
+#include "sim/display/dp_sink.h"
 #include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/board_scenario.h"
+#include "sim/fixtures/board_matrix.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/support/poll_bounds.h"
@@ -165,19 +169,9 @@ size_t monitors_showing_the_desktop(ProgramBoard& b, std::string* why) {
   return n;
 }
 
-bool complaint(const std::string& l) {
-  for (const char* t : {"WARNING", "REG_WAIT timeout", "timed out", " failed "})
-    if (l.find(t) != std::string::npos) return true;
-  return false;
-}
-
-TEST_P(RecoveryTwoMonitors, the_reset_neither_warns_nor_times_out_and_both_monitors_show_the_desktop) {
-  ProgramBoard b;
-  orv::zeduve_dc = GetParam().dc;
-  b.monitors = {"HDMI-A-1", "DP-1"};
-  b.boot(GetParam().device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  // The in-kernel client lights both monitors with the desktop.
+// The in-kernel client lights every monitor with the desktop; the commit's
+// answer.
+int light_every_monitor(ProgramBoard& b) {
   int committed = -1;
   b.machine->run_kernel([&] {
     orv::drm_client_dev* client = &orv::desktop.client;
@@ -193,7 +187,22 @@ TEST_P(RecoveryTwoMonitors, the_reset_neither_warns_nor_times_out_and_both_monit
     committed = orv::drm_client_modeset_commit(client);
   });
   b.machine->run_for_ms(100);
-  ASSERT_EQ(committed, 0);
+  return committed;
+}
+
+bool complaint(const std::string& l) {
+  for (const char* t : {"WARNING", "REG_WAIT timeout", "timed out", " failed "})
+    if (l.find(t) != std::string::npos) return true;
+  return false;
+}
+
+TEST_P(RecoveryTwoMonitors, the_reset_neither_warns_nor_times_out_and_both_monitors_show_the_desktop) {
+  ProgramBoard b;
+  orv::zeduve_dc = GetParam().dc;
+  b.monitors = {"HDMI-A-1", "DP-1"};
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_EQ(light_every_monitor(b), 0);
   std::string why;
   ASSERT_EQ(monitors_showing_the_desktop(b, &why), 2u) << why;
   const size_t first = b.machine->board_lines().size();
@@ -253,6 +262,170 @@ TEST_P(ResetAfterHotPlug, names_no_lock_order_cycle) {
 const TwoMonitors kResetAfterPlug[] = {{"vezizu_dc", 0x6780, 1}, {"ziza10", 0x7310, -1}};
 INSTANTIATE_TEST_SUITE_P(boards, ResetAfterHotPlug, ::testing::ValuesIn(kResetAfterPlug),
                          [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
+
+// Two monitors lit through the Display Core (HDMI-A-1 and DP-1), a
+// program's job that never ends, recovery on: DP-1 is pulled while the
+// reset's display suspend holds dc_lock (the moment its stream switch-off
+// writes to the receiver) and another monitor is plugged there 2 ms later.
+// The hot-plug work of the pull holds the connector's hpd_lock and waits for
+// dc_lock to detect; the reset must neither wait for that work while it
+// holds dc_lock nor lose the plug: the reset ends, the hung job's wait
+// answers -125, the monitor plugged during the reset is detected once the
+// reset is over and shows the desktop, and the next desktop mode request
+// (1280x1024) answers as the screen then shows.  One board of every Display
+// Core generation.
+struct ResetPlug {
+  const char* name;
+  uint16_t device;
+  int dc;   // the "dc" setting the board boots with
+};
+void PrintTo(const ResetPlug& t, std::ostream* os) { *os << t.name; }
+
+class HotPlugInReset : public ::testing::TestWithParam<ResetPlug> {
+ protected:
+  void TearDown() override {
+    orv::zeduve_dc = -1;
+    orv::zeduve_gpu_recovery = -1;
+  }
+};
+
+orv::zeduve_dm_connector* dm_connector(const char* name) {
+  orv::zeduve_device* adev = ProgramBoard::adev();
+  if (!adev) return nullptr;
+  orv::zeduve_dm_connector* found = nullptr;
+  orv::drm_connector_list_iter iter;
+  orv::drm_connector* c;
+  orv::drm_connector_list_iter_begin(orv::adev_to_drm(adev), &iter);
+  drm_for_each_connector_iter(c, &iter) {
+    if (c->funcs == &orv::zeduve_dm_connector_funcs && std::string(c->name) == name)
+      found = orv::to_zeduve_dm_connector(c);
+  }
+  orv::drm_connector_list_iter_end(&iter);
+  return found;
+}
+
+// The monitor's EDID as the connector's sink holds it (empty without one).
+std::vector<uint8_t> sink_edid(const orv::zeduve_dm_connector* ac) {
+  if (!ac || !ac->dc_sink) return {};
+  const orv::dc_edid& e = ac->dc_sink->dc_edid;
+  return std::vector<uint8_t>(e.raw_edid, e.raw_edid + e.length);
+}
+
+TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detected_after_it) {
+  const ResetPlug& p = GetParam();
+  constexpr sim::MonitorModel kPlugged = sim::MonitorModel::Dp144;
+  ProgramBoard b;
+  orv::zeduve_dc = p.dc;
+  b.monitors = {"HDMI-A-1", "DP-1"};
+  b.panel_fitted = false;
+  b.boot(p.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_EQ(light_every_monitor(b), 0);
+  // What each monitor shows: the plugged one on DP-1 from the reset on.
+  sim::MonitorModel on_dp1 = sim::MonitorModel::Fixture;
+  auto views = [&] {
+    std::vector<sim::fixtures::ScreenView> v;
+    v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "HDMI-A-1", sim::MonitorModel::Fixture));
+    v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "DP-1", on_dp1));
+    return v;
+  };
+  auto text = [](const std::vector<sim::fixtures::ScreenView>& v) {
+    std::string t;
+    for (const sim::fixtures::ScreenView& s : v) t += s.connector + ": " + s.verdict_with_link() + "; ";
+    return t;
+  };
+  for (const sim::fixtures::ScreenView& v : views()) ASSERT_TRUE(v.lit && v.exact) << text(views());
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  sim::BoardConnector dp;
+  ASSERT_TRUE(sim::find_board_connector(b.gpu->profile().chip, "DP-1", &dp));
+  ASSERT_GE(dp.ddc_line, 0);
+  sim::DpSink* rx = b.gpu->dp_receiver(size_t(dp.ddc_line));
+  ASSERT_NE(rx, nullptr);
+  const size_t first = b.machine->board_lines().size();
+
+  // The reset's display suspend holds dc_lock from the start of the
+  // zero-stream commit, which writes to the receiver when it switches the
+  // DP stream off: the first such write during the reset pulls the cable.
+  uint64_t pulled_ns = 0;
+  sim::Machine* m = b.machine.get();
+  sim::Gpu* gpu = b.gpu.get();
+  rx->on_write = [&, m, gpu](uint32_t, uint8_t) {
+    if (pulled_ns || !adev->in_gpu_reset || !adev->dm.dc_lock.owner) return;
+    pulled_ns = m->now_ns();
+    m->at_time(pulled_ns, [&, gpu] {
+      rx->on_write = nullptr;
+      sim::unplug_monitor(*gpu, "DP-1");
+    });
+    m->at_time(pulled_ns + 2'000'000, [gpu] { sim::plug_monitor(*gpu, "DP-1", kPlugged); });
+  };
+  orv::zeduve_gpu_recovery = 1;
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 30000, &r, &done, &flags);
+  rx->on_write = nullptr;
+  ASSERT_NE(pulled_ns, 0u) << "no write to DP-1's receiver while the reset held dc_lock\n" << b.machine->board();
+  EXPECT_EQ(r, -125) << b.machine->board();
+  EXPECT_FALSE(done);
+  EXPECT_EQ(resets(b), 1u) << b.machine->board();
+  EXPECT_EQ(adev->in_gpu_reset, 0);
+  b.machine->run_for_ms(1000);
+  on_dp1 = kPlugged;
+
+  // The plugged monitor is DP-1's sink now, and shows the desktop again.
+  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
+  ASSERT_NE(ac, nullptr);
+  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
+  const std::vector<uint8_t> edid = sim::monitor_edid(kPlugged, true);
+  std::vector<uint8_t> held = sink_edid(ac);
+  EXPECT_TRUE(!held.empty() && held.size() <= edid.size() && std::equal(held.begin(), held.end(), edid.begin()))
+      << "DP-1's sink holds " << held.size() << " EDID bytes of another monitor";
+  for (const sim::fixtures::ScreenView& v : views()) EXPECT_TRUE(v.lit && v.exact && v.offered) << text(views());
+
+  // The next mode request answers as the screen shows.
+  int32_t answer = 1;
+  const uint32_t request = b.machine->spawn_program([&] {
+    auto* set = static_cast<uint32_t*>(b.machine->user_alloc(16));
+    set[0] = 1280, set[1] = 1024, set[2] = 32, set[3] = 0;
+    answer = b.machine->call_service("DISPLAY", 2, set, 16, nullptr, 0);
+  });
+  ASSERT_TRUE(b.machine->wait_thread_for(request, 60000)) << "the mode request has not answered in a minute";
+  b.machine->run_for_ms(200);
+  // Success: the desktop is 1280x1024 and a monitor shows it (at that mode,
+  // or scaled onto its own).  A refusal names the desktop's monitor that
+  // does not offer the mode (the plugged one offers 2560x1440 and
+  // 1920x1080, not 1280x1024) and leaves the desktop as it was.
+  uint32_t kw = 0, kh = 0;
+  (void)b.machine->screen_pixels(&kw, &kh);
+  size_t showing = 0;
+  for (const sim::fixtures::ScreenView& v : views()) showing += v.lit && (v.exact || v.scaled);
+  const std::string shown = "desktop " + std::to_string(kw) + "x" + std::to_string(kh) + "; " + text(views());
+  if (answer == 0) {
+    EXPECT_TRUE(kw == 1280 && kh == 1024 && showing >= 1) << shown;
+  } else {
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(b.lines_with("orv: 1280x1024@0 not offered by DP-1").size(), 1u) << shown;
+    EXPECT_TRUE(kw == 1920 && kh == 1080 && showing == 2) << shown;
+  }
+
+  std::vector<std::string> complaints;
+  const std::vector<std::string> lines = b.machine->board_lines();
+  for (size_t i = first; i < lines.size(); ++i)
+    if (complaint(lines[i])) complaints.push_back(lines[i]);
+  EXPECT_EQ(complaints, std::vector<std::string>{}) << b.machine->board();
+}
+
+const ResetPlug kResetPlugs[] = {
+    {"dce6_vezizu", 0x6780, 1},        {"dce8_zuvadiv", 0x6640, 1},     {"dce10_vivur", 0x6920, 1},
+    {"dce11_zorov", 0x694C, 1},        {"dce12_zeda10", 0x6860, -1},    {"dcn10_daded", 0x15DD, -1},
+    {"dcn20_ziza10", 0x7310, -1},      {"dcn21_vazezi", 0x15E7, -1},    {"dcn30_roroze_zaruzor", 0x73A0, -1},
+    {"dcn301_verozud", 0x163F, -1},    {"dcn302_redizav_uzuvivez", 0x73E0, -1},
+    {"dcn303_doriv_urov", 0x7420, -1}, {"dcn31_vezudo_duro", 0x164D, -1},
+};
+INSTANTIATE_TEST_SUITE_P(boards, HotPlugInReset, ::testing::ValuesIn(kResetPlugs),
+                         [](const ::testing::TestParamInfo<ResetPlug>& i) { return std::string(i.param.name); });
+
 
 // The boards whose chips recover with the automatic setting (not SI).
 const Board kRecovering[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vivur", 0x6920}, {"zeda10", 0x6860}};

@@ -229,6 +229,62 @@ TEST_F(Runtime, delayed_work_waits_its_ticks_and_can_be_moved_or_flushed) {
   });
 }
 
+// A delayed item whose timer callback takes its time before it queues the
+// item (the real callback may block starting a worker): a cancel or a flush
+// from another thread meanwhile finds the timer off its list and the item on
+// no queue and in no worker, only the callback running.  The cancel returns
+// once the callback has ended, with the item never run; the flush returns
+// once the run the callback started has ended.  Both sleep meanwhile: a
+// wait that returned at once would spin (and on a thread whose calls cost
+// no virtual time, stop the clock with the callback unfinished).
+std::atomic<int> slow_timer_state{0};
+std::atomic<int> slow_timer_item_runs{0};
+delayed_work slow_timer_dwork;
+void slow_timer_fn(timer_list* t) {
+  slow_timer_state = 1;
+  msleep(50);
+  delayed_work_timer_fn(t);
+  slow_timer_state = 2;
+}
+void count_slow_timer_item(work_struct*) { ++slow_timer_item_runs; }
+
+TEST_F(Runtime, cancel_or_flush_of_a_delayed_item_whose_timer_callback_runs_waits_for_the_callback) {
+  struct Case {
+    const char* name;
+    bool flush;
+  };
+  for (const Case c : {Case{"cancel_delayed_work_sync", false}, Case{"flush_delayed_work", true}}) {
+    SCOPED_TRACE(c.name);
+    slow_timer_state = 0;
+    slow_timer_item_runs = 0;
+    int waiter_blocked = -1;   // the waiting thread, seen halfway through the callback
+    run([&] {
+      INIT_DELAYED_WORK(&slow_timer_dwork, count_slow_timer_item);
+      slow_timer_dwork.timer.function = slow_timer_fn;
+      EXPECT_TRUE(queue_delayed_work(system_wq, &slow_timer_dwork, 1));
+      while (slow_timer_state.load() == 0) msleep(1);
+      ASSERT_EQ(timer_running(), &slow_timer_dwork.timer);
+      const uint32_t me = GetPid();
+      machine.at_time(machine.now_ns() + 25'300'000, [&, me] {
+        for (const sim::ThreadInfo& t : machine.threads())
+          if (t.pid == me) waiter_blocked = t.blocked;
+      });
+      if (c.flush) {
+        EXPECT_TRUE(flush_delayed_work(&slow_timer_dwork));
+        EXPECT_EQ(slow_timer_item_runs.load(), 1) << "the flush returned before the run it waits for";
+      } else {
+        EXPECT_TRUE(cancel_delayed_work_sync(&slow_timer_dwork));   // pending until the callback queues it
+        EXPECT_EQ(slow_timer_state.load(), 2) << "the cancel returned while the callback ran";
+      }
+      EXPECT_NE(timer_running(), &slow_timer_dwork.timer);
+      msleep(100);
+      EXPECT_EQ(slow_timer_item_runs.load(), c.flush ? 1 : 0);
+      EXPECT_EQ(work_busy(&slow_timer_dwork.work), 0u);
+    });
+    EXPECT_EQ(waiter_blocked, 1) << "the waiting thread spun while the callback ran";
+  }
+}
+
 std::atomic<int> kwork_runs{0};
 void kwork_fn(kthread_work*) {
   msleep(10);

@@ -306,7 +306,10 @@ void zeduve_dm_irq_fini(zeduve_device* adev) {
   spin_unlock_irqrestore(&dm->irq_handler_list_table_lock, flags);
 }
 
-void zeduve_dm_irq_suspend(zeduve_device* adev) {
+namespace {
+// Switches every hot-plug and short-pulse source with a registration off;
+// with `wait`, then waits (outside the table lock) for its low-context work.
+void suspend_hpd_sources(zeduve_device* adev, bool wait) {
   zeduve_display_manager* dm = &adev->dm;
   DRM_DEBUG_KMS("DM_IRQ: suspend\n");
   for (int src = DC_IRQ_SOURCE_HPD1; src <= static_cast<int>(DC_IRQ_SOURCE_HPD6RX); ++src) {
@@ -315,9 +318,14 @@ void zeduve_dm_irq_suspend(zeduve_device* adev) {
     const bool registered = source_has_registration(dm, src);
     if (registered) (void)dc_interrupt_set(dm->dc, static_cast<dc_irq_source>(src), false);
     spin_unlock_irqrestore(&dm->irq_handler_list_table_lock, flags);
-    if (registered) flush_low_work(dm, src);
+    if (registered && wait) flush_low_work(dm, src);
   }
 }
+}  // namespace
+
+void zeduve_dm_irq_suspend(zeduve_device* adev) { suspend_hpd_sources(adev, true); }
+
+void zeduve_dm_irq_suspend_no_wait(zeduve_device* adev) { suspend_hpd_sources(adev, false); }
 
 void zeduve_dm_irq_resume_early(zeduve_device* adev) {
   DRM_DEBUG_KMS("DM_IRQ: early resume\n");

@@ -77,6 +77,11 @@ void* zeduve_dm_irq_register_interrupt(zeduve_device* adev, const dc_interrupt_p
 void zeduve_dm_irq_unregister_interrupt(zeduve_device* adev, dc_irq_source irq_source, interrupt_handler ih);
 void zeduve_dm_irq_fini(zeduve_device* adev);
 void zeduve_dm_irq_suspend(zeduve_device* adev);
+// The same without the wait for the sources' work: for a caller that holds
+// dc_lock (the reset's display suspend), which that work takes after
+// hpd_lock to detect.  Work already queued or running goes on once
+// dc_lock is free.
+void zeduve_dm_irq_suspend_no_wait(zeduve_device* adev);
 void zeduve_dm_irq_resume_early(zeduve_device* adev);
 void zeduve_dm_irq_resume_late(zeduve_device* adev);
 void zeduve_dm_hpd_init(zeduve_device* adev);

@@ -169,13 +169,20 @@ void s3_handle_mst(drm_device* dev, bool suspend) {
 int dm_suspend(zeduve_device* adev) {
   zeduve_display_manager* dm = &adev->dm;
   if (adev->in_gpu_reset) {
+    // Nothing is waited for while dc_lock is held: the link-loss and test
+    // work of the short-pulse queues takes dc_lock, so its queues are
+    // emptied first (what is queued later finds the reset and stops), and
+    // the hot-plug and short-pulse work detects under hpd_lock and then
+    // dc_lock, so its sources are only switched off; work already queued or
+    // running waits for dc_lock and detects once resume has released it,
+    // which is how a monitor plugged or pulled meanwhile is seen.
+    hpd_rx_irq_work_suspend(dm);
     mutex_lock(&dm->dc_lock);   // released by dm_resume
     dc_allow_idle_optimizations(dm->dc, false);
     dm->cached_dc_state = dc_copy_state(dm->dc->current_state);
     if (dm->cached_dc_state) manage_dm_interrupts(adev, dm->cached_dc_state, false);
     commit_zero_streams(dm->dc);
-    zeduve_dm_irq_suspend(adev);
-    hpd_rx_irq_work_suspend(dm);
+    zeduve_dm_irq_suspend_no_wait(adev);
     return 0;
   }
 
