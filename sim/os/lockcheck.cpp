@@ -174,6 +174,22 @@ bool is_static(const void* p) {
 
 // ---- the check -----------------------------------------------------------------
 
+// ORV_SIM_LOCK_ORDERS=FILE appends every order a machine recorded to FILE
+// when it ends, a line each: the class held, the class taken, where.
+LockCheck::~LockCheck() {
+  const char* path = getenv("ORV_SIM_LOCK_ORDERS");
+  if (!path || !*path || edges_.empty()) return;
+  FILE* f = fopen(path, "a");
+  if (!f) return;
+  std::vector<const void*> pcs;
+  for (const auto& [key, e] : edges_) pcs.push_back(e.stack[0] ? e.stack[0] : e.from_site);
+  const std::vector<std::string> names = symbolize(pcs);
+  size_t i = 0;
+  for (const auto& [key, e] : edges_)
+    fprintf(f, "%s\t%s\t%s\n", class_name(e.from).c_str(), class_name(e.to).c_str(), names[i++].c_str());
+  fclose(f);
+}
+
 uint32_t LockCheck::class_of(const void* lock, uint8_t kind, const void* site) {
   const uintptr_t a = reinterpret_cast<uintptr_t>(lock);
   CacheEntry& ce = cache_[(a * 0x9E3779B97F4A7C15ull) >> 52 & (kCacheSize - 1)];

@@ -63,6 +63,7 @@ class LockCheck {
     const void* stack[kStackDepth];  // where `to` was taken, innermost first
   };
 
+  ~LockCheck();
   void acquire(HeldLocks& h, const void* lock, uint32_t cls, const void* site, bool ordered);
   void release(HeldLocks& h, const void* lock);
   uint32_t class_of(const void* lock, uint8_t kind, const void* site);
