@@ -158,6 +158,12 @@ inline uint64_t mix(uint64_t chain, uint64_t cls) {
   return z ^ (z >> 29);
 }
 constexpr uint64_t kChainSeed = 0x1234567;
+// What a held lock adds to its chain: a lock left over from an earlier work
+// item orders nothing, so a chain with it is another chain.
+inline uint64_t chain_key(const HeldLock& l) { return l.cls | (l.leaked ? 1ull << 40 : 0); }
+inline void rechain(HeldLocks& h, int from) {
+  for (int j = from; j < h.n; ++j) h.e[j].chain = mix(j ? h.e[j - 1].chain : kChainSeed, chain_key(h.e[j]));
+}
 
 // ORV_SIM_LOCK_FAULTS_GO_ON=1 reports every fault of a run and aborts none
 // (to see them all at once); a spinning thread is still ended.
@@ -243,17 +249,23 @@ void LockCheck::acquire(HeldLocks& h, const void* lock, uint32_t cls, const void
   for (int i = 0; i < h.n - 1; ++i) add_order(h.e[i], cls, site);
 }
 
-void LockCheck::release(HeldLocks& h, const void* lock) {
+namespace {
+// Takes the innermost hold of `lock` off h; false when h holds it not.
+bool take_off(HeldLocks& h, const void* lock) {
   for (int i = h.n - 1; i >= 0; --i)
     if (h.e[i].lock == lock) {
-      // The chains above it are those of the classes that stay.
-      for (int j = i; j + 1 < h.n; ++j) {
-        h.e[j] = h.e[j + 1];
-        h.e[j].chain = mix(j ? h.e[j - 1].chain : kChainSeed, h.e[j].cls);
-      }
+      for (int j = i; j + 1 < h.n; ++j) h.e[j] = h.e[j + 1];
       --h.n;
-      return;
+      // The chains above it are those of the classes that stay.
+      rechain(h, i);
+      return true;
     }
+  return false;
+}
+}  // namespace
+
+void LockCheck::release(HeldLocks& h, const void* lock) {
+  if (take_off(h, lock)) return;
   if (h.lost > 0) {
     --h.lost;
     return;
@@ -263,19 +275,7 @@ void LockCheck::release(HeldLocks& h, const void* lock) {
   auto known = classes_.find(reinterpret_cast<uintptr_t>(lock));
   if (known == classes_.end() || known->second == 0) return;
   Kernel* k = g_kernel;
-  auto drop = [&](HeldLocks& o) {
-    if (&o == &h) return false;
-    for (int i = o.n - 1; i >= 0; --i)
-      if (o.e[i].lock == lock) {
-        for (int j = i; j + 1 < o.n; ++j) {
-          o.e[j] = o.e[j + 1];
-          o.e[j].chain = mix(j ? o.e[j - 1].chain : kChainSeed, o.e[j].cls);
-        }
-        --o.n;
-        return true;
-      }
-    return false;
-  };
+  auto drop = [&](HeldLocks& o) { return &o != &h && take_off(o, lock); };
   if (drop(k->irq_held) || drop(k->controller.held)) return;
   bool done = false;
   k->for_each_thread([&](OsThread* t) {
@@ -297,6 +297,7 @@ void LockCheck::work_returned(HeldLocks& h, const void* func) {
     fprintf(stderr, "sim: lock check: %s returns from %s holding %s (taken at %s)\n", context_name(*g_kernel).c_str(),
             class_name(work).c_str(), class_name(l.cls).c_str(), names[0].c_str());
   }
+  rechain(h, at + 1);
 }
 
 bool LockCheck::path(uint32_t from, uint32_t to, std::vector<uint32_t>& out) {

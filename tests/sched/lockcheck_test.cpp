@@ -246,6 +246,29 @@ TEST_P(WorkWait, a_wait_under_a_lock_the_item_takes_is_a_cycle_whatever_the_timi
 INSTANTIATE_TEST_SUITE_P(Waits, WorkWait, ::testing::ValuesIn(kWaits),
                          [](const ::testing::TestParamInfo<wait_case>& i) { return std::string(i.param.name); });
 
+// A work item that returns holding a lock (a failed GPU reset leaves the
+// display's dc_lock so): the worker's next items are not ordered after it,
+// or every item of the queue would make a cycle with it.
+mutex kept_lock;
+void keeps_a_lock(work_struct*) { mutex_lock(&kept_lock); }
+void takes_nothing(work_struct*) {}
+
+TEST_F(LockOrder, a_lock_held_past_its_work_item_orders_nothing_the_worker_runs_later) {
+  run([] {
+    mutex_init(&kept_lock);
+    workqueue_struct* q = alloc_ordered_workqueue("lockcheck-kept", 0);
+    ASSERT_NE(q, nullptr);
+    static work_struct keeps, later;
+    INIT_WORK(&keeps, keeps_a_lock);
+    INIT_WORK(&later, takes_nothing);
+    queue_work(q, &keeps);
+    queue_work(q, &later);
+    msleep(50);
+    EXPECT_TRUE(mutex_is_locked(&kept_lock));
+  });
+  EXPECT_EQ(faults(), "");
+}
+
 // ---- spins ---------------------------------------------------------------------------------
 
 wait_queue_head spin_wait;
