@@ -181,6 +181,32 @@ TEST_F(LockOrder, orders_that_cannot_deadlock_are_no_cycle) {
   EXPECT_EQ(faults(), "");
 }
 
+// A semaphore taken on one thread and given back by another is no longer
+// held by the first: what that thread takes later is not ordered after it.
+int give_back(void* sem) {
+  up(static_cast<semaphore*>(sem));
+  return 0;
+}
+
+TEST_F(LockOrder, a_semaphore_given_back_by_another_thread_is_held_no_more) {
+  run([] {
+    locks.init();
+    down(&locks.b1);
+    task_record* t = kthread_create(give_back, &locks.b1, -1, "giver");
+    ASSERT_FALSE(IS_ERR_OR_NULL(t));
+    wake_up_process(t);
+    msleep(20);
+    mutex_lock(&locks.m1);
+    mutex_unlock(&locks.m1);
+    // The other order: m1, then the semaphore.
+    mutex_lock(&locks.m1);
+    down(&locks.b1);
+    up(&locks.b1);
+    mutex_unlock(&locks.m1);
+  });
+  EXPECT_EQ(faults(), "");
+}
+
 // ---- waits for work items --------------------------------------------------------------
 
 mutex item_lock;
