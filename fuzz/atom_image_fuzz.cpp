@@ -39,7 +39,10 @@ void* kcalloc(size_t n, size_t size, gfp_t) { return calloc(n ? n : 1, size ? si
 int printk(const char*, ...) { return 0; }
 void drm_print_debug(u32, const char*, ...) {}
 void drm_print_error(const char*, ...) {}
-void mutex_init(mutex*, const char*, void*) {}
+void mutex_init(mutex*, const char*, void*, const char*, int) {}
+namespace lockcheck {
+void init(const void*, Kind, const char*, int, const char*) {}
+}  // namespace lockcheck
 void mutex_lock(mutex*) {}
 void mutex_unlock(mutex*) {}
 u32 fuzz_regs[64];

@@ -7,6 +7,7 @@
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
 #include "runtime/os/cpu.h"
+#include "runtime/os/lockcheck.h"
 #include "runtime/os/orvaleos.h"
 
 namespace orv {
@@ -130,12 +131,24 @@ constinit bool recursive_warned = false;
 
 // ---- mutex -------------------------------------------------------------------------
 
-void mutex_init(mutex* lock, const char*, void*) {
+void mutex_init(mutex* lock, const char*, void*, const char* site_file, int site_line) {
   lock->owner = nullptr;
   INIT_LIST_HEAD(&lock->wait_list);
+  lockcheck::init(lock, lockcheck::kMutex, site_file, site_line);
 }
 
+namespace {
+// The wait of mutex_lock and ww_mutex_lock's plain form, checked by the caller.
+void mutex_take(mutex* lock);
+}  // namespace
+
 void mutex_lock(mutex* lock) {
+  lockcheck::acquire(lock, lockcheck::kMutex, __builtin_return_address(0));
+  mutex_take(lock);
+}
+
+namespace {
+void mutex_take(mutex* lock) {
   task_record* me = current_task();
   u32 flags = cpu::save_flags_irq_disable();
   if (!lock->owner) {
@@ -159,16 +172,21 @@ void mutex_lock(mutex* lock) {
   }
   cpu::restore_flags(flags);
 }
+}  // namespace
 
 int mutex_trylock(mutex* lock) {
   task_record* me = current_task();
-  irq_masked masked;
-  if (lock->owner) return 0;
-  lock->owner = me;
+  {
+    irq_masked masked;
+    if (lock->owner) return 0;
+    lock->owner = me;
+  }
+  lockcheck::acquired_try(lock, lockcheck::kMutex, __builtin_return_address(0));
   return 1;
 }
 
 void mutex_unlock(mutex* lock) {
+  lockcheck::release(lock);
   irq_masked masked;
   lock->owner = nullptr;
   wake_first(&lock->wait_list);
@@ -208,13 +226,15 @@ bool writer_waits(const list_head* wait_list) {
 }
 }  // namespace
 
-void init_rwsem(rw_semaphore* sem) {
+void init_rwsem(rw_semaphore* sem, const char* site_file, int site_line) {
   sem->count = 0;
   sem->owner = nullptr;
   INIT_LIST_HEAD(&sem->wait_list);
+  lockcheck::init(sem, lockcheck::kRwsem, site_file, site_line);
 }
 
 void down_read(rw_semaphore* sem) {
+  lockcheck::acquire(sem, lockcheck::kRwsem, __builtin_return_address(0));
   lock_waiter w{};
   u32 flags = cpu::save_flags_irq_disable();
   while (sem->count < 0 || writer_waits(&sem->wait_list)) lock_wait_step(&sem->wait_list, &w, flags);
@@ -223,18 +243,23 @@ void down_read(rw_semaphore* sem) {
 }
 
 int down_read_trylock(rw_semaphore* sem) {
-  irq_masked masked;
-  if (sem->count < 0 || writer_waits(&sem->wait_list)) return 0;
-  ++sem->count;
+  {
+    irq_masked masked;
+    if (sem->count < 0 || writer_waits(&sem->wait_list)) return 0;
+    ++sem->count;
+  }
+  lockcheck::acquired_try(sem, lockcheck::kRwsem, __builtin_return_address(0));
   return 1;
 }
 
 void up_read(rw_semaphore* sem) {
+  lockcheck::release(sem);
   irq_masked masked;
   if (--sem->count == 0) wake_all(&sem->wait_list);
 }
 
 void down_write(rw_semaphore* sem) {
+  lockcheck::acquire(sem, lockcheck::kRwsem, __builtin_return_address(0));
   task_record* me = current_task();
   lock_waiter w{};
   w.writer = 1;
@@ -247,14 +272,18 @@ void down_write(rw_semaphore* sem) {
 
 int down_write_trylock(rw_semaphore* sem) {
   task_record* me = current_task();
-  irq_masked masked;
-  if (sem->count != 0) return 0;
-  sem->count = -1;
-  sem->owner = me;
+  {
+    irq_masked masked;
+    if (sem->count != 0) return 0;
+    sem->count = -1;
+    sem->owner = me;
+  }
+  lockcheck::acquired_try(sem, lockcheck::kRwsem, __builtin_return_address(0));
   return 1;
 }
 
 void up_write(rw_semaphore* sem) {
+  lockcheck::release(sem);
   irq_masked masked;
   sem->count = 0;
   sem->owner = nullptr;
@@ -270,12 +299,17 @@ void downgrade_write(rw_semaphore* sem) {
 
 // ---- counting semaphore -------------------------------------------------------------
 
-void sema_init(semaphore* sem, u32 count) {
+void sema_init(semaphore* sem, u32 count, const char* site_file, int site_line) {
   sem->count = count;
   INIT_LIST_HEAD(&sem->wait_list);
+  if (count == 1)
+    lockcheck::init(sem, lockcheck::kSemaphore, site_file, site_line);
+  else
+    lockcheck::untracked(sem);
 }
 
 void down(semaphore* sem) {
+  lockcheck::acquire(sem, lockcheck::kSemaphore, __builtin_return_address(0));
   lock_waiter w{};
   u32 flags = cpu::save_flags_irq_disable();
   while (sem->count == 0) lock_wait_step(&sem->wait_list, &w, flags);
@@ -283,24 +317,39 @@ void down(semaphore* sem) {
   cpu::restore_flags(flags);
 }
 
-int down_trylock(semaphore* sem) {
+namespace {
+bool sema_try(semaphore* sem) {
   irq_masked masked;
-  if (sem->count == 0) return 1;
+  if (sem->count == 0) return false;
   --sem->count;
+  return true;
+}
+}  // namespace
+
+int down_trylock(semaphore* sem) {
+  if (!sema_try(sem)) return 1;
+  lockcheck::acquired_try(sem, lockcheck::kSemaphore, __builtin_return_address(0));
   return 0;
 }
 
+// A wait for the semaphore that may end without it: its order is that of a
+// wait all the same.
 int down_timeout(semaphore* sem, long ticks) {
+  lockcheck::acquire(sem, lockcheck::kSemaphore, __builtin_return_address(0));
   const u32 deadline = jiffies + static_cast<u32>(ticks);
   for (;;) {
-    if (down_trylock(sem) == 0) return 0;
+    if (sema_try(sem)) return 0;
     jiffies_update();
-    if (static_cast<s32>(jiffies - deadline) >= 0) return -ETIME;
+    if (static_cast<s32>(jiffies - deadline) >= 0) {
+      lockcheck::release(sem);
+      return -ETIME;
+    }
     schedule_timeout_uninterruptible(1);
   }
 }
 
 void up(semaphore* sem) {
+  lockcheck::release(sem);
   irq_masked masked;
   ++sem->count;
   wake_all(&sem->wait_list);
@@ -308,21 +357,34 @@ void up(semaphore* sem) {
 
 // ---- rt-mutex ---------------------------------------------------------------------------
 
-void rt_mutex_init(rt_mutex* lock) { lock->owner = nullptr; }
+void rt_mutex_init(rt_mutex* lock, const char* site_file, int site_line) {
+  lock->owner = nullptr;
+  lockcheck::init(lock, lockcheck::kRtMutex, site_file, site_line);
+}
+
+namespace {
+bool rt_mutex_try(rt_mutex* lock) {
+  task_record* me = current_task();
+  irq_masked masked;
+  if (lock->owner) return false;
+  lock->owner = me;
+  return true;
+}
+}  // namespace
 
 void rt_mutex_lock(rt_mutex* lock) {
-  while (!rt_mutex_trylock(lock)) schedule_timeout_uninterruptible(1);
+  lockcheck::acquire(lock, lockcheck::kRtMutex, __builtin_return_address(0));
+  while (!rt_mutex_try(lock)) schedule_timeout_uninterruptible(1);
 }
 
 int rt_mutex_trylock(rt_mutex* lock) {
-  task_record* me = current_task();
-  irq_masked masked;
-  if (lock->owner) return 0;
-  lock->owner = me;
+  if (!rt_mutex_try(lock)) return 0;
+  lockcheck::acquired_try(lock, lockcheck::kRtMutex, __builtin_return_address(0));
   return 1;
 }
 
 void rt_mutex_unlock(rt_mutex* lock) {
+  lockcheck::release(lock);
   irq_masked masked;
   lock->owner = nullptr;
 }
@@ -344,14 +406,18 @@ void ww_acquire_init(ww_acquire_ctx* ctx, ww_class* cls) {
   ctx->is_wait_die = static_cast<u16>(cls->is_wait_die);
 }
 
-void ww_mutex_init(ww_mutex* lock, ww_class*) {
+// Every mutex of a class is one class of the lock-order check: a context
+// takes any number of them in any order.
+void ww_mutex_init(ww_mutex* lock, ww_class* cls) {
   mutex_init(&lock->base);
   lock->ctx = nullptr;
+  lockcheck::init(&lock->base, lockcheck::kWwMutex, nullptr, 0, cls ? cls->mutex_name : "ww_mutex");
 }
 
 int ww_mutex_lock(ww_mutex* lock, ww_acquire_ctx* ctx) {
+  lockcheck::acquire(&lock->base, lockcheck::kWwMutex, __builtin_return_address(0));
   if (!ctx) {
-    mutex_lock(&lock->base);
+    mutex_take(&lock->base);
     return 0;
   }
   task_record* me = current_task();
@@ -383,16 +449,21 @@ take:
   ++ctx->acquired;
 out:
   cpu::restore_flags(flags);
+  // A refused lock (a back-off, or one the context holds) is not held.
+  if (result) lockcheck::release(&lock->base);
   return result;
 }
 
 int ww_mutex_trylock(ww_mutex* lock, ww_acquire_ctx* ctx) {
   task_record* me = current_task();
-  irq_masked masked;
-  if (lock->base.owner) return 0;
-  lock->base.owner = me;
-  lock->ctx = ctx;
-  if (ctx) ++ctx->acquired;
+  {
+    irq_masked masked;
+    if (lock->base.owner) return 0;
+    lock->base.owner = me;
+    lock->ctx = ctx;
+    if (ctx) ++ctx->acquired;
+  }
+  lockcheck::acquired_try(&lock->base, lockcheck::kWwMutex, __builtin_return_address(0));
   return 1;
 }
 

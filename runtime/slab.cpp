@@ -325,6 +325,7 @@ void kfree(const void* p) {
     }
     // A second free would put the object on its list twice: two owners.
     hint_check_not_free(obj, "kfree");
+    lockcheck::forget(obj, kClassSize[value]);
     irq_masked masked;
     hint_unpoison(obj, sizeof(void*));
     store_link(obj, class_free[value]);
@@ -336,12 +337,14 @@ void kfree(const void* p) {
     case PAGE_KIND_LARGE:
       if (offset) break;
       page_info_set(p, 0);
+      lockcheck::forget(obj, size_t{value} * kPage);
       hint_unpoison(obj, size_t{value} * kPage);
       release_range(obj, value, true);
       return;
     case PAGE_KIND_HEAP:
       if (offset) break;
       page_info_set(p, 0);
+      lockcheck::forget(obj, size_t{value} * kPage);
       hint_unpoison(obj, size_t{value} * kPage);
       KernelFree(obj);
       return;

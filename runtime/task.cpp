@@ -284,25 +284,31 @@ namespace {
 
 }  // namespace
 
-void spin_lock(spinlock_t*) { enter_section(cpu::save_flags_irq_disable()); }
+void spin_lock(spinlock_t* lock) {
+  enter_section(cpu::save_flags_irq_disable());
+  lockcheck::acquire(lock, lockcheck::kSpin, __builtin_return_address(0));
+}
 
-void spin_unlock(spinlock_t*) {
+void spin_unlock(spinlock_t* lock) {
+  lockcheck::release(lock);
   if (irq_nesting_record* r = leave_section()) cpu::restore_flags(r->saved_flags);
 }
 
 // The irqsave form in one step: the caller's word is saved and interrupts
 // masked once, and the lock's own save, which would read that word with
 // the interrupt bit clear, is that word computed.
-u32 spin_lock_irqsave_flags(spinlock_t*) {
+u32 spin_lock_irqsave_flags(spinlock_t* lock) {
   const u32 flags = cpu::save_flags_irq_disable();
   enter_section(flags & ~cpu::kFlagsIF);
+  lockcheck::acquire(lock, lockcheck::kSpin, __builtin_return_address(0));
   return flags;
 }
 
 // The release: restoring the lock's saved word and then the caller's ends
 // in the caller's, so only a saved word that enables interrupts (a section
 // not opened by this form) is restored first, as `spin_unlock` would.
-void spin_unlock_irqrestore_flags(spinlock_t*, u32 flags) {
+void spin_unlock_irqrestore_flags(spinlock_t* lock, u32 flags) {
+  lockcheck::release(lock);
   if (irq_nesting_record* r = leave_section(); r && (r->saved_flags & cpu::kFlagsIF))
     cpu::restore_flags(r->saved_flags);
   cpu::restore_flags(flags);

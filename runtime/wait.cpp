@@ -84,7 +84,10 @@ constinit bool pollfree_warned = false;
 
 // ---- wait queues ---------------------------------------------------------------------
 
-void init_waitqueue_head(wait_queue_head* wq, const char*, void*) { INIT_LIST_HEAD(&wq->head); }
+void init_waitqueue_head(wait_queue_head* wq, const char*, void*, const char* site_file, int site_line) {
+  INIT_LIST_HEAD(&wq->head);
+  lockcheck::init(&wq->lock, lockcheck::kSpin, site_file, site_line);
+}
 
 void init_wait_entry(wait_queue_entry* e, u32 flags) {
   e->flags = flags;
@@ -197,6 +200,7 @@ long prepare_to_wait_event(wait_queue_head* wq, wait_queue_entry* e, int state) 
 }
 
 void finish_wait(wait_queue_head* wq, wait_queue_entry* e) {
+  lockcheck::wait_returned();
   current_task()->state = TASK_RUNNING;
   if (entry_queued(e)) {
     u32 flags;
@@ -247,7 +251,10 @@ int do_wait_intr_irq(wait_queue_head* wq, wait_queue_entry* e) { return wait_int
 
 // ---- simple wait queues -------------------------------------------------------------------
 
-void init_swait_queue_head(swait_queue_head* q, const char*, void*) { INIT_LIST_HEAD(&q->task_list); }
+void init_swait_queue_head(swait_queue_head* q, const char*, void*) {
+  INIT_LIST_HEAD(&q->task_list);
+  lockcheck::init(&q->lock, lockcheck::kSpin, __FILE__, __LINE__);
+}
 
 void swake_up_locked(swait_queue_head* q) {
   if (list_empty(&q->task_list)) return;

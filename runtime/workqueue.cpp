@@ -10,6 +10,7 @@
 #include "include/kernel/wait.h"
 #include "include/kernel/workqueue.h"
 #include "runtime/os/cpu.h"
+#include "runtime/os/lockcheck.h"
 
 namespace orv {
 
@@ -136,7 +137,11 @@ int worker_thread(void* arg) {
     }
     if (work) {
       if (want_more) start_worker(wq);
-      work->func(work);
+      // The item may free itself: its function is what the check knows it by.
+      const work_func_t func = work->func;
+      lockcheck::work_begin(wq, reinterpret_cast<const void*>(func));
+      func(work);
+      lockcheck::work_end(wq, reinterpret_cast<const void*>(func));
       {
         irq_masked masked;
         wq->running[number] = nullptr;
@@ -179,7 +184,8 @@ bool grab_work(work_struct* work, timer_list* timer) {
   return was;
 }
 
-bool cancel_common(work_struct* work, timer_list* timer, bool wait) {
+bool cancel_common(work_struct* work, timer_list* timer, bool wait, const void* site) {
+  if (wait && current_work() != work) lockcheck::wait_work(reinterpret_cast<const void*>(work->func), site);
   bool was;
   {
     irq_masked masked;
@@ -267,7 +273,10 @@ int kthread_worker_fn(void* arg) {
       continue;
     }
     me->state = TASK_RUNNING;
-    work->func(work);
+    const kthread_work_func_t func = work->func;
+    lockcheck::work_begin(nullptr, reinterpret_cast<const void*>(func));
+    func(work);
+    lockcheck::work_end(nullptr, reinterpret_cast<const void*>(func));
     {
       irq_masked masked;
       worker->current_work = nullptr;
@@ -306,6 +315,7 @@ workqueue_struct* alloc_workqueue(const char* fmt, u32 flags, int max_active, ..
   va_start(args, max_active);
   vsnprintf(wq->name, sizeof wq->name, fmt, args);
   va_end(args);
+  lockcheck::queue_init(wq, wq->name);
   wq->flags = flags;
   wq->max_workers = (flags & WQ_ORDERED) || max_active == 1 ? 1 : kWorkqueueMaxWorkers;
   INIT_LIST_HEAD(&wq->work_list);
@@ -413,13 +423,21 @@ bool queue_rcu_work(workqueue_struct* wq, rcu_work* rwork) {
   return true;
 }
 
-bool cancel_work(work_struct* work) { return cancel_common(work, nullptr, false); }
-bool cancel_work_sync(work_struct* work) { return cancel_common(work, nullptr, true); }
-bool cancel_delayed_work(delayed_work* dwork) { return cancel_common(&dwork->work, &dwork->timer, false); }
-bool cancel_delayed_work_sync(delayed_work* dwork) { return cancel_common(&dwork->work, &dwork->timer, true); }
+bool cancel_work(work_struct* work) { return cancel_common(work, nullptr, false, nullptr); }
+bool cancel_work_sync(work_struct* work) {
+  return cancel_common(work, nullptr, true, __builtin_return_address(0));
+}
+bool cancel_delayed_work(delayed_work* dwork) { return cancel_common(&dwork->work, &dwork->timer, false, nullptr); }
+bool cancel_delayed_work_sync(delayed_work* dwork) {
+  return cancel_common(&dwork->work, &dwork->timer, true, __builtin_return_address(0));
+}
 
-bool flush_work(work_struct* work) {
+namespace {
+// A flush waits for what the item takes whether it runs now or not: the
+// check sees the order without the timing that makes it a deadlock.
+bool flush_work_from(work_struct* work, const void* site) {
   if (current_work() == work) return false;
+  lockcheck::wait_work(reinterpret_cast<const void*>(work->func), site);
   u32 seq;
   {
     irq_masked masked;
@@ -429,6 +447,9 @@ bool flush_work(work_struct* work) {
   while (!done_since(work, seq)) wait_event_timeout(workqueue_flush_wait, done_since(work, seq), 100);
   return true;
 }
+}  // namespace
+
+bool flush_work(work_struct* work) { return flush_work_from(work, __builtin_return_address(0)); }
 
 bool flush_delayed_work(delayed_work* dwork) {
   // A timer callback that runs now has taken the item off its timer and is
@@ -444,14 +465,18 @@ bool flush_delayed_work(delayed_work* dwork) {
     if (del_timer(&dwork->timer) && !(dwork->work.data & WORK_CANCELLING))
       insert_work(dwork->wq ? dwork->wq : system_wq, &dwork->work);
   }
-  return flush_work(&dwork->work) || waited;
+  return flush_work_from(&dwork->work, __builtin_return_address(0)) || waited;
 }
 
 void flush_workqueue(workqueue_struct* wq) {
+  lockcheck::wait_queue(wq, __builtin_return_address(0));
   while (!queue_idle(wq)) wait_event_timeout(workqueue_flush_wait, queue_idle(wq), 100);
 }
 
-void drain_workqueue(workqueue_struct* wq) { flush_workqueue(wq); }
+void drain_workqueue(workqueue_struct* wq) {
+  lockcheck::wait_queue(wq, __builtin_return_address(0));
+  while (!queue_idle(wq)) wait_event_timeout(workqueue_flush_wait, queue_idle(wq), 100);
+}
 
 bool workqueue_congested(int, workqueue_struct* wq) { return !list_empty(&wq->work_list); }
 
@@ -541,6 +566,7 @@ bool kthread_queue_work(kthread_worker* worker, kthread_work* work) {
 void kthread_flush_work(kthread_work* work) {
   kthread_worker* worker = work->worker;
   if (!worker || current_task() == worker->task) return;
+  lockcheck::wait_work(reinterpret_cast<const void*>(work->func), __builtin_return_address(0));
   auto busy = [&] {
     irq_masked masked;
     return !list_empty(&work->node) || worker->current_work == work;
@@ -566,8 +592,10 @@ bool kthread_cancel_work_sync(kthread_work* work) {
       was = true;
     }
   }
-  if (worker && current_task() != worker->task)
+  if (worker && current_task() != worker->task) {
+    lockcheck::wait_work(reinterpret_cast<const void*>(work->func), __builtin_return_address(0));
     wait_event(kthread_worker_flush_wait, worker->current_work != work);
+  }
   return was;
 }
 

@@ -379,6 +379,7 @@ Machine::HeldMemory Machine::held_memory() const {
   return h;
 }
 std::vector<std::string> Machine::misuses() const { return impl_->misuses; }
+std::vector<std::string> Machine::lock_faults() const { return impl_->lockcheck->reports; }
 uint64_t Machine::context_switches() const { return impl_->switches; }
 uint64_t Machine::handoff_host_ns() const { return impl_->handoff_host_ns; }
 

@@ -49,6 +49,10 @@ struct MachineConfig {
   std::string vbios_shadow;              // image at physical 0xC0000 (legacy video-BIOS shadow); empty: zeros
   bool echo_board = false;            // copy the debug board to stderr as it is written
   bool abort_on_misuse = true;        // a double free or a bad block stops the process
+  // A lock-order cycle, or a thread spinning with virtual time standing
+  // still, stops the process (else it is reported and the spinning thread
+  // ended).
+  bool abort_on_lock_fault = true;
   // Seed-chosen preemption: 0 off; otherwise the running thread is switched
   // out after every k-th primitive or OS call made with interrupts enabled,
   // k drawn from 1..preempt_every by the seed (never inside a masked section).
@@ -213,6 +217,7 @@ class Machine {
   // Allocations counted for Faults::fail_alloc_at so far.
   uint64_t allocations() const;
   std::vector<std::string> misuses() const;   // misuse reports so far
+  std::vector<std::string> lock_faults() const;  // lock-order cycles and spins reported so far
 
   // Seed-chosen preemption from now on (0 switches it off), as preempt_every.
   void set_preemption(uint32_t every);

@@ -7,6 +7,7 @@
 
 #include "include/kernel/list.h"
 #include "include/kernel/types.h"
+#include "runtime/os/lockcheck.h"
 
 namespace orv {
 
@@ -18,7 +19,7 @@ struct mutex {
 };
 #define DEFINE_MUTEX(name) ::orv::mutex name = {nullptr, LIST_HEAD_INIT(name.wait_list)}
 
-void mutex_init(mutex* lock, const char* name = nullptr, void* key = nullptr);
+void mutex_init(mutex* lock, const char* name = nullptr, void* key = nullptr ORV_LOCK_SITE);
 void mutex_lock(mutex* lock);
 inline int mutex_lock_interruptible(mutex* lock) { return mutex_lock(lock), 0; }
 inline int mutex_lock_killable(mutex* lock) { return mutex_lock(lock), 0; }
@@ -33,7 +34,7 @@ struct rw_semaphore {
   task_record* owner;
   list_head wait_list;
 };
-void init_rwsem(rw_semaphore* sem);
+void init_rwsem(rw_semaphore* sem ORV_LOCK_SITE);
 void down_read(rw_semaphore* sem);
 inline int down_read_interruptible(rw_semaphore* sem) { return down_read(sem), 0; }
 inline int down_read_killable(rw_semaphore* sem) { return down_read(sem), 0; }
@@ -49,7 +50,7 @@ struct semaphore {
   u32 count;
   list_head wait_list;
 };
-void sema_init(semaphore* sem, u32 count);
+void sema_init(semaphore* sem, u32 count ORV_LOCK_SITE);
 void down(semaphore* sem);
 inline int down_interruptible(semaphore* sem) { return down(sem), 0; }
 inline int down_killable(semaphore* sem) { return down(sem), 0; }
@@ -60,7 +61,7 @@ void up(semaphore* sem);
 struct rt_mutex {
   task_record* owner;
 };
-void rt_mutex_init(rt_mutex* lock);
+void rt_mutex_init(rt_mutex* lock ORV_LOCK_SITE);
 void rt_mutex_lock(rt_mutex* lock);
 inline int rt_mutex_lock_interruptible(rt_mutex* lock) { return rt_mutex_lock(lock), 0; }
 int rt_mutex_trylock(rt_mutex* lock);

@@ -6,6 +6,7 @@
 
 #include "include/kernel/types.h"
 #include "runtime/os/cpu.h"
+#include "runtime/os/lockcheck.h"
 
 namespace orv {
 
@@ -17,7 +18,11 @@ void spin_unlock(spinlock_t* lock);
 // Called by the runtime before the calling thread sleeps: another thread may
 // run, so the next `spin_unlock` finds its nesting record anew.
 void spin_section_forget();
-inline void spin_lock_init(spinlock_t*) {}
+// The lock's class for the lock-order check of host builds: where it was
+// initialised.
+inline void spin_lock_init(spinlock_t* lock ORV_LOCK_SITE) {
+  lockcheck::init(lock, lockcheck::kSpin, site_file, site_line);
+}
 
 // irq form: interrupts off before the lock, on again unconditionally after.
 inline void spin_lock_irq(spinlock_t* lock) {

@@ -34,7 +34,7 @@ struct wait_queue_entry {
   list_head entry;
 };
 
-void init_waitqueue_head(wait_queue_head* wq, const char* name = nullptr, void* key = nullptr);
+void init_waitqueue_head(wait_queue_head* wq, const char* name = nullptr, void* key = nullptr ORV_LOCK_SITE);
 void init_wait_entry(wait_queue_entry* entry, u32 flags);
 void add_wait_queue(wait_queue_head* wq, wait_queue_entry* entry);
 void add_wait_queue_exclusive(wait_queue_head* wq, wait_queue_entry* entry);

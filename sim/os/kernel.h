@@ -25,6 +25,7 @@
 #include "runtime/os/layout.h"
 #include "runtime/os/orvaleos.h"
 #include "sim/gpu/mmio.h"
+#include "sim/os/lockcheck.h"
 #include "sim/machine.h"
 
 namespace sim {
@@ -104,6 +105,7 @@ struct Context {
   void* sp = nullptr;    // the saved host stack pointer while it does not hold the CPU
   bool if_flag = true;   // the interrupt flag of this context
   bool is_thread = false;
+  HeldLocks held;        // the locks it holds (the lock-order check)
 #ifdef ORV_ASAN
   // The sanitizer's record of the stack it runs on (its fake stack while
   // away, the extent of the stack it left from).
@@ -543,6 +545,12 @@ class Kernel {
   bool irq_pending[256] = {};
   int irq_ready = 0;                // pending lines that have a handler
   int irq_depth = 0;
+  HeldLocks irq_held;               // the locks interrupt delivery holds
+
+  // the lock-order check (lockcheck.cpp)
+  std::unique_ptr<LockCheck> lockcheck = std::make_unique<LockCheck>();
+  HeldLocks& held_here() { return irq_depth > 0 ? irq_held : t_ctx_held(); }
+  HeldLocks& t_ctx_held();
   void raise_irq(uint32_t line);
   void lower_irq(uint32_t line);
   void deliver_irqs(Context* c);
@@ -647,6 +655,8 @@ inline Kernel* service_quick() {
   k->now = t;
   return k;
 }
+
+inline HeldLocks& Kernel::t_ctx_held() { return t_ctx->held; }
 
 inline OsThread* Kernel::current_thread() {
   Context* c = t_ctx;

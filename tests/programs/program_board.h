@@ -52,6 +52,7 @@ struct ProgramBoard {
   uint64_t vram_window = 0;  // its CPU window (BAR 0); 0: the chip's
   std::vector<std::string> monitors;   // connectors with a monitor; empty: the board's first
   bool panel_fitted = true;            // a board with a built-in panel has it
+  bool lock_faults_abort = true;       // a lock-order cycle stops the process (else Machine::lock_faults)
 
   void boot(uint16_t device, const char* cmdline = nullptr) {
     sim::GpuConfig g;
@@ -64,6 +65,7 @@ struct ProgramBoard {
     if (monitors.empty()) (void)sim::plug_monitor(*gpu, "");
     for (const std::string& c : monitors) EXPECT_EQ(sim::plug_monitor(*gpu, c), c) << "no connector " << c;
     sim::MachineConfig c;
+    c.abort_on_lock_fault = lock_faults_abort;
     if (gpu->si_cik() && !gpu->profile().apu) c.pci.push_back(gpu->si_cik()->make_bridge());
     c.pci.push_back(gpu);
     machine = std::make_unique<orvtest::Machine>(c);

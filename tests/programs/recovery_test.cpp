@@ -233,6 +233,36 @@ const TwoMonitors kTwoMonitors[] = {{"vezizu_dc", 0x6780, 1}, {"zorov", 0x694C, 
 INSTANTIATE_TEST_SUITE_P(boards, RecoveryTwoMonitors, ::testing::ValuesIn(kTwoMonitors),
                          [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
 
+// A reset after a hot plug, each once and apart: the reset's display suspend
+// holds dc_lock while it waits for the hot-plug work, which takes dc_lock
+// under the connector's hpd_lock.  Deadlocked only when the plug lands in the
+// reset; the lock-order check names such a cycle from this one run.
+class ResetAfterHotPlug : public RecoveryTwoMonitors {};
+
+TEST_P(ResetAfterHotPlug, names_no_lock_order_cycle) {
+  ProgramBoard b;
+  b.lock_faults_abort = false;
+  orv::zeduve_dc = GetParam().dc;
+  b.monitors = {"HDMI-A-1", "DP-1"};
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_TRUE(sim::unplug_monitor(*b.gpu, "DP-1"));
+  b.machine->run_for_ms(500);
+  orv::zeduve_gpu_recovery = 1;
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 20000, &r, &done, &flags);
+  EXPECT_EQ(r, -125);
+  EXPECT_EQ(resets(b), 1u) << b.machine->board();
+  EXPECT_EQ(b.machine->lock_faults(), std::vector<std::string>{});
+}
+
+// A Display Core generation with a DCE engine and one with a DCN engine.
+const TwoMonitors kResetAfterPlug[] = {{"vezizu_dc", 0x6780, 1}, {"ziza10", 0x7310, -1}};
+INSTANTIATE_TEST_SUITE_P(boards, ResetAfterHotPlug, ::testing::ValuesIn(kResetAfterPlug),
+                         [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
+
 // Two monitors lit through the Display Core (HDMI-A-1 and DP-1), a
 // program's job that never ends, recovery on: DP-1 is pulled while the
 // reset's display suspend holds dc_lock (the moment its stream switch-off

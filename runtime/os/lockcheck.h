@@ -1,0 +1,68 @@
+// The lock-order check's hooks: the sleeping locks, the spin locks and the
+// work queues report here what they take, release and wait for.
+//
+// Host builds get them from the machine model (sim/os/lockcheck.cpp), which
+// keeps a class per lock (by where it was initialised), the classes each
+// thread holds and every order in which two classes were taken, and fails the
+// run on an order that closes a cycle.  The image carries no check: on the
+// target every hook is an empty inline function.
+#pragma once
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace orv::lockcheck {
+
+enum Kind : uint8_t { kSpin, kMutex, kRwsem, kSemaphore, kRtMutex, kWwMutex, kWork, kWorkqueue };
+
+#if defined(ORV_TARGET)
+inline void init(const void*, Kind, const char*, int, const char* = nullptr) {}
+inline void acquire(const void*, Kind, const void*) {}
+inline void acquired_try(const void*, Kind, const void*) {}
+inline void release(const void*) {}
+inline void untracked(const void*) {}
+inline void forget(const void*, size_t) {}
+inline void work_begin(const void*, const void*) {}
+inline void work_end(const void*, const void*) {}
+inline void wait_work(const void*, const void*) {}
+inline void wait_queue(const void*, const void*) {}
+inline void queue_init(const void*, const char*) {}
+inline void wait_returned() {}
+// The initialisation site of the runtime's init calls (none on the target).
+#define ORV_LOCK_SITE , const char* site_file = nullptr, int site_line = 0
+#else
+// A lock's class: `file`:`line` of its initialisation (or `name` when given,
+// the class of a wait/wound mutex).  Called again for the same lock, the
+// later class holds.
+void init(const void* lock, Kind kind, const char* file, int line, const char* name = nullptr);
+// The calling thread waits for and takes the lock; `site` is the caller's
+// return address, named in a report.
+void acquire(const void* lock, Kind kind, const void* site);
+// A lock taken without waiting (a try that succeeded): held from now on,
+// without an order to what the thread held already.
+void acquired_try(const void* lock, Kind kind, const void* site);
+void release(const void* lock);
+// A lock the check leaves out: a semaphore that is no lock (one that starts
+// at any count but 1 is a signal or a count of resources).
+void untracked(const void* lock);
+// [start, start + bytes) was freed: the locks that lay there are forgotten.
+void forget(const void* start, size_t bytes);
+// A worker runs the work item of function `func` from queue `queue` (null
+// for a kthread worker): it holds the queue's and the item's pseudo-lock.
+void work_begin(const void* queue, const void* func);
+void work_end(const void* queue, const void* func);
+// A wait for an item of function `func` to finish (flush, cancel and wait):
+// it takes what the item takes while it runs.
+void wait_work(const void* func, const void* site);
+// A wait for everything queue `queue` runs (a flush or a drain).
+void wait_queue(const void* queue, const void* site);
+void queue_init(const void* queue, const char* name);
+// A wait that returned: many in a row on one thread with virtual time
+// standing still are a spin, reported with the thread's backtrace.
+void wait_returned();
+// The initialisation site of the runtime's init calls, as default arguments:
+// the caller's file and line.
+#define ORV_LOCK_SITE , const char* site_file = __builtin_FILE(), int site_line = __builtin_LINE()
+#endif
+
+}  // namespace orv::lockcheck

@@ -1,0 +1,333 @@
+// The model's lock-order check: two classes taken both ways, a wait for a
+// work item under a lock the item takes, the orders it must not count, and
+// a thread that spins on a wait that returns at once.  The faults are
+// recorded (Machine::lock_faults) instead of stopping the process.
+#include <string>
+#include <vector>
+
+#include "fixture.h"
+#include "include/kernel/mutex.h"
+#include "include/kernel/spinlock.h"
+#include "include/kernel/wait.h"
+#include "include/kernel/workqueue.h"
+
+namespace {
+
+using schedtest::count_of;
+using namespace orv;
+
+sim::MachineConfig recording() {
+  sim::MachineConfig c;
+  c.abort_on_lock_fault = false;
+  return c;
+}
+
+class LockOrder : public schedtest::Runtime {
+ protected:
+  LockOrder() : Runtime(recording()) {}
+  std::string faults() const {
+    std::string all;
+    for (const std::string& f : machine.lock_faults()) all += f + "\n";
+    return all;
+  }
+};
+
+// Two locks of each kind, initialised on lines of their own (their classes).
+struct pair_of_locks {
+  mutex m1, m2;
+  spinlock_t s1, s2;
+  semaphore b1, b2;
+  rw_semaphore r1, r2;
+  void init() {
+    mutex_init(&m1);
+    mutex_init(&m2);
+    spin_lock_init(&s1);
+    spin_lock_init(&s2);
+    sema_init(&b1, 1);
+    sema_init(&b2, 1);
+    init_rwsem(&r1);
+    init_rwsem(&r2);
+  }
+};
+pair_of_locks locks;
+
+struct kind_case {
+  const char* name;
+  const char* class_kind;
+  void (*first_then_second)();
+  void (*second_then_first)();
+};
+
+const kind_case kKinds[] = {
+    {"mutex", "mutex ",
+     [] {
+       mutex_lock(&locks.m1);
+       mutex_lock(&locks.m2);
+       mutex_unlock(&locks.m2);
+       mutex_unlock(&locks.m1);
+     },
+     [] {
+       mutex_lock(&locks.m2);
+       mutex_lock(&locks.m1);
+       mutex_unlock(&locks.m1);
+       mutex_unlock(&locks.m2);
+     }},
+    {"spin_lock", "spin lock ",
+     [] {
+       unsigned long flags;
+       spin_lock_irqsave(&locks.s1, flags);
+       spin_lock(&locks.s2);
+       spin_unlock(&locks.s2);
+       spin_unlock_irqrestore(&locks.s1, flags);
+     },
+     [] {
+       spin_lock_irq(&locks.s2);
+       spin_lock(&locks.s1);
+       spin_unlock(&locks.s1);
+       spin_unlock_irq(&locks.s2);
+     }},
+    {"semaphore", "semaphore ",
+     [] {
+       down(&locks.b1);
+       down(&locks.b2);
+       up(&locks.b2);
+       up(&locks.b1);
+     },
+     [] {
+       down(&locks.b2);
+       down(&locks.b1);
+       up(&locks.b1);
+       up(&locks.b2);
+     }},
+    {"rw_semaphore", "rw-semaphore ",
+     [] {
+       down_read(&locks.r1);
+       down_write(&locks.r2);
+       up_write(&locks.r2);
+       up_read(&locks.r1);
+     },
+     [] {
+       down_write(&locks.r2);
+       down_read(&locks.r1);
+       up_read(&locks.r1);
+       up_write(&locks.r2);
+     }},
+};
+
+class BothWays : public LockOrder, public ::testing::WithParamInterface<kind_case> {};
+
+// Taken one way and later the other, one after the other on one thread (no
+// deadlock happens): the second order closes the cycle, and the report names
+// both classes by their initialisation lines and where each was taken.
+TEST_P(BothWays, the_second_order_is_a_cycle_with_both_chains_named) {
+  run([] {
+    locks.init();
+    GetParam().first_then_second();
+    GetParam().first_then_second();
+  });
+  EXPECT_EQ(faults(), "");
+  run([] { GetParam().second_then_first(); });
+  const std::vector<std::string> f = machine.lock_faults();
+  ASSERT_EQ(f.size(), 1u) << faults();
+  EXPECT_EQ(count_of(f[0], "lock order: a cycle of 2 classes"), 1) << f[0];
+  EXPECT_EQ(count_of(f[0], "\n  now "), 1) << f[0];
+  EXPECT_EQ(count_of(f[0], "\n  before "), 1) << f[0];
+  // Each class twice (held in one order, taken in the other), by its line.
+  const std::string kind = GetParam().class_kind;
+  EXPECT_EQ(count_of(f[0], kind + "tests/sched/lockcheck_test.cpp:"), 4) << f[0];
+  EXPECT_GE(count_of(f[0], " at tests/sched/lockcheck_test.cpp:"), 4) << f[0];
+  // Once found, the order is known: no second report.
+  run([] { GetParam().second_then_first(); });
+  EXPECT_EQ(machine.lock_faults().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, BothWays, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<kind_case>& i) { return std::string(i.param.name); });
+
+// Orders that are no cycle: one order many times, two objects of one class
+// nested, a try in the other order (it cannot wait), a semaphore that starts
+// at 0 (a signal given back by another thread, no lock).
+TEST_F(LockOrder, orders_that_cannot_deadlock_are_no_cycle) {
+  run([] {
+    struct obj {
+      mutex lock;
+    } objs[2];
+    for (obj& o : objs) mutex_init(&o.lock);
+    mutex_lock(&objs[0].lock);
+    mutex_lock(&objs[1].lock);
+    mutex_unlock(&objs[1].lock);
+    mutex_unlock(&objs[0].lock);
+    mutex_lock(&objs[1].lock);
+    mutex_lock(&objs[0].lock);
+    mutex_unlock(&objs[0].lock);
+    mutex_unlock(&objs[1].lock);
+
+    locks.init();
+    for (int i = 0; i < 3; ++i) kKinds[0].first_then_second();
+    mutex_lock(&locks.m2);
+    ASSERT_EQ(mutex_trylock(&locks.m1), 1);
+    mutex_unlock(&locks.m1);
+    mutex_unlock(&locks.m2);
+
+    static semaphore signal;
+    sema_init(&signal, 0);
+    mutex_lock(&locks.m1);
+    up(&signal);
+    mutex_unlock(&locks.m1);
+    down(&signal);
+    mutex_lock(&locks.m1);
+    mutex_unlock(&locks.m1);
+  });
+  EXPECT_EQ(faults(), "");
+}
+
+// A semaphore taken on one thread and given back by another is no longer
+// held by the first: what that thread takes later is not ordered after it.
+int give_back(void* sem) {
+  up(static_cast<semaphore*>(sem));
+  return 0;
+}
+
+TEST_F(LockOrder, a_semaphore_given_back_by_another_thread_is_held_no_more) {
+  run([] {
+    locks.init();
+    down(&locks.b1);
+    task_record* t = kthread_create(give_back, &locks.b1, -1, "giver");
+    ASSERT_FALSE(IS_ERR_OR_NULL(t));
+    wake_up_process(t);
+    msleep(20);
+    mutex_lock(&locks.m1);
+    mutex_unlock(&locks.m1);
+    // The other order: m1, then the semaphore.
+    mutex_lock(&locks.m1);
+    down(&locks.b1);
+    up(&locks.b1);
+    mutex_unlock(&locks.m1);
+  });
+  EXPECT_EQ(faults(), "");
+}
+
+// ---- waits for work items --------------------------------------------------------------
+
+mutex item_lock;
+int item_runs = 0;
+void takes_item_lock(work_struct*) {
+  mutex_lock(&item_lock);
+  ++item_runs;
+  mutex_unlock(&item_lock);
+}
+
+struct wait_case {
+  const char* name;
+  void (*wait)();  // under item_lock
+};
+work_struct item;
+delayed_work delayed_item;
+workqueue_struct* queue;
+
+const wait_case kWaits[] = {
+    {"flush_work", [] { flush_work(&item); }},
+    {"cancel_work_sync", [] { cancel_work_sync(&item); }},
+    {"cancel_delayed_work_sync", [] { cancel_delayed_work_sync(&delayed_item); }},
+    {"flush_delayed_work", [] { flush_delayed_work(&delayed_item); }},
+    {"flush_workqueue", [] { flush_workqueue(queue); }},
+    {"drain_workqueue", [] { drain_workqueue(queue); }},
+};
+
+class WorkWait : public LockOrder, public ::testing::WithParamInterface<wait_case> {};
+
+// The item ran once, long before; then a thread holding the lock the item
+// takes waits for it while it is idle: no deadlock happens in this run, and
+// the check names the cycle all the same.
+TEST_P(WorkWait, a_wait_under_a_lock_the_item_takes_is_a_cycle_whatever_the_timing) {
+  run([] {
+    mutex_init(&item_lock);
+    item_runs = 0;
+    queue = alloc_workqueue("lockcheck", 0, 0);
+    ASSERT_NE(queue, nullptr);
+    INIT_WORK(&item, takes_item_lock);
+    INIT_DELAYED_WORK(&delayed_item, takes_item_lock);
+    queue_work(queue, &item);
+    queue_delayed_work(queue, &delayed_item, 0);
+    msleep(50);
+    ASSERT_EQ(item_runs, 2);
+    // Without the lock the wait orders nothing.
+    GetParam().wait();
+  });
+  EXPECT_EQ(faults(), "");
+  run([] {
+    mutex_lock(&item_lock);
+    GetParam().wait();
+    mutex_unlock(&item_lock);
+    destroy_workqueue(queue);
+  });
+  const std::vector<std::string> f = machine.lock_faults();
+  ASSERT_EQ(f.size(), 1u) << faults();
+  EXPECT_EQ(count_of(f[0], "mutex tests/sched/lockcheck_test.cpp:"), 2) << f[0];
+  const bool whole_queue = std::string(GetParam().name).find("workqueue") != std::string::npos;
+  EXPECT_EQ(count_of(f[0], whole_queue ? "workqueue \"lockcheck\"" : "work (anonymous namespace)::takes_item_lock"), 2) << f[0];
+  EXPECT_EQ(count_of(f[0], "takes_item_lock(orv::work_struct*) at tests/sched/lockcheck_test.cpp:"), 1) << f[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, WorkWait, ::testing::ValuesIn(kWaits),
+                         [](const ::testing::TestParamInfo<wait_case>& i) { return std::string(i.param.name); });
+
+// A work item that returns holding a lock (a failed GPU reset leaves the
+// display's dc_lock so): the worker's next items are not ordered after it,
+// or every item of the queue would make a cycle with it.
+mutex kept_lock;
+void keeps_a_lock(work_struct*) { mutex_lock(&kept_lock); }
+void takes_nothing(work_struct*) {}
+
+TEST_F(LockOrder, a_lock_held_past_its_work_item_orders_nothing_the_worker_runs_later) {
+  run([] {
+    mutex_init(&kept_lock);
+    workqueue_struct* q = alloc_ordered_workqueue("lockcheck-kept", 0);
+    ASSERT_NE(q, nullptr);
+    static work_struct keeps, later;
+    INIT_WORK(&keeps, keeps_a_lock);
+    INIT_WORK(&later, takes_nothing);
+    queue_work(q, &keeps);
+    queue_work(q, &later);
+    msleep(50);
+    EXPECT_TRUE(mutex_is_locked(&kept_lock));
+  });
+  EXPECT_EQ(faults(), "");
+}
+
+// ---- spins ---------------------------------------------------------------------------------
+
+wait_queue_head spin_wait;
+int spinner(void*) {
+  // A wait whose condition holds at once, in a loop that waits for
+  // something else: virtual time never moves on.
+  for (;;) (void)wait_event_timeout(spin_wait, true, 1);
+  return 0;
+}
+
+TEST_F(LockOrder, a_thread_spinning_on_a_wait_that_returns_at_once_is_reported_with_its_backtrace) {
+  run([] {
+    init_waitqueue_head(&spin_wait);
+    task_record* t = kthread_create(spinner, nullptr, -1, "spinner");
+    ASSERT_FALSE(IS_ERR_OR_NULL(t));
+    wake_up_process(t);
+    // The spinner holds the processor until the check ends it.
+    msleep(10);
+  });
+  const std::vector<std::string> f = machine.lock_faults();
+  ASSERT_EQ(f.size(), 1u) << faults();
+  EXPECT_EQ(count_of(f[0], "spin: "), 1) << f[0];
+  EXPECT_EQ(count_of(f[0], "loops on a wait that returns at once"), 1) << f[0];
+  EXPECT_EQ(count_of(f[0], "spinner(void*) at tests/sched/lockcheck_test.cpp:"), 1) << f[0];
+}
+
+// A wait that sleeps each time lets virtual time move: no spin.
+TEST_F(LockOrder, waits_that_sleep_are_no_spin) {
+  run([] {
+    init_waitqueue_head(&spin_wait);
+    for (int i = 0; i < 300; ++i) (void)wait_event_timeout(spin_wait, false, 1);
+  });
+  EXPECT_EQ(faults(), "");
+}
+
+}  // namespace
