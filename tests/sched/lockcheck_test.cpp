@@ -135,7 +135,9 @@ TEST_P(BothWays, the_second_order_is_a_cycle_with_both_chains_named) {
   // Each class twice (held in one order, taken in the other), by its line.
   const std::string kind = GetParam().class_kind;
   EXPECT_EQ(count_of(f[0], kind + "tests/sched/lockcheck_test.cpp:"), 4) << f[0];
-  EXPECT_GE(count_of(f[0], " at tests/sched/lockcheck_test.cpp:"), 4) << f[0];
+  // Both chains' backtraces reach the test's body (by function: a build
+  // without line tables for the tests names no test line).
+  EXPECT_GE(count_of(f[0], "BothWays_the_second_order_is_a_cycle_with_both_chains_named_Test::TestBody()"), 2) << f[0];
   // Once found, the order is known: no second report.
   run([] { GetParam().second_then_first(); });
   EXPECT_EQ(machine.lock_faults().size(), 1u);
@@ -266,7 +268,9 @@ TEST_P(WorkWait, a_wait_under_a_lock_the_item_takes_is_a_cycle_whatever_the_timi
   EXPECT_EQ(count_of(f[0], "mutex tests/sched/lockcheck_test.cpp:"), 2) << f[0];
   const bool whole_queue = std::string(GetParam().name).find("workqueue") != std::string::npos;
   EXPECT_EQ(count_of(f[0], whole_queue ? "workqueue \"lockcheck\"" : "work (anonymous namespace)::takes_item_lock"), 2) << f[0];
-  EXPECT_EQ(count_of(f[0], "takes_item_lock(orv::work_struct*) at tests/sched/lockcheck_test.cpp:"), 1) << f[0];
+  // The item's own frame, and the worker's with its line.
+  EXPECT_EQ(count_of(f[0], "takes_item_lock(orv::work_struct*) at "), 1) << f[0];
+  EXPECT_GE(count_of(f[0], "worker_thread(void*) at runtime/workqueue.cpp:"), 1) << f[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, WorkWait, ::testing::ValuesIn(kWaits),
@@ -318,7 +322,8 @@ TEST_F(LockOrder, a_thread_spinning_on_a_wait_that_returns_at_once_is_reported_w
   ASSERT_EQ(f.size(), 1u) << faults();
   EXPECT_EQ(count_of(f[0], "spin: "), 1) << f[0];
   EXPECT_EQ(count_of(f[0], "loops on a wait that returns at once"), 1) << f[0];
-  EXPECT_EQ(count_of(f[0], "spinner(void*) at tests/sched/lockcheck_test.cpp:"), 1) << f[0];
+  EXPECT_EQ(count_of(f[0], "spinner(void*) at "), 1) << f[0];
+  EXPECT_EQ(count_of(f[0], "kthread_body(void*) at runtime/task.cpp:"), 1) << f[0];
 }
 
 // A wait that sleeps each time lets virtual time move: no spin.
