@@ -138,6 +138,7 @@ TEST(ScenarioLayout, a_story_costs_the_same_wherever_the_kernel_ranges_lie) {
   struct Run {
     std::string line, board, costs;
     std::vector<uint64_t> times;
+    uint32_t tables = 0;
   };
   const std::string trace = ::testing::TempDir() + "scenario_layout_costs." + std::to_string(getpid());
   auto run = [&](const char* spread) {
@@ -145,6 +146,7 @@ TEST(ScenarioLayout, a_story_costs_the_same_wherever_the_kernel_ranges_lie) {
     s.inspect = [&r](sim::Machine& m, sim::Gpu&) {
       r.board = m.board();
       r.times = m.board_line_times();
+      r.tables = m.page_table_pages();
     };
     setenv("ORV_SIM_COST_TRACE", trace.c_str(), 1);
     if (spread) setenv("ORV_SIM_KERNEL_SPREAD", spread, 1);
@@ -165,6 +167,8 @@ TEST(ScenarioLayout, a_story_costs_the_same_wherever_the_kernel_ranges_lie) {
     EXPECT_EQ(spread_out.line, packed.line) << spread;
     EXPECT_EQ(spread_out.board, packed.board) << spread;
     EXPECT_EQ(spread_out.times, packed.times) << spread;
+    if (std::string(spread) == "0x43000")
+      EXPECT_GT(spread_out.tables, packed.tables) << "the ranges spread apart should need more page tables";
     // The first line that differs ("s FROM TO NS SERVICES", "i LINE TO ...",
     // "f FRAME PAGES ..."), not the megabytes around it.
     if (spread_out.costs != packed.costs) {
