@@ -85,6 +85,7 @@
 #include "include/drm/drm_modeset_helper_vtables.h"
 #include "include/drm/drm_plane.h"
 #include "include/drm/ttm/ttm_bo.h"
+#include "include/drm/ttm/ttm_pool.h"
 #include "include/kernel/fs.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/sched.h"
@@ -555,18 +556,24 @@ size_t board_seen = 0;
 
 // Memory at the end of an input, against what was in use after the first
 // input.  Some of the driver's and the OS's stores keep what they once took
-// and are bounded: the OS's heap and page tables grow in steps, the ID
-// allocators keep a reserve of tree nodes, the runtime keeps an FPU save
-// area per OS slot (taken for every slot before the first input).  So pages
-// outside the kernel allocator's size classes may fall, and objects within
-// each class may grow, by a few only over the whole run; a leak per input
-// soon passes either bound (an input that ends a run this way leaks each
-// time it runs: run it some twenty times to see it again).  The runtime
-// keeps one task record per slot that called into the driver (a later thread
-// of the slot frees it and gets a new one), so those stay within the bound.
+// and are bounded.  The OS's page tables and the runtime's window of page
+// records (a page of 72-byte records per 56 frames, backed the first time
+// one of them is handed out and kept: an input's large buffers back many,
+// up to one per 56 frames of RAM) count with the free pages.  The OS's heap
+// grows in steps, the ID allocators keep a reserve of tree nodes, the
+// runtime keeps an FPU save area per OS slot (taken for every slot before
+// the first input).  So pages outside the kernel allocator's size classes
+// may fall, and objects within each class may grow, by a few only over the
+// whole run; a leak per input soon passes either bound (an input that ends a
+// run this way leaks each time it runs: run it some twenty times to see it
+// again).  The runtime keeps one task record per slot that called into the
+// driver (a later thread of the slot frees it and gets a new one), so those
+// stay within the bound.
 struct memory_use {
   int64_t other_pages = 0;
   long objects[KMALLOC_CLASSES] = {};
+  // What other_pages is made of, for the report.
+  int64_t free_pages = 0, table_pages = 0, heap_pages = 0, class_pages = 0, record_pages = 0, pool_pages = 0;
 };
 memory_use baseline_use;
 constexpr int64_t kPageSlack = 64;
@@ -578,9 +585,15 @@ memory_use memory_now() {
   u32 pages[KMALLOC_CLASSES], free_objects[KMALLOC_CLASSES];
   kmalloc_class_usage(pages, free_objects);
   memory_use u;
-  u.other_pages = int64_t{machine->free_pages()} + machine->page_table_pages();
+  u.free_pages = machine->free_pages();
+  u.table_pages = machine->page_table_pages();
+  u.heap_pages = machine->heap_class_pages();
+  u.record_pages = page_record_pages();
+  u.pool_pages = static_cast<int64_t>(ttm_pool_allocated_pages);
+  u.other_pages = u.free_pages + u.table_pages + u.record_pages;
   for (int c = 0; c < KMALLOC_CLASSES; ++c) {
     u.other_pages += pages[c];
+    u.class_pages += pages[c];
     u.objects[c] = long{pages[c]} * static_cast<long>(4096u / (16u << c)) - long{free_objects[c]};
   }
   return u;
@@ -758,8 +771,15 @@ void clean_up() {
   for (int c = 0; c < KMALLOC_CLASSES; ++c)
     leaked |= now.objects[c] - baseline_use.objects[c] > kObjectSlack;
   if (leaked) {
-    fprintf(stderr, "memory left behind: %lld pages outside the size classes;", 
-            static_cast<long long>(baseline_use.other_pages - now.other_pages));
+    fprintf(stderr, "memory left behind: %lld pages outside the size classes (free pages %+lld, page tables %+lld, "
+            "size-class pages %+lld, the OS heap's class pages %+lld, page records %+lld, buffer pool %+lld);",
+            static_cast<long long>(baseline_use.other_pages - now.other_pages),
+            static_cast<long long>(now.free_pages - baseline_use.free_pages),
+            static_cast<long long>(now.table_pages - baseline_use.table_pages),
+            static_cast<long long>(now.class_pages - baseline_use.class_pages),
+            static_cast<long long>(now.heap_pages - baseline_use.heap_pages),
+            static_cast<long long>(now.record_pages - baseline_use.record_pages),
+            static_cast<long long>(now.pool_pages - baseline_use.pool_pages));
     for (int c = 0; c < KMALLOC_CLASSES; ++c)
       fprintf(stderr, " %u-byte objects %+ld", 16u << c,
               now.objects[c] - baseline_use.objects[c]);

@@ -32,9 +32,11 @@
 
 #include <atomic>
 
+#include "include/drm/drm_atomic_helper.h"
 #include "include/drm/drm_device.h"
 #include "include/drm/drm_file.h"
 #include "include/drm/drm_gem.h"
+#include "include/drm/drm_gem_framebuffer_helper.h"
 #include "include/drm/drm_mode_config.h"
 #include "include/drm/drm_prime.h"
 #include "include/kernel/init.h"
@@ -87,6 +89,13 @@ constexpr drm_ioctl_desc kRows[] = {
     {drm_ioc(DRM_IOC_IN, 0x42, 8), 0, nullptr, "FUZZ_EMPTY"},
 };
 
+// What every atomic modesetting driver registers with its mode
+// configuration: framebuffers of its buffer objects, the helpers' check and
+// commit.  Without them a commit request would call a table the device never
+// filled.
+constexpr drm_mode_config_funcs kConfigFuncs = {
+    .fb_create = drm_gem_fb_create, .atomic_check = drm_atomic_helper_check, .atomic_commit = drm_atomic_helper_commit};
+
 constexpr drm_driver kDriver = {
     .prime_handle_to_fd = drm_gem_prime_handle_to_fd,
     .prime_fd_to_handle = drm_gem_prime_fd_to_handle,
@@ -113,10 +122,12 @@ void set_up() {
   device_initialize(&parent);
   parent.init_name = "0000:01:00.0";
   dev = drm_dev_alloc(&kDriver, &parent);
-  // A modesetting driver sets up its mode configuration before registering;
-  // the KMS requests then find an empty one (no objects) rather than
-  // unset locks.
-  if (IS_ERR(dev) || drm_mode_config_init(dev) != 0 || drm_dev_register(dev, 0) != 0) abort();
+  // A modesetting driver sets up its mode configuration, its callbacks with
+  // it, before registering; the KMS requests then find an empty one (no
+  // objects) rather than unset locks, and a commit the helpers' commit.
+  if (IS_ERR(dev) || drm_mode_config_init(dev) != 0) abort();
+  dev->mode_config.funcs = &kConfigFuncs;
+  if (drm_dev_register(dev, 0) != 0) abort();
   make_kernel_guard();
 }
 

@@ -149,7 +149,7 @@ void Kernel::display_init() {
   rec->height = screen_h;
   rec->pitch = screen_pitch;
   for (uint32_t t = 0; t * 1024 < pages; ++t) {
-    uint32_t pt = frame_alloc_zeroed();
+    uint32_t pt = table_frame_alloc();
     if (!pt) fatal("no RAM for the boot framebuffer's page tables");
     ++table_frames;
     uint32_t* e = reinterpret_cast<uint32_t*>(ram_host + pt);

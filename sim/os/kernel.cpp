@@ -89,6 +89,10 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   t_ctx = &controller;
   owner = &controller;
 
+  if (const char* f = getenv("ORV_SIM_COST_TRACE"); f && *f) {
+    cost_trace_file = f;
+    cost_tracing = true;
+  }
   uint32_t mb = config.memory_mb;
   if (mb < 16 || mb > 3072) fatal("memory_mb must lie between 16 and 3072, not %u", mb);
   ram_bytes = mb << 20;
@@ -108,6 +112,8 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   frame_junked.assign(ram_bytes / kPage / 8, kept.fd >= 0 ? 0xFF : 0);
   frame_host_held.assign(ram_bytes / kPage / 8, kept.fd >= 0 ? 0xFF : 0);
   frames_free = ram_bytes / kPage;
+  frame_hint = 0;
+  table_hint = uint32_t(frame_bitmap.size()) - 1;
   frame_reserve(0, kLowReserved);
   {
     uint64_t a = config.cpu_hz, b = 1'000'000'000;
@@ -120,6 +126,9 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
   set_preemption(config.preempt_every);
   port_map.assign(65536, -1);
 
+  // The firmware's tables take the top of RAM before the page tables, which
+  // come from the top down, are made.
+  acpi_init();
   vmem_init();
   auto kp = std::make_unique<Process>();
   kp->kernel = true;
@@ -138,13 +147,17 @@ Kernel::Kernel(const MachineConfig& cfg) : config(cfg) {
 
   files_init();
   pci_init();
-  acpi_init();
   display_init();
   update_next_check();
 }
 
 Kernel::~Kernel() {
   kill_all();
+  if (cost_tracing) {
+    FILE* f = fopen(cost_trace_file.c_str(), "w");
+    if (!f || fwrite(cost_trace.data(), 1, cost_trace.size(), f) != cost_trace.size() || fclose(f) != 0)
+      fatal("cannot write the cost trace %s", cost_trace_file.c_str());
+  }
   for (auto& f : pci) f->detach();
   files_fini();
   vmem_fini();

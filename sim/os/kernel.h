@@ -222,6 +222,7 @@ class Kernel {
   std::vector<uint8_t> frame_junked;     // 1 = got junk before
   std::vector<uint8_t> frame_host_held;  // 1 = written through ram_host, whose host mapping then holds it
   uint32_t frame_hint = 0;              // first byte that may have a free bit
+  uint32_t table_hint = 0;              // last byte that may have a free bit, for page tables
   uint32_t frames_free = 0;
   uint32_t frame_alloc();               // 0 when none
   uint32_t frames_alloc_run(uint32_t count);  // 8-aligned run of count (multiple of 8)
@@ -229,6 +230,11 @@ class Kernel {
   bool frame_used(uint32_t phys) const;
   void frame_reserve(uint32_t phys, uint32_t bytes);
   uint32_t frame_alloc_zeroed();
+  // A zeroed frame for a page directory or table, 0 when none.  These come
+  // from the top of RAM down and every other frame from the bottom up, so how
+  // many tables a build's layout needs (its kernel base, its host stacks, its
+  // device windows) never moves the frames the driver is handed.
+  uint32_t table_frame_alloc();
   uint8_t* phys_host(uint32_t phys, uint32_t len);  // nullptr unless backed by memory
   Backing resolve(uint32_t phys);
 
@@ -239,6 +245,7 @@ class Kernel {
   std::map<uint32_t, uint32_t> kspace_free;    // start -> bytes (kernel dynamic range)
   std::map<uint32_t, uint32_t> kspace_region;  // returned start -> bytes of its region (guard page included)
   uint32_t kspace_cursor = kKernelDynBase;
+  uint32_t kspace_spread = 0;                  // free bytes left below each range (ORV_SIM_KERNEL_SPREAD)
   std::map<uint32_t, uint32_t> uspace_free;
   uint32_t uspace_cursor = 0;
   std::map<uint32_t, UserBlock> user_blocks;
@@ -430,6 +437,15 @@ class Kernel {
   void handoff_post();
   void handoff_resumed();
   uint64_t digest = 1469598103934665603ull;
+  // The story's costs in order (ORV_SIM_COST_TRACE=FILE): every hand-off and
+  // interrupt delivery and every frame or run of frames handed out, each with
+  // the virtual time and the service calls made so far, one line each,
+  // written to FILE when the machine ends.  Two runs of one story, in two
+  // builds or two layouts, compare line by line.
+  bool cost_tracing = false;
+  std::string cost_trace_file;
+  std::string cost_trace;
+  void cost_note(char kind, uint64_t a, uint64_t b);
   int64_t create_calls = 0;
   int64_t alloc_calls = 0;
   size_t board_searched = 0;   // how much of the board Faults::fail_alloc_after has looked at

@@ -1,5 +1,6 @@
 // Physical memory: RAM in one shared-memory file, a frame allocator, and the
 // resolution of a physical address to RAM, BAR memory or a register window.
+#include <algorithm>
 #include <errno.h>
 #include <stdlib.h>
 #include <string.h>
@@ -194,6 +195,7 @@ void Kernel::frame_free(uint32_t phys) {
   uint32_t f = phys / kPage;
   frame_bitmap[f / 8] = uint8_t(frame_bitmap[f / 8] & ~(1u << (f % 8)));
   if (f / 8 < frame_hint) frame_hint = f / 8;
+  if (f / 8 > table_hint) table_hint = f / 8;
   ++frames_free;
 }
 
@@ -209,6 +211,23 @@ uint32_t Kernel::frame_alloc_zeroed() {
   uint32_t p = frame_alloc();
   if (p) memset(ram_host + p, 0, kPage);
   return p;
+}
+
+uint32_t Kernel::table_frame_alloc() {
+  const uint32_t low = kLowReserved / kPage / kFramesPerByte;
+  for (uint32_t i = std::min(table_hint, uint32_t(frame_bitmap.size()) - 1); i >= low; --i) {
+    uint8_t b = frame_bitmap[i];
+    if (b == 0xFF) continue;
+    int bit = 31 - __builtin_clz(~b & 0xFFu);
+    frame_bitmap[i] = uint8_t(b | (1u << bit));
+    table_hint = i;
+    --frames_free;
+    uint32_t p = (i * kFramesPerByte + bit) * kPage;
+    memset(ram_host + p, 0, kPage);
+    return p;
+  }
+  table_hint = 0;
+  return 0;
 }
 
 Backing Kernel::resolve(uint32_t phys) {

@@ -4,6 +4,7 @@
 // ends, or reaches a preemption point with a reason (an interrupt to deliver,
 // its time slice used up, the controller's goal reached).  The next thread is
 // chosen round robin by slot, so a run is the same step for step.
+#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <time.h>
@@ -25,6 +26,15 @@ void Kernel::trace(uint64_t a, uint64_t b) {
       digest *= 1099511628211ull;
     }
   }
+  if (cost_tracing) cost_note(a >= 0x10000 ? 'i' : 's', a, b);
+}
+
+void Kernel::cost_note(char kind, uint64_t a, uint64_t b) {
+  char line[96];
+  snprintf(line, sizeof line, "%c %llx %llx %llu %llu\n", kind, static_cast<unsigned long long>(a),
+           static_cast<unsigned long long>(b), static_cast<unsigned long long>(now),
+           static_cast<unsigned long long>(service_calls));
+  cost_trace += line;
 }
 
 static uint64_t ctx_id(Context* c) {

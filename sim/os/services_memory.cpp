@@ -103,6 +103,7 @@ uint32_t AllocPage(void) {
     junk(k, p, 1);
     k.held_frames[p] = k.alloc_calls - 1;
   }
+  if (k.cost_tracing) k.cost_note('f', p, 1);
   return p;
 }
 
@@ -116,6 +117,7 @@ uint32_t AllocPages(uint32_t count) {
     junk(k, p, n);
     for (uint32_t i = 0; i < n; ++i) k.held_frames[p + i * kPage] = k.alloc_calls - 1;
   }
+  if (k.cost_tracing) k.cost_note('f', p, n);
   return p;
 }
 

@@ -155,6 +155,18 @@ void Kernel::vmem_init() {
   host_reserve(user_base, kUserWindow, false);
   uspace_free[uint32_t(user_base)] = kUserWindow;
   uspace_cursor = uint32_t(user_base);
+  // ORV_SIM_KERNEL_SPREAD=BYTES (whole pages, at most 4 MB) leaves so many
+  // more bytes free below every range the kernel range hands out, as another
+  // build's kernel base, host stacks and device windows move what follows: a
+  // story must cost the same either way.
+  kspace_spread = 0;
+  if (const char* v = getenv("ORV_SIM_KERNEL_SPREAD"); v && *v) {
+    char* end = nullptr;
+    const unsigned long long n = strtoull(v, &end, 0);
+    if (*end || n % kPage || n > (4u << 20))
+      fatal("ORV_SIM_KERNEL_SPREAD=%s: not a whole number of pages up to 4 MB", v);
+    kspace_spread = uint32_t(n);
+  }
   kspace_free[kKernelDynBase] = kKernelEnd - kKernelDynBase;
   kspace_cursor = kKernelDynBase;
   static_assert(std::is_trivially_copyable_v<MmioPage>, "zero bytes are the empty record");
@@ -169,7 +181,7 @@ void Kernel::vmem_init() {
   held_count = 0;
   held_list.clear();
 
-  kernel_pd = frame_alloc_zeroed();
+  kernel_pd = table_frame_alloc();
   ++table_frames;
   // The linear map: physical 0..8 MB at the kernel base.
   map_range(kKernelBase, 0, orv::layout::kLinearMapSize / kPage, orv::os::kPagePresent | orv::os::kPageWritable);
@@ -208,7 +220,7 @@ uint32_t* Kernel::pte_slot(uint32_t va, bool create, uint32_t pd) {
   uint32_t& pde = dir[va >> 22];
   if (!(pde & orv::os::kPagePresent)) {
     if (!create) return nullptr;
-    uint32_t pt = frame_alloc_zeroed();
+    uint32_t pt = table_frame_alloc();
     if (!pt) fatal("out of RAM for page tables");
     ++table_frames;
     pde = pt | (va < kKernelBase ? 7u : 3u);
@@ -619,8 +631,9 @@ uint32_t Kernel::kspace_alloc(uint32_t bytes) {
   uint64_t pages = (uint64_t(bytes) + kPage - 1) / kPage;
   if (pages == 0 || pages > kKernelSpan / kPage) return 0;
   uint32_t region = uint32_t(pages + 1) * kPage;  // a guard page below every range
-  uint32_t s = region_alloc(kspace_free, kspace_cursor, kKernelDynBase, kKernelEnd, region);
+  uint32_t s = region_alloc(kspace_free, kspace_cursor, kKernelDynBase, kKernelEnd, region + kspace_spread);
   if (!s) return 0;
+  s += kspace_spread;
   kspace_region[s + kPage] = region;
   unpoison_fresh_range(s + kPage, region - kPage);
   return s + kPage;
@@ -661,7 +674,7 @@ bool Kernel::kspace_release(uint32_t start) {
     }
     if (held_count >= kHeldUnmapsMax) flush_held_unmaps();
   }
-  region_free(kspace_free, start - kPage, region);
+  region_free(kspace_free, start - kPage - kspace_spread, region + kspace_spread);
   free_empty_kernel_tables(start, end);
   return true;
 }
@@ -820,7 +833,7 @@ void Kernel::unmap_window_page(DeviceWindow& w, uint32_t va, bool release) {
 }
 
 uint32_t Kernel::new_page_directory() {
-  uint32_t pd = frame_alloc_zeroed();
+  uint32_t pd = table_frame_alloc();
   if (pd) ++table_frames;
   return pd;
 }

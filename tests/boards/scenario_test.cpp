@@ -13,8 +13,13 @@
 // allocations in turn, which must leave no memory and no connector behind.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -116,6 +121,65 @@ TEST(ScenarioTable, every_row_names_a_scenario) {
   for (const fx::Scenario& s : fx::scenario_rows()) names[s.name] = true;
   for (const auto& x : r) EXPECT_TRUE(names.count(x.first)) << "line " << x.second.number << ": no scenario " << x.first;
   EXPECT_EQ(r.size(), names.size());
+}
+
+// A story costs the same wherever the kernel range puts what it hands out.
+// The sanitizer build's kernel base, its larger host stacks and its smaller
+// device windows move every range the driver is given, and with them how many
+// page tables the model makes; the row that once ended 0.1 ms apart between
+// the plain and the sanitizer build runs with the ranges where they fall and
+// again with free space left below each (ORV_SIM_KERNEL_SPREAD).  Its costed
+// story (ORV_SIM_COST_TRACE: every hand-off and interrupt delivery with its
+// virtual time and service count, every frame handed out), its row, its board
+// and when each board line came must be the same.
+TEST(ScenarioLayout, a_story_costs_the_same_wherever_the_kernel_ranges_lie) {
+  fx::Scenario s;
+  ASSERT_TRUE(fx::find_scenario("ZOROV_694C_legacy_DP_hdmi_dp2_after_dp144", &s));
+  struct Run {
+    std::string line, board, costs;
+    std::vector<uint64_t> times;
+    uint32_t tables = 0;
+  };
+  const std::string trace = ::testing::TempDir() + "scenario_layout_costs." + std::to_string(getpid());
+  auto run = [&](const char* spread) {
+    Run r;
+    s.inspect = [&r](sim::Machine& m, sim::Gpu&) {
+      r.board = m.board();
+      r.times = m.board_line_times();
+      r.tables = m.page_table_pages();
+    };
+    setenv("ORV_SIM_COST_TRACE", trace.c_str(), 1);
+    if (spread) setenv("ORV_SIM_KERNEL_SPREAD", spread, 1);
+    const fx::ScenarioOutcome o = fx::run_scenario(s);
+    unsetenv("ORV_SIM_COST_TRACE");
+    unsetenv("ORV_SIM_KERNEL_SPREAD");
+    r.line = fx::scenario_line(s, o);
+    std::ifstream in(trace);
+    r.costs.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(trace.c_str());
+    return r;
+  };
+  const Run packed = run(nullptr);
+  ASSERT_FALSE(packed.costs.empty()) << "no cost trace was written";
+  // Odd sizes, so that ranges cross 4 MB lines (a page table each) where they did not.
+  for (const char* spread : {"0x1000", "0x43000"}) {
+    const Run spread_out = run(spread);
+    EXPECT_EQ(spread_out.line, packed.line) << spread;
+    EXPECT_EQ(spread_out.board, packed.board) << spread;
+    EXPECT_EQ(spread_out.times, packed.times) << spread;
+    if (std::string(spread) == "0x43000")
+      EXPECT_GT(spread_out.tables, packed.tables) << "the ranges spread apart should need more page tables";
+    // The first line that differs ("s FROM TO NS SERVICES", "i LINE TO ...",
+    // "f FRAME PAGES ..."), not the megabytes around it.
+    if (spread_out.costs != packed.costs) {
+      std::istringstream a(packed.costs), b(spread_out.costs);
+      std::string la, lb;
+      int n = 1;
+      while (std::getline(a, la) && std::getline(b, lb) && la == lb) ++n;
+      ADD_FAILURE() << "spread " << spread << ": the costed story differs from line " << n << ": \"" << la
+                    << "\" packed, \"" << lb << "\" spread";
+    }
+  }
 }
 
 // The command line's scenario forms, and what each refuses.

@@ -119,6 +119,34 @@ TEST(Memory, alloc_pages_gives_contiguous_runs_of_eight_and_takes_surplus_back) 
   EXPECT_TRUE(m.misuses().empty());
 }
 
+// Each 4 MB of kernel space that holds a mapping takes a page table, so how
+// many tables a machine makes depends on where its ranges lie, which differs
+// from build to build (kernel base, host stacks, device windows); the frames
+// the driver is handed, and so what it does with them, must not.  Sixteen
+// ranges of 4 MB with a page mapped at the start of each make fifteen tables
+// more at least, and the frames and runs handed out after them are those of a
+// machine that made none.
+TEST(Memory, page_tables_take_none_of_the_frames_the_driver_is_handed) {
+  auto frames = [](bool tables_first) {
+    orvtest::Machine m;
+    const uint32_t tables = m.page_table_pages();
+    if (tables_first) {
+      for (int i = 0; i < 16; ++i) {
+        void* v = AllocKernelSpace(4u << 20);
+        if (v) MapPage(v, 0x9000, kRW);   // a page of the OS's first megabyte
+      }
+      EXPECT_GE(m.page_table_pages(), tables + 15);
+    }
+    std::vector<uint32_t> out;
+    for (int i = 0; i < 8; ++i) {
+      out.push_back(AllocPage());
+      out.push_back(AllocPages(8));
+    }
+    return out;
+  };
+  EXPECT_EQ(frames(true), frames(false));
+}
+
 TEST(Memory, kernel_alloc_is_page_aligned_from_4096_and_translatable) {
   orvtest::Machine m;
   for (uint32_t size : {4096u, 5000u, 65536u}) {

@@ -59,8 +59,22 @@ class Submit : public ::testing::Test {
       }
     });
   }
-  static void start_memory(zeduve_device* adev) { zt::start_memory(adev); }
-  static void stop_memory(zeduve_device* adev) { zt::stop_memory(adev); }
+  // The model's memory controller is not programmed here, so the test rings
+  // take every GPU address as a bus address, a GART one too: the GART window
+  // lies over a run of RAM the fixture holds, so that what the rings and the
+  // tests write at its addresses lands in no frame the OS handed anyone else.
+  static constexpr u32 kGartPages = 4096;
+  static inline u32 gart_ram = 0;
+  static void start_memory(zeduve_device* adev) {
+    gart_ram = AllocPages(kGartPages);
+    ASSERT_NE(gart_ram, 0u);
+    zt::start_memory(adev, gart_ram, u64{kGartPages} * 4096);
+  }
+  static void stop_memory(zeduve_device* adev) {
+    zt::stop_memory(adev);
+    for (u32 i = 0; i < kGartPages && gart_ram; ++i) FreePage(gart_ram + i * 4096);
+    gart_ram = 0;
+  }
   void TearDown() override {
     board.run([&] {
       zeduve_device* adev = zt::Board::adev();

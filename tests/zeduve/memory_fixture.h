@@ -18,7 +18,11 @@ namespace zt {
 
 inline bool memory_from_block(orv::zeduve_device* adev) { return adev->gmc.funcs != nullptr; }
 
-inline void start_memory(orv::zeduve_device* adev) {
+// gart_at: the GART window's first address instead of the driver's choice,
+// with gart_bytes of it (a fixture whose engines take GPU addresses as bus
+// addresses puts the window over RAM it holds).
+inline void start_memory(orv::zeduve_device* adev, orv::u64 gart_at = ~orv::u64{0},
+                         orv::u64 gart_bytes = orv::u64{64} << 20) {
   using namespace orv;
   if (memory_from_block(adev)) return;
   zeduve_gmc& g = adev->gmc;
@@ -28,9 +32,13 @@ inline void start_memory(orv::zeduve_device* adev) {
   g.reported_vram_size = g.usable_vram_size = 256ull << 20;
   g.visible_vram_size = g.aper_size < g.reported_vram_size ? g.aper_size : g.reported_vram_size;
   g.mc_addr_max = ZEDUVE_GMC_MC_ADDR_MAX_48;
-  g.gart_size = 64ull << 20;
+  g.gart_size = gart_bytes;
   zeduve_gmc_place_vram(adev, &g, 0x8000000000ull);
   zeduve_gmc_place_gart(adev, &g);
+  if (gart_at != ~u64{0}) {
+    g.gart_start = gart_at;
+    g.gart_end = gart_at + g.gart_size - 1;
+  }
   zeduve_gmc_place_agp(adev, &g);
   ASSERT_EQ(zeduve_bo_init(adev), 0);
   adev->gart.table_size = static_cast<u32>(g.gart_size / 4096 * 8);
