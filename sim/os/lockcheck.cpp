@@ -492,17 +492,21 @@ void wait_returned() {
   }
   if (++c.spin_count < sim::LockCheck::kSpinWaits) return;
   c.spin_count = 0;
-  const void* stack[sim::LockCheck::kStackDepth + 2];
-  const int n = sim::backtrace_from(nullptr, stack, sim::LockCheck::kStackDepth + 2);
-  std::vector<const void*> pcs(stack, stack + n);
-  const std::vector<std::string> names = sim::symbolize(pcs);
-  char head[200];
-  snprintf(head, sizeof head, "spin: %s loops on a wait that returns at once (%u waits, virtual time stays at %.3f ms):",
-           sim::context_name(*k).c_str(), sim::LockCheck::kSpinWaits, double(k->now) / 1e6);
-  std::string text = head;
-  for (const std::string& s : names) text += "\n      " + s;
-  fprintf(stderr, "sim: %s\n", text.c_str());
-  c.reports.push_back(text);
+  {
+    // The report's strings go before the thread is unwound below, which
+    // runs no destructor of this frame.
+    const void* stack[sim::LockCheck::kStackDepth + 2];
+    const int n = sim::backtrace_from(nullptr, stack, sim::LockCheck::kStackDepth + 2);
+    std::vector<const void*> pcs(stack, stack + n);
+    const std::vector<std::string> names = sim::symbolize(pcs);
+    char head[200];
+    snprintf(head, sizeof head, "spin: %s loops on a wait that returns at once (%u waits, virtual time stays at %.3f ms):",
+             sim::context_name(*k).c_str(), sim::LockCheck::kSpinWaits, double(k->now) / 1e6);
+    std::string text = head;
+    for (const std::string& s : names) text += "\n      " + s;
+    fprintf(stderr, "sim: %s\n", text.c_str());
+    c.reports.push_back(std::move(text));
+  }
   if (sim::lock_faults_abort(*k)) abort();
   // The spinning thread ends (the controller cannot: it spins on).
   if (sim::OsThread* t = k->current_thread()) {
