@@ -43,6 +43,7 @@
 #include "orvgfx/desktop_state.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
+#include "sim/fixtures/board_scenario.h"
 #include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/display/dcn20_model.h"
@@ -62,6 +63,11 @@ struct Row {
   uint16_t device;
   fx::BootPath path;
   std::vector<std::string> connectors;   // where the monitors are
+  // The monitor on each of them (empty: the fixture monitor on every one).
+  std::vector<sim::MonitorModel> monitors;
+  // The monitors the last connector's is swapped for, in turn (the swap
+  // rows).
+  std::vector<sim::MonitorModel> swaps;
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
@@ -139,7 +145,10 @@ class MultiOutput : public ::testing::TestWithParam<Row> {
     g.panel_fitted = false;   // the monitors are the board's only screens
     gpu = std::make_shared<sim::Gpu>(g);
     gpu->set_address(1, 0, 0);
-    for (const std::string& c : r.connectors) ASSERT_EQ(sim::plug_monitor(*gpu, c), c) << "no connector " << c;
+    for (size_t i = 0; i < r.connectors.size(); ++i) {
+      const std::string& c = r.connectors[i];
+      ASSERT_EQ(sim::plug_monitor(*gpu, c, monitor(i)), c) << "no connector " << c;
+    }
     sim::MachineConfig config;
     if (gpu->si_cik() && !gpu->profile().apu) config.pci.push_back(gpu->si_cik()->make_bridge());
     config.pci.push_back(gpu);
@@ -149,6 +158,12 @@ class MultiOutput : public ::testing::TestWithParam<Row> {
     ASSERT_NE(machine->boot(nullptr, 1), INT32_MIN) << machine->board();
     ASSERT_NE(machine->board().find("orv: desktop "), std::string::npos) << machine->board();
     machine->run_for_ms(200);
+  }
+
+  // The monitor the row puts on its i-th connector.
+  sim::MonitorModel monitor(size_t i) const {
+    const Row& r = GetParam();
+    return i < r.monitors.size() ? r.monitors[i] : sim::MonitorModel::Fixture;
   }
 
   // The client probes every output again and commits the desktop's
@@ -402,5 +417,72 @@ const Row kTimingSyncRows[] = {
     {"dcn20_dc_2", 0x7360, P::Dc, {"HDMI-A-1", "DP-1"}},
 };
 INSTANTIATE_TEST_SUITE_P(Boards, MultiOutputTimingSync, ::testing::ValuesIn(kTimingSyncRows), row_name);
+
+// Two monitors lit through the Display Core, then the second one's
+// connector (a DisplayPort one) gets another monitor: the monitor pulled
+// and the next plugged 2 ms later, as a user swaps a cable.  The hot-plug's
+// restore of the lit setting drives the new monitor as its kind asks: an
+// HDMI monitor behind a type 2 DP++ adaptor gets HDMI with the colour
+// format its AVI infoframe names, a DisplayPort monitor after it gets
+// DisplayPort again; the first monitor keeps showing the desktop.  Rows
+// start from a DisplayPort monitor and from the adaptor (lit cold), on
+// every Display Core generation whose board has the two connectors.
+using MultiOutputSwap = MultiOutput;
+
+TEST_P(MultiOutputSwap, the_restore_after_a_swap_lights_the_new_monitor_as_its_kind_asks) {
+  const Row& r = GetParam();
+  const std::string& swapped = r.connectors.back();
+  std::vector<sim::MonitorModel> on;
+  for (size_t i = 0; i < r.connectors.size(); ++i) on.push_back(monitor(i));
+  // What each monitor shows, and over which link.
+  auto views = [&] {
+    std::string t;
+    for (size_t i = 0; i < r.connectors.size(); ++i)
+      t += "\n  " + r.connectors[i] + "=" + sim::monitor_model_name(on[i]) + ": " +
+           fx::screen_view(*machine, *gpu, r.connectors[i], on[i]).verdict_with_link();
+    return t;
+  };
+  auto expect_each_lit_as_its_kind_asks = [&] {
+    for (size_t i = 0; i < r.connectors.size(); ++i) {
+      const fx::ScreenView v = fx::screen_view(*machine, *gpu, r.connectors[i], on[i]);
+      EXPECT_TRUE(v.lit && v.exact && v.offered) << views();
+      if (on[i] == sim::MonitorModel::HdmiAdaptor) EXPECT_EQ(v.link.rfind("HDMI ", 0), 0u) << views();
+    }
+  };
+  const size_t before = machine->board_lines().size();
+  ASSERT_EQ(commit_all(true).result, 0);
+  expect_every_monitor_shows_the_desktop(r.connectors.size());
+  expect_each_lit_as_its_kind_asks();
+  for (sim::MonitorModel next : r.swaps) {
+    SCOPED_TRACE(std::string("swapped in: ") + sim::monitor_model_name(next));
+    sim::unplug_monitor(*gpu, swapped);
+    machine->run_for_ms(2);
+    sim::plug_monitor(*gpu, swapped, next);
+    on.back() = next;
+    machine->run_for_ms(1000);
+    expect_every_monitor_shows_the_desktop(r.connectors.size());
+    expect_each_lit_as_its_kind_asks();
+  }
+  EXPECT_EQ(timeouts_since(before), std::vector<std::string>{}) << machine->board();
+}
+
+using M = sim::MonitorModel;
+const std::vector<M> kDpFirst = {M::Fixture, M::Fixture}, kAdaptorFirst = {M::Fixture, M::HdmiAdaptor};
+const std::vector<M> kToAdaptorAndBack = {M::HdmiAdaptor, M::Fixture}, kToDpAndBack = {M::Fixture, M::HdmiAdaptor};
+const Row kSwapRows[] = {
+    {"dce60_dc_dp_first", 0x6780, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dce100_dc_dp_first", 0x7300, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dce112_dc_dp_first", 0x67C0, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dce120_dc_dp_first", 0x6860, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dcn10_dc_dp_first", 0x15DD, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dcn10_dc_adaptor_first", 0x15DD, P::Dc, {"HDMI-A-1", "DP-1"}, kAdaptorFirst, kToDpAndBack},
+    {"dcn20_dc_dp_first", 0x7360, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dcn20_dc_adaptor_first", 0x7360, P::Dc, {"HDMI-A-1", "DP-1"}, kAdaptorFirst, kToDpAndBack},
+    {"dcn21_dc_dp_first", 0x15E7, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dcn30_dc_dp_first", 0x73A0, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dcn301_dc_dp_first", 0x163F, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+    {"dcn31_dc_dp_first", 0x164D, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
+};
+INSTANTIATE_TEST_SUITE_P(Boards, MultiOutputSwap, ::testing::ValuesIn(kSwapRows), row_name);
 
 }  // namespace

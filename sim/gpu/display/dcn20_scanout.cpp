@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn10_resource.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_dpp.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_enc.h"
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dcn20_hub.h"
@@ -25,6 +26,16 @@ using namespace orv::regs::dcn20;
 namespace {
 
 uint32_t field(uint32_t v, uint32_t shift, uint32_t mask) { return (v & mask) >> shift; }
+
+// The timing generator fields only DCN 1.0 has ({shift, mask}).
+struct FieldBits {
+  uint32_t shift, mask;
+};
+namespace dcn10_optc {
+#define ORV_FIELD_BITS(name, shift, mask) constexpr FieldBits name = {shift, mask};
+ORV_DCN10_OPTC_EXTRA_FIELD_BITS(ORV_FIELD_BITS)
+#undef ORV_FIELD_BITS
+}  // namespace dcn10_optc
 
 constexpr uint32_t kNone = 0xF;           // the MPC's "no MPCC / no DPP" id
 constexpr uint32_t kDigModeDp = 0, kDigModeDpMst = 5, kDigModeDvi = 2, kDigModeHdmi = 3;
@@ -108,6 +119,13 @@ std::vector<int> Dcn20Scanout::opps(int otg) const {
   std::vector<int> out;
   if (otg < 0 || otg >= int(OTG_COUNT)) return out;
   const uint32_t sel = reg(OTG_BASE + uint32_t(otg) * OTG_STRIDE + OTG_OPTC_DATA_SOURCE_SELECT);
+  // DCN 1.0 has no output combining: one OPP feeds the OTG, named by the
+  // engine's own OPP source select (not the later segment selects, which
+  // it does not have).
+  if (gpu_.profile().chip == orv::CHIP_DADED) {
+    out.push_back(int(field(sel, dcn10_optc::OPTC_SRC_SEL.shift, dcn10_optc::OPTC_SRC_SEL.mask)));
+    return out;
+  }
   out.push_back(int(field(sel, OPTC_DATA_SOURCE_SELECT__OPTC_SEG0_SRC_SEL__SHIFT, OPTC_DATA_SOURCE_SELECT__OPTC_SEG0_SRC_SEL_MASK)));
   if (field(sel, OPTC_DATA_SOURCE_SELECT__OPTC_NUM_OF_INPUT_SEGMENT__SHIFT, OPTC_DATA_SOURCE_SELECT__OPTC_NUM_OF_INPUT_SEGMENT_MASK))
     out.push_back(int(field(sel, OPTC_DATA_SOURCE_SELECT__OPTC_SEG1_SRC_SEL__SHIFT, OPTC_DATA_SOURCE_SELECT__OPTC_SEG1_SRC_SEL_MASK)));

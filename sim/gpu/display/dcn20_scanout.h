@@ -74,7 +74,8 @@ class Dcn20Scanout {
   // The layers an OPP receives, top first; empty when its multiplexer
   // selects no MPCC.
   std::vector<Layer> tree(int opp) const;
-  // The OPPs an OTG takes its segments from, in segment order.
+  // The OPPs an OTG takes its segments from, in segment order (DCN 1.0:
+  // the one OPP its OPP source select names).
   std::vector<int> opps(int otg) const;
 
   // The single DisplayPort stream OTG `otg` sends the sink on hot-plug pin
