@@ -301,12 +301,51 @@ std::vector<uint8_t> sink_edid(const orv::zeduve_dm_connector* ac) {
   return std::vector<uint8_t>(e.raw_edid, e.raw_edid + e.length);
 }
 
+// Boots the board with monitors on HDMI-A-1 and DP-1 through the Display
+// Core and lights both with the desktop.
+void boot_lit_pair(ProgramBoard& b, const TwoMonitors& p) {
+  orv::zeduve_dc = p.dc;
+  b.monitors = {"HDMI-A-1", "DP-1"};
+  b.panel_fitted = false;
+  b.boot(p.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_EQ(light_every_monitor(b), 0);
+}
+
+// What each of the two monitors shows, with `on_dp1` the monitor on DP-1.
+std::vector<sim::fixtures::ScreenView> pair_views(ProgramBoard& b, sim::MonitorModel on_dp1) {
+  std::vector<sim::fixtures::ScreenView> v;
+  v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "HDMI-A-1", sim::MonitorModel::Fixture));
+  v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "DP-1", on_dp1));
+  return v;
+}
+
+std::string views_text(const std::vector<sim::fixtures::ScreenView>& v) {
+  std::string t;
+  for (const sim::fixtures::ScreenView& s : v) t += s.connector + ": " + s.verdict_with_link() + "; ";
+  return t;
+}
+
+// `plugged` is DP-1's sink now, and both monitors show the desktop at a
+// mode they offer.
+void expect_dp1_shows(ProgramBoard& b, sim::MonitorModel plugged) {
+  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
+  ASSERT_NE(ac, nullptr);
+  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
+  const std::vector<uint8_t> edid = sim::monitor_edid(plugged, true);
+  const std::vector<uint8_t> held = sink_edid(ac);
+  EXPECT_TRUE(!held.empty() && held.size() <= edid.size() && std::equal(held.begin(), held.end(), edid.begin()))
+      << "DP-1's sink holds " << held.size() << " EDID bytes of another monitor";
+  const std::vector<sim::fixtures::ScreenView> views = pair_views(b, plugged);
+  for (const sim::fixtures::ScreenView& v : views) EXPECT_TRUE(v.lit && v.exact && v.offered) << views_text(views);
+}
+
 // The next desktop mode request (1280x1024) answers within a minute, as the
 // screen then shows: success is a 1280x1024 desktop that a monitor shows (at
 // that mode, or scaled onto its own); a refusal names DP-1's monitor, which
 // does not offer the mode, and leaves the 1920x1080 desktop on both monitors.
-template <typename Views, typename Text>
-void expect_mode_request_answers_as_shown(ProgramBoard& b, Views views, Text text) {
+template <typename Views>
+void expect_mode_request_answers_as_shown(ProgramBoard& b, Views views) {
   int32_t answer = 1;
   const uint32_t request = b.machine->spawn_program([&] {
     auto* set = static_cast<uint32_t*>(b.machine->user_alloc(16));
@@ -319,7 +358,7 @@ void expect_mode_request_answers_as_shown(ProgramBoard& b, Views views, Text tex
   (void)b.machine->screen_pixels(&kw, &kh);
   size_t showing = 0;
   for (const sim::fixtures::ScreenView& v : views()) showing += v.lit && (v.exact || v.scaled);
-  const std::string shown = "desktop " + std::to_string(kw) + "x" + std::to_string(kh) + "; " + text(views());
+  const std::string shown = "desktop " + std::to_string(kw) + "x" + std::to_string(kh) + "; " + views_text(views());
   if (answer == 0) {
     EXPECT_TRUE(kw == 1280 && kh == 1024 && showing >= 1) << shown;
   } else {
@@ -333,26 +372,11 @@ TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detec
   const TwoMonitors& p = GetParam();
   constexpr sim::MonitorModel kPlugged = sim::MonitorModel::Dp144;
   ProgramBoard b;
-  orv::zeduve_dc = p.dc;
-  b.monitors = {"HDMI-A-1", "DP-1"};
-  b.panel_fitted = false;
-  b.boot(p.device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  ASSERT_EQ(light_every_monitor(b), 0);
+  ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
   // What each monitor shows: the plugged one on DP-1 from the reset on.
   sim::MonitorModel on_dp1 = sim::MonitorModel::Fixture;
-  auto views = [&] {
-    std::vector<sim::fixtures::ScreenView> v;
-    v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "HDMI-A-1", sim::MonitorModel::Fixture));
-    v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "DP-1", on_dp1));
-    return v;
-  };
-  auto text = [](const std::vector<sim::fixtures::ScreenView>& v) {
-    std::string t;
-    for (const sim::fixtures::ScreenView& s : v) t += s.connector + ": " + s.verdict_with_link() + "; ";
-    return t;
-  };
-  for (const sim::fixtures::ScreenView& v : views()) ASSERT_TRUE(v.lit && v.exact) << text(views());
+  auto views = [&] { return pair_views(b, on_dp1); };
+  for (const sim::fixtures::ScreenView& v : views()) ASSERT_TRUE(v.lit && v.exact) << views_text(views());
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
   sim::BoardConnector dp;
@@ -398,16 +422,9 @@ TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detec
   on_dp1 = kPlugged;
 
   // The plugged monitor is DP-1's sink now, and shows the desktop again.
-  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
-  ASSERT_NE(ac, nullptr);
-  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
-  const std::vector<uint8_t> edid = sim::monitor_edid(kPlugged, true);
-  std::vector<uint8_t> held = sink_edid(ac);
-  EXPECT_TRUE(!held.empty() && held.size() <= edid.size() && std::equal(held.begin(), held.end(), edid.begin()))
-      << "DP-1's sink holds " << held.size() << " EDID bytes of another monitor";
-  for (const sim::fixtures::ScreenView& v : views()) EXPECT_TRUE(v.lit && v.exact && v.offered) << text(views());
+  expect_dp1_shows(b, kPlugged);
 
-  expect_mode_request_answers_as_shown(b, views, text);
+  expect_mode_request_answers_as_shown(b, views);
 
   std::vector<std::string> complaints;
   const std::vector<std::string> lines = b.machine->board_lines();
@@ -446,25 +463,10 @@ TEST_P(FailedReset, the_display_comes_back_and_answers_plugs_and_mode_requests) 
   const TwoMonitors& p = GetParam();
   constexpr sim::MonitorModel kPlugged = sim::MonitorModel::Dp144;
   ProgramBoard b;
-  orv::zeduve_dc = p.dc;
-  b.monitors = {"HDMI-A-1", "DP-1"};
-  b.panel_fitted = false;
-  b.boot(p.device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  ASSERT_EQ(light_every_monitor(b), 0);
+  ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
   sim::MonitorModel on_dp1 = sim::MonitorModel::Fixture;
-  auto views = [&] {
-    std::vector<sim::fixtures::ScreenView> v;
-    v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "HDMI-A-1", sim::MonitorModel::Fixture));
-    v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "DP-1", on_dp1));
-    return v;
-  };
-  auto text = [](const std::vector<sim::fixtures::ScreenView>& v) {
-    std::string t;
-    for (const sim::fixtures::ScreenView& s : v) t += s.connector + ": " + s.verdict_with_link() + "; ";
-    return t;
-  };
-  for (const sim::fixtures::ScreenView& v : views()) ASSERT_TRUE(v.lit && v.exact) << text(views());
+  auto views = [&] { return pair_views(b, on_dp1); };
+  for (const sim::fixtures::ScreenView& v : views()) ASSERT_TRUE(v.lit && v.exact) << views_text(views());
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
 
@@ -486,7 +488,7 @@ TEST_P(FailedReset, the_display_comes_back_and_answers_plugs_and_mode_requests) 
   EXPECT_EQ(resets(b), 0u) << b.machine->board();
   EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
   b.machine->run_for_ms(500);
-  for (const sim::fixtures::ScreenView& v : views()) EXPECT_TRUE(v.lit && v.exact) << text(views());
+  for (const sim::fixtures::ScreenView& v : views()) EXPECT_TRUE(v.lit && v.exact) << views_text(views());
 
   // A monitor swapped on DP-1 after the failed reset is detected and shown.
   ASSERT_TRUE(sim::unplug_monitor(*b.gpu, "DP-1"));
@@ -494,22 +496,15 @@ TEST_P(FailedReset, the_display_comes_back_and_answers_plugs_and_mode_requests) 
   ASSERT_EQ(sim::plug_monitor(*b.gpu, "DP-1", kPlugged), "DP-1");
   b.machine->run_for_ms(1000);
   on_dp1 = kPlugged;
-  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
-  ASSERT_NE(ac, nullptr);
-  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
-  const std::vector<uint8_t> edid = sim::monitor_edid(kPlugged, true);
-  const std::vector<uint8_t> held = sink_edid(ac);
-  EXPECT_TRUE(!held.empty() && held.size() <= edid.size() && std::equal(held.begin(), held.end(), edid.begin()))
-      << "DP-1's sink holds " << held.size() << " EDID bytes of another monitor";
-  for (const sim::fixtures::ScreenView& v : views()) EXPECT_TRUE(v.lit && v.exact && v.offered) << text(views());
+  expect_dp1_shows(b, kPlugged);
 
-  expect_mode_request_answers_as_shown(b, views, text);
+  expect_mode_request_answers_as_shown(b, views);
   EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
 }
 
-// A VI board with a DCE engine and a SOC15 board with a DCN engine, each
+// A VI board with a DCE engine and two SOC15 APUs with DCN engines, each
 // resuming its copy engine before its display.
-const TwoMonitors kFailedResets[] = {{"dce10_vivur", 0x6920, 1}, {"dcn10_daded", 0x15DD, -1}};
+const TwoMonitors kFailedResets[] = {{"dce10_vivur", 0x6920, 1}, {"dcn10_daded", 0x15DD, -1}, {"dcn21_vazezi", 0x15E7, -1}};
 INSTANTIATE_TEST_SUITE_P(boards, FailedReset, ::testing::ValuesIn(kFailedResets),
                          [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
 
