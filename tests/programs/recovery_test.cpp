@@ -301,17 +301,6 @@ std::vector<uint8_t> sink_edid(const orv::zeduve_dm_connector* ac) {
   return std::vector<uint8_t>(e.raw_edid, e.raw_edid + e.length);
 }
 
-// Boots the board with monitors on HDMI-A-1 and DP-1 through the Display
-// Core and lights both with the desktop.
-void boot_lit_pair(ProgramBoard& b, const TwoMonitors& p) {
-  orv::zeduve_dc = p.dc;
-  b.monitors = {"HDMI-A-1", "DP-1"};
-  b.panel_fitted = false;
-  b.boot(p.device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  ASSERT_EQ(light_every_monitor(b), 0);
-}
-
 // What each of the two monitors shows, with `on_dp1` the monitor on DP-1.
 std::vector<sim::fixtures::ScreenView> pair_views(ProgramBoard& b, sim::MonitorModel on_dp1) {
   std::vector<sim::fixtures::ScreenView> v;
@@ -324,6 +313,19 @@ std::string views_text(const std::vector<sim::fixtures::ScreenView>& v) {
   std::string t;
   for (const sim::fixtures::ScreenView& s : v) t += s.connector + ": " + s.verdict_with_link() + "; ";
   return t;
+}
+
+// Boots the board with monitors on HDMI-A-1 and DP-1 through the Display
+// Core and lights both with the desktop, which both then show.
+void boot_lit_pair(ProgramBoard& b, const TwoMonitors& p) {
+  orv::zeduve_dc = p.dc;
+  b.monitors = {"HDMI-A-1", "DP-1"};
+  b.panel_fitted = false;
+  b.boot(p.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_EQ(light_every_monitor(b), 0);
+  const std::vector<sim::fixtures::ScreenView> views = pair_views(b, sim::MonitorModel::Fixture);
+  for (const sim::fixtures::ScreenView& v : views) ASSERT_TRUE(v.lit && v.exact) << views_text(views);
 }
 
 // `plugged` is DP-1's sink now, and both monitors show the desktop at a
@@ -376,7 +378,6 @@ TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detec
   // What each monitor shows: the plugged one on DP-1 from the reset on.
   sim::MonitorModel on_dp1 = sim::MonitorModel::Fixture;
   auto views = [&] { return pair_views(b, on_dp1); };
-  for (const sim::fixtures::ScreenView& v : views()) ASSERT_TRUE(v.lit && v.exact) << views_text(views());
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
   sim::BoardConnector dp;
@@ -466,7 +467,6 @@ TEST_P(FailedReset, the_display_comes_back_and_answers_plugs_and_mode_requests) 
   ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
   sim::MonitorModel on_dp1 = sim::MonitorModel::Fixture;
   auto views = [&] { return pair_views(b, on_dp1); };
-  for (const sim::fixtures::ScreenView& v : views()) ASSERT_TRUE(v.lit && v.exact) << views_text(views());
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
 
