@@ -380,6 +380,7 @@ Machine::HeldMemory Machine::held_memory() const {
 }
 std::vector<std::string> Machine::misuses() const { return impl_->misuses; }
 std::vector<std::string> Machine::lock_faults() const { return impl_->lockcheck->reports; }
+std::vector<std::string> Machine::lock_notes() const { return impl_->lockcheck->notes; }
 uint64_t Machine::context_switches() const { return impl_->switches; }
 uint64_t Machine::handoff_host_ns() const { return impl_->handoff_host_ns; }
 

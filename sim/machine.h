@@ -218,6 +218,8 @@ class Machine {
   uint64_t allocations() const;
   std::vector<std::string> misuses() const;   // misuse reports so far
   std::vector<std::string> lock_faults() const;  // lock-order cycles and spins reported so far
+  // Locks a work item still held when it returned, noted once per work and lock.
+  std::vector<std::string> lock_notes() const;
 
   // Seed-chosen preemption from now on (0 switches it off), as preempt_every.
   void set_preemption(uint32_t every);

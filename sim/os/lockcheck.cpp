@@ -294,8 +294,11 @@ void LockCheck::work_returned(HeldLocks& h, const void* func) {
     l.leaked = true;
     if (!leaks_noted.insert(uint64_t(work) << 32 | l.cls).second) continue;
     const std::vector<std::string> names = symbolize({l.site});
-    fprintf(stderr, "sim: lock check: %s returns from %s holding %s (taken at %s)\n", context_name(*g_kernel).c_str(),
-            class_name(work).c_str(), class_name(l.cls).c_str(), names[0].c_str());
+    char note[1024];
+    snprintf(note, sizeof note, "sim: lock check: %s returns from %s holding %s (taken at %s)",
+             context_name(*g_kernel).c_str(), class_name(work).c_str(), class_name(l.cls).c_str(), names[0].c_str());
+    fprintf(stderr, "%s\n", note);
+    notes.push_back(note);
   }
   rechain(h, at + 1);
 }

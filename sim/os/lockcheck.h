@@ -73,6 +73,7 @@ class LockCheck {
   // orders nothing the worker takes later.
   void work_returned(HeldLocks& h, const void* func);
   std::vector<std::string> reports;
+  std::vector<std::string> notes;             // locks held past their work item, as printed
   std::unordered_set<uint64_t> leaks_noted;  // (work class, lock class) pairs noted
 
   // the spin detector

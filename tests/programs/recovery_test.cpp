@@ -23,6 +23,9 @@
 #include "sim/fixtures/board_scenario.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/gpu/display/dce_scanout.h"
+#include "sim/gpu/engines/legacy_sdma_model.h"
+#include "sim/gpu/engines/sdma_model.h"
+#include "sim/gpu/engines/sdma_vi_model.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/support/poll_bounds.h"
 #include "tests/programs/hang_job.h"
@@ -298,30 +301,83 @@ std::vector<uint8_t> sink_edid(const orv::zeduve_dm_connector* ac) {
   return std::vector<uint8_t>(e.raw_edid, e.raw_edid + e.length);
 }
 
-TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detected_after_it) {
-  const TwoMonitors& p = GetParam();
-  constexpr sim::MonitorModel kPlugged = sim::MonitorModel::Dp144;
-  ProgramBoard b;
+// What each of the two monitors shows, with `on_dp1` the monitor on DP-1.
+std::vector<sim::fixtures::ScreenView> pair_views(ProgramBoard& b, sim::MonitorModel on_dp1) {
+  std::vector<sim::fixtures::ScreenView> v;
+  v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "HDMI-A-1", sim::MonitorModel::Fixture));
+  v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "DP-1", on_dp1));
+  return v;
+}
+
+std::string views_text(const std::vector<sim::fixtures::ScreenView>& v) {
+  std::string t;
+  for (const sim::fixtures::ScreenView& s : v) t += s.connector + ": " + s.verdict_with_link() + "; ";
+  return t;
+}
+
+// Boots the board with monitors on HDMI-A-1 and DP-1 through the Display
+// Core and lights both with the desktop, which both then show.
+void boot_lit_pair(ProgramBoard& b, const TwoMonitors& p) {
   orv::zeduve_dc = p.dc;
   b.monitors = {"HDMI-A-1", "DP-1"};
   b.panel_fitted = false;
   b.boot(p.device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   ASSERT_EQ(light_every_monitor(b), 0);
+  const std::vector<sim::fixtures::ScreenView> views = pair_views(b, sim::MonitorModel::Fixture);
+  for (const sim::fixtures::ScreenView& v : views) ASSERT_TRUE(v.lit && v.exact) << views_text(views);
+}
+
+// `plugged` is DP-1's sink now, and both monitors show the desktop at a
+// mode they offer.
+void expect_dp1_shows(ProgramBoard& b, sim::MonitorModel plugged) {
+  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
+  ASSERT_NE(ac, nullptr);
+  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
+  const std::vector<uint8_t> edid = sim::monitor_edid(plugged, true);
+  const std::vector<uint8_t> held = sink_edid(ac);
+  EXPECT_TRUE(!held.empty() && held.size() <= edid.size() && std::equal(held.begin(), held.end(), edid.begin()))
+      << "DP-1's sink holds " << held.size() << " EDID bytes of another monitor";
+  const std::vector<sim::fixtures::ScreenView> views = pair_views(b, plugged);
+  for (const sim::fixtures::ScreenView& v : views) EXPECT_TRUE(v.lit && v.exact && v.offered) << views_text(views);
+}
+
+// The next desktop mode request (1280x1024) answers within a minute, as the
+// screen then shows: success is a 1280x1024 desktop that a monitor shows (at
+// that mode, or scaled onto its own); a refusal names DP-1's monitor, which
+// does not offer the mode, and leaves the 1920x1080 desktop on both monitors.
+template <typename Views>
+void expect_mode_request_answers_as_shown(ProgramBoard& b, Views views) {
+  int32_t answer = 1;
+  const uint32_t request = b.machine->spawn_program([&] {
+    auto* set = static_cast<uint32_t*>(b.machine->user_alloc(16));
+    set[0] = 1280, set[1] = 1024, set[2] = 32, set[3] = 0;
+    answer = b.machine->call_service("DISPLAY", 2, set, 16, nullptr, 0);
+  });
+  ASSERT_TRUE(b.machine->wait_thread_for(request, 60000)) << "the mode request has not answered in a minute";
+  b.machine->run_for_ms(200);
+  uint32_t kw = 0, kh = 0;
+  (void)b.machine->screen_pixels(&kw, &kh);
+  size_t showing = 0;
+  for (const sim::fixtures::ScreenView& v : views()) showing += v.lit && (v.exact || v.scaled);
+  const std::string shown = "desktop " + std::to_string(kw) + "x" + std::to_string(kh) + "; " + views_text(views());
+  if (answer == 0) {
+    EXPECT_TRUE(kw == 1280 && kh == 1024 && showing >= 1) << shown;
+  } else {
+    EXPECT_EQ(answer, -1);
+    EXPECT_EQ(b.lines_with("orv: 1280x1024@0 not offered by DP-1").size(), 1u) << shown;
+    EXPECT_TRUE(kw == 1920 && kh == 1080 && showing == 2) << shown;
+  }
+}
+
+TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detected_after_it) {
+  const TwoMonitors& p = GetParam();
+  constexpr sim::MonitorModel kPlugged = sim::MonitorModel::Dp144;
+  ProgramBoard b;
+  ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
   // What each monitor shows: the plugged one on DP-1 from the reset on.
   sim::MonitorModel on_dp1 = sim::MonitorModel::Fixture;
-  auto views = [&] {
-    std::vector<sim::fixtures::ScreenView> v;
-    v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "HDMI-A-1", sim::MonitorModel::Fixture));
-    v.push_back(sim::fixtures::screen_view(*b.machine, *b.gpu, "DP-1", on_dp1));
-    return v;
-  };
-  auto text = [](const std::vector<sim::fixtures::ScreenView>& v) {
-    std::string t;
-    for (const sim::fixtures::ScreenView& s : v) t += s.connector + ": " + s.verdict_with_link() + "; ";
-    return t;
-  };
-  for (const sim::fixtures::ScreenView& v : views()) ASSERT_TRUE(v.lit && v.exact) << text(views());
+  auto views = [&] { return pair_views(b, on_dp1); };
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
   sim::BoardConnector dp;
@@ -367,40 +423,9 @@ TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detec
   on_dp1 = kPlugged;
 
   // The plugged monitor is DP-1's sink now, and shows the desktop again.
-  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
-  ASSERT_NE(ac, nullptr);
-  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
-  const std::vector<uint8_t> edid = sim::monitor_edid(kPlugged, true);
-  std::vector<uint8_t> held = sink_edid(ac);
-  EXPECT_TRUE(!held.empty() && held.size() <= edid.size() && std::equal(held.begin(), held.end(), edid.begin()))
-      << "DP-1's sink holds " << held.size() << " EDID bytes of another monitor";
-  for (const sim::fixtures::ScreenView& v : views()) EXPECT_TRUE(v.lit && v.exact && v.offered) << text(views());
+  expect_dp1_shows(b, kPlugged);
 
-  // The next mode request answers as the screen shows.
-  int32_t answer = 1;
-  const uint32_t request = b.machine->spawn_program([&] {
-    auto* set = static_cast<uint32_t*>(b.machine->user_alloc(16));
-    set[0] = 1280, set[1] = 1024, set[2] = 32, set[3] = 0;
-    answer = b.machine->call_service("DISPLAY", 2, set, 16, nullptr, 0);
-  });
-  ASSERT_TRUE(b.machine->wait_thread_for(request, 60000)) << "the mode request has not answered in a minute";
-  b.machine->run_for_ms(200);
-  // Success: the desktop is 1280x1024 and a monitor shows it (at that mode,
-  // or scaled onto its own).  A refusal names the desktop's monitor that
-  // does not offer the mode (the plugged one offers 2560x1440 and
-  // 1920x1080, not 1280x1024) and leaves the desktop as it was.
-  uint32_t kw = 0, kh = 0;
-  (void)b.machine->screen_pixels(&kw, &kh);
-  size_t showing = 0;
-  for (const sim::fixtures::ScreenView& v : views()) showing += v.lit && (v.exact || v.scaled);
-  const std::string shown = "desktop " + std::to_string(kw) + "x" + std::to_string(kh) + "; " + text(views());
-  if (answer == 0) {
-    EXPECT_TRUE(kw == 1280 && kh == 1024 && showing >= 1) << shown;
-  } else {
-    EXPECT_EQ(answer, -1);
-    EXPECT_EQ(b.lines_with("orv: 1280x1024@0 not offered by DP-1").size(), 1u) << shown;
-    EXPECT_TRUE(kw == 1920 && kh == 1080 && showing == 2) << shown;
-  }
+  expect_mode_request_answers_as_shown(b, views);
 
   std::vector<std::string> complaints;
   const std::vector<std::string> lines = b.machine->board_lines();
@@ -417,6 +442,70 @@ const TwoMonitors kResetPlugs[] = {
     {"dcn303_doriv_urov", 0x7420, -1}, {"dcn31_vezudo_duro", 0x164D, -1},
 };
 INSTANTIATE_TEST_SUITE_P(boards, HotPlugInReset, ::testing::ValuesIn(kResetPlugs),
+                         [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
+
+// A reset that fails before it brings the display back: the copy engine is
+// stalled for good, so its ring test fails when the reset resumes it, on
+// boards whose display block comes after the copy engine in the resume
+// order.  The display's reset suspend holds dc_lock until its resume; the
+// failed reset still brings the display back, so no work item returns
+// holding that lock, both monitors show the desktop, a monitor plugged
+// afterwards is detected and shown, and the next mode request answers as
+// the screen shows.
+class FailedReset : public RecoveryTwoMonitors {};
+
+void stall_copy_engine(sim::Gpu& gpu) {
+  if (gpu.legacy_sdma()) gpu.legacy_sdma()->engine(0).fault().stall = true;
+  if (gpu.sdma_vi()) gpu.sdma_vi()->engine(0).fault().stall = true;
+  if (gpu.sdma()) gpu.sdma()->engine(0).fault().stall = true;
+}
+
+TEST_P(FailedReset, the_display_comes_back_and_answers_plugs_and_mode_requests) {
+  const TwoMonitors& p = GetParam();
+  constexpr sim::MonitorModel kPlugged = sim::MonitorModel::Dp144;
+  ProgramBoard b;
+  ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
+  sim::MonitorModel on_dp1 = sim::MonitorModel::Fixture;
+  auto views = [&] { return pair_views(b, on_dp1); };
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+
+  stall_copy_engine(*b.gpu);
+  orv::zeduve_gpu_recovery = 1;
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  // One job time-out, and one reset: recovery is switched off before the
+  // scheduler's next time-out.
+  hang(b, uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000, &r, &done, &flags);
+  orv::zeduve_gpu_recovery = 0;
+  EXPECT_FALSE(done);
+  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
+  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
+  size_t failed = 0;
+  for (const std::string& l : b.lines_with("zeduve: GPU reset(")) failed += l.find(") failed") != l.npos;
+  EXPECT_EQ(failed, 1u) << b.machine->board();
+  EXPECT_EQ(resets(b), 0u) << b.machine->board();
+  EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
+  b.machine->run_for_ms(500);
+  for (const sim::fixtures::ScreenView& v : views()) EXPECT_TRUE(v.lit && v.exact) << views_text(views());
+
+  // A monitor swapped on DP-1 after the failed reset is detected and shown.
+  ASSERT_TRUE(sim::unplug_monitor(*b.gpu, "DP-1"));
+  b.machine->run_for_ms(500);
+  ASSERT_EQ(sim::plug_monitor(*b.gpu, "DP-1", kPlugged), "DP-1");
+  b.machine->run_for_ms(1000);
+  on_dp1 = kPlugged;
+  expect_dp1_shows(b, kPlugged);
+
+  expect_mode_request_answers_as_shown(b, views);
+  EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
+}
+
+// A VI board with a DCE engine and two SOC15 APUs with DCN engines, each
+// resuming its copy engine before its display.
+const TwoMonitors kFailedResets[] = {{"dce10_vivur", 0x6920, 1}, {"dcn10_daded", 0x15DD, -1}, {"dcn21_vazezi", 0x15E7, -1}};
+INSTANTIATE_TEST_SUITE_P(boards, FailedReset, ::testing::ValuesIn(kFailedResets),
                          [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
 
 

@@ -444,7 +444,32 @@ int zeduve_device_pre_asic_reset(zeduve_device* adev, zeduve_reset_context* ctx)
   return r;
 }
 
-int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_context* ctx) {
+namespace {
+
+// A reset that fails before its resume reaches the display block leaves the
+// display suspended, and a display suspended for a reset holds its lock
+// until its resume: every later mode set, hot-plug detection and cursor
+// update would wait for it for ever.  So the display blocks that this
+// reset's suspend switched off come back whatever became of the rest, which
+// stays as the failed reset left it; a reset that went through resumed them
+// already.  Only a device in reset suspended its display the reset's way
+// (the multi-GPU reset work locks no device, and its display block never
+// started).
+void resume_suspended_display(zeduve_device* adev) {
+  if (!adev->in_gpu_reset) return;
+  for (int i = 0; i < adev->num_ip_blocks; ++i) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.valid || b.status.hw || b.version->type != DOV_IP_BLOCK_TYPE_DCE) continue;
+    const int r = b.version->funcs->resume ? b.version->funcs->resume(adev) : 0;
+    if (r) {
+      DRM_ERROR("resume of IP block <%s> failed %d\n", block_name(b), r);
+      continue;
+    }
+    b.status.hw = true;
+  }
+}
+
+int reset_and_resume(zeduve_device** devices, int count, zeduve_reset_context* ctx) {
   int r = zeduve_reset_perform_reset(devices[0], ctx);
   if (r != -ENOSYS) return r;
   r = 0;
@@ -527,6 +552,16 @@ int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_contex
   }
   if (need_full_reset) ctx->flags |= ZEDUVE_NEED_FULL_RESET;
   else ctx->flags &= ~ZEDUVE_NEED_FULL_RESET;
+  return r;
+}
+
+}  // namespace
+
+int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_context* ctx) {
+  const int r = reset_and_resume(devices, count, ctx);
+  // Also before a -11 starts again at the pre-reset: its suspend takes the
+  // display's lock again.
+  for (int i = 0; i < count; ++i) resume_suspended_display(devices[i]);
   return r;
 }
 
