@@ -28,7 +28,6 @@ constinit task_record irq_task_record = {.comm = "irq"};
 
 namespace {
 
-constexpr size_t kThreadStackSize = 128 * 1024;
 constexpr u32 kEventFlags = 0x80000000u;
 
 // ---- interrupt-masking nesting ------------------------------------------------

@@ -478,6 +478,14 @@ void drain_workqueue(workqueue_struct* wq) {
   while (!queue_idle(wq)) wait_event_timeout(workqueue_flush_wait, queue_idle(wq), 100);
 }
 
+u32 workqueue_worker_count() {
+  irq_masked masked;
+  u32 n = 0;
+  list_head* pos;
+  list_for_each(pos, &workqueue_list) n += list_entry(pos, workqueue_struct, link)->workers;
+  return n;
+}
+
 bool workqueue_congested(int, workqueue_struct* wq) { return !list_empty(&wq->work_list); }
 
 unsigned work_busy(work_struct* work) {

@@ -19,6 +19,9 @@ inline constexpr u32 TASK_WAKEKILL = 0x100;
 inline constexpr u32 TASK_KILLABLE = TASK_WAKEKILL | TASK_UNINTERRUPTIBLE;
 inline constexpr u32 PF_KTHREAD = 0x200000;
 inline constexpr long MAX_SCHEDULE_TIMEOUT = 0x7fffffff;
+// Each runtime thread's stack, taken page by page (vmalloc) when the thread
+// is made and given back when it ends.
+inline constexpr size_t kThreadStackSize = 128 * 1024;
 
 // The runtime's task structure, one per OS thread that runs driver code.
 struct task_record {
@@ -34,7 +37,7 @@ struct task_record {
   u32 owner_pid;        // the OS thread the record belongs to
   int (*threadfn)(void* data);
   void* data;
-  void* stack;          // base of the 128 KB thread stack
+  void* stack;          // base of the thread stack (kThreadStackSize)
   int exit_code;
   volatile u32 should_stop;
   volatile u32 should_park;

@@ -102,6 +102,11 @@ inline void flush_scheduled_work() { flush_workqueue(system_wq); }
 bool workqueue_congested(int cpu, workqueue_struct* wq);
 unsigned work_busy(work_struct* work);  // 1 pending, 2 running
 work_struct* current_work();
+// Workers of every queue now started and not retired: each holds a thread
+// (its stack and task record).  A queue keeps the workers its busiest
+// moment started until it has had no work for kWorkerIdleTicks, so this is
+// the high-water of each queue's concurrency, at most kWorkqueueMaxWorkers.
+u32 workqueue_worker_count();
 int workqueue_init();
 void workqueue_wake_pending();
 

@@ -13,7 +13,9 @@
 #include "include/drm/gpu_scheduler.h"
 #include "orvgfx/drm_thread_client.h"
 #include "include/kernel/mm.h"
+#include "include/kernel/sched.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/workqueue.h"
 #include "tests/programs/program_board.h"
 
 namespace programs {
@@ -301,16 +303,20 @@ namespace release {
 // Programs, each with a 1 MB VRAM buffer mapped for its CPU and into its
 // GPU address space, that each end while their GFX job still runs, without
 // their release request (then reaped by the next program's request) or
-// after it: over fifty of them, after thirty that fill the driver's caches
-// (the SI board's last fill, 32 pages, comes with its thirtieth released
-// program), the driver holds no more pages, blocks, allocator objects or
-// jobs, but for the records of physical pages it meets for the first time
-// (one page of records for every 4096 / sizeof(page) frames, kept) and the
-// allocator's class pages of a busier moment than before (kept too); and
-// the OS keeps at most one page table more, that of the ranges live at its
-// next-fit cursor (kernel ranges move on through the whole kernel range
-// before they wrap round: a table kept once empty was a page gone a
-// program).
+// after it: over fifty of them, after thirty that fill the driver's caches,
+// the driver holds no more pages, blocks, allocator objects or jobs, but
+// for the records of physical pages it meets for the first time (one page
+// of records for every 4096 / sizeof(page) frames, kept), the allocator's
+// class pages of a busier moment than before (kept too) and the work
+// queues' workers of a busier moment (a thread stack and a task record
+// each): the system queue starts its second worker the first time the TTM
+// device's delayed delete falls due while the irq work runs, a moment that
+// moves with the build's virtual times (on the SI board's released programs
+// the 30th in the host build, the 33rd in i386), and keeps it while it
+// gets work every few seconds, as it does here.  And the OS keeps at most
+// one page table more, that of the ranges live at its next-fit cursor
+// (kernel ranges move on through the whole kernel range before they wrap
+// round: a table kept once empty was a page gone a program).
 struct EndCase {
   Board board;
   bool releases;   // the program makes its release request before it ends
@@ -353,7 +359,7 @@ TEST_P(EndsWhileItsJobRuns, fifty_more_programs_leave_pages_blocks_and_objects_f
     sim::Machine::HeldMemory memory;
     std::vector<uint32_t> class_pages, class_free;
     int32_t jobs = 0;
-    uint32_t free_pages = 0, page_tables = 0, page_records = 0, clients = 0;
+    uint32_t free_pages = 0, page_tables = 0, page_records = 0, clients = 0, workers = 0;
     uint64_t vram = 0, gtt = 0;
   };
   auto counts = [&] {
@@ -366,6 +372,7 @@ TEST_P(EndsWhileItsJobRuns, fifty_more_programs_leave_pages_blocks_and_objects_f
       n.jobs = orv::zeduve_job_live();
       n.page_records = orv::page_record_pages();
       n.clients = orv::drm_thread_client_count();
+      n.workers = orv::workqueue_worker_count();
     });
     n.free_pages = m.free_pages();
     n.page_tables = m.page_table_pages();
@@ -378,17 +385,27 @@ TEST_P(EndsWhileItsJobRuns, fifty_more_programs_leave_pages_blocks_and_objects_f
   for (int i = 0; i < 50; ++i) program();
   const Counts last = counts();
   const uint32_t new_records = last.page_records - first.page_records;
+  // Workers started (or, once a queue is idle long enough, retired) in
+  // between; none but the system queue's are started here.
+  const int32_t new_workers = int32_t(last.workers) - int32_t(first.workers);
+  EXPECT_LE(last.workers, first.workers + 1) << "work queue workers";
+  const uint32_t stack_pages = uint32_t(orv::kThreadStackSize / 4096);
+  int task_record_class = 0;
+  while ((16u << task_record_class) < sizeof(orv::task_record)) ++task_record_class;
   // The allocator's objects in use, class by class (16 to 4096 bytes); a
   // class keeps the pages its busiest moment took (a block each).
   uint32_t new_class_pages = 0;
   for (int i = 0; i < orv::KMALLOC_CLASSES; ++i) {
     const uint32_t per_page = 4096u >> (4 + i);
-    EXPECT_EQ(last.class_pages[i] * per_page - last.class_free[i], first.class_pages[i] * per_page - first.class_free[i])
+    EXPECT_EQ(int64_t(last.class_pages[i] * per_page - last.class_free[i]),
+              int64_t(first.class_pages[i] * per_page - first.class_free[i]) +
+                  (i == task_record_class ? new_workers : 0))
         << "objects in use of " << (16u << i) << " bytes";
     new_class_pages += last.class_pages[i] - first.class_pages[i];
   }
   EXPECT_EQ(last.memory.blocks - new_class_pages, first.memory.blocks);
-  EXPECT_EQ(last.memory.pages - new_records - new_class_pages, first.memory.pages);
+  EXPECT_EQ(int64_t(last.memory.pages) - new_records - new_class_pages - new_workers * int64_t(stack_pages),
+            first.memory.pages);
   EXPECT_EQ(last.jobs, first.jobs);
   EXPECT_EQ(last.vram, first.vram);
   EXPECT_EQ(last.gtt, first.gtt);
@@ -396,9 +413,11 @@ TEST_P(EndsWhileItsJobRuns, fifty_more_programs_leave_pages_blocks_and_objects_f
   EXPECT_LE(last.page_tables, first.page_tables + 1)
       << "page tables " << first.page_tables << " -> " << last.page_tables;
   EXPECT_EQ(int64_t(first.free_pages) - last.free_pages,
-            int64_t(last.page_tables) - first.page_tables + new_records + new_class_pages)
+            int64_t(last.page_tables) - first.page_tables + new_records + new_class_pages +
+                new_workers * int64_t(stack_pages))
       << "free pages " << first.free_pages << " -> " << last.free_pages << ", page tables " << first.page_tables
-      << " -> " << last.page_tables << ", page records " << first.page_records << " -> " << last.page_records;
+      << " -> " << last.page_tables << ", page records " << first.page_records << " -> " << last.page_records
+      << ", workers " << first.workers << " -> " << last.workers;
 }
 
 // A DCE board (SI, DCE 6) and a DCN one (Navi 10, DCN 2.0).
