@@ -420,7 +420,7 @@ TEST_P(EndsWhileItsJobRuns, fifty_more_programs_leave_pages_blocks_and_objects_f
       << ", workers " << first.workers << " -> " << last.workers;
 }
 
-// A DCE board (SI, DCE 6) and a DCN one (Navi 10, DCN 2.0).
+// A DCE board (SI, DCE 6) and a DCN one (Ziza 10, DCN 2.0).
 INSTANTIATE_TEST_SUITE_P(boards, EndsWhileItsJobRuns,
                          ::testing::Values(EndCase{{"dce_si", 0x6798}, false}, EndCase{{"dce_si", 0x6798}, true},
                                            EndCase{{"dcn_nv", 0x7310}, false}, EndCase{{"dcn_nv", 0x7310}, true}),
