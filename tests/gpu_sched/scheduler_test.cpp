@@ -288,7 +288,8 @@ TEST_F(GpuSched, stop_resubmit_and_start_complete_every_job_once) {
 // pending job keeps no callback on its hardware fence and times out again.
 // The next reset's stop takes it back (it does not wait for a finished
 // fence that nothing signals); once its hardware fence has signalled, a
-// full start completes and frees it.
+// full start completes and frees it.  Later full starts put the callback
+// back for the stops after them to remove.
 TEST_F(GpuSched, a_stop_after_a_start_without_full_recovery_ends_and_a_full_start_completes_the_job) {
   run([] {
     rec = Record{};
@@ -304,6 +305,13 @@ TEST_F(GpuSched, a_stop_after_a_start_without_full_recovery_ends_and_a_full_star
     rec.on_timeout = [](drm_sched_job* bad) {
       drm_sched_stop(cur, bad);
       ++resets;
+      // The fourth reset finds the engine done with the job while the
+      // scheduler is stopped.
+      if (resets == 4) {
+        irq_masked masked;
+        engine.done_seq = engine.emitted;
+        engine_irq(int(kLine), nullptr);
+      }
       // The first reset fails: nothing is resubmitted and the scheduler
       // starts without full recovery.
       drm_sched_start(cur, resets > 1);
@@ -319,6 +327,17 @@ TEST_F(GpuSched, a_stop_after_a_start_without_full_recovery_ends_and_a_full_star
     EXPECT_TRUE(wait_until([] { return rec.freed.size() == 1; }, 100)) << rec.timed_out.size() << " time-outs";
     EXPECT_EQ(rec.timed_out, (std::vector<int>{1, 1}));
     EXPECT_EQ(resets, 2);
+    EXPECT_TRUE(signalled(f));
+    EXPECT_EQ(drm_sched_atomic_read(&s.sched.hw_rq_count), 0);
+    dma_fence_put(f);
+
+    // After a full start the stop takes the callback off again: a job that
+    // hangs through one reset and finishes while the next one has the
+    // scheduler stopped completes once, at that reset's start.
+    push(new_job(&e, 2, &f), &e);
+    EXPECT_TRUE(wait_until([] { return rec.freed.size() == 2; }, 100));
+    EXPECT_EQ(rec.timed_out, (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_EQ(rec.freed, (std::vector<int>{1, 2}));
     EXPECT_TRUE(signalled(f));
     EXPECT_EQ(drm_sched_atomic_read(&s.sched.hw_rq_count), 0);
     dma_fence_put(f);
