@@ -153,6 +153,11 @@ struct drm_sched_job {
   dma_fence* kill_dependency;
   dma_fence* kill_scheduled_after;
   dma_fence* kill_finished_after;
+  // Set by a start without full recovery, which leaves `cb` off the
+  // hardware fence: the next stop takes the job back as one still on the
+  // hardware instead of waiting for a finished fence that nothing signals.
+  // Cleared when a full start hangs `cb` on the fence again.
+  bool cb_detached;
 };
 
 struct drm_gpu_scheduler {

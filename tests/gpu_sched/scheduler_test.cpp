@@ -284,6 +284,69 @@ TEST_F(GpuSched, stop_resubmit_and_start_complete_every_job_once) {
   });
 }
 
+// A reset that fails restarts the scheduler without full recovery: the
+// pending job keeps no callback on its hardware fence and times out again.
+// The next reset's stop takes it back (it does not wait for a finished
+// fence that nothing signals); once its hardware fence has signalled, a
+// full start completes and frees it.  Later full starts put the callback
+// back for the stops after them to remove.
+TEST_F(GpuSched, a_stop_after_a_start_without_full_recovery_ends_and_a_full_start_completes_the_job) {
+  run([] {
+    rec = Record{};
+    engine.stalled = true;
+    Sched s;
+    s.init(3, 10, 0, "failed");
+    drm_sched_entity e;
+    ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, s.list, 1, nullptr), 0);
+    static drm_gpu_scheduler* cur;
+    static int resets;
+    cur = &s.sched;
+    resets = 0;
+    rec.on_timeout = [](drm_sched_job* bad) {
+      drm_sched_stop(cur, bad);
+      ++resets;
+      // The fourth reset finds the engine done with the job while the
+      // scheduler is stopped.
+      if (resets == 4) {
+        irq_masked masked;
+        engine.done_seq = engine.emitted;
+        engine_irq(int(kLine), nullptr);
+      }
+      // The first reset fails: nothing is resubmitted and the scheduler
+      // starts without full recovery.
+      drm_sched_start(cur, resets > 1);
+      return DRM_GPU_SCHED_STAT_NOMINAL;
+    };
+    dma_fence* f = nullptr;
+    push(new_job(&e, 1, &f), &e);
+    ASSERT_TRUE(wait_until([] { return rec.timed_out.size() == 1; }, 100));
+    EXPECT_EQ(drm_sched_atomic_read(&s.sched.hw_rq_count), 1);
+    // The engine finishes the job after the failed reset; no callback
+    // completes it.
+    model_complete_at(engine.machine->now_ns() + 1'000'000, engine.emitted);
+    EXPECT_TRUE(wait_until([] { return rec.freed.size() == 1; }, 100)) << rec.timed_out.size() << " time-outs";
+    EXPECT_EQ(rec.timed_out, (std::vector<int>{1, 1}));
+    EXPECT_EQ(resets, 2);
+    EXPECT_TRUE(signalled(f));
+    EXPECT_EQ(drm_sched_atomic_read(&s.sched.hw_rq_count), 0);
+    dma_fence_put(f);
+
+    // After a full start the stop takes the callback off again: a job that
+    // hangs through one reset and finishes while the next one has the
+    // scheduler stopped completes once, at that reset's start.
+    push(new_job(&e, 2, &f), &e);
+    EXPECT_TRUE(wait_until([] { return rec.freed.size() == 2; }, 100));
+    EXPECT_EQ(rec.timed_out, (std::vector<int>{1, 1, 2, 2}));
+    EXPECT_EQ(rec.freed, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(signalled(f));
+    EXPECT_EQ(drm_sched_atomic_read(&s.sched.hw_rq_count), 0);
+    dma_fence_put(f);
+    drm_sched_entity_destroy(&e);
+    drm_sched_fini(&s.sched);
+    engine.stalled = false;
+  });
+}
+
 TEST_F(GpuSched, resubmission_with_a_limit_of_1_reruns_only_the_oldest_and_kernel_jobs_keep_karma) {
   run([] {
     Sched s;

@@ -502,6 +502,53 @@ TEST_P(FailedReset, the_display_comes_back_and_answers_plugs_and_mode_requests) 
   EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
 }
 
+// Recovery stays on after the failed reset: the hung job is still pending
+// and times out again, and so does a second program's hanging submission.
+// Every recovery after the failed one ends, the second program's wait
+// answers with an error, the device leaves reset, and the desktop keeps
+// answering mode requests.
+TEST_P(FailedReset, the_recoveries_after_it_end_and_the_next_hang_is_answered) {
+  const TwoMonitors& p = GetParam();
+  ProgramBoard b;
+  ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
+  auto views = [&] { return pair_views(b, sim::MonitorModel::Fixture); };
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  const uint64_t timeout_ms = uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10;
+
+  stall_copy_engine(*b.gpu);
+  orv::zeduve_gpu_recovery = 1;
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, timeout_ms + 2000, &r, &done, &flags);
+  EXPECT_FALSE(done);
+  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
+  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
+  ASSERT_EQ(b.lines_with(") failed").size(), 1u) << b.machine->board();
+
+  // The second program hangs too, with recovery still on: the stalled
+  // job times out again and is reset again, and every such reset ends
+  // (each fails, the copy engine staying stalled).  The program's wait
+  // answers at its bound: not finished.
+  r = -1;
+  done = true;
+  hang(b, timeout_ms * 4, &r, &done, &flags);
+  EXPECT_EQ(r, 0) << b.machine->board();
+  EXPECT_FALSE(done);
+  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
+  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
+  const size_t begun = b.lines_with("zeduve: GPU reset begin!").size();
+  EXPECT_GE(begun, 3u) << b.machine->board();
+  EXPECT_EQ(b.lines_with(") failed").size(), begun) << b.machine->board();
+  EXPECT_EQ(b.machine->lock_faults(), std::vector<std::string>{});
+  EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
+  b.machine->run_for_ms(500);
+  for (const sim::fixtures::ScreenView& v : views()) EXPECT_TRUE(v.lit && v.exact) << views_text(views());
+  expect_mode_request_answers_as_shown(b, views);
+  EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
+}
+
 // A VI board with a DCE engine and two SOC15 APUs with DCN engines, each
 // resuming its copy engine before its display.
 const TwoMonitors kFailedResets[] = {{"dce10_vivur", 0x6920, 1}, {"dcn10_daded", 0x15DD, -1}, {"dcn21_vazezi", 0x15E7, -1}};

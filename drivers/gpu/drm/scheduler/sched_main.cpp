@@ -381,7 +381,12 @@ void drm_sched_stop(drm_gpu_scheduler* sched, drm_sched_job* bad) {
     prev = pos->prev;
     drm_sched_job* job = container_of(pos, drm_sched_job, list);
     drm_sched_fence* s_fence = job->s_fence;
-    if (s_fence->parent && dma_fence_remove_callback(s_fence->parent, &job->cb)) {
+    // A job that the last start left without its callback (after a failed
+    // reset) has no callback to remove and none to signal its finished
+    // fence: it is taken back as still on the hardware, like one whose
+    // callback was removed, and the start after this reset puts the
+    // callback back or leaves it off again.
+    if (job->cb_detached || (s_fence->parent && dma_fence_remove_callback(s_fence->parent, &job->cb))) {
       drm_sched_atomic_dec(&sched->hw_rq_count);
       continue;
     }
@@ -406,6 +411,7 @@ void drm_sched_start(drm_gpu_scheduler* sched, bool full_recovery) {
     drm_sched_job* job = container_of(pos, drm_sched_job, list);
     dma_fence* fence = job->s_fence->parent;
     drm_sched_atomic_inc(&sched->hw_rq_count);
+    job->cb_detached = !full_recovery;
     if (!full_recovery) continue;
     if (fence) {
       const int r = dma_fence_add_callback(fence, &job->cb, drm_sched_job_done_cb);
@@ -497,6 +503,7 @@ int drm_sched_job_init(drm_sched_job* job, drm_sched_entity* entity, void* owner
   INIT_LIST_HEAD(&job->list);
   INIT_LIST_HEAD(&job->cb.node);
   INIT_LIST_HEAD(&job->finish_cb.node);
+  job->cb_detached = false;
   return 0;
 }
 
