@@ -337,6 +337,10 @@ struct drm_dp_mst_port {
   edid* cached_edid;
   bool has_audio;
   bool fec_capable;
+  // Changes of `ddps` seen (link addresses and notifications): a connector
+  // that keeps what it read from the port's sink tells from it that the
+  // sink was unplugged in between.
+  u32 plug_changes;
 };
 
 struct drm_dp_mst_topology_cbs {

@@ -331,6 +331,7 @@ int handle_link_address_port(drm_dp_mst_branch* mstb, const drm_dp_link_addr_rep
   const bool old_ddps = port->ddps;
   port->input = rp->input_port;
   port->ddps = rp->ddps;
+  if (old_ddps != port->ddps) ++port->plug_changes;
   port->ldps = rp->legacy_device_plug_status;
   port->dpcd_rev = rp->dpcd_revision;
   port->num_sdp_streams = rp->num_sdp_streams;
@@ -655,6 +656,7 @@ bool process_up_req(drm_dp_mst_topology_mgr* mgr, drm_dp_pending_up_req* up_req)
         port->ldps = conn->legacy_device_plug_status;
         port->ddps = conn->displayport_device_plug_status;
         if (old_ddps != port->ddps) {
+          ++port->plug_changes;
           if (!port->input && port->ddps)
             (void)drm_dp_send_enum_path_resources(mgr, mstb, port);
           else

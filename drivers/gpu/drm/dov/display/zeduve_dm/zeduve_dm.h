@@ -118,6 +118,10 @@ struct zeduve_dm_connector {
   struct zeduve_dm_dp_glue* dp;
   struct drm_dp_mst_port* port;
   struct drm_dp_aux* dsc_aux;
+  // Of an MST port connector: the port's plug-change count when the
+  // connector last detected it; a later count means the monitor it read
+  // may have been swapped since.
+  u32 port_plug_changes;
   // Single-stream DSC overrides; 0 everywhere keeps the policy's choice.
   dsc_preferred_settings dsc_settings;
   int pixel_clock_mhz;

@@ -347,7 +347,32 @@ int dm_mst_connector_detect(drm_connector* connector, drm_modeset_acquire_ctx* c
   zeduve_dm_connector* aconnector = to_zeduve_dm_connector(connector);
   if (connector->registration_state == DRM_CONNECTOR_UNREGISTERED || !aconnector->mst_port || !aconnector->mst_port->dp)
     return connector_status_disconnected;
-  return drm_dp_mst_detect_port(connector, ctx, &aconnector->mst_port->dp->mst_mgr, aconnector->port);
+  const int status = drm_dp_mst_detect_port(connector, ctx, &aconnector->mst_port->dp->mst_mgr, aconnector->port);
+  if (status < 0) return status;
+  // The monitor that was on the port is gone, now or since the last
+  // detection (a swap between two probes): what was read from it goes too,
+  // so that the next mode list reads the monitor plugged in now, as a
+  // single-stream connector does when its sink goes.
+  const u32 changes = aconnector->port ? aconnector->port->plug_changes : 0;
+  if (status == connector_status_disconnected || changes != aconnector->port_plug_changes)
+    dm_mst_connector_drop_sink(aconnector);
+  aconnector->port_plug_changes = changes;
+  return status;
+}
+
+void dm_mst_connector_drop_sink(zeduve_dm_connector* aconnector) {
+  if (!aconnector->dc_sink && !aconnector->edid) return;
+  drm_connector* connector = &aconnector->base;
+  if (aconnector->dc_sink) {
+    zeduve_dm_update_zuvedaza_caps(connector, nullptr);
+    // A stream made for the old monitor keeps its own reference to the sink.
+    if (aconnector->dc_link) dc_link_remove_remote_sink(aconnector->dc_link, aconnector->dc_sink);
+    dc_sink_release(aconnector->dc_sink);
+    aconnector->dc_sink = nullptr;
+  }
+  kfree(const_cast<u8*>(aconnector->edid));
+  aconnector->edid = nullptr;
+  (void)drm_connector_update_edid_property(connector, nullptr);
 }
 
 int dm_mst_connector_atomic_check(drm_connector* connector, drm_atomic_state* state) {

@@ -52,6 +52,9 @@ void dm_destroy_mst_encoders(zeduve_display_manager* dm);
 drm_connector* dm_mst_add_connector(drm_dp_mst_topology_mgr* mgr, drm_dp_mst_port* port, const char* pathprop);
 int dm_mst_connector_get_modes(drm_connector* connector);
 int dm_mst_connector_detect(drm_connector* connector, drm_modeset_acquire_ctx* ctx, bool force);
+// Drops what was read from the port's monitor (its EDID and remote sink) once the
+// port is found without one.  Caller holds the mode configuration mutex.
+void dm_mst_connector_drop_sink(zeduve_dm_connector* aconnector);
 int dm_mst_connector_atomic_check(drm_connector* connector, drm_atomic_state* state);
 drm_encoder* dm_mst_atomic_best_encoder(drm_connector* connector, drm_atomic_state* state);
 void dm_mst_connector_destroy(drm_connector* connector);

@@ -166,6 +166,16 @@ bool is_same_edid(const dc_edid* old_edid, const dc_edid* new_edid) {
   return memcmp(old_edid->raw_edid, new_edid->raw_edid, old_edid->length) == 0;
 }
 
+// Whether the MST branch on the link still has the MST mode the source
+// switched on (DPCD 0x111 bit 0): a branch that lost its power, pulled and
+// plugged back, comes up with it off.  A failed read says nothing: kept.
+constexpr u8 kDetectBranchMstEnable = 0x01;
+bool detect_branch_kept_mst_mode(dc_link* link) {
+  u8 ctrl = 0;
+  if (core_link_read_dpcd(link, dp_lt::DP_MSTM_CTRL, &ctrl, 1) != DC_OK) return true;
+  return (ctrl & kDetectBranchMstEnable) != 0;
+}
+
 bool detect_link_and_local_sink(dc_link* link, dc_detect_reason reason) {
   dc* dc = link->dc;
   if (link->connector_signal == SIGNAL_TYPE_VIRTUAL) return false;
@@ -246,6 +256,17 @@ bool detect_link_and_local_sink(dc_link* link, dc_detect_reason reason) {
             return false;
           }
           if (dp_is_mst_supported(link)) {
+            if (pre_connection_type == dc_connection_mst_branch && !detect_branch_kept_mst_mode(link)) {
+              // The branch was pulled and is back (or another is in its
+              // place) before the pull was handled, as when the hot-plug
+              // work waited for a commit: it came up with MST off, and the
+              // tree the manager holds is the one that left, with the
+              // monitors it had.  It is torn down as a pull tears it down,
+              // so that the start below probes the branch there now.
+              DRM_DEBUG_KMS("link=%d, mst branch was replaced\n", static_cast<int>(link->link_index));
+              (void)dm_helpers_dp_mst_stop_top_mgr(link->ctx, link);
+              link->mst_stream_alloc_table = {};
+            }
             link->type = dc_connection_mst_branch;
             sink_signal = SIGNAL_TYPE_DISPLAY_PORT_MST;
             dal_ddc_service_set_transaction_type(link->ddc, transaction_type);
