@@ -14,6 +14,7 @@
 #include <stdio.h>
 
 #include <chrono>
+#include <initializer_list>
 
 #include "bench/bench_status.h"
 #include "include/kernel/init.h"
