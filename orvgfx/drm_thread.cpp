@@ -326,15 +326,23 @@ int map_by_handle(drm_device* dev, drm_thread_client* client, drm_thread_map_han
   return r;
 }
 
+// The caller's client by its address space, after the reaping: the OS hands
+// a new program the page-directory base of an ended one, so a client whose
+// creating thread is gone is never the caller's, and it goes as the lookup
+// lets it go (its user memory kept, its queued work bounded by the exiting
+// path) instead of being released as the caller's own file.
 int release_client(u32 address_space) {
+  LIST_HEAD(reaped);
   LIST_HEAD(mappings);
   mutex_lock(&g_client_mutex);
+  reap_locked(&reaped);
   drm_thread_client* c = find_locked(address_space);
   if (c) {
     list_del_init(&c->link);
     list_splice_init(&c->mappings, &mappings);
   }
   mutex_unlock(&g_client_mutex);
+  release_reaped(&reaped);
   if (!c) return -ENOENT;
   user_mapping *m, *n;
   list_for_each_entry_safe(m, n, &mappings, link) {

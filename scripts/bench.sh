@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in the optimised "bench" preset (driver library, model
-# and benchmarks at -O2, no sanitizers, as the image is built), runs every
+# and benchmarks at -O2, no sanitizers, and the driver with the lock-order
+# check's hooks empty, as the image is built), runs every
 # bench_* program once, and ends with one table of every comparison the runs
 # reported: the driver's time, its host peer's time and their ratio.
 # Names given on the command line (`locks`, `bench_locks`) run only those.

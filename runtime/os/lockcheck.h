@@ -15,7 +15,7 @@ namespace orv::lockcheck {
 
 enum Kind : uint8_t { kSpin, kMutex, kRwsem, kSemaphore, kRtMutex, kWwMutex, kWork, kWorkqueue };
 
-#if defined(ORV_TARGET)
+#if defined(ORV_TARGET) || defined(ORV_LOCKCHECK_OFF)
 inline void init(const void*, Kind, const char*, int, const char* = nullptr) {}
 inline void acquire(const void*, Kind, const void*) {}
 inline void acquired_try(const void*, Kind, const void*) {}

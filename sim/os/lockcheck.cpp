@@ -404,14 +404,14 @@ void init(const void* lock, Kind kind, const char* file, int line, const char* n
 
 void acquire(const void* lock, Kind kind, const void* site) {
   sim::Kernel* k = g_kernel;
-  if (!k || !t_ctx) return;
+  if (!k || !t_ctx || sim::lockcheck_paused) return;
   sim::LockCheck& c = *k->lockcheck;
   if (const uint32_t cls = c.class_of(lock, kind, site)) c.acquire(k->held_here(), lock, cls, site, true);
 }
 
 void acquired_try(const void* lock, Kind kind, const void* site) {
   sim::Kernel* k = g_kernel;
-  if (!k || !t_ctx) return;
+  if (!k || !t_ctx || sim::lockcheck_paused) return;
   sim::LockCheck& c = *k->lockcheck;
   if (const uint32_t cls = c.class_of(lock, kind, site)) c.acquire(k->held_here(), lock, cls, site, false);
 }
@@ -422,7 +422,7 @@ void untracked(const void* lock) {
 
 void release(const void* lock) {
   sim::Kernel* k = g_kernel;
-  if (!k || !t_ctx) return;
+  if (!k || !t_ctx || sim::lockcheck_paused) return;
   k->lockcheck->release(k->held_here(), lock);
 }
 

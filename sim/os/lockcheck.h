@@ -48,6 +48,13 @@ struct HeldLocks {
 
 struct Context;
 
+// While set, the hooks take no note of locks taken and released, so that a
+// benchmark can time the same lock pair with the check and without it.  It
+// is switched by a context that holds no lock, around code that takes and
+// releases its locks in between (a lock taken before the switch and
+// released after it, or the reverse, would leave a wrong held set).
+inline bool lockcheck_paused = false;
+
 class LockCheck {
  public:
   static constexpr int kStackDepth = 14;

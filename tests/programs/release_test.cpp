@@ -300,6 +300,73 @@ INSTANTIATE_TEST_SUITE_P(boards, SlotWrap, ::testing::ValuesIn(slot_cases()),
 namespace programs {
 namespace release {
 
+// What the driver and the OS hold, as the programs' tests below count it.
+struct HeldCounts {
+  sim::Machine::HeldMemory memory;
+  std::vector<uint32_t> class_pages, class_free;
+  int32_t jobs = 0;
+  uint32_t free_pages = 0, page_tables = 0, page_records = 0, clients = 0, workers = 0;
+  uint64_t vram = 0, gtt = 0;
+};
+
+HeldCounts held_counts(sim::Machine& m, orv::zeduve_device* adev) {
+  HeldCounts n;
+  n.memory = m.held_memory();
+  n.class_pages.resize(orv::KMALLOC_CLASSES);
+  n.class_free.resize(orv::KMALLOC_CLASSES);
+  m.run_kernel([&] {
+    orv::kmalloc_class_usage(n.class_pages.data(), n.class_free.data());
+    n.jobs = orv::zeduve_job_live();
+    n.page_records = orv::page_record_pages();
+    n.clients = orv::drm_thread_client_count();
+    n.workers = orv::workqueue_worker_count();
+  });
+  n.free_pages = m.free_pages();
+  n.page_tables = m.page_table_pages();
+  n.vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
+  n.gtt = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
+  return n;
+}
+
+// Nothing more held at `last` than at `first` but what the caches keep (see
+// below): page records, class pages, workers and at most one page table.
+void expect_flat(const HeldCounts& first, const HeldCounts& last) {
+  const uint32_t new_records = last.page_records - first.page_records;
+  // Workers started (or, once a queue is idle long enough, retired) in
+  // between; none but the system queue's are started here.
+  const int32_t new_workers = int32_t(last.workers) - int32_t(first.workers);
+  EXPECT_LE(last.workers, first.workers + 1) << "work queue workers";
+  const uint32_t stack_pages = uint32_t(orv::kThreadStackSize / 4096);
+  int task_record_class = 0;
+  while ((16u << task_record_class) < sizeof(orv::task_record)) ++task_record_class;
+  // The allocator's objects in use, class by class (16 to 4096 bytes); a
+  // class keeps the pages its busiest moment took (a block each).
+  uint32_t new_class_pages = 0;
+  for (int i = 0; i < orv::KMALLOC_CLASSES; ++i) {
+    const uint32_t per_page = 4096u >> (4 + i);
+    EXPECT_EQ(int64_t(last.class_pages[i] * per_page - last.class_free[i]),
+              int64_t(first.class_pages[i] * per_page - first.class_free[i]) +
+                  (i == task_record_class ? new_workers : 0))
+        << "objects in use of " << (16u << i) << " bytes";
+    new_class_pages += last.class_pages[i] - first.class_pages[i];
+  }
+  EXPECT_EQ(last.memory.blocks - new_class_pages, first.memory.blocks);
+  EXPECT_EQ(int64_t(last.memory.pages) - new_records - new_class_pages - new_workers * int64_t(stack_pages),
+            first.memory.pages);
+  EXPECT_EQ(last.jobs, first.jobs);
+  EXPECT_EQ(last.vram, first.vram);
+  EXPECT_EQ(last.gtt, first.gtt);
+  EXPECT_EQ(last.clients, first.clients) << "a DRM file left behind";
+  EXPECT_LE(last.page_tables, first.page_tables + 1)
+      << "page tables " << first.page_tables << " -> " << last.page_tables;
+  EXPECT_EQ(int64_t(first.free_pages) - last.free_pages,
+            int64_t(last.page_tables) - first.page_tables + new_records + new_class_pages +
+                new_workers * int64_t(stack_pages))
+      << "free pages " << first.free_pages << " -> " << last.free_pages << ", page tables " << first.page_tables
+      << " -> " << last.page_tables << ", page records " << first.page_records << " -> " << last.page_records
+      << ", workers " << first.workers << " -> " << last.workers;
+}
+
 // Programs, each with a 1 MB VRAM buffer mapped for its CPU and into its
 // GPU address space, that each end while their GFX job still runs, without
 // their release request (then reaped by the next program's request) or
@@ -355,69 +422,10 @@ TEST_P(EndsWhileItsJobRuns, fifty_more_programs_leave_pages_blocks_and_objects_f
     EXPECT_TRUE(sim::fixtures::program_submission_completes(m, &why)) << why;   // reaps it
     m.run_for_ms(500);
   };
-  struct Counts {
-    sim::Machine::HeldMemory memory;
-    std::vector<uint32_t> class_pages, class_free;
-    int32_t jobs = 0;
-    uint32_t free_pages = 0, page_tables = 0, page_records = 0, clients = 0, workers = 0;
-    uint64_t vram = 0, gtt = 0;
-  };
-  auto counts = [&] {
-    Counts n;
-    n.memory = m.held_memory();
-    n.class_pages.resize(orv::KMALLOC_CLASSES);
-    n.class_free.resize(orv::KMALLOC_CLASSES);
-    m.run_kernel([&] {
-      orv::kmalloc_class_usage(n.class_pages.data(), n.class_free.data());
-      n.jobs = orv::zeduve_job_live();
-      n.page_records = orv::page_record_pages();
-      n.clients = orv::drm_thread_client_count();
-      n.workers = orv::workqueue_worker_count();
-    });
-    n.free_pages = m.free_pages();
-    n.page_tables = m.page_table_pages();
-    n.vram = orv::zeduve_vram_mgr_usage(&adev->mman.vram_mgr);
-    n.gtt = orv::zeduve_gtt_mgr_usage(&adev->mman.gtt_mgr);
-    return n;
-  };
   for (int i = 0; i < 30; ++i) program();
-  const Counts first = counts();
+  const HeldCounts first = held_counts(m, adev);
   for (int i = 0; i < 50; ++i) program();
-  const Counts last = counts();
-  const uint32_t new_records = last.page_records - first.page_records;
-  // Workers started (or, once a queue is idle long enough, retired) in
-  // between; none but the system queue's are started here.
-  const int32_t new_workers = int32_t(last.workers) - int32_t(first.workers);
-  EXPECT_LE(last.workers, first.workers + 1) << "work queue workers";
-  const uint32_t stack_pages = uint32_t(orv::kThreadStackSize / 4096);
-  int task_record_class = 0;
-  while ((16u << task_record_class) < sizeof(orv::task_record)) ++task_record_class;
-  // The allocator's objects in use, class by class (16 to 4096 bytes); a
-  // class keeps the pages its busiest moment took (a block each).
-  uint32_t new_class_pages = 0;
-  for (int i = 0; i < orv::KMALLOC_CLASSES; ++i) {
-    const uint32_t per_page = 4096u >> (4 + i);
-    EXPECT_EQ(int64_t(last.class_pages[i] * per_page - last.class_free[i]),
-              int64_t(first.class_pages[i] * per_page - first.class_free[i]) +
-                  (i == task_record_class ? new_workers : 0))
-        << "objects in use of " << (16u << i) << " bytes";
-    new_class_pages += last.class_pages[i] - first.class_pages[i];
-  }
-  EXPECT_EQ(last.memory.blocks - new_class_pages, first.memory.blocks);
-  EXPECT_EQ(int64_t(last.memory.pages) - new_records - new_class_pages - new_workers * int64_t(stack_pages),
-            first.memory.pages);
-  EXPECT_EQ(last.jobs, first.jobs);
-  EXPECT_EQ(last.vram, first.vram);
-  EXPECT_EQ(last.gtt, first.gtt);
-  EXPECT_EQ(last.clients, first.clients) << "a DRM file left behind";
-  EXPECT_LE(last.page_tables, first.page_tables + 1)
-      << "page tables " << first.page_tables << " -> " << last.page_tables;
-  EXPECT_EQ(int64_t(first.free_pages) - last.free_pages,
-            int64_t(last.page_tables) - first.page_tables + new_records + new_class_pages +
-                new_workers * int64_t(stack_pages))
-      << "free pages " << first.free_pages << " -> " << last.free_pages << ", page tables " << first.page_tables
-      << " -> " << last.page_tables << ", page records " << first.page_records << " -> " << last.page_records
-      << ", workers " << first.workers << " -> " << last.workers;
+  expect_flat(first, held_counts(m, adev));
 }
 
 // A DCE board (SI, DCE 6) and a DCN one (Ziza 10, DCN 2.0).
@@ -427,6 +435,120 @@ INSTANTIATE_TEST_SUITE_P(boards, EndsWhileItsJobRuns,
                          [](const ::testing::TestParamInfo<EndCase>& i) {
                            return std::string(i.param.board.name) + (i.param.releases ? "_released" : "_not_released");
                          });
+
+// Pairs of programs: the first makes a context, a 256 KB buffer that holds
+// its IB and a 1 MB VRAM buffer with CPU access (mapped for its CPU),
+// submits and ends without its release request, so that the second one's
+// first request releases its file; the second makes a 1 MB VRAM buffer,
+// submits and releases.  Over fifty pairs after the first, nothing more is
+// held than the caches above keep.
+class EndsBesideAReleasingProgram : public ::testing::TestWithParam<Board> {};
+
+TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_objects_flat) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  sim::Machine& m = *b.machine;
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  constexpr uint32_t kIbBytes = 256u << 10;
+  const std::vector<uint32_t> ib =
+      sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
+  auto pair = [&] {
+    const uint32_t ends = m.spawn_program([&] {
+      ProgramGpu g(m);
+      ProgramBuffer buf, vram;
+      uint32_t ctx = 0;
+      ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+      ASSERT_EQ(g.create(kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+      ASSERT_EQ(g.map_va(buf.handle, kIbVa, kIbBytes), 0);
+      ASSERT_EQ(g.create(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &vram, orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED),
+                0);
+      ASSERT_EQ(g.map_va(vram.handle, kIbVa + 0x100000, kMappedBytes), 0);
+      vram.cpu[0] = 0x5EED;
+      std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), nullptr,
+                         {buf.handle, vram.handle}),
+                0);
+    });
+    m.wait_thread(ends);
+    const uint32_t releases = m.spawn_program([&] {
+      ProgramGpu g(m);
+      ProgramBuffer buf, vram;
+      uint32_t ctx = 0;
+      uint64_t seq = 0;
+      bool done = false;
+      ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+      ASSERT_EQ(g.map_va(buf.handle, kIbVa, 4096), 0);
+      ASSERT_EQ(g.create(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &vram), 0);
+      ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+      std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
+      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), &seq,
+                         {buf.handle, vram.handle}),
+                0);
+      EXPECT_EQ(g.wait(ctx, sim::fixtures::kIpGfx, 0, seq, 3000, &done), 0);
+      EXPECT_TRUE(done);
+      EXPECT_EQ(release_file(m), 0);
+    });
+    m.wait_thread(releases);
+    m.run_for_ms(500);
+  };
+  for (int i = 0; i < 30; ++i) pair();
+  const HeldCounts first = held_counts(m, adev);
+  for (int i = 0; i < 50; ++i) pair();
+  expect_flat(first, held_counts(m, adev));
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, EndsBesideAReleasingProgram,
+                         ::testing::Values(Board{"dce_si", 0x6798}, Board{"dcn_ziza10", 0x7310}), board_name);
+
+// A program ends without its release request, and the OS gives the next
+// program its page directory: that program's release request, its first
+// request, finds no file of its own (-2) and does not release the ended
+// program's as if it were the caller's; the ended program's file goes as
+// the reaping lets it go, and the new program's own file, made by its next
+// request, is released with 0.
+class ReleaseAfterAnEndedProgram : public ::testing::TestWithParam<Board> {};
+
+TEST_P(ReleaseAfterAnEndedProgram, finds_no_file_of_its_own) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  sim::Machine& m = *b.machine;
+  auto clients = [&] {
+    uint32_t n = 0;
+    m.run_kernel([&] { n = orv::drm_thread_client_count(); });
+    return n;
+  };
+  const uint32_t ended = m.spawn_program([&] {
+    ProgramGpu g(m);
+    ProgramBuffer buf;
+    ASSERT_EQ(g.create(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &buf, orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED), 0);
+    buf.cpu[0] = 0x5EED;
+  });
+  m.wait_thread(ended);
+  ASSERT_EQ(clients(), 1u);
+  int first = 1, own = 1, again = 1;
+  uint32_t after_first = 0;
+  const uint32_t next = m.spawn_program([&] {
+    ProgramGpu g(m);
+    ProgramBuffer buf;
+    first = release_file(m);
+    m.run_kernel([&] { after_first = orv::drm_thread_client_count(); });
+    ASSERT_EQ(g.create(4096, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+    own = release_file(m);
+    again = release_file(m);
+  });
+  m.wait_thread(next);
+  EXPECT_EQ(first, -2) << "the release request took the ended program's file for the caller's";
+  EXPECT_EQ(after_first, 0u) << "the ended program's file is still listed";
+  EXPECT_EQ(own, 0);
+  EXPECT_EQ(again, -2);
+  EXPECT_EQ(clients(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, ReleaseAfterAnEndedProgram,
+                         ::testing::Values(Board{"dce_si", 0x6798}, Board{"dcn_ziza10", 0x7310}), board_name);
 
 }  // namespace release
 }  // namespace programs
