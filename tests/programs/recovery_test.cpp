@@ -577,11 +577,18 @@ void expect_desktop_lit_exact_at(ProgramBoard& b, uint32_t w, uint32_t h) {
 }
 
 // A reset that fails while DP-1's monitor is pulled and plugged again and
-// a program asks for a desktop mode: the request waits for the reset and
-// is answered, and afterwards every mode request for a mode both monitors
-// offer succeeds and both show it.  The failed reset's display resume puts
-// back a copy of the state its suspend took, so what the mode requests
-// check against must be the state the Display Core then runs.
+// a program asks for a desktop mode; recovery stays on, so the hung job
+// times out again and a second reset fails too.  The mode request waits for
+// the first reset and is answered; the commits it held back (the request's,
+// then the hot-plug's restore on the plugged monitor) run between the two
+// resets, so the second reset's zero-stream commit finds the restore's
+// state still current and still the display manager's validation state.
+// Afterwards every mode request for a mode the monitors offer succeeds and
+// is shown pixel for pixel: the zero-stream commit's teardown must leave
+// the validation state's pipes as they were (on the DCN 2.x and 3.x
+// sequencers it powered the removed planes down in that very state, and
+// every later check then found the stream on no pipe: "Pipe not found for
+// stream", -22 for every request).
 TEST_P(FailedReset, mode_requests_made_in_it_and_after_it_succeed) {
   const TwoMonitors& p = GetParam();
   ProgramBoard b;
@@ -632,15 +639,26 @@ TEST_P(FailedReset, mode_requests_made_in_it_and_after_it_succeed) {
   bool done = true;
   uint64_t flags = 0;
   hang(b, uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000, &r, &done, &flags);
-  orv::zeduve_gpu_recovery = 0;
   rx->on_write = nullptr;
-  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
+  // Recovery stays on as the board has it: the hung job times out again and
+  // the next reset fails too, while the commits the first one held back
+  // are still under way.  Then it goes off, so that no later reset darkens
+  // the monitors while the checks below look at them.
+  for (int i = 0; i < 600 && (count(b, "zeduve: GPU reset begin!") < 2 || adev->in_gpu_reset); ++i)
+    b.machine->run_for_ms(100);
+  orv::zeduve_gpu_recovery = 0;
   ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
   ASSERT_TRUE(b.machine->wait_thread_for(user, 60000)) << "the mode request made in the reset has not answered";
   ASSERT_TRUE(in_reset) << "DP-1 was not pulled and plugged inside the reset\n" << b.machine->board();
-  ASSERT_EQ(b.lines_with(") failed").size(), 1u) << b.machine->board();
+  ASSERT_EQ(count(b, "zeduve: GPU reset begin!"), 2u) << b.machine->board();
+  ASSERT_EQ(count(b, ") failed"), 2u) << b.machine->board();
   b.machine->run_for_ms(1000);
   EXPECT_EQ(in_reset_answer, 0) << b.machine->board();
+  // The plug was detected once the reset was over.
+  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
+  ASSERT_NE(ac, nullptr);
+  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
+  EXPECT_NE(ac->dc_sink, nullptr);
 
   struct Mode {
     uint32_t w, h;
