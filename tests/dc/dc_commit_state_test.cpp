@@ -154,6 +154,60 @@ TEST_F(DcCommit, RemovedStreamLosesItsPlanesBeforeTheBackEnds) {
   }
 }
 
+// The DCN sequencers power a removed plane down in the current state's own
+// pipe record (its stream, plane and links cleared), as this post-unlock
+// step does for every pipe whose plane the new state no longer shows.
+void r_post_unlock_powers_down(dc* dc, dc_state* context) {
+  dccommit::r_post_unlock(dc, context);
+  if (!dc->current_state) return;
+  for (u32 i = 0; i < MAX_PIPES; ++i) {
+    pipe_ctx* cur = &dc->current_state->res_ctx.pipe_ctx[i];
+    if (cur->plane_state && !context->res_ctx.pipe_ctx[i].plane_state) {
+      cur->stream = nullptr;
+      cur->plane_state = nullptr;
+      cur->top_pipe = cur->bottom_pipe = nullptr;
+    }
+  }
+}
+
+// The state committed last is still its committer's (the display manager
+// validates the next change on a copy of it): a later commit that takes its
+// streams away, whose teardown changes the current state's pipes, leaves
+// that state with each stream on its pipe and its plane, with either
+// front-end style; the Display Core ends on the new state.
+TEST_F(DcCommit, TeardownLeavesTheStateItsCommitterHoldsAsItWas) {
+  for (const bool dce : {false, true}) {
+    SCOPED_TRACE(dce ? "apply_ctx_for_surface" : "program_front_end_for_ctx");
+    machine.run_program([&] {
+      if (dce) dce_style(); else dcn_style();
+      dc.hwss.post_unlock_program_front_end = r_post_unlock_powers_down;
+      make_current(dc_create_state(&dc));
+      dc_stream_state* old_stream = make_stream();
+      dc_plane_state* old_plane = make_plane(1920, 1080);
+      dc_state* held = state_of({old_stream}, {{old_stream, old_plane}});
+      ASSERT_TRUE(dc_commit_state(&dc, held));   // the committer keeps its reference
+      ASSERT_EQ(dc.current_state, held);
+
+      dc_state* none = dc_create_state(&dc);
+      ASSERT_TRUE(dc_commit_state(&dc, none));
+      EXPECT_EQ(dc.current_state, none);
+      ASSERT_EQ(held->stream_count, 1);
+      const pipe_ctx* head = resource_get_head_pipe_for_stream(&held->res_ctx, old_stream);
+      ASSERT_NE(head, nullptr) << "the held state lists its stream on no pipe";
+      EXPECT_EQ(head->plane_state, old_plane);
+      EXPECT_EQ(refs(held->refcount), 1);   // the committer's alone
+      // Its copy, as the next validation makes it, can take the stream out.
+      dc_state* next = dc_copy_state(held);
+      EXPECT_EQ(dc_remove_stream_from_ctx(&dc, next, old_stream), DC_OK);
+      dc_release_state(next);
+      dc_release_state(none);
+      dc_release_state(held);
+      dc_stream_release(old_stream);
+      dc_plane_state_release(old_plane);
+    });
+  }
+}
+
 TEST_F(DcCommit, FailingBackEndLeavesTheTeardownInstalledAndTheStateWithTheCaller) {
   machine.run_program([&] {
     dc_stream_state* old_stream = make_stream();

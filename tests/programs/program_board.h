@@ -83,8 +83,9 @@ struct ProgramBoard {
     machine->run_for_ms(200);
   }
 
+  static orv::pci_dev* pdev() { return orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr); }
   static orv::zeduve_device* adev() {
-    orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
+    orv::pci_dev* p = pdev();
     void* dv = p ? orv::pci_get_drvdata(p) : nullptr;
     return dv ? orv::drm_to_adev(static_cast<orv::drm_device*>(dv)) : nullptr;
   }

@@ -18,7 +18,9 @@
 #include "include/kernel/timer.h"
 #include "include/drm/drm_crtc.h"
 #include "orvgfx/desktop_state.h"
+#include "drivers/gpu/drm/dov/display/dc/dc.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
 #include "sim/display/dp_sink.h"
 #include "sim/fixtures/board_monitor.h"
@@ -599,9 +601,177 @@ TEST_P(FailedReset, the_recoveries_after_it_end_and_the_next_hang_is_answered) {
   EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
 }
 
-// A VI board with a DCE engine and two SOC15 APUs with DCN engines, each
-// resuming its copy engine before its display.
-const TwoMonitors kFailedResets[] = {{"dce10_vivur", 0x6920, 1}, {"dcn10_daded", 0x15DD, -1}, {"dcn21_vazezi", 0x15E7, -1}};
+// A desktop mode request (code 2) for w x h at 32 bits; its answer.
+int32_t request_mode(ProgramBoard& b, uint32_t w, uint32_t h) {
+  int32_t answer = 1;
+  const uint32_t request = b.machine->spawn_program([&] {
+    auto* set = static_cast<uint32_t*>(b.machine->user_alloc(16));
+    set[0] = w, set[1] = h, set[2] = 32, set[3] = 0;
+    answer = b.machine->call_service("DISPLAY", 2, set, 16, nullptr, 0);
+  });
+  EXPECT_TRUE(b.machine->wait_thread_for(request, 60000)) << "the mode request has not answered in a minute";
+  b.machine->run_for_ms(200);
+  return answer;
+}
+
+// The desktop is w x h, and the monitor the mode request lit shows it
+// pixel for pixel.
+void expect_desktop_lit_exact_at(ProgramBoard& b, uint32_t w, uint32_t h) {
+  uint32_t kw = 0, kh = 0;
+  (void)b.machine->screen_pixels(&kw, &kh);
+  EXPECT_TRUE(kw == w && kh == h) << "desktop " << kw << "x" << kh;
+  const std::vector<sim::fixtures::ScreenView> views = pair_views(b, sim::MonitorModel::Fixture);
+  size_t showing = 0;
+  for (const sim::fixtures::ScreenView& v : views) showing += v.lit && v.exact && v.width == w && v.height == h;
+  EXPECT_GE(showing, 1u) << views_text(views) << "\n" << b.machine->board();
+}
+
+// A reset that fails while DP-1's monitor is pulled and plugged again and
+// a program asks for a desktop mode; recovery stays on, so the hung job
+// times out again and a second reset fails too.  The mode request waits for
+// the first reset and is answered; the commits it held back (the request's,
+// then the hot-plug's restore on the plugged monitor) run between the two
+// resets, so the second reset's zero-stream commit finds the restore's
+// state still current and still the display manager's validation state.
+// Afterwards every mode request for a mode the monitors offer succeeds and
+// is shown pixel for pixel: the zero-stream commit's teardown must leave
+// the validation state's pipes as they were (on the DCN 2.x and 3.x
+// sequencers it powered the removed planes down in that very state, and
+// every later check then found the stream on no pipe: "Pipe not found for
+// stream", -22 for every request).
+TEST_P(FailedReset, mode_requests_made_in_it_and_after_it_succeed) {
+  const TwoMonitors& p = GetParam();
+  ProgramBoard b;
+  ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  const size_t first = b.machine->board_lines().size();
+
+  // The reset's display suspend holds dc_lock from the start of its
+  // zero-stream commit, which writes to DP-1's receiver when it switches
+  // the stream off: the first such write pulls the cable, the monitor is
+  // plugged again 2 ms later, and then a program asks for 1280x1024.
+  sim::BoardConnector dp;
+  ASSERT_TRUE(sim::find_board_connector(b.gpu->profile().chip, "DP-1", &dp));
+  ASSERT_GE(dp.ddc_line, 0);
+  sim::DpSink* rx = b.gpu->dp_receiver(size_t(dp.ddc_line));
+  ASSERT_NE(rx, nullptr);
+  uint64_t pulled_ns = 0;
+  bool plugged = false;
+  sim::Machine* m = b.machine.get();
+  sim::Gpu* gpu = b.gpu.get();
+  rx->on_write = [&, m, gpu](uint32_t, uint8_t) {
+    if (pulled_ns || !adev->in_gpu_reset || !adev->dm.dc_lock.owner) return;
+    pulled_ns = m->now_ns();
+    m->at_time(pulled_ns, [&, gpu] {
+      rx->on_write = nullptr;
+      sim::unplug_monitor(*gpu, "DP-1");
+    });
+    m->at_time(pulled_ns + 2'000'000, [&, gpu] {
+      sim::plug_monitor(*gpu, "DP-1", sim::MonitorModel::Fixture);
+      plugged = true;
+    });
+  };
+  bool in_reset = false;
+  int32_t in_reset_answer = 1;
+  const uint32_t user = b.machine->spawn_program([&] {
+    for (int i = 0; i < 120000 && !plugged; ++i) orv::msleep(1);
+    in_reset = plugged && adev->in_gpu_reset;
+    if (!plugged) return;
+    auto* set = static_cast<uint32_t*>(b.machine->user_alloc(16));
+    set[0] = 1280, set[1] = 1024, set[2] = 32, set[3] = 0;
+    in_reset_answer = b.machine->call_service("DISPLAY", 2, set, 16, nullptr, 0);
+  });
+
+  stall_copy_engine(*b.gpu);
+  orv::zeduve_gpu_recovery = 1;
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000, &r, &done, &flags);
+  rx->on_write = nullptr;
+  // Recovery stays on as the board has it: the hung job times out again and
+  // the next reset fails too, while the commits the first one held back
+  // are still under way.  Then it goes off, so that no later reset darkens
+  // the monitors while the checks below look at them.
+  for (int i = 0; i < 600 && (count(b, "zeduve: GPU reset begin!") < 2 || adev->in_gpu_reset); ++i)
+    b.machine->run_for_ms(100);
+  orv::zeduve_gpu_recovery = 0;
+  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
+  ASSERT_TRUE(b.machine->wait_thread_for(user, 60000)) << "the mode request made in the reset has not answered";
+  ASSERT_TRUE(in_reset) << "DP-1 was not pulled and plugged inside the reset\n" << b.machine->board();
+  ASSERT_EQ(count(b, "zeduve: GPU reset begin!"), 2u) << b.machine->board();
+  ASSERT_EQ(count(b, ") failed"), 2u) << b.machine->board();
+  b.machine->run_for_ms(1000);
+  EXPECT_EQ(in_reset_answer, 0) << b.machine->board();
+  // The plug was detected once the reset was over.
+  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
+  ASSERT_NE(ac, nullptr);
+  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
+  EXPECT_NE(ac->dc_sink, nullptr);
+
+  struct Mode {
+    uint32_t w, h;
+  };
+  for (const Mode mode : {Mode{1024, 768}, Mode{1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(mode.w) + "x" + std::to_string(mode.h));
+    EXPECT_EQ(request_mode(b, mode.w, mode.h), 0) << b.machine->board();
+    expect_desktop_lit_exact_at(b, mode.w, mode.h);
+  }
+  const std::vector<std::string> lines = b.machine->board_lines();
+  for (size_t i = first; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].find("Pipe not found for stream"), std::string::npos) << lines[i];
+    EXPECT_EQ(lines[i].find("Restoring old state failed"), std::string::npos) << lines[i];
+  }
+  EXPECT_EQ(b.machine->lock_notes(), std::vector<std::string>{});
+}
+
+// The driver is removed after a failed reset: the display the failed reset
+// brought back is on the hardware again, so the teardown takes it down as
+// it does after a good start: both monitors go dark and the display's
+// hardware teardown runs.  Had the display stayed marked off the hardware,
+// the teardown would pass it by and leave both monitors showing a desktop
+// whose memory the removal gives back, its interrupt handlers still
+// attached.
+TEST_P(FailedReset, a_removal_after_it_takes_the_display_down) {
+  const TwoMonitors& p = GetParam();
+  ProgramBoard b;
+  ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+
+  stall_copy_engine(*b.gpu);
+  orv::zeduve_gpu_recovery = 1;
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000, &r, &done, &flags);
+  orv::zeduve_gpu_recovery = 0;
+  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
+  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
+  ASSERT_EQ(b.lines_with(") failed").size(), 1u) << b.machine->board();
+  b.machine->run_for_ms(500);
+  const std::vector<sim::fixtures::ScreenView> before = pair_views(b, sim::MonitorModel::Fixture);
+  for (const sim::fixtures::ScreenView& v : before) ASSERT_TRUE(v.lit && v.exact) << views_text(before);
+
+  // The device record is kept for the check below.
+  b.machine->run_kernel([&] {
+    orv::drm_dev_get(orv::adev_to_drm(adev));
+    orv::zeduve_pci_remove(ProgramBoard::pdev());
+  });
+  b.machine->run_for_ms(200);
+  const std::vector<sim::fixtures::ScreenView> after = pair_views(b, sim::MonitorModel::Fixture);
+  for (const sim::fixtures::ScreenView& v : after) EXPECT_FALSE(v.lit) << views_text(after) << "\n" << b.machine->board();
+  // The display's hardware teardown ran: its Display Core is gone.
+  EXPECT_EQ(adev->dm.dc, nullptr) << b.machine->board();
+  b.machine->run_kernel([&] { orv::drm_dev_put(orv::adev_to_drm(adev)); });
+}
+
+// A VI board with a DCE engine and SOC15 APUs with DCN engines (1.0, 2.1,
+// 3.01, 3.1), each resuming its copy engine before its display.
+const TwoMonitors kFailedResets[] = {{"dce10_vivur", 0x6920, 1},       {"dcn10_daded", 0x15DD, -1},
+                                     {"dcn21_vazezi", 0x15E7, -1},     {"dcn301_verozud", 0x163F, -1},
+                                     {"dcn31_vezudo_duro", 0x164D, -1}};
 INSTANTIATE_TEST_SUITE_P(boards, FailedReset, ::testing::ValuesIn(kFailedResets),
                          [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
 

@@ -42,6 +42,31 @@ bool state_has_stream(const dc_state* state, const dc_stream_state* stream) {
   return false;
 }
 
+// The teardown of step 5 powers the planes of the streams that go away down
+// in the current state's own pipe records: the DCN sequencers' disable_plane
+// clears the pipe's stream, links and resources there.  The current state
+// may still be held by its committer as well (the display manager's
+// validation state, committed last and not yet replaced by a plane update's
+// state): its next validation copies it and must find every stream it lists
+// on its pipes.  Such a shared state is therefore first replaced, as the
+// Display Core's current state, by a copy of its own, which alone the
+// teardown changes.  Without memory for the copy the teardown runs on the
+// shared state as before.
+void own_current_state_before_teardown(dc* dc, const dc_state* context) {
+  dc_state* cur = dc->current_state;
+  if (refcount_read(&cur->refcount) <= 1) return;
+  bool goes_away = false;
+  for (u32 i = 0; i < pipe_limit(dc) && !goes_away; ++i) {
+    const dc_stream_state* old_stream = cur->res_ctx.pipe_ctx[i].stream;
+    goes_away = old_stream && !state_has_stream(context, old_stream);
+  }
+  if (!goes_away) return;
+  dc_state* own = dc_copy_state(cur);
+  if (!own) return;
+  dc->current_state = own;
+  dc_release_state(cur);
+}
+
 // True when `context` holds exactly the current streams in the same order.
 bool streams_unchanged(const dc* dc, const dc_state* context) {
   const dc_state* cur = dc->current_state;
@@ -307,6 +332,7 @@ dc_status dc_commit_state_no_check(dc* dc, dc_state* context) {
   // 5. Planes of streams that go away are torn down on a copy of the
   // current state, which then becomes current.
   if (dc->current_state) {
+    own_current_state_before_teardown(dc, context);
     dc_state* dangling = dc_copy_state(dc->current_state);
     if (dangling) {
       dc_state* cur = dc->current_state;
