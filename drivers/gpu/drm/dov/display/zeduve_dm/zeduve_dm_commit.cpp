@@ -405,7 +405,7 @@ void zeduve_dm_commit_planes(drm_atomic_state* state, dc_state*, drm_device* dev
       zeduve_framebuffer* afb = to_zeduve_framebuffer(fb);
       if (fb->obj[0] && fb->obj[0]->resv &&
           dma_resv_wait_timeout(fb->obj[0]->resv, true, false, kFenceWaitTicks) == 0)
-        DRM_ERROR("Waiting for fences timed out!");
+        DRM_ERROR("Waiting for fences timed out!\n");
 
       dc_flip_addrs& flip = bundle->flip_addrs[n];
       if (fill_dc_plane_info_and_addr(adev, new_plane_state, afb->tiling_flags, &bundle->plane_infos[n],
