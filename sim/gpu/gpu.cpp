@@ -1233,6 +1233,30 @@ void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
   PciFunction::config_write(reg, size, value);
 }
 
+void Gpu::power_off() {
+  if (!powered_) return;
+  powered_ = false;
+  ++power_offs_;
+  regs_.reset();
+  doorbells_.reset();
+  mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = rom_index_ = port_index_ = 0;
+  mc_ = McApertures{.node_base = mc_.node_base};
+  tlb_.clear();
+  fw_catalogue_.clear();
+  // The boot firmware's work is undone: a chip that is not posted at
+  // power-on needs its clocks set and its memory trained again.
+  clocks_set_ = memory_trained_ = false;
+  engine_clock_ = memory_clock_ = 0;
+  svc_request_.clear();
+  svc_data_at_ = 0;
+  for (size_t i = 0; i < power_off_hooks_.size(); ++i) {
+    const PowerOffHook h = power_off_hooks_[i];
+    if (auto a = h.alive.lock(); a && *a) h.hook();
+  }
+}
+
+void Gpu::power_on() { powered_ = true; }
+
 // ---- GPU address translation -----------------------------------------------------
 
 void Gpu::mc_flush_tlb(uint32_t hub, uint32_t vmid) {
@@ -1453,6 +1477,7 @@ bool Gpu::gpu_write(uint64_t gpu_addr, const void* in, uint64_t bytes) {
 uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {
   ++accesses_;
   if (Kernel* k = kernel()) k->device_access();
+  if (!powered_) return size == 8 ? ~0ull : (size == 4 ? 0xFFFFFFFFull : (1ull << (8 * size)) - 1);
   if (offset >= regs_.size()) return ~0ull;
   uint32_t base = offset & ~3u;
   // A plain register's dword, as read32 reads it, without its dispatch.
@@ -1469,7 +1494,7 @@ void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
     if (k != RegKind::PcieIndex && k != RegKind::SmcIndex) ++writes_;
   }
   if (Kernel* k = kernel()) k->device_access();
-  if (offset >= regs_.size()) return;
+  if (!powered_ || offset >= regs_.size()) return;
   uint32_t base = offset & ~3u;
   if (size == 8) {
     write32(base, uint32_t(value));
