@@ -11,10 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "drivers/gpu/drm/dov/zeduve/gfx_v8_0.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/kernel/spinlock.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
+#include "sim/fixtures/program_submission.h"
 #include "sim/fixtures/system_sleep.h"
+#include "sim/gpu/engines/cp_engine.h"
+#include "sim/gpu/engines/gc_v10_model.h"
+#include "sim/gpu/engines/gc_v8_model.h"
+#include "sim/gpu/engines/gc_v9_model.h"
 #include "sim/gpu/gpu.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
@@ -37,6 +47,7 @@ constexpr const char* kBoards[] = {
 struct SleepRun {
   fx::SleepOutcome sleep;
   std::string submission;
+  fx::SubmissionOutcome compute;     // a compute submission after the resume
   fx::ScenarioOutcome outcome;
   bool dark_while_asleep = false;
   size_t from_line = 0;              // the board's first line of the sleep
@@ -66,6 +77,10 @@ SleepRun sleep_run(const std::string& board, const std::vector<fx::ScenarioEvent
     });
     m.run_for_ms(300);
     r.submission = fx::run_submissions(m, s.boot.chip);
+    fx::SubmissionOptions compute;
+    compute.ip = fx::kIpCompute;
+    compute.chip = s.boot.chip;
+    r.compute = fx::program_submission(m, compute);
   };
   s.inspect = [&](sim::Machine& m, sim::Gpu&) {
     const std::vector<std::string> lines = m.board_lines();
@@ -101,6 +116,7 @@ TEST_P(Sleep, resumes_with_the_gpu_powered_off_and_takes_work_and_a_mode) {
   EXPECT_EQ(r.sleep.suspend_noirq, 0);
   EXPECT_EQ(r.sleep.resume, 0) << log;
   EXPECT_TRUE(r.submission == "done" || r.submission == "gfx done; no DMA ring") << r.submission << "\n" << log;
+  EXPECT_TRUE(r.compute.completed) << r.compute.why;
   ASSERT_EQ(r.outcome.screens.size(), 1u);
   EXPECT_EQ(r.outcome.screens[0].verdict(), "1024x768 exact") << log;
   EXPECT_EQ(r.outcome.answers, std::vector<int32_t>{0});
@@ -110,5 +126,93 @@ TEST_P(Sleep, resumes_with_the_gpu_powered_off_and_takes_work_and_a_mode) {
 
 INSTANTIATE_TEST_SUITE_P(Boards, Sleep, ::testing::ValuesIn(kBoards),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+// A queue the KIQ preempts keeps its place: the unmap saves its read
+// pointer into the queue's descriptor and the next map starts it there, so
+// a driver that keeps its write pointer through the unmap (a sleep's
+// suspend does) finds the queue where it left it, on every generation
+// whose queues are mapped from descriptors: the compute queue of GFX 8, 9
+// and 10 and the graphics queue of GFX 10.
+struct QueueCase {
+  const char* board;
+  bool gfx;   // the graphics queue, else compute queue 0
+};
+
+void PrintTo(const QueueCase& c, std::ostream* os) { *os << c.board << (c.gfx ? " gfx" : " compute"); }
+
+class PreemptedQueue : public ::testing::TestWithParam<QueueCase> {};
+
+sim::CpEngine* engine_of(sim::Gpu& g, uint64_t mqd) {
+  for (uint32_t me = 0; me < 3; ++me)
+    for (uint32_t pipe = 0; pipe < 4; ++pipe)
+      for (uint32_t q = 0; q < 8; ++q) {
+        sim::CpEngine* e = g.gc10()    ? g.gc10()->queue(me, pipe, q)
+                           : g.gc9()   ? g.gc9()->queue_engine(me, pipe, q)
+                           : g.gc_v8() ? g.gc_v8()->engine(me, pipe, q)
+                                       : nullptr;
+        if (e && e->ring().mqd == mqd) return e;
+      }
+  return nullptr;
+}
+
+TEST_P(PreemptedQueue, maps_again_where_it_stopped) {
+  const QueueCase& c = GetParam();
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(c.board, &b));
+  fx::BootOptions o;
+  o.submit = false;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& g, fx::BootOutcome& out) {
+    orv::zeduve_ring* ring = nullptr;
+    uint64_t mqd = 0, place = 0;
+    auto kiq_op = [&](bool map) {
+      int r = -1;
+      m.run_kernel([&] {
+        orv::zeduve_kiq& kiq = ring->adev->gfx.kiq;
+        orv::spin_lock(&kiq.ring_lock);
+        r = orv::zeduve_ring_alloc(&kiq.ring, 8);
+        if (!r) {
+          if (kiq.pmf && map) kiq.pmf->kiq_map_queues(&kiq.ring, ring);
+          else if (kiq.pmf) kiq.pmf->kiq_unmap_queues(&kiq.ring, ring, orv::PREEMPT_QUEUES, 0, 0);
+          else if (map) orv::gfx_v8_0_kiq_map_queues(&kiq.ring, ring);
+          // GFX 8's driver only ever resets its queues: the preempting
+          // unmap in that generation's layout (action 0 in dword 1).
+          else
+            for (uint32_t w : {0xC004A300u, 0x20000000u, ring->doorbell_index << 2, 0u, 0u, 0u})
+              orv::zeduve_ring_write(&kiq.ring, w);
+          r = orv::zeduve_ring_test_helper(&kiq.ring);
+        }
+        orv::spin_unlock(&kiq.ring_lock);
+      });
+      return r;
+    };
+    m.run_kernel([&] {
+      orv::zeduve_device* adev = orv::drm_to_adev(fx::bound_drm_device());
+      ring = c.gfx ? &adev->gfx.gfx_ring[0] : &adev->gfx.compute_ring[0];
+      mqd = ring->mqd_gpu_addr;
+      place = ring->wptr & ring->buf_mask;
+    });
+    sim::CpEngine* e = engine_of(g, mqd);
+    ASSERT_NE(e, nullptr) << out.board;
+    ASSERT_TRUE(e->active());
+    ASSERT_NE(place, 0u) << "the queue has run work since its start";
+    ASSERT_EQ(e->rptr(), place);
+    ASSERT_EQ(kiq_op(false), 0);
+    EXPECT_FALSE(e->active());
+    ASSERT_EQ(kiq_op(true), 0);
+    EXPECT_TRUE(e->active());
+    EXPECT_EQ(e->rptr(), place) << "the map started the queue elsewhere";
+    int test = -1;
+    m.run_kernel([&] { test = orv::zeduve_ring_test_helper(ring); });
+    EXPECT_EQ(test, 0) << out.board;
+  };
+  (void)fx::boot_board(b, o);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queues, PreemptedQueue,
+                         ::testing::Values(QueueCase{"VIVUR_6920_dc_HDMI", false}, QueueCase{"ZEDA10_6860_dc_HDMI", false},
+                                           QueueCase{"ZIZA10_7310_dc_HDMI", false}, QueueCase{"ZIZA10_7310_dc_HDMI", true}),
+                         [](const ::testing::TestParamInfo<QueueCase>& i) {
+                           return std::string(i.param.board).substr(0, 11) + (i.param.gfx ? "_gfx" : "_compute");
+                         });
 
 }  // namespace

@@ -308,7 +308,7 @@ CpEngine* Gc10Model::engine(uint32_t me, uint32_t pipe, uint32_t q, bool kiq) {
   };
   // A preemption that keeps the queue mapped (action 3) leaves it running.
   raw->on_unmap = [this](const CpEngine::UnmapRequest& req) {
-    if (req.action != 3) unmap_queue(req.doorbell);
+    if (req.action != 3) unmap_queue(req.doorbell, req.action == 0);
   };
   engines_[id.ring_id()] = std::move(e);
   // The NV boards have no interrupt-ring writer of their own; the block's
@@ -379,12 +379,12 @@ bool Gc10Model::map_queue(uint32_t me, uint32_t pipe, uint32_t q, uint64_t mqd, 
   return true;
 }
 
-// An unmap preempts the queue: its read pointer goes back into the
-// descriptor it was mapped from, for the next map to resume at.
-void Gc10Model::unmap_queue(uint32_t doorbell) {
+// A preempting unmap saves the queue's read pointer into the descriptor it
+// was mapped from, for the next map to resume at; a reset saves nothing.
+void Gc10Model::unmap_queue(uint32_t doorbell, bool preempt) {
   for (auto& [id, e] : engines_) {
     if (e.get() == kiq_ || !e->active() || e->ring().doorbell != doorbell) continue;
-    if (e->ring().mqd) (void)gpu_.write_back32(e->ring().mqd + 4ull * kMqdRptr, e->rptr());
+    if (preempt && e->ring().mqd) (void)gpu_.write_back32(e->ring().mqd + 4ull * kMqdRptr, e->rptr());
     e->deactivate();
   }
 }

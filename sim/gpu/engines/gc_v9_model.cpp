@@ -283,7 +283,7 @@ void Gc9Model::hqd_activate() {
   e = std::make_unique<CpEngine>(*gpu_.kernel()->machine, gpu_, gc9_params(gpu_), CpEngine::Identity{me, pipe, queue});
   e->on_map = [this](const CpEngine::MapRequest& m) { return map(m.mqd_addr, m.me, m.pipe, m.queue, m.doorbell); };
   e->on_unmap = [this](const CpEngine::UnmapRequest& u) {
-    if (u.action != 3) unmap(u.doorbell);
+    if (u.action != 3) unmap(u.doorbell, u.action == 0);
   };
   CpEngine::Ring ring;
   ring.base = lohi(reg(gc9_CP_HQD_PQ_BASE), reg(gc9_CP_HQD_PQ_BASE_HI)) << 8;
@@ -312,13 +312,13 @@ bool Gc9Model::map(uint64_t mqd, uint32_t me, uint32_t pipe, uint32_t queue, uin
   return true;
 }
 
-// An unmap preempts the queue: its read pointer goes back into the
-// descriptor it was mapped from, for the next map to resume at.
-void Gc9Model::unmap(uint32_t doorbell) {
+// A preempting unmap saves the queue's read pointer into the descriptor it
+// was mapped from, for the next map to resume at; a reset saves nothing.
+void Gc9Model::unmap(uint32_t doorbell, bool preempt) {
   for (auto& q : queues_) {
     CpEngine* e = q.second.get();
     if (!e || e->ring().doorbell != doorbell) continue;
-    if (e->active() && e->ring().mqd) (void)gpu_.write_back32(e->ring().mqd + 4ull * kMqdRptr, e->rptr());
+    if (preempt && e->active() && e->ring().mqd) (void)gpu_.write_back32(e->ring().mqd + 4ull * kMqdRptr, e->rptr());
     e->deactivate();
   }
 }
