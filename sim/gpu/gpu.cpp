@@ -1153,6 +1153,13 @@ void Gpu::hpd_short_pulse(int pin) {
   hpd_rx_interrupts_[pin] += ok;
 }
 
+uint32_t Gpu::hpd_int_control_offset(int pin) const {
+  if (pin < 0 || pin >= 6) return ~0u;
+  if (const DceLayout* l = dce_layout_of(profile_.chip)) return 4 * (l->hpd_int_control + l->hpd_offsets[pin]);
+  if (dc_hpd1_status_) return 4 * (dc_hpd1_status_ + dc_hpd_stride_ * uint32_t(pin) + 1);
+  return ~0u;
+}
+
 void Gpu::set_hpd(int pin, bool plugged) {
   namespace d = orv::regs::dce8;
   if (pin < 0 || pin >= 6 || hpd_plugged_[pin] == plugged) return;

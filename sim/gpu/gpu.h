@@ -401,6 +401,9 @@ class Gpu : public PciFunction, private MmioHandler {
            (hpd_plugged_[pin] || (bios_display_ && bios_display_->panel_attached && bios_display_->hpd_high(pin)));
   }
   uint32_t hpd_interrupts(int pin) const { return pin >= 0 && pin < 6 ? hpd_interrupts_[pin] : 0; }
+  // The byte offset of the pin's hot-plug interrupt control register (its
+  // enable and polarity), ~0u when the display has none.
+  uint32_t hpd_int_control_offset(int pin) const;
   // The EDID of the monitor at the end of a display path, which its
   // scanout holds the received timing to: the sink on hot-plug pin n, the
   // board's built-in panel (n unused), or the monitor on DAC n's (0 or 1)

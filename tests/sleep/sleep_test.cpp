@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "drivers/gpu/drm/dov/zeduve/gfx_v8_0.h"
+#include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
@@ -26,6 +27,7 @@
 #include "sim/gpu/engines/gc_v8_model.h"
 #include "sim/gpu/engines/gc_v9_model.h"
 #include "sim/gpu/gpu.h"
+#include "sim/gpu/register_file.h"
 #include "sim/machine.h"
 #include "tests/allowed_error_lines.h"
 
@@ -49,32 +51,73 @@ struct SleepRun {
   std::string submission;
   fx::SubmissionOutcome compute;     // a compute submission after the resume
   fx::ScenarioOutcome outcome;
+  fx::ScreenView screen;             // HDMI-A-1 at the end, judged for the monitor then on it
   bool dark_while_asleep = false;
+  bool pulled = false;               // a pull in the resume happened
   size_t from_line = 0;              // the board's first line of the sleep
   std::vector<std::string> errors;   // from there: error lines a healthy run does not print
 };
 
-// The board with `monitor` on its HDMI connector sleeps a second once
-// start-up settled; `asleep` runs while it is off; after the resume a
-// program submits GFX work and asks for 1024x768.
-SleepRun sleep_run(const std::string& board, const std::vector<fx::ScenarioEvent>& after,
-              const std::function<void(sim::Machine&, sim::Gpu&)>& asleep = nullptr,
-              const std::vector<fx::ScenarioPlug>& plugs = {{"HDMI-A-1", sim::MonitorModel::Sxga}}) {
+// What happens to the monitor on HDMI-A-1 around the sleep.
+enum class Story {
+  Plain,            // nothing
+  SwappedAsleep,    // the 1280x1024 monitor pulled and a 1920x1080 one plugged while the machine sleeps
+  PulledInResume,   // pulled in the resume itself, after its detection, before its hot-plug interrupt is on
+  PulledAfter,      // pulled once the resume returned (what the one in the resume must end as)
+};
+
+// The board with a 1280x1024 monitor on its HDMI connector sleeps a second
+// once start-up settled, with the story's monitor changes; after the
+// resume a program submits GFX and compute work and asks for w x h.
+SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h) {
   SleepRun r;
   fx::Scenario s;
   if (!fx::find_boot(board, &s.boot)) {
     ADD_FAILURE() << "no board " << board;
     return r;
   }
-  s.plugs = plugs;
-  s.events = after;
+  const std::string c = "HDMI-A-1";
+  sim::MonitorModel at_end = story == Story::SwappedAsleep ? sim::MonitorModel::Fixture : sim::MonitorModel::Sxga;
+  s.plugs = {{c, sim::MonitorModel::Sxga}};
+  fx::ScenarioEvent mode;
+  mode.at_ms = 3000;
+  mode.kind = fx::ScenarioEvent::Kind::Mode;
+  mode.width = w, mode.height = h, mode.refresh = 60;
+  s.events = {mode};
+  // The pull in the resume: the hot-plug interrupt's enable after the
+  // power came back finds the cable already out (the pull comes an instant
+  // before the enable's write takes effect).
+  auto pull_before_enable = [&r, c](sim::Gpu& g) {
+    int pin = -1;
+    for (const sim::BoardConnector& b : sim::board_connectors(g.profile().chip))
+      if (b.name == c) pin = b.hpd_pin;
+    const uint32_t off = g.hpd_int_control_offset(pin);
+    if (off == ~0u) return;
+    sim::RegisterFile::WriteHook prev = g.regs().write_hook(off);
+    g.regs().on_write(off, [&r, &g, off, prev, c](uint32_t o, uint32_t v, uint32_t old) {
+      constexpr uint32_t kEnable = orv::regs::dc_irq::HPD_INT_EN;
+      if (!r.pulled && (v & kEnable) && !(old & kEnable)) {
+        r.pulled = true;
+        g.regs().poke(off, old);
+        (void)sim::unplug_monitor(g, c);
+        g.regs().poke(off, v);
+      }
+      if (prev) prev(o, v, old);
+    });
+  };
   s.start = [&](sim::Machine& m, sim::Gpu& g) {
     m.run_for_ms(300);
     r.from_line = m.board_lines().size();
     r.sleep = fx::system_sleep(m, g, 1000, [&] {
-      r.dark_while_asleep = !fx::screen_view(m, g, "HDMI-A-1", sim::MonitorModel::Sxga).lit;
-      if (asleep) asleep(m, g);
+      r.dark_while_asleep = !fx::screen_view(m, g, c, sim::MonitorModel::Sxga).lit;
+      if (story == Story::SwappedAsleep) {
+        (void)sim::unplug_monitor(g, c);
+        m.run_for_ms(100);
+        (void)sim::plug_monitor(g, c, sim::MonitorModel::Fixture);
+      }
+      if (story == Story::PulledInResume) pull_before_enable(g);
     });
+    if (story == Story::PulledAfter) (void)sim::unplug_monitor(g, c);
     m.run_for_ms(300);
     r.submission = fx::run_submissions(m, s.boot.chip);
     fx::SubmissionOptions compute;
@@ -82,7 +125,8 @@ SleepRun sleep_run(const std::string& board, const std::vector<fx::ScenarioEvent
     compute.chip = s.boot.chip;
     r.compute = fx::program_submission(m, compute);
   };
-  s.inspect = [&](sim::Machine& m, sim::Gpu&) {
+  s.inspect = [&](sim::Machine& m, sim::Gpu& g) {
+    r.screen = fx::screen_view(m, g, c, at_end);
     const std::vector<std::string> lines = m.board_lines();
     for (size_t i = r.from_line; i < lines.size(); ++i) {
       const std::string& l = lines[i];
@@ -94,20 +138,30 @@ SleepRun sleep_run(const std::string& board, const std::vector<fx::ScenarioEvent
   return r;
 }
 
-fx::ScenarioEvent mode_at(uint64_t ms, uint32_t w, uint32_t h) {
-  fx::ScenarioEvent e;
-  e.at_ms = ms;
-  e.kind = fx::ScenarioEvent::Kind::Mode;
-  e.width = w, e.height = h, e.refresh = 60;
-  return e;
+struct SleepCase {
+  const char* board;
+  Story story;
+};
+
+void PrintTo(const SleepCase& c, std::ostream* os) { *os << c.board << " story " << int(c.story); }
+
+std::vector<SleepCase> sleep_cases() {
+  std::vector<SleepCase> v;
+  for (Story s : {Story::Plain, Story::SwappedAsleep, Story::PulledInResume})
+    for (const char* b : kBoards) v.push_back({b, s});
+  return v;
 }
 
-class Sleep : public ::testing::TestWithParam<const char*> {};
+class Sleep : public ::testing::TestWithParam<SleepCase> {};
 
-// Sleep, resume, GFX work and the monitor: the picture and a mode request
-// after the resume.
-TEST_P(Sleep, resumes_with_the_gpu_powered_off_and_takes_work_and_a_mode) {
-  const SleepRun r = sleep_run(GetParam(), {mode_at(3000, 1024, 768)});
+// Sleep and resume with the GPU powered off, GFX and compute work after
+// it, and the monitor as the cable is: lit again (exactly at the mode asked
+// for after the resume, the new monitor's where one was plugged while
+// asleep), or gone where it was pulled in the resume, as if pulled later.
+TEST_P(Sleep, resumes_and_ends_as_the_cable_is) {
+  const SleepCase& c = GetParam();
+  const bool swapped = c.story == Story::SwappedAsleep;
+  const SleepRun r = sleep_run(c.board, c.story, swapped ? 1920 : 1024, swapped ? 1080 : 768);
   const std::string& log = r.outcome.boot.board;
   ASSERT_TRUE(r.sleep.device) << log;
   EXPECT_TRUE(r.sleep.slept);
@@ -117,15 +171,35 @@ TEST_P(Sleep, resumes_with_the_gpu_powered_off_and_takes_work_and_a_mode) {
   EXPECT_EQ(r.sleep.resume, 0) << log;
   EXPECT_TRUE(r.submission == "done" || r.submission == "gfx done; no DMA ring") << r.submission << "\n" << log;
   EXPECT_TRUE(r.compute.completed) << r.compute.why;
-  ASSERT_EQ(r.outcome.screens.size(), 1u);
-  EXPECT_EQ(r.outcome.screens[0].verdict(), "1024x768 exact") << log;
-  EXPECT_EQ(r.outcome.answers, std::vector<int32_t>{0});
   EXPECT_EQ(r.outcome.timeouts, std::vector<std::string>{});
+  if (c.story == Story::PulledInResume) {
+    ASSERT_TRUE(r.pulled) << "the resume never enabled the hot-plug interrupt";
+    const SleepRun later = sleep_run(c.board, Story::PulledAfter, 1024, 768);
+    EXPECT_NE(later.outcome.answers, std::vector<int32_t>{0});
+    EXPECT_EQ(r.outcome.answers, later.outcome.answers) << "code 2 on the empty connector\n" << log;
+    EXPECT_EQ(r.errors, later.errors);
+    EXPECT_FALSE(r.screen.lit) << r.screen.verdict();
+    return;
+  }
   EXPECT_EQ(r.errors, std::vector<std::string>{});
+  EXPECT_EQ(r.screen.verdict(), swapped ? "1920x1080 exact" : "1024x768 exact") << log;
+  EXPECT_EQ(r.outcome.answers, std::vector<int32_t>{0});
 }
 
-INSTANTIATE_TEST_SUITE_P(Boards, Sleep, ::testing::ValuesIn(kBoards),
-                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+std::string story_name(Story s) {
+  switch (s) {
+    case Story::Plain: return "plain";
+    case Story::SwappedAsleep: return "swapped_asleep";
+    case Story::PulledInResume: return "pulled_in_resume";
+    case Story::PulledAfter: break;
+  }
+  return "pulled_after";
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, Sleep, ::testing::ValuesIn(sleep_cases()),
+                         [](const ::testing::TestParamInfo<SleepCase>& i) {
+                           return std::string(i.param.board) + "_" + story_name(i.param.story);
+                         });
 
 // A queue the KIQ preempts keeps its place: the unmap saves its read
 // pointer into the queue's descriptor and the next map starts it there, so
