@@ -63,6 +63,7 @@ enum class Story {
   Plain,            // nothing
   SwappedAsleep,    // the 1280x1024 monitor pulled and a 1920x1080 one plugged while the machine sleeps
   PulledInResume,   // pulled in the resume itself, after its detection, before its hot-plug interrupt is on
+  PulledAsSleepBegins,  // pulled as the suspend switches the hot-plug interrupt off: its work is pending then
   PulledAfter,      // pulled once the resume returned (what the one in the resume must end as)
 };
 
@@ -84,19 +85,20 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
   mode.kind = fx::ScenarioEvent::Kind::Mode;
   mode.width = w, mode.height = h, mode.refresh = 60;
   s.events = {mode};
-  // The pull in the resume: the hot-plug interrupt's enable after the
-  // power came back finds the cable already out (the pull comes an instant
-  // before the enable's write takes effect).
-  auto pull_before_enable = [&r, c](sim::Gpu& g) {
+  // A pull timed by the hot-plug interrupt's control: an instant before
+  // the write that switches the interrupt on takes effect (`on`: the pull
+  // raises nothing), or an instant before the one that switches it off
+  // (the pull raises the interrupt, whose work is then pending).
+  auto pull_at_switch = [&r, c](sim::Gpu& g, bool on) {
     int pin = -1;
     for (const sim::BoardConnector& b : sim::board_connectors(g.profile().chip))
       if (b.name == c) pin = b.hpd_pin;
     const uint32_t off = g.hpd_int_control_offset(pin);
     if (off == ~0u) return;
     sim::RegisterFile::WriteHook prev = g.regs().write_hook(off);
-    g.regs().on_write(off, [&r, &g, off, prev, c](uint32_t o, uint32_t v, uint32_t old) {
+    g.regs().on_write(off, [&r, &g, off, prev, c, on](uint32_t o, uint32_t v, uint32_t old) {
       constexpr uint32_t kEnable = orv::regs::dc_irq::HPD_INT_EN;
-      if (!r.pulled && (v & kEnable) && !(old & kEnable)) {
+      if (!r.pulled && bool(v & kEnable) == on && bool(old & kEnable) != on) {
         r.pulled = true;
         g.regs().poke(off, old);
         (void)sim::unplug_monitor(g, c);
@@ -108,6 +110,7 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
   s.start = [&](sim::Machine& m, sim::Gpu& g) {
     m.run_for_ms(300);
     r.from_line = m.board_lines().size();
+    if (story == Story::PulledAsSleepBegins) pull_at_switch(g, false);
     r.sleep = fx::system_sleep(m, g, 1000, [&] {
       r.dark_while_asleep = !fx::screen_view(m, g, c, sim::MonitorModel::Sxga).lit;
       if (story == Story::SwappedAsleep) {
@@ -115,7 +118,7 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
         m.run_for_ms(100);
         (void)sim::plug_monitor(g, c, sim::MonitorModel::Fixture);
       }
-      if (story == Story::PulledInResume) pull_before_enable(g);
+      if (story == Story::PulledInResume) pull_at_switch(g, true);
     });
     if (story == Story::PulledAfter) (void)sim::unplug_monitor(g, c);
     m.run_for_ms(300);
@@ -147,7 +150,7 @@ void PrintTo(const SleepCase& c, std::ostream* os) { *os << c.board << " story "
 
 std::vector<SleepCase> sleep_cases() {
   std::vector<SleepCase> v;
-  for (Story s : {Story::Plain, Story::SwappedAsleep, Story::PulledInResume})
+  for (Story s : {Story::Plain, Story::SwappedAsleep, Story::PulledInResume, Story::PulledAsSleepBegins})
     for (const char* b : kBoards) v.push_back({b, s});
   return v;
 }
@@ -172,8 +175,8 @@ TEST_P(Sleep, resumes_and_ends_as_the_cable_is) {
   EXPECT_TRUE(r.submission == "done" || r.submission == "gfx done; no DMA ring") << r.submission << "\n" << log;
   EXPECT_TRUE(r.compute.completed) << r.compute.why;
   EXPECT_EQ(r.outcome.timeouts, std::vector<std::string>{});
-  if (c.story == Story::PulledInResume) {
-    ASSERT_TRUE(r.pulled) << "the resume never enabled the hot-plug interrupt";
+  if (c.story == Story::PulledInResume || c.story == Story::PulledAsSleepBegins) {
+    ASSERT_TRUE(r.pulled) << "the hot-plug interrupt was never switched";
     const SleepRun later = sleep_run(c.board, Story::PulledAfter, 1024, 768);
     EXPECT_NE(later.outcome.answers, std::vector<int32_t>{0});
     EXPECT_EQ(r.outcome.answers, later.outcome.answers) << "code 2 on the empty connector\n" << log;
@@ -191,6 +194,7 @@ std::string story_name(Story s) {
     case Story::Plain: return "plain";
     case Story::SwappedAsleep: return "swapped_asleep";
     case Story::PulledInResume: return "pulled_in_resume";
+    case Story::PulledAsSleepBegins: return "pulled_as_sleep_begins";
     case Story::PulledAfter: break;
   }
   return "pulled_after";
