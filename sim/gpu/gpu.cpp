@@ -1257,6 +1257,7 @@ void Gpu::power_off() {
   svc_request_.clear();
   svc_data_at_ = 0;
   if (mp1_) mp1_->power_lost();
+  if (dmub_) dmub_->power_lost();
   for (size_t i = 0; i < power_off_hooks_.size(); ++i) {
     const PowerOffHook h = power_off_hooks_[i];
     if (auto a = h.alive.lock(); a && *a) h.hook();

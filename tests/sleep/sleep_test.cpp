@@ -22,6 +22,7 @@
 #include "sim/fixtures/board_scenario.h"
 #include "sim/fixtures/program_submission.h"
 #include "sim/fixtures/system_sleep.h"
+#include "sim/gpu/display/dmub_model.h"
 #include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/engines/gc_v10_model.h"
 #include "sim/gpu/engines/gc_v8_model.h"
@@ -53,6 +54,7 @@ struct SleepRun {
   fx::ScenarioOutcome outcome;
   fx::ScreenView screen;             // HDMI-A-1 at the end, judged for the monitor then on it
   bool dark_while_asleep = false;
+  int dmub_boots_before = -1, dmub_boots_after = -1;   // the display firmware's boots (DCN 2.1 on)
   bool pulled = false;               // a pull in the resume happened
   size_t from_line = 0;              // the board's first line of the sleep
   std::vector<std::string> errors;   // from there: error lines a healthy run does not print
@@ -110,6 +112,7 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
   s.start = [&](sim::Machine& m, sim::Gpu& g) {
     m.run_for_ms(300);
     r.from_line = m.board_lines().size();
+    if (g.dmub()) r.dmub_boots_before = g.dmub()->boots();
     if (story == Story::PulledAsSleepBegins) pull_at_switch(g, false);
     r.sleep = fx::system_sleep(m, g, 1000, [&] {
       r.dark_while_asleep = !fx::screen_view(m, g, c, sim::MonitorModel::Sxga).lit;
@@ -120,6 +123,7 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
       }
       if (story == Story::PulledInResume) pull_at_switch(g, true);
     });
+    if (g.dmub()) r.dmub_boots_after = g.dmub()->boots();
     if (story == Story::PulledAfter) (void)sim::unplug_monitor(g, c);
     m.run_for_ms(300);
     r.submission = fx::run_submissions(m, s.boot.chip);
@@ -174,6 +178,7 @@ TEST_P(Sleep, resumes_and_ends_as_the_cable_is) {
   EXPECT_EQ(r.sleep.resume, 0) << log;
   EXPECT_TRUE(r.submission == "done" || r.submission == "gfx done; no DMA ring") << r.submission << "\n" << log;
   EXPECT_TRUE(r.compute.completed) << r.compute.why;
+  if (r.dmub_boots_before >= 0) EXPECT_EQ(r.dmub_boots_after, r.dmub_boots_before + 1) << "the display firmware booted again";
   EXPECT_EQ(r.outcome.timeouts, std::vector<std::string>{});
   if (c.story == Story::PulledInResume || c.story == Story::PulledAsSleepBegins) {
     ASSERT_TRUE(r.pulled) << "the hot-plug interrupt was never switched";
