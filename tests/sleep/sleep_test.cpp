@@ -37,12 +37,13 @@ namespace {
 namespace fx = sim::fixtures;
 
 // A board of each display generation (DCE 6, 8, 10, 11 on both paths,
-// DCE 12, DCN 1.0, 2.0, 2.1, 3.0, 3.01, 3.02, 3.03, 3.1), which between
+// DCE 12, DCN 1.0, 2.0 (two), 2.1, 3.0, 3.01, 3.02, 3.03, 3.1), which between
 // them carry every graphics generation (6 to 10).
 constexpr const char* kBoards[] = {
     "VEZIZU_6780_legacy_HDMI",  "VEZIZU_6780_dc_HDMI",  "ZUVADIV_6640_legacy_HDMI",     "ZUVADIV_6640_dc_HDMI",
     "VIVUR_6920_legacy_HDMI",   "VIVUR_6920_dc_HDMI",   "ZOROV_694C_legacy_HDMI",       "ZOROV_694C_dc_HDMI",
-    "ZEDA10_6860_dc_HDMI",      "DADED_15DD_dc_HDMI",   "ZIZA10_7310_dc_HDMI",          "VAZEZI_15E7_dc_HDMI",
+    "ZEDA10_6860_dc_HDMI",      "DADED_15DD_dc_HDMI",   "ZIZA10_7310_dc_HDMI",          "ZIZA12_7360_dc_HDMI",
+    "VAZEZI_15E7_dc_HDMI",
     "VEROZUD_163F_dc_HDMI",     "DARA_ZUDIVEVO_73C0_dc_HDMI", "REDIZAV_UZUVIVEZ_73E0_dc_HDMI",
     "DORIV_UROV_7420_dc_HDMI",  "VEZUDO_DURO_164D_dc_HDMI",
 };
