@@ -15,6 +15,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/spinlock.h"
 #include "sim/fixtures/board_matrix.h"
@@ -298,5 +299,45 @@ INSTANTIATE_TEST_SUITE_P(Queues, PreemptedQueue,
                          [](const ::testing::TestParamInfo<QueueCase>& i) {
                            return std::string(i.param.board).substr(0, 11) + (i.param.gfx ? "_gfx" : "_compute");
                          });
+
+}  // namespace
+
+namespace {
+
+// The reset paths start the queues from their descriptors' backups with the
+// driver's write pointer at 0: after a sleep (whose preempting unmaps saved
+// the queues' places into the descriptors) a GPU recovery still leaves
+// every queue taking work, on each generation whose queues are mapped from
+// descriptors.
+class ResetAfterSleep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ResetAfterSleep, leaves_the_queues_taking_work) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  fx::BootOptions o;
+  o.submit = false;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& g, fx::BootOutcome& out) {
+    const fx::SleepOutcome s = fx::system_sleep(m, g, 500);
+    ASSERT_TRUE(s.ok()) << out.board;
+    m.run_for_ms(300);
+    int r = -1;
+    m.run_kernel([&] { r = orv::zeduve_device_gpu_recover(orv::drm_to_adev(fx::bound_drm_device()), nullptr); });
+    EXPECT_EQ(r, 0) << m.board();
+    m.run_for_ms(300);
+    const std::string gfx = fx::run_submissions(m, b.chip);
+    EXPECT_TRUE(gfx == "done" || gfx == "gfx done; no DMA ring") << gfx << "\n" << m.board();
+    fx::SubmissionOptions compute;
+    compute.ip = fx::kIpCompute;
+    compute.chip = b.chip;
+    const fx::SubmissionOutcome c = fx::program_submission(m, compute);
+    EXPECT_TRUE(c.completed) << c.why;
+  };
+  (void)fx::boot_board(b, o);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ResetAfterSleep,
+                         ::testing::Values("VIVUR_6920_dc_HDMI", "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI",
+                                           "VEZUDO_DURO_164D_dc_HDMI"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
