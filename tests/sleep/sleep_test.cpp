@@ -4,8 +4,10 @@
 // a user's machine sleeps: the resume answers 0, a program's GFX
 // submission completes after it, the monitor is lit again and a mode
 // request after the resume lights it exactly at the new mode.  Then the
-// sleep's edges: a monitor plugged while the machine sleeps, one pulled in
-// the resume itself, and hot-plug work pending when the sleep begins.
+// sleep's edges: a monitor plugged while the machine sleeps, one pulled or
+// plugged in the resume itself, and hot-plug work pending when the sleep
+// begins.  Then the queues' rule a sleep relies on, and a GPU recovery
+// after a sleep.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +70,7 @@ enum class Story {
   SwappedAsleep,    // the 1280x1024 monitor pulled and a 1920x1080 one plugged while the machine sleeps
   PulledInResume,   // pulled in the resume itself, after its detection, before its hot-plug interrupt is on
   PulledAsSleepBegins,  // pulled as the suspend switches the hot-plug interrupt off: its work is pending then
+  PluggedInResume,  // pulled while asleep, a 1920x1080 monitor plugged in the resume's window
   PulledAfter,      // pulled once the resume returned (what the one in the resume must end as)
 };
 
@@ -82,7 +85,8 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
     return r;
   }
   const std::string c = "HDMI-A-1";
-  sim::MonitorModel at_end = story == Story::SwappedAsleep ? sim::MonitorModel::Fixture : sim::MonitorModel::Sxga;
+  const bool fhd_at_end = story == Story::SwappedAsleep || story == Story::PluggedInResume;
+  sim::MonitorModel at_end = fhd_at_end ? sim::MonitorModel::Fixture : sim::MonitorModel::Sxga;
   s.plugs = {{c, sim::MonitorModel::Sxga}};
   fx::ScenarioEvent mode;
   mode.at_ms = 3000;
@@ -93,19 +97,20 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
   // the write that switches the interrupt on takes effect (`on`: the pull
   // raises nothing), or an instant before the one that switches it off
   // (the pull raises the interrupt, whose work is then pending).
-  auto pull_at_switch = [&r, c](sim::Gpu& g, bool on) {
+  auto pull_at_switch = [&r, c](sim::Gpu& g, bool on, bool plug = false) {
     int pin = -1;
     for (const sim::BoardConnector& b : sim::board_connectors(g.profile().chip))
       if (b.name == c) pin = b.hpd_pin;
     const uint32_t off = g.hpd_int_control_offset(pin);
     if (off == ~0u) return;
     sim::RegisterFile::WriteHook prev = g.regs().write_hook(off);
-    g.regs().on_write(off, [&r, &g, off, prev, c, on](uint32_t o, uint32_t v, uint32_t old) {
+    g.regs().on_write(off, [&r, &g, off, prev, c, on, plug](uint32_t o, uint32_t v, uint32_t old) {
       constexpr uint32_t kEnable = orv::regs::dc_irq::HPD_INT_EN;
       if (!r.pulled && bool(v & kEnable) == on && bool(old & kEnable) != on) {
         r.pulled = true;
         g.regs().poke(off, old);
-        (void)sim::unplug_monitor(g, c);
+        if (plug) (void)sim::plug_monitor(g, c, sim::MonitorModel::Fixture);
+        else (void)sim::unplug_monitor(g, c);
         g.regs().poke(off, v);
       }
       if (prev) prev(o, v, old);
@@ -124,6 +129,10 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
         (void)sim::plug_monitor(g, c, sim::MonitorModel::Fixture);
       }
       if (story == Story::PulledInResume) pull_at_switch(g, true);
+      if (story == Story::PluggedInResume) {
+        (void)sim::unplug_monitor(g, c);
+        pull_at_switch(g, true, true);
+      }
     });
     if (g.dmub()) r.dmub_boots_after = g.dmub()->boots();
     if (story == Story::PulledAfter) (void)sim::unplug_monitor(g, c);
@@ -156,7 +165,8 @@ void PrintTo(const SleepCase& c, std::ostream* os) { *os << c.board << " story "
 
 std::vector<SleepCase> sleep_cases() {
   std::vector<SleepCase> v;
-  for (Story s : {Story::Plain, Story::SwappedAsleep, Story::PulledInResume, Story::PulledAsSleepBegins})
+  for (Story s : {Story::Plain, Story::SwappedAsleep, Story::PulledInResume, Story::PulledAsSleepBegins,
+                  Story::PluggedInResume})
     for (const char* b : kBoards) v.push_back({b, s});
   return v;
 }
@@ -169,12 +179,13 @@ class Sleep : public ::testing::TestWithParam<SleepCase> {};
 // asleep), or gone where it was pulled in the resume, as if pulled later.
 TEST_P(Sleep, resumes_and_ends_as_the_cable_is) {
   const SleepCase& c = GetParam();
-  const bool swapped = c.story == Story::SwappedAsleep;
+  const bool swapped = c.story == Story::SwappedAsleep || c.story == Story::PluggedInResume;
   const SleepRun r = sleep_run(c.board, c.story, swapped ? 1920 : 1024, swapped ? 1080 : 768);
   const std::string& log = r.outcome.boot.board;
   ASSERT_TRUE(r.sleep.device) << log;
   EXPECT_TRUE(r.sleep.slept);
   EXPECT_TRUE(r.dark_while_asleep) << "a monitor lit by a GPU without power";
+  if (c.story == Story::PluggedInResume) EXPECT_TRUE(r.pulled) << "the hot-plug interrupt was never switched on";
   EXPECT_EQ(r.sleep.suspend, 0) << log;
   EXPECT_EQ(r.sleep.suspend_noirq, 0);
   EXPECT_EQ(r.sleep.resume, 0) << log;
@@ -202,6 +213,7 @@ std::string story_name(Story s) {
     case Story::SwappedAsleep: return "swapped_asleep";
     case Story::PulledInResume: return "pulled_in_resume";
     case Story::PulledAsSleepBegins: return "pulled_as_sleep_begins";
+    case Story::PluggedInResume: return "plugged_in_resume";
     case Story::PulledAfter: break;
   }
   return "pulled_after";
