@@ -391,6 +391,9 @@ Gpu::Gpu(const GpuConfig& config)
   const uint32_t req = named_dword("GPU_HDP_FLUSH_REQ"), done = named_dword("GPU_HDP_FLUSH_DONE");
   if (req != ~0u && done != ~0u)
     regs_.on_write(4 * req, [this, done](uint32_t, uint32_t v, uint32_t) { regs_.poke(4 * done, v); });
+  // What the registers hold at power-on, with what the models set up then:
+  // a power-off goes back to it.
+  power_on_regs_ = regs_.image();
 }
 
 Gpu::~Gpu() = default;
@@ -1153,6 +1156,13 @@ void Gpu::hpd_short_pulse(int pin) {
   hpd_rx_interrupts_[pin] += ok;
 }
 
+uint32_t Gpu::hpd_int_control_offset(int pin) const {
+  if (pin < 0 || pin >= 6) return ~0u;
+  if (const DceLayout* l = dce_layout_of(profile_.chip)) return 4 * (l->hpd_int_control + l->hpd_offsets[pin]);
+  if (dc_hpd1_status_) return 4 * (dc_hpd1_status_ + dc_hpd_stride_ * uint32_t(pin) + 1);
+  return ~0u;
+}
+
 void Gpu::set_hpd(int pin, bool plugged) {
   namespace d = orv::regs::dce8;
   if (pin < 0 || pin >= 6 || hpd_plugged_[pin] == plugged) return;
@@ -1232,6 +1242,32 @@ void Gpu::config_write(uint32_t reg, unsigned size, uint32_t value) {
   }
   PciFunction::config_write(reg, size, value);
 }
+
+void Gpu::power_off() {
+  if (!powered_) return;
+  powered_ = false;
+  ++power_offs_;
+  regs_.restore(power_on_regs_);
+  doorbells_.reset();
+  mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = rom_index_ = port_index_ = 0;
+  mc_ = McApertures{.node_base = mc_.node_base};
+  tlb_.clear();
+  fw_catalogue_.clear();
+  // The boot firmware's work is undone: a chip that is not posted at
+  // power-on needs its clocks set and its memory trained again.
+  clocks_set_ = memory_trained_ = false;
+  engine_clock_ = memory_clock_ = 0;
+  svc_request_.clear();
+  svc_data_at_ = 0;
+  if (mp1_) mp1_->power_lost();
+  if (dmub_) dmub_->power_lost();
+  for (size_t i = 0; i < power_off_hooks_.size(); ++i) {
+    const PowerOffHook h = power_off_hooks_[i];
+    if (auto a = h.alive.lock(); a && *a) h.hook();
+  }
+}
+
+void Gpu::power_on() { powered_ = true; }
 
 // ---- GPU address translation -----------------------------------------------------
 
@@ -1453,6 +1489,7 @@ bool Gpu::gpu_write(uint64_t gpu_addr, const void* in, uint64_t bytes) {
 uint64_t Gpu::mmio_read(uint32_t offset, unsigned size) {
   ++accesses_;
   if (Kernel* k = kernel()) k->device_access();
+  if (!powered_) return size == 8 ? ~0ull : (size == 4 ? 0xFFFFFFFFull : (1ull << (8 * size)) - 1);
   if (offset >= regs_.size()) return ~0ull;
   uint32_t base = offset & ~3u;
   // A plain register's dword, as read32 reads it, without its dispatch.
@@ -1469,7 +1506,7 @@ void Gpu::mmio_write(uint32_t offset, unsigned size, uint64_t value) {
     if (k != RegKind::PcieIndex && k != RegKind::SmcIndex) ++writes_;
   }
   if (Kernel* k = kernel()) k->device_access();
-  if (offset >= regs_.size()) return;
+  if (!powered_ || offset >= regs_.size()) return;
   uint32_t base = offset & ~3u;
   if (size == 8) {
     write32(base, uint32_t(value));

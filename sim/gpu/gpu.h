@@ -401,6 +401,9 @@ class Gpu : public PciFunction, private MmioHandler {
            (hpd_plugged_[pin] || (bios_display_ && bios_display_->panel_attached && bios_display_->hpd_high(pin)));
   }
   uint32_t hpd_interrupts(int pin) const { return pin >= 0 && pin < 6 ? hpd_interrupts_[pin] : 0; }
+  // The byte offset of the pin's hot-plug interrupt control register (its
+  // enable and polarity), ~0u when the display has none.
+  uint32_t hpd_int_control_offset(int pin) const;
   // The EDID of the monitor at the end of a display path, which its
   // scanout holds the received timing to: the sink on hot-plug pin n, the
   // board's built-in panel (n unused), or the monitor on DAC n's (0 or 1)
@@ -591,6 +594,27 @@ class Gpu : public PciFunction, private MmioHandler {
   // The register window as the processor reaches it.
   MmioHandler* mmio() { return this; }
 
+  // --- Power -------------------------------------------------------------------
+  // A system sleep cuts the chip's power: every register goes back to its
+  // reset value, the doorbells and the memory-controller apertures are
+  // gone, the security processor's firmware copies too, and each model with
+  // state of its own (engines, microcontrollers, display engines) drops it
+  // through the hooks below; VRAM is kept (self-refresh), and so is system
+  // memory.  While off the register aperture reads all ones and takes no
+  // writes.  The PCI configuration space stays: the platform restores it
+  // before the driver's resume runs.
+  void power_off();
+  void power_on();
+  bool powered() const { return powered_; }
+  uint32_t power_offs() const { return power_offs_; }
+  // What a power-off does to a model's own state: run after the registers
+  // went back to their reset values.  The token's owner keeps it for as
+  // long as the hook may run (a hook whose token expired is skipped).
+  void on_power_off(std::weak_ptr<bool> alive, std::function<void()> hook) {
+    power_off_hooks_.push_back({std::move(alive), std::move(hook)});
+  }
+  void on_power_off(std::function<void()> hook) { power_off_hooks_.push_back({self_alive_, std::move(hook)}); }
+
   // --- Engine load, as the power microcontrollers see it -----------------
   // The command engines note each IB they run; the power microcontrollers
   // report the graphics load, the temperature and, where their firmware
@@ -738,6 +762,15 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<LegacySdmaModel> legacy_sdma_;
   std::unique_ptr<SdmaViModel> sdma_vi_;
   std::vector<uint64_t> work_times_;   // virtual times of the last IBs (note_engine_work)
+  bool powered_ = true;
+  RegisterFile::Image power_on_regs_;
+  std::shared_ptr<bool> self_alive_ = std::make_shared<bool>(true);
+  uint32_t power_offs_ = 0;
+  struct PowerOffHook {
+    std::weak_ptr<bool> alive;
+    std::function<void()> hook;
+  };
+  std::vector<PowerOffHook> power_off_hooks_;
 };
 
 inline std::shared_ptr<Gpu> make_gpu(uint16_t device_id, uint8_t revision = 0) {

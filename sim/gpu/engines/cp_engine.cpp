@@ -35,6 +35,7 @@ CpEngine::CpEngine(Machine& machine, Gpu& gpu, const Params& params, const Ident
       if (v & p_.int_trigger_bit) raise(p_.generic_source);
     });
   }
+  gpu_.on_power_off(alive_, [this] { power_lost(); });
 }
 
 // The register file keeps a hook per offset: an engine that goes away
@@ -77,12 +78,12 @@ void CpEngine::on_base_write() {
   if (regs_.wptr_hi) gpu_.regs().poke(4 * regs_.wptr_hi, 0);
 }
 
-void CpEngine::configure(const Ring& r) {
+void CpEngine::configure(const Ring& r, uint32_t rptr) {
   resets_++;
   ring_ = r;
   if (!ring_.size_dw || (ring_.size_dw & (ring_.size_dw - 1))) ring_.size_dw = 1024;
-  rptr_ = 0;
-  wptr_ = 0;
+  rptr_ = rptr & (ring_.size_dw - 1);
+  wptr_ = rptr_;
   skip_ = 0;
   poll_backoff_ns_ = 0;
   fault_.hang = false;
@@ -95,6 +96,18 @@ void CpEngine::deactivate() { active_ = false; }
 
 bool CpEngine::holds_work() const {
   return active_ && ring_.size_dw && rptr_ != (static_cast<uint32_t>(wptr_) & (ring_.size_dw - 1));
+}
+
+// The chip lost power: the queue is gone with its pointers and its state;
+// the hooks stay (they are the wiring, not state).
+void CpEngine::power_lost() {
+  active_ = false;
+  rptr_ = 0;
+  wptr_ = 0;
+  skip_ = 0;
+  poll_backoff_ns_ = 0;
+  fault_.hang = false;
+  error_.clear();
 }
 
 void CpEngine::hook_doorbell(uint32_t index) {

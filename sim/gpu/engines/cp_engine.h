@@ -107,6 +107,9 @@ class CpEngine {
     uint32_t size_dw = 0;                 // a power of two
     uint64_t rptr_addr = 0;               // read-pointer write-back (0: none)
     uint32_t doorbell = ~0u;              // doorbell index (dwords), ~0u: none
+    // The queue descriptor a map took the queue from (0: a queue programmed
+    // through registers); an unmap saves the queue's read pointer there.
+    uint64_t mqd = 0;
   };
   struct MapRequest {
     uint32_t me, pipe, queue, vmid, queue_sel, queue_type, engine_sel, num_queues;
@@ -138,8 +141,10 @@ class CpEngine {
 
   // A queue programmed through registers (hooks them).
   void attach_regs(const Regs& regs);
-  // A queue programmed from its descriptor: (re)starts it at read pointer 0.
-  void configure(const Ring& ring);
+  // A queue programmed from its descriptor: (re)starts it at read pointer
+  // `rptr` (the descriptor's saved one; 0 for a fresh queue), with nothing
+  // to run until the write pointer moves.
+  void configure(const Ring& ring, uint32_t rptr = 0);
   // Stops the queue (an unmapped or reset queue): nothing runs until it is
   // configured again.
   void deactivate();
@@ -194,6 +199,7 @@ class CpEngine {
   void write_reg(uint32_t dword, uint32_t value);
   uint32_t read_reg(uint32_t dword);
   void on_base_write();
+  void power_lost();
   void on_wptr(uint64_t wptr);
   void hook_doorbell(uint32_t index);
   void schedule(uint64_t delay_ns);

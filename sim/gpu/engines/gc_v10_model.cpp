@@ -39,7 +39,8 @@ constexpr uint64_t kMesLatencyNs = 20'000;
 
 // The queue descriptor's dwords the model reads (the same in the compute
 // and the graphics layout).
-constexpr uint32_t kMqdBaseLo = 136, kMqdBaseHi = 137, kMqdRptrLo = 139, kMqdRptrHi = 140, kMqdControl = 145;
+constexpr uint32_t kMqdBaseLo = 136, kMqdBaseHi = 137, kMqdRptr = 138, kMqdRptrLo = 139, kMqdRptrHi = 140,
+                   kMqdControl = 145;
 
 const char* keep(const std::string& n) {
   static std::set<std::string> names;
@@ -307,7 +308,7 @@ CpEngine* Gc10Model::engine(uint32_t me, uint32_t pipe, uint32_t q, bool kiq) {
   };
   // A preemption that keeps the queue mapped (action 3) leaves it running.
   raw->on_unmap = [this](const CpEngine::UnmapRequest& req) {
-    if (req.action != 3) unmap_queue(req.doorbell);
+    if (req.action != 3) unmap_queue(req.doorbell, req.action == 0);
   };
   engines_[id.ring_id()] = std::move(e);
   // The NV boards have no interrupt-ring writer of their own; the block's
@@ -363,7 +364,7 @@ void Gc10Model::hqd_stop() {
 
 bool Gc10Model::map_queue(uint32_t me, uint32_t pipe, uint32_t q, uint64_t mqd, uint32_t doorbell) {
   uint32_t d[kMqdControl + 1] = {};
-  for (uint32_t i : {kMqdBaseLo, kMqdBaseHi, kMqdRptrLo, kMqdRptrHi, kMqdControl})
+  for (uint32_t i : {kMqdBaseLo, kMqdBaseHi, kMqdRptr, kMqdRptrLo, kMqdRptrHi, kMqdControl})
     if (!gpu_.read_back32(mqd + 4ull * i, &d[i])) return false;
   CpEngine* e = engine(me, pipe, q, false);
   if (!e) return false;
@@ -372,13 +373,20 @@ bool Gc10Model::map_queue(uint32_t me, uint32_t pipe, uint32_t q, uint64_t mqd, 
   ring.size_dw = 1u << ((d[kMqdControl] & 0x3F) + 1);
   ring.rptr_addr = uint64_t(d[kMqdRptrHi] & 0xFFFF) << 32 | (d[kMqdRptrLo] & ~3u);
   ring.doorbell = doorbell;
-  e->configure(ring);
+  ring.mqd = mqd;
+  // The queue goes on where its descriptor says it stopped.
+  e->configure(ring, d[kMqdRptr]);
   return true;
 }
 
-void Gc10Model::unmap_queue(uint32_t doorbell) {
-  for (auto& [id, e] : engines_)
-    if (e.get() != kiq_ && e->active() && e->ring().doorbell == doorbell) e->deactivate();
+// A preempting unmap saves the queue's read pointer into the descriptor it
+// was mapped from, for the next map to resume at; a reset saves nothing.
+void Gc10Model::unmap_queue(uint32_t doorbell, bool preempt) {
+  for (auto& [id, e] : engines_) {
+    if (e.get() == kiq_ || !e->active() || e->ring().doorbell != doorbell) continue;
+    if (preempt && e->ring().mqd) (void)gpu_.write_back32(e->ring().mqd + 4ull * kMqdRptr, e->rptr());
+    e->deactivate();
+  }
 }
 
 bool Gc10Model::selected_array(std::pair<uint32_t, uint32_t>* se_sa, bool* all) const {

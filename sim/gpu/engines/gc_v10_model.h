@@ -143,7 +143,8 @@ class Gc10Model {
   void hqd_active(uint32_t v);
   void hqd_stop();
   bool map_queue(uint32_t me, uint32_t pipe, uint32_t queue, uint64_t mqd, uint32_t doorbell);
-  void unmap_queue(uint32_t doorbell);
+  // `preempt`: the queue is preempted (its state saved), not reset.
+  void unmap_queue(uint32_t doorbell, bool preempt);
   bool irq_enabled(uint32_t bit) const;
   void mes_cntl(uint32_t v);
   void mes_queue_start();

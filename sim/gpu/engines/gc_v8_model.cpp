@@ -358,10 +358,13 @@ void GcV8Model::activate(uint32_t sel) {
     e->on_map = [this](const CpEngine::MapRequest& r) {
       return map_queue(r.mqd_addr, r.wptr_addr, r.doorbell, r.me, r.pipe, r.queue);
     };
-    e->on_unmap = [this](const CpEngine::UnmapRequest& r) { (void)unmap_queue(r.doorbell); };
+    e->on_unmap = [this](const CpEngine::UnmapRequest& r) { (void)unmap_queue(r.doorbell, r.action == 0); };
   }
+  // The queue goes on at the read pointer its registers (or the
+  // descriptor a map copied into them) hold.
   e->configure({.base = q.base, .size_dw = q.size_dw, .rptr_addr = q.rptr_addr,
-                .doorbell = q.use_doorbell ? q.doorbell : ~0u});
+                .doorbell = q.use_doorbell ? q.doorbell : ~0u, .mqd = q.mqd},
+               q.rptr);
 }
 
 void GcV8Model::deactivate(uint32_t sel) {
@@ -387,10 +390,15 @@ bool GcV8Model::map_queue(uint64_t mqd, uint64_t wptr_addr, uint32_t doorbell, u
   return true;
 }
 
-bool GcV8Model::unmap_queue(uint32_t doorbell) {
+bool GcV8Model::unmap_queue(uint32_t doorbell, bool preempt) {
   for (auto it = hqds_.begin(); it != hqds_.end(); ++it) {
     if (it->second.me == 0 || it->second.doorbell != doorbell) continue;
     const uint32_t sel = it->first;
+    // A preempted queue's read pointer goes back into its descriptor, for
+    // the next map to resume at; a reset saves nothing.
+    auto e = engines_.find(sel);
+    if (preempt && it->second.mqd && e != engines_.end() && e->second->active())
+      (void)gpu_.write_back32(it->second.mqd + 4ull * mqd_dword_of(mmCP_HQD_PQ_RPTR), e->second->rptr());
     hqd(sel, mmCP_HQD_ACTIVE) &= ~1u;
     deactivate(sel);
     return true;

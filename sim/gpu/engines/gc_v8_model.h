@@ -93,7 +93,8 @@ class GcV8Model {
   // when the descriptor cannot be read.
   bool map_queue(uint64_t mqd, uint64_t wptr_addr, uint32_t doorbell, uint32_t me, uint32_t pipe, uint32_t queue);
   // Unmaps (resets) the queue behind a doorbell; false when none has it.
-  bool unmap_queue(uint32_t doorbell);
+  // `preempt`: the queue is preempted (its state saved), not reset.
+  bool unmap_queue(uint32_t doorbell, bool preempt);
 
   // Counters for tests.
   uint32_t safe_mode_requests() const { return safe_mode_requests_; }

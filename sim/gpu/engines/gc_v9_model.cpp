@@ -66,7 +66,7 @@ namespace {
 uint64_t lohi(uint32_t lo, uint32_t hi) { return uint64_t(hi) << 32 | lo; }
 
 // Queue-descriptor dwords the queue start reads.
-constexpr uint32_t kMqdPqBase = 136, kMqdRptrReport = 139, kMqdDoorbell = 143, kMqdPqControl = 145;
+constexpr uint32_t kMqdPqBase = 136, kMqdRptr = 138, kMqdRptrReport = 139, kMqdDoorbell = 143, kMqdPqControl = 145;
 
 uint32_t doorbell_of(uint32_t control) { return control & (1u << 30) ? (control >> 2) & 0x3ffffff : ~0u; }
 
@@ -283,7 +283,7 @@ void Gc9Model::hqd_activate() {
   e = std::make_unique<CpEngine>(*gpu_.kernel()->machine, gpu_, gc9_params(gpu_), CpEngine::Identity{me, pipe, queue});
   e->on_map = [this](const CpEngine::MapRequest& m) { return map(m.mqd_addr, m.me, m.pipe, m.queue, m.doorbell); };
   e->on_unmap = [this](const CpEngine::UnmapRequest& u) {
-    if (u.action != 3) unmap(u.doorbell);
+    if (u.action != 3) unmap(u.doorbell, u.action == 0);
   };
   CpEngine::Ring ring;
   ring.base = lohi(reg(gc9_CP_HQD_PQ_BASE), reg(gc9_CP_HQD_PQ_BASE_HI)) << 8;
@@ -295,8 +295,9 @@ void Gc9Model::hqd_activate() {
 
 bool Gc9Model::map(uint64_t mqd, uint32_t me, uint32_t pipe, uint32_t queue, uint32_t doorbell) {
   uint32_t d[10] = {};
-  const uint32_t idx[] = {kMqdPqBase, kMqdPqBase + 1, kMqdRptrReport, kMqdRptrReport + 1, kMqdDoorbell, kMqdPqControl};
-  for (int i = 0; i < 6; i++)
+  const uint32_t idx[] = {kMqdPqBase, kMqdPqBase + 1, kMqdRptrReport, kMqdRptrReport + 1, kMqdDoorbell, kMqdPqControl,
+                          kMqdRptr};
+  for (int i = 0; i < 7; i++)
     if (!gpu_.read_back32(mqd + 4ull * idx[i], &d[i])) return false;
   CpEngine* e = engine(me, pipe, queue);
   if (!e) return false;
@@ -305,13 +306,21 @@ bool Gc9Model::map(uint64_t mqd, uint32_t me, uint32_t pipe, uint32_t queue, uin
   ring.size_dw = 1u << std::min<uint32_t>((d[5] & 0x3f) + 1, 24);
   ring.rptr_addr = lohi(d[2], d[3]);
   ring.doorbell = doorbell;
-  e->configure(ring);
+  ring.mqd = mqd;
+  // The queue goes on where its descriptor says it stopped.
+  e->configure(ring, d[6]);
   return true;
 }
 
-void Gc9Model::unmap(uint32_t doorbell) {
-  for (auto& q : queues_)
-    if (q.second && q.second->ring().doorbell == doorbell) q.second->deactivate();
+// A preempting unmap saves the queue's read pointer into the descriptor it
+// was mapped from, for the next map to resume at; a reset saves nothing.
+void Gc9Model::unmap(uint32_t doorbell, bool preempt) {
+  for (auto& q : queues_) {
+    CpEngine* e = q.second.get();
+    if (!e || e->ring().doorbell != doorbell) continue;
+    if (preempt && e->active() && e->ring().mqd) (void)gpu_.write_back32(e->ring().mqd + 4ull * kMqdRptr, e->rptr());
+    e->deactivate();
+  }
 }
 
 }  // namespace sim

@@ -86,7 +86,8 @@ class Gc9Model {
   void hqd_activate();
   CpEngine* engine(uint32_t me, uint32_t pipe, uint32_t queue);
   bool map(uint64_t mqd, uint32_t me, uint32_t pipe, uint32_t queue, uint32_t doorbell);
-  void unmap(uint32_t doorbell);
+  // `preempt`: the queue is preempted (its state saved), not reset.
+  void unmap(uint32_t doorbell, bool preempt);
 
   void ensure_ih();
 

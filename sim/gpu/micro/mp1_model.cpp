@@ -125,6 +125,16 @@ std::string Mp1Model::uploaded_tag() const {
   return t;
 }
 
+void Mp1Model::power_lost() {
+  // An APU's SMU firmware is the platform's: it runs again from power-on.
+  // A discrete board's comes back only with the security processor's load.
+  if (!gpu_.profile().apu) started_ = false;
+  sram_.clear();
+  pub_ctrl_ = 0;
+  late_polls_ = 0;
+  gpu_.regs().poke(mmio(orv::regs::mmMP1_SMN_C2PMSG_90), orv::regs::SMU_RESP_OK);
+}
+
 bool Mp1Model::check_started() {
   if (!started_ && !never_starts_) {
     const FwCatalogueEntry* e = gpu_.fw_catalogue().find(kPspFwTypeSmc);

@@ -114,6 +114,10 @@ class Mp1Model {
   // --- Firmware start -----------------------------------------------------------
   bool started() const { return started_; }
   void start() { started_ = true; }            // as if the firmware had been loaded
+  // The chip lost power: a discrete board's firmware is gone (it starts
+  // again when the security processor or the direct upload brings it), an
+  // APU's runs again from power-on; the mailbox reads as at power-on.
+  void power_lost();
   void set_never_starts(bool on) { never_starts_ = on; }
   std::string uploaded_tag() const;            // of the image in SRAM, from its fifth byte
 

@@ -12,6 +12,7 @@
 #include "drivers/gpu/drm/dov/display/dc/dc_stream.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_update.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/core_types.h"
+#include "drivers/gpu/drm/dov/display/dc/inc/dc_link_core.h"
 #include "drivers/gpu/drm/dov/display/dc/inc/link_detect.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_dmub.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm_hpd.h"
@@ -107,6 +108,36 @@ void detect_after_sleep(zeduve_dm_connector* aconnector) {
   aconnector->dc_sink = nullptr;
   zeduve_dm_update_connector_after_detect(aconnector);
   mutex_unlock(&aconnector->hpd_lock);
+}
+
+// The hot-plug interrupts come on only after the resume detected every
+// connector and restored the display: a cable plugged or pulled in between
+// raised none.  Each connector whose pin no longer says what its detection
+// found is handled as its hot-plug interrupt would have been.  Connectors
+// without a pin of their own (their state is software's), panels (their
+// pin follows the panel's power) and MST hubs (resumed by their topology
+// manager) are left as they are.
+void recheck_connectors_after_enable(drm_device* ddev) {
+  constexpr int kMax = 16;
+  zeduve_dm_connector* changed[kMax];
+  int n = 0;
+  drm_connector_list_iter iter;
+  drm_connector* connector;
+  drm_connector_list_iter_begin(ddev, &iter);
+  drm_for_each_connector_iter(connector, &iter) {
+    if (connector->funcs != &zeduve_dm_connector_funcs) continue;
+    zeduve_dm_connector* aconnector = to_zeduve_dm_connector(connector);
+    dc_link* link = aconnector->dc_link;
+    if (!link || aconnector->mst_port || !link->hpd_gpio || link->connector_signal == SIGNAL_TYPE_EDP) continue;
+    if (link->type == dc_connection_mst_branch || connector->force != DRM_FORCE_UNSPECIFIED) continue;
+    const bool sensed = dc_link_get_hpd_state(link);
+    if (sensed != (link->type != dc_connection_none) && n < kMax) changed[n++] = aconnector;
+  }
+  drm_connector_list_iter_end(&iter);
+  for (int i = 0; i < n; ++i) {
+    DRM_DEBUG_KMS("DM: connector %d changed while its hot-plug interrupt was off\n", changed[i]->base.base.id);
+    handle_hpd_irq_helper(changed[i]);
+  }
 }
 
 // The atomic check of the restore builds new Display Core objects: the
@@ -269,6 +300,7 @@ int dm_resume(zeduve_device* adev) {
     dm->cached_state = nullptr;
   }
   zeduve_dm_irq_resume_late(adev);
+  recheck_connectors_after_enable(ddev);
 
   if (smu_asic_uses_swsmu(adev) && dm_resume_writes_wm_table(adev->asic_type)) {
     if (smu_write_watermarks_table(&adev->smu)) DRM_ERROR("Failed to update WMTABLE!\n");
