@@ -738,3 +738,47 @@ INSTANTIATE_TEST_SUITE_P(boards, LegacyResetModeSet, ::testing::ValuesIn(kLegacy
 
 }  // namespace
 }  // namespace programs
+namespace programs {
+namespace {
+
+// A hang the board does not recover from (no GPU recovery on these chips
+// with the automatic setting) leaves the graphics ring's last fence
+// unsignalled for good.  A "DISPLAY" mode set afterwards switches the
+// legacy power state, which waits for every ring to go idle: it does not
+// wait for the hung ring, and the mode set answers and shows the new
+// desktop.
+class ModeSetAfterUnrecoveredHang : public ::testing::TestWithParam<Board> {};
+
+TEST_P(ModeSetAfterUnrecoveredHang, answers_and_shows_the_new_desktop) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;
+  int r = -1;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 12000, &r, &done, &flags);
+  EXPECT_FALSE(done);
+  ASSERT_EQ(count(b, "zeduve: GPU recovery disabled."), 1u) << b.machine->board();
+  int32_t set = -1;
+  const uint32_t pid = b.machine->spawn_program([&] {
+    const uint32_t in[4] = {800, 600, 32, 0};
+    set = b.machine->call_service("DISPLAY", 2, in, sizeof in, nullptr, 0);
+  });
+  // Well within one job time-out (10 s): the hung ring is not waited for.
+  ASSERT_TRUE(b.machine->wait_thread_for(pid, 5000)) << "the mode set did not answer\n" << b.machine->board();
+  EXPECT_EQ(set, 0);
+  b.machine->run_for_ms(200);
+  const sim::ScanoutPicture p = picture(b);
+  ASSERT_TRUE(p.lit()) << p.dark;
+  uint32_t kw = 0, kh = 0;
+  (void)b.machine->screen_pixels(&kw, &kh);
+  EXPECT_EQ(kw, 800u);
+  EXPECT_EQ(kh, 600u);
+}
+
+const Board kUnrecovered[] = {{"vezizu", 0x6780}, {"razozo", 0x1304}};
+INSTANTIATE_TEST_SUITE_P(boards, ModeSetAfterUnrecoveredHang, ::testing::ValuesIn(kUnrecovered), board_name);
+
+}  // namespace
+}  // namespace programs

@@ -19,6 +19,9 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/rcupdate.h"
+#include "include/kernel/dma-fence.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 
@@ -674,6 +677,29 @@ void change_power_state_locked(zeduve_device* adev) {
   }
 }
 
+// Waits until the ring's last emitted fence has signalled.  A ring whose
+// timed-out job no recovery took back (a chip or setting without GPU
+// recovery) never signals it: the switch does not wait for such a ring,
+// and waits at most the ring's job time-out for any other, rather than
+// hanging every mode set after a hang.
+void wait_ring_idle(zeduve_ring* ring) {
+  zeduve_fence_driver* drv = &ring->fence_drv;
+  if (!drv->sync_seq || !drv->fences) return;
+  const u32 signalled = __atomic_load_n(&drv->last_seq, __ATOMIC_ACQUIRE);
+  if (ring->unrecovered_seq && static_cast<s32>(signalled - ring->unrecovered_seq) < 0) {
+    DRM_DEBUG("ring %s hung since its time-out, not waited for\n", ring->name);
+    return;
+  }
+  rcu_read_lock();
+  dma_fence* fence = dma_fence_get_rcu_safe(&drv->fences[drv->sync_seq & drv->num_fences_mask]);
+  rcu_read_unlock();
+  if (!fence) return;
+  const long bound = ring->sched.timeout > 0 ? ring->sched.timeout : MAX_SCHEDULE_TIMEOUT;
+  if (dma_fence_wait_timeout(fence, false, bound) == 0)
+    printk(KERN_WARNING "zeduve: ring %s still busy, power state switched without waiting for it\n", ring->name);
+  dma_fence_put(fence);
+}
+
 }  // namespace
 
 void zeduve_dpm_change_power_state_locked(zeduve_device* adev) {
@@ -681,7 +707,7 @@ void zeduve_dpm_change_power_state_locked(zeduve_device* adev) {
     adev->mode_info.funcs->bandwidth_update(adev);
   for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
     zeduve_ring* ring = adev->rings[i];
-    if (ring && ring->sched.ready) (void)zeduve_fence_wait_empty(ring);
+    if (ring && ring->sched.ready) wait_ring_idle(ring);
   }
   const zeduve_pm_funcs* f = adev->pp_funcs;
   if (f && f->dispatch_tasks) {
