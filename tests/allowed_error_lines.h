@@ -45,6 +45,12 @@ inline bool is_allowed_error_line(const std::string& l) {
 //   and the plane asks until its own next update that is not fast; an update
 //   that is not fast of another output, or of an output that a hot-plug
 //   switches off, programs the front ends of every pipe, that plane's too.
+// - the DCN 2.0 mode library's request and deadline calculation warns once
+//   when a linear surface's page-table row bound is below 3 lines.  The
+//   Ziza 14 IP parameters give the page-directory processing buffer 0
+//   64 KB requests, so the bound of every linear surface (the desktop's
+//   framebuffer at each boot) is 0 lines; the row height is then 1 line,
+//   as the calculation gives for that bound.
 struct KnownWarning {
   const char* line;    // the board's line, as the warning prints it
   const char* reason;
@@ -54,6 +60,8 @@ inline const std::vector<KnownWarning>& known_warnings() {
   static const std::vector<KnownWarning> w = {
       {"WARNING: at drivers/gpu/drm/dov/display/dc/dcn20/dcn20_hwseq_fe.cpp:604",
        "a plane still asks for the triple buffering of its last fast flip"},
+      {"WARNING: at drivers/gpu/drm/dov/display/dc/dml/dcn20/display_rq_dlg_calc_20.cpp:188",
+       "Ziza 14 has no page-directory buffer for a linear surface's page-table rows"},
   };
   return w;
 }

@@ -790,6 +790,18 @@ void Gpu::add_dce8() {
   if (bios_display_) {
     bios_display_->crtc_blocks = l.crtc_offsets;
     bios_display_->dce_generation = l.generation;
+    // The transmitter table enables and disables the DIG back ends it
+    // drives: the enable bit the Display Core's link encoder reads before
+    // it switches a link off.
+    namespace le = orv::regs::dce_link_enc;
+    const le::layout ll = l.generation == 6 ? le::layout::dce6 : l.generation == 8 ? le::layout::dce8 : le::layout::dce10;
+    const int sets = l.num_dig < int(le::LINK_ENC_SETS) ? l.num_dig : int(le::LINK_ENC_SETS);
+    bios_display_->dig_back_end = [this, ll, sets](int dig, bool on, int) {
+      if (dig < 0 || dig >= sets) return;
+      const uint32_t off = 4 * le::dig_reg(ll, uint32_t(dig), le::DIG_BE_EN_CNTL);
+      const uint32_t v = regs_.peek(off);
+      regs_.poke(off, on ? v | le::DIG_ENABLE.mask : v & ~le::DIG_ENABLE.mask);
+    };
   }
   // The Display Core's DCE pools run their hardware I2C engines (and AUX
   // channels) on the registers of zeduve_regs_dce_aux_i2c.h; the engine

@@ -16,7 +16,8 @@
 // known ones below, each with the model part it lacks; and so does one in
 // which a timed poll of the driver waited out its bound (counted by the
 // driver's poll helpers, whether the wait logs a line or not), unless the
-// row names that poll.  The monitor rows (every built-in monitor on the
+// row names that poll; so does one whose log shows a warning that
+// tests/allowed_error_lines.h does not name with its reason.  The monitor rows (every built-in monitor on the
 // board of each display engine generation) show the desktop mode, the link,
 // DSC and audio that the board's and the monitor's facts give.
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@
 #include "runtime/os/orvaleos.h"
 #include "sim/fixtures/board_matrix.h"
 #include "sim/machine.h"
+#include "tests/allowed_error_lines.h"
 #include "tests/support/test_machine.h"
 
 namespace sim::fixtures {
@@ -401,6 +403,15 @@ TEST_P(BoardMatrix, shows_what_its_row_says) {
   for (const KnownWaits& k : known_waits())
     if (name == k.boot) known = k.waits;
   EXPECT_EQ(o.reg_wait_timeouts, known) << name << (known.empty() ? ": a register wait timed out" : ": the known time-outs changed (update known_waits)");
+  // No warning but the known ones, each with its reason
+  // (tests/allowed_error_lines.h).
+  {
+    std::stringstream board(o.board);
+    for (std::string l; std::getline(board, l);)
+      if (l.rfind("WARNING: at ", 0) == 0)
+        EXPECT_NE(orv_test::known_warning_reason(l), nullptr)
+            << at << name << " warns with no reason named in tests/allowed_error_lines.h: " << l;
+  }
   // No timed poll of the driver waits out its bound but those the row
   // names (each one the boot then spends in full, logged or not).
   EXPECT_EQ(o.polls_at_bound, row->second.polls_at_bound)

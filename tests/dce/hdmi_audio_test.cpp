@@ -10,6 +10,7 @@
 
 #include "drivers/gpu/drm/dov/zeduve/dce_v8_0_audio.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_connectors.h"
+#include "include/kernel/slab.h"
 #include "tests/dce/flip_fixture.h"
 
 namespace dce_hdmi_test {
@@ -44,51 +45,8 @@ Bytes hdmi_edid(const std::vector<Sad>& sads, int speakers) {
   return fx::join(fx::base_block(base), {fx::cta_block(blocks, {}, 0xf0)});
 }
 
-// The test's own EDID reading: every short audio descriptor of the CTA
-// block's audio data blocks, and the speaker byte (-1: no block).
-struct Decoded {
-  std::vector<Sad> sads;
-  int speakers = -1;
-};
-Decoded decode(const Bytes& e) {
-  Decoded out;
-  if (e.size() < 256 || e[128] != 0x02) return out;
-  const uint8_t* c = &e[128];
-  const int end = c[2];
-  for (int i = 4; i < end;) {
-    const int tag = c[i] >> 5, len = c[i] & 0x1F;
-    if (tag == 1)
-      for (int j = 0; j + 3 <= len; j += 3)
-        out.sads.push_back({uint8_t(c[i + 1 + j] >> 3 & 0xF), uint8_t((c[i + 1 + j] & 7) + 1), c[i + 2 + j], c[i + 3 + j]});
-    if (tag == 4 && len >= 1) out.speakers = c[i + 1];
-    i += len + 1;
-  }
-  return out;
-}
-
-// The descriptor registers the monitor should give, from the decoded list:
-// PCM the most channels with the union of rates on top, other types the first.
-std::map<uint32_t, uint32_t> expected_descriptors(const Decoded& dec) {
-  const uint8_t types[12] = {1, 2, 3, 4, 5, 6, 7, 8, 10, 11, 12, 14};
-  const uint32_t regs[12] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x31, 0x32, 0x33, 0x35};
-  std::map<uint32_t, uint32_t> out;
-  for (int i = 0; i < 12; i++) {
-    const Sad* best = nullptr;
-    uint8_t rates = 0;
-    for (const Sad& s : dec.sads) {
-      if (s.type != types[i]) continue;
-      if (types[i] == 1) {
-        rates |= s.freq;
-        if (!best || s.channels > best->channels) best = &s;
-      } else if (!best) {
-        best = &s;
-      }
-    }
-    uint32_t v = best ? uint32_t(best->channels - 1) | uint32_t(best->freq) << 8 | uint32_t(best->byte2) << 16 : 0;
-    out[regs[i]] = v | uint32_t(rates) << 24;
-  }
-  return out;
-}
+// The descriptor registers, in order: coding types 1-8, 10-12 and 14.
+constexpr uint32_t kSadRegs[12] = {0x28, 0x29, 0x2A, 0x2B, 0x2C, 0x2D, 0x2E, 0x2F, 0x31, 0x32, 0x33, 0x35};
 
 orv::drm_display_mode mode_1080p() {
   orv::drm_display_mode m = {};
@@ -131,42 +89,83 @@ struct HdmiBoard : dce_flip::FlipBoard {
   uint32_t afmt(uint32_t reg) { return board.gpu->regs().peek(4 * (reg + d::DIG_OFFSETS[0])); }
 };
 
+// The speaker allocation and the 12 descriptor registers the monitor's
+// EDID gives, one row a monitor, all on one board in turn: each register
+// holds the descriptor of its coding type with the most channels (the first
+// of equal counts; for any type but PCM the first of the type) as channel
+// code | rates << 8 | byte 2 << 16, PCM with the rates of every PCM
+// descriptor in bits 24-31; a type the EDID lacks, or one no register
+// carries (9 and 13), writes nothing anywhere.  A monitor whose descriptors
+// cannot be read, or that has none, clears what the one before advertised.
 TEST(HdmiAudio, register_words_follow_the_monitors_speaker_and_audio_blocks) {
   struct Row {
     const char* what;
     std::vector<Sad> sads;
-    int speakers;
+    int speakers;                          // the speaker byte (-1: no block)
+    std::map<uint32_t, uint32_t> words;    // the descriptor registers not 0
+    bool unreadable = false;               // the descriptor array cannot be allocated
   };
   const Row rows[] = {
       {"two PCM and two AC-3, no speaker block",
        {{1, 2, 0x07, 0x07}, {1, 8, 0x7F, 0x07}, {2, 6, 0x07, 80}, {2, 8, 0x1F, 100}},
-       -1},
-      {"stereo PCM with a speaker block", {{1, 2, 0x07, 0x07}}, 0x4F},
-      {"8-channel PCM first, then stereo; DTS and MAT", {{1, 8, 0x0F, 0x05}, {1, 2, 0x70, 0x07}, {7, 6, 0x1F, 192}, {12, 8, 0x40, 1}}, 0x0B},
+       -1,
+       {{0x28, 0x7F077F07}, {0x29, 0x00500705}}},
+      {"stereo PCM with a speaker block", {{1, 2, 0x07, 0x07}}, 0x4F, {{0x28, 0x07070701}}},
+      {"8-channel PCM first, then stereo; DTS and MAT",
+       {{1, 8, 0x0F, 0x05}, {1, 2, 0x70, 0x07}, {7, 6, 0x1F, 192}, {12, 8, 0x40, 1}},
+       0x0B,
+       {{0x28, 0x7F050F07}, {0x2E, 0x00C01F05}, {0x33, 0x00014007}}},
+      {"two stereo PCM: the first one's rates and byte 2", {{1, 2, 0x07, 0x01}, {1, 2, 0x70, 0x06}}, -1,
+       {{0x28, 0x77010701}}},
+      // Each type with its own rates and byte 2, so a register that takes
+      // another type's descriptor shows it.
+      {"coding types 1 to 9",
+       {{1, 2, 1, 0x11}, {2, 2, 2, 0x12}, {3, 2, 3, 0x13}, {4, 2, 4, 0x14}, {5, 2, 5, 0x15}, {6, 2, 6, 0x16},
+        {7, 2, 7, 0x17}, {8, 2, 8, 0x18}, {9, 2, 9, 0x19}},
+       -1,
+       {{0x28, 0x01110101}, {0x29, 0x00120201}, {0x2A, 0x00130301}, {0x2B, 0x00140401}, {0x2C, 0x00150501},
+        {0x2D, 0x00160601}, {0x2E, 0x00170701}, {0x2F, 0x00180801}}},
+      {"coding types 9 to 14",
+       {{9, 2, 9, 0x19}, {10, 2, 10, 0x1A}, {11, 2, 11, 0x1B}, {12, 2, 12, 0x1C}, {13, 2, 13, 0x1D}, {14, 2, 14, 0x1E}},
+       -1,
+       {{0x31, 0x001A0A01}, {0x32, 0x001B0B01}, {0x33, 0x001C0C01}, {0x35, 0x001E0E01}}},
+      {"only coding types no register carries", {{9, 8, 0x7F, 0x19}, {13, 8, 0x7F, 0x1D}}, -1, {}},
+      // After a monitor with descriptors: unreadable ones clear them.
+      {"stereo PCM again", {{1, 2, 0x07, 0x07}}, -1, {{0x28, 0x07070701}}},
+      {"descriptors that cannot be read", {{1, 8, 0x7F, 0x07}, {2, 6, 0x07, 80}}, -1, {}, true},
+      {"stereo PCM once more", {{1, 2, 0x07, 0x07}}, -1, {{0x28, 0x07070701}}},
       // Last: a monitor without descriptors clears what the one before
       // advertised.
-      {"no audio block", {}, -1},
+      {"no audio block", {}, -1, {}},
   };
   HdmiBoard b;
   b.board.run([&] {
     for (const Row& r : rows) {
+      const size_t lines_before = b.board.machine->board_lines().size();
       const Bytes edid = hdmi_edid(r.sads, r.speakers);
       orv::drm_encoder* enc = b.attach("HDMI-A-1", edid, 0, 1);
       dce_flip::FlipBoard::crtc()->bpc = 8;
       const orv::drm_display_mode m = mode_1080p();
+      // Without a speaker block the descriptor array is the mode set's
+      // first allocation.
+      if (r.unreadable) orv::slab_fail_at = orv::slab_allocations + 1;
       orv::dce_v8_0_audio_encoder_mode_set(enc, &m);
+      orv::slab_fail_at = 0;
 
-      const Decoded dec = decode(edid);
-      ASSERT_EQ(dec.sads.size(), r.sads.size()) << r.what;
       // Pin 0 is the first connected pin.
       const uint32_t speaker = b.model->endpoint(0, d::AZ_CHANNEL_SPEAKER);
-      EXPECT_EQ(speaker & 0x7F, uint32_t(dec.speakers < 0 ? 5 : dec.speakers)) << r.what;
+      EXPECT_EQ(speaker & 0x7F, uint32_t(r.speakers < 0 ? 5 : r.speakers)) << r.what;
       EXPECT_EQ(speaker & (3u << 16), 1u << 16) << r.what;   // HDMI, not DisplayPort
-      if (!dec.sads.empty())
-        for (const auto& [reg, value] : expected_descriptors(dec))
-          EXPECT_EQ(b.model->endpoint(0, reg), value) << r.what << " register 0x" << std::hex << reg;
-      else
-        for (uint32_t reg = 0x28; reg <= 0x35; reg++) EXPECT_EQ(b.model->endpoint(0, reg), 0u) << r.what;
+      for (const uint32_t reg : kSadRegs) {
+        const auto want = r.words.find(reg);
+        EXPECT_EQ(b.model->endpoint(0, reg), want == r.words.end() ? 0u : want->second)
+            << r.what << " register 0x" << std::hex << reg;
+      }
+      size_t unreadable = 0;
+      const std::vector<std::string> lines = b.board.machine->board_lines();
+      for (size_t i = lines_before; i < lines.size(); ++i)
+        unreadable += lines[i].find("*ERROR* Couldn't read SADs: -12") != std::string::npos;
+      EXPECT_EQ(unreadable, r.unreadable ? 1u : 0u) << r.what;
       EXPECT_EQ(b.model->endpoint(0, d::AZ_RESPONSE_LIPSYNC), 0u);   // no latency fields
       EXPECT_EQ(b.model->endpoint(0, d::AZ_HOT_PLUG_CONTROL), d::AZ_AUDIO_ENABLED);
       EXPECT_EQ(b.afmt(d::mmAFMT_AUDIO_SRC_CONTROL), 0u);

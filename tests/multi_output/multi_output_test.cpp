@@ -68,6 +68,9 @@ struct Row {
   // The monitors the last connector's is swapped for, in turn (the swap
   // rows).
   std::vector<sim::MonitorModel> swaps;
+  // The monitors of an MST hub on the last connector, port 1 first (the
+  // hub rows): the hub takes the place of that connector's monitor.
+  std::vector<sim::MonitorModel> hub;
 };
 
 void PrintTo(const Row& r, std::ostream* os) { *os << r.name; }
@@ -147,7 +150,10 @@ class MultiOutput : public ::testing::TestWithParam<Row> {
     gpu->set_address(1, 0, 0);
     for (size_t i = 0; i < r.connectors.size(); ++i) {
       const std::string& c = r.connectors[i];
-      ASSERT_EQ(sim::plug_monitor(*gpu, c, monitor(i)), c) << "no connector " << c;
+      if (i + 1 == r.connectors.size() && !r.hub.empty())
+        ASSERT_EQ(sim::plug_hub(*gpu, c, r.hub), c) << "no DisplayPort connector " << c;
+      else
+        ASSERT_EQ(sim::plug_monitor(*gpu, c, monitor(i)), c) << "no connector " << c;
     }
     sim::MachineConfig config;
     if (gpu->si_cik() && !gpu->profile().apu) config.pci.push_back(gpu->si_cik()->make_bridge());
@@ -484,5 +490,78 @@ const Row kSwapRows[] = {
     {"dcn31_dc_dp_first", 0x164D, P::Dc, {"HDMI-A-1", "DP-1"}, kDpFirst, kToAdaptorAndBack},
 };
 INSTANTIATE_TEST_SUITE_P(Boards, MultiOutputSwap, ::testing::ValuesIn(kSwapRows), row_name);
+
+
+// Three monitors on a board of two digital connectors: one on the HDMI
+// connector and two behind an MST hub on the DisplayPort one, committed
+// at once through the Display Core (DCE 6 and 8, whose MST transmitter
+// enable names an engine it leaves unknown).  The hub's transmitter drives
+// its own back end, so the HDMI transmitter keeps the one it drives: all
+// three monitors show the desktop.  A "DISPLAY" mode set afterwards lights
+// the desktop on one of them and switches the hub's link off, transmitter
+// and all; so does one after the hub is pulled.
+using MultiOutputHub = MultiOutput;
+
+TEST_P(MultiOutputHub, a_hub_and_a_monitor_all_show_the_desktop_and_a_mode_set_after_lights_one) {
+  const Row& r = GetParam();
+  std::vector<std::pair<std::string, sim::MonitorModel>> screens;
+  for (size_t i = 0; i + 1 < r.connectors.size(); ++i) screens.push_back({r.connectors[i], monitor(i)});
+  for (size_t p = 0; p < r.hub.size(); ++p)
+    screens.push_back({r.connectors.back() + "." + std::to_string(p + 1), r.hub[p]});
+  auto views = [&] {
+    std::string t;
+    for (const auto& [c, m] : screens)
+      t += "\n  " + c + "=" + sim::monitor_model_name(m) + ": " + fx::screen_view(*machine, *gpu, c, m).verdict_with_link();
+    return t;
+  };
+  // How many of the monitors show the desktop (pixel for pixel, or scaled
+  // onto a larger mode), each at a mode it offers.
+  auto showing = [&] {
+    size_t n = 0;
+    for (const auto& [c, m] : screens) {
+      const fx::ScreenView v = fx::screen_view(*machine, *gpu, c, m);
+      n += v.lit && v.offered && (v.exact || v.scaled);
+    }
+    return n;
+  };
+  auto code_2 = [&] {
+    int32_t set = -1;
+    machine->run_program([&] {
+      const uint32_t in[4] = {1024, 768, 32, 0};
+      set = machine->call_service("DISPLAY", 2, in, sizeof in, nullptr, 0);
+    });
+    machine->run_for_ms(100);
+    return set;
+  };
+  // The transmitters left running: the hub's link is switched off once
+  // none of its streams is lit (its PHY off, as the link encoder's disable
+  // finds its back end enabled).
+  auto transmitters_on = [&] {
+    size_t n = 0;
+    for (const auto& t : gpu->bios_display()->uniphy) n += t.enabled;
+    return n;
+  };
+  const size_t before = machine->board_lines().size();
+  const Commit all = commit_all(true);
+  EXPECT_EQ(all.result, 0);
+  EXPECT_EQ(all.sets, int(screens.size()));
+  EXPECT_EQ(showing(), screens.size()) << views();
+  EXPECT_EQ(code_2(), 0);
+  EXPECT_EQ(showing(), 1u) << views();
+  EXPECT_EQ(transmitters_on(), 1u);
+  sim::unplug_monitor(*gpu, r.connectors.back());
+  machine->run_for_ms(1000);
+  EXPECT_EQ(code_2(), 0);
+  EXPECT_EQ(showing(), 1u) << views();
+  EXPECT_TRUE(fx::screen_view(*machine, *gpu, screens[0].first, screens[0].second).exact) << views();
+  EXPECT_EQ(transmitters_on(), 1u);
+  EXPECT_EQ(timeouts_since(before), std::vector<std::string>{}) << machine->board();
+}
+
+const Row kHubRows[] = {
+    {"dce60_dc_hub", 0x6780, P::Dc, {"HDMI-A-1", "DP-1"}, {M::Sxga}, {}, {M::Sxga, M::Sxga}},
+    {"dce80_dc_hub", 0x6640, P::Dc, {"HDMI-A-1", "DP-1"}, {M::Sxga}, {}, {M::Sxga, M::Sxga}},
+};
+INSTANTIATE_TEST_SUITE_P(Boards, MultiOutputHub, ::testing::ValuesIn(kHubRows), row_name);
 
 }  // namespace

@@ -1054,3 +1054,125 @@ TEST(TenHangs, ten_hangs_in_a_row_lose_nothing) {
 
 }  // namespace
 }  // namespace programs
+namespace programs {
+namespace {
+
+// A legacy display's reset forces the lit CRTC's mode back twice (the
+// display block's resume, then the recovery's own pass), each time on the
+// framebuffer it shows: the CRTC still holds one pin on that buffer, so the
+// "DISPLAY" mode sets after the reset release each desktop buffer they
+// replace unpinned (no warning), and the new desktop shows (pixel for
+// pixel on a monitor, scaled onto a built-in panel's own mode).
+struct LegacyReset {
+  const char* name;
+  uint16_t device;
+};
+void PrintTo(const LegacyReset& b, std::ostream* os) { *os << b.name; }
+
+class LegacyResetModeSet : public ::testing::TestWithParam<LegacyReset> {};
+
+TEST_P(LegacyResetModeSet, the_desktops_replaced_after_a_reset_are_released_unpinned) {
+  const int dc = orv::zeduve_dc;
+  orv::zeduve_dc = 0;
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  orv::zeduve_dc = dc;
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = 1;
+  // The pins of the buffer the desktop shows, and of the first one.
+  orv::zeduve_bo* first = nullptr;
+  auto pins = [&](orv::zeduve_bo** bo) {
+    uint32_t n = 0;
+    b.machine->run_kernel([&] {
+      if (!*bo) *bo = orv::gem_to_zeduve_bo(orv::desktop.buffer->fb->obj[0]);
+      n = (*bo)->tbo.pin_count;
+    });
+    return n;
+  };
+  ASSERT_EQ(pins(&first), 1u);
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 20000, &r, &done, &flags);
+  b.machine->run_for_ms(1000);
+  ASSERT_GE(resets(b), 1u) << b.machine->board();
+  EXPECT_EQ(pins(&first), 1u);
+  for (const uint32_t w : {1024u, 800u}) {
+    SCOPED_TRACE(w);
+    int32_t set = -1;
+    b.machine->run_program([&] {
+      const uint32_t in[4] = {w, w == 1024 ? 768u : 600u, 32, 0};
+      set = b.machine->call_service("DISPLAY", 2, in, sizeof in, nullptr, 0);
+    });
+    b.machine->run_for_ms(200);
+    EXPECT_EQ(set, 0);
+    // The boot's desktop, replaced by the first mode set and not yet
+    // released: its only pin went with it.
+    if (w == 1024) EXPECT_EQ(pins(&first), 0u);
+    orv::zeduve_bo* shown = nullptr;
+    EXPECT_EQ(pins(&shown), 1u);
+    const sim::ScanoutPicture p = picture(b);
+    ASSERT_TRUE(p.lit()) << p.dark;
+    uint32_t kw = 0, kh = 0;
+    const std::vector<uint32_t> kernel = b.machine->screen_pixels(&kw, &kh);
+    EXPECT_EQ(kw, w);
+    // A built-in panel shows the desktop scaled onto its own mode.
+    if (p.width == kw)
+      EXPECT_TRUE(p.pixels.size() == kernel.size() &&
+                  std::equal(kernel.begin(), kernel.end(), p.pixels.begin(),
+                             [](uint32_t a, uint32_t c) { return (a & 0xFFFFFF) == (c & 0xFFFFFF); }));
+  }
+  EXPECT_EQ(count(b, "WARNING"), 0u) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;
+}
+
+const LegacyReset kLegacyResets[] = {{"dce8_razozo", 0x1304}, {"dce8_zuvadiv", 0x6640}, {"dce10_vivur", 0x6920}};
+INSTANTIATE_TEST_SUITE_P(boards, LegacyResetModeSet, ::testing::ValuesIn(kLegacyResets),
+                         [](const ::testing::TestParamInfo<LegacyReset>& i) { return std::string(i.param.name); });
+
+}  // namespace
+}  // namespace programs
+namespace programs {
+namespace {
+
+// A hang the board does not recover from (no GPU recovery on these chips
+// with the automatic setting) leaves the graphics ring's last fence
+// unsignalled for good.  A "DISPLAY" mode set afterwards switches the
+// legacy power state, which waits for every ring to go idle: it does not
+// wait for the hung ring, and the mode set answers and shows the new
+// desktop.
+class ModeSetAfterUnrecoveredHang : public ::testing::TestWithParam<Board> {};
+
+TEST_P(ModeSetAfterUnrecoveredHang, answers_and_shows_the_new_desktop) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = -1;
+  int r = -1;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 12000, &r, &done, &flags);
+  EXPECT_FALSE(done);
+  ASSERT_EQ(count(b, "zeduve: GPU recovery disabled."), 1u) << b.machine->board();
+  int32_t set = -1;
+  const uint32_t pid = b.machine->spawn_program([&] {
+    const uint32_t in[4] = {800, 600, 32, 0};
+    set = b.machine->call_service("DISPLAY", 2, in, sizeof in, nullptr, 0);
+  });
+  // Well within one job time-out (10 s): the hung ring is not waited for.
+  ASSERT_TRUE(b.machine->wait_thread_for(pid, 5000)) << "the mode set did not answer\n" << b.machine->board();
+  EXPECT_EQ(set, 0);
+  b.machine->run_for_ms(200);
+  const sim::ScanoutPicture p = picture(b);
+  ASSERT_TRUE(p.lit()) << p.dark;
+  uint32_t kw = 0, kh = 0;
+  (void)b.machine->screen_pixels(&kw, &kh);
+  EXPECT_EQ(kw, 800u);
+  EXPECT_EQ(kh, 600u);
+}
+
+const Board kUnrecovered[] = {{"vezizu", 0x6780}, {"razozo", 0x1304}};
+INSTANTIATE_TEST_SUITE_P(boards, ModeSetAfterUnrecoveredHang, ::testing::ValuesIn(kUnrecovered), board_name);
+
+}  // namespace
+}  // namespace programs

@@ -24,6 +24,8 @@ void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 uint64_t now_ns() { return g_kernel ? g_kernel->now : 0; }
 
+constexpr uint32_t kTransmitterDpMst = 5;   // the DCE transmitter table's encoder mode of an MST link
+
 // The DIG encoder's link-rate code of the revision-4 block.
 uint32_t rate_of_code(uint32_t code) {
   switch (code) {
@@ -406,11 +408,25 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
         return true;
       }
       if ((action == 2 || action == 3) && seq_.cntl) set_target(action == 3);
-      Transmitter& t = uniphy[get8(ps, 2) % 7];
+      const int phy = get8(ps, 2) % 7;
+      Transmitter& t = uniphy[phy];
       t.actions.push_back(action);
+      // The table switches the DIG back ends the transmitter drives with it:
+      // the ones its DIG selection names, or its own for an MST link or a
+      // selection of none.
+      auto back_ends = [&](bool on) {
+        if (!dig_back_end) return;
+        const uint32_t be = t.mode == kTransmitterDpMst || !t.dig_mask ? 1u << phy : t.dig_mask;
+        for (int k = 0; k < 7; ++k)
+          if (be & (1u << k)) dig_back_end(k, on, t.hpd);
+      };
       switch (action) {
-        case 0: t.enabled = false; break;
+        case 0:
+          if (t.enabled) back_ends(false);
+          t.enabled = false;
+          break;
         case 1:
+          if (t.enabled) back_ends(false);
           t.enabled = true;
           t.symbol_clock_10khz = get16(ps, 0);
           t.lanes = get8(ps, 4);
@@ -418,6 +434,7 @@ bool BiosDisplay::run(uint32_t table, std::vector<uint8_t>& ps, const std::vecto
           t.connector = get8(ps, 5);
           t.dig_mask = get8(ps, 8);
           t.hpd = int((get8(ps, 7) >> 4) & 7) - 1;
+          back_ends(true);
           break;
         case 2: t.backlight = false; break;
         case 3: t.backlight = true; break;

@@ -40,6 +40,19 @@ constexpr uint32_t kDviMode = 2, kHdmiMode = 3;
 constexpr uint32_t kDpMstMode = 5;   // the transmitter table's encoder mode of an MST link
 constexpr uint8_t kLvdsConnector = 0x0E;
 
+// Whether transmitter k (enabled) drives DIG back end `dig`.  A transmitter
+// names the DIGs it serves; one that names none (the Display Core's DCE
+// 10/11 calls) is wired to the back end of its own number.  One enabled for
+// an MST link drives its own back end only: the streams reach it through
+// the back end's front-end select, whatever DIG the table named (the
+// Display Core's DCE 6 and 8 calls name an engine they leave unknown as
+// DIG 0's mask): it never takes another link's back end.
+bool transmitter_drives(const BiosDisplay::Transmitter& u, int k, int dig) {
+  if (!u.enabled) return false;
+  if (u.mode == kDpMstMode || !u.dig_mask) return k == dig;
+  return (u.dig_mask & (1u << dig)) != 0;
+}
+
 uint32_t field(uint32_t v, uint32_t shift, uint32_t bits) { return (v >> shift) & ((1u << bits) - 1); }
 uint32_t to8(uint32_t v, uint32_t bits) {
   // Widen or narrow a component to 8 bits by bit replication.
@@ -401,20 +414,11 @@ std::string DceScanout::path_state(int crtc, int* pin, int* hub_port, std::strin
     if (!bios->dig[fe].set_up && !(by_registers && register_dp_link_up(dig)))
       return "DIG " + std::to_string(fe) + " not set up";
     const BiosDisplay::Transmitter* tx = nullptr;
-    // A transmitter names the DIGs it serves; one that names none (the
-    // Display Core's DCE 10/11 calls) is wired to the back end of its own
-    // number.
-    // One enabled for an MST link (encoder mode 5) drives its own back end
-    // too: the streams reach it through the back end's front-end select,
-    // whatever DIG the table was given.
-    for (int k = 0; k < 7; ++k) {
-      const BiosDisplay::Transmitter& u = bios->uniphy[k];
-      const bool own = k == dig && (!u.dig_mask || u.mode == kDpMstMode);
-      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) {
-        tx = &u;
+    for (int k = 0; k < 7; ++k)
+      if (transmitter_drives(bios->uniphy[k], k, dig)) {
+        tx = &bios->uniphy[k];
         mst_be = k;
       }
-    }
     if (!tx) return "no transmitter on DIG " + std::to_string(dig);
     const bool lvds = tx->mode == kLvdsMode || tx->connector == kLvdsConnector;
     if (pin) *pin = tx->hpd;
@@ -546,11 +550,8 @@ AudioSignal DceScanout::audio_signal(int pin) const {
     if (dig < 0 && source < 0) dig = register_routed_dig(crtc, &fe);
     if (dig < 0) continue;
     const BiosDisplay::Transmitter* tx = nullptr;
-    for (int k = 0; k < 7; ++k) {
-      const BiosDisplay::Transmitter& u = bios->uniphy[k];
-      const bool own = k == dig && (!u.dig_mask || u.mode == kDpMstMode);
-      if (u.enabled && ((u.dig_mask & (1u << dig)) || own)) tx = &u;
-    }
+    for (int k = 0; k < 7; ++k)
+      if (transmitter_drives(bios->uniphy[k], k, dig)) tx = &bios->uniphy[k];
     if (!tx || tx->mode == kLvdsMode) continue;
     const AudioSignal::Link link = tx->mode == kHdmiMode  ? AudioSignal::Link::Hdmi
                                    : tx->mode == kDviMode ? AudioSignal::Link::Dvi

@@ -19,6 +19,9 @@
 #include "include/drm/drm_print.h"
 #include "include/kernel/i2c.h"
 #include "include/kernel/printk.h"
+#include "include/kernel/sched.h"
+#include "include/kernel/rcupdate.h"
+#include "include/kernel/dma-fence.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 
@@ -682,13 +685,25 @@ void change_power_state_locked(zeduve_device* adev) {
 // with it the fence, from ever coming.  The rings are therefore waited for
 // together at most half the shortest job time-out among them: a ring still
 // busy by then holds a job its scheduler's time-out will deal with, and the
-// power state changes without it.
+// power state changes without it.  A ring whose timed-out job no recovery
+// took back (a chip or setting without GPU recovery) never signals it: such
+// a ring is not waited for at all, rather than delaying every mode set after
+// the hang.
+bool hung_unrecovered(const zeduve_ring* ring) {
+  const u32 signalled = __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE);
+  return ring->unrecovered_seq && static_cast<s32>(signalled - ring->unrecovered_seq) < 0;
+}
+
 void wait_for_rings(zeduve_device* adev) {
   // Each wait gets what the ones before it left of the bound.
   long left = zeduve_fence_idle_bound(adev);
   for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
     zeduve_ring* ring = adev->rings[i];
     if (!ring || !ring->sched.ready) continue;
+    if (hung_unrecovered(ring)) {
+      DRM_DEBUG("ring %s hung since its time-out, not waited for\n", ring->name);
+      continue;
+    }
     const long r = zeduve_fence_wait_empty_timeout(ring, left);
     if (r >= 0 && left) left = r;   // a check at 0 answers 1 when signalled
   }

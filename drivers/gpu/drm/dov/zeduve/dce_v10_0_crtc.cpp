@@ -186,14 +186,18 @@ int do_set_base(drm_crtc* crtc, drm_framebuffer* fb, int x, int y, bool atomic) 
   WREG32(r::mmVIEWPORT_SIZE + off, vw << 16 | vh);
   WREG32(r::mmMASTER_UPDATE_MODE + off, 0);
 
-  // 6.
-  if (!atomic && fb && fb != crtc->primary->fb) {
+  // 6.  The pin this CRTC held on the old framebuffer goes, the same
+  // framebuffer's too when it is set again (a forced mode, a mode change
+  // on the same buffer): the CRTC keeps one pin, the one just taken.  A pin
+  // already let go (suspend, disable) is not let go twice.
+  if (!atomic && fb && !zc->fb_pin_dropped) {
     zeduve_bo* old = gem_to_zeduve_bo(fb->obj[0]);
     ret = zeduve_bo_reserve(old, true);
     if (ret) return ret;
     zeduve_bo_unpin(old);
     zeduve_bo_unreserve(old);
   }
+  if (!atomic) zc->fb_pin_dropped = false;
 
   // 7.
   dce_v1x_bandwidth_update(adev);
@@ -400,6 +404,7 @@ void dce_v1x_crtc_disable(drm_crtc* crtc) {
     } else {
       zeduve_bo_unpin(abo);
       zeduve_bo_unreserve(abo);
+      zc->fb_pin_dropped = true;
     }
   }
   // 3.

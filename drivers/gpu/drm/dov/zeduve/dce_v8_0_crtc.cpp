@@ -214,14 +214,18 @@ int do_set_base(drm_crtc* crtc, drm_framebuffer* fb, int x, int y, bool atomic) 
   WREG32(r8::mmVIEWPORT_SIZE + off, vw << 16 | vh);
   WREG32(r8::mmMASTER_UPDATE_MODE + off, 0);
 
-  // 6.
-  if (!atomic && fb && fb != crtc->primary->fb) {
+  // 6.  The pin this CRTC held on the old framebuffer goes, the same
+  // framebuffer's too when it is set again (a forced mode, a mode change
+  // on the same buffer): the CRTC keeps one pin, the one just taken.  A pin
+  // already let go (suspend, disable) is not let go twice.
+  if (!atomic && fb && !zc->fb_pin_dropped) {
     zeduve_bo* old = gem_to_zeduve_bo(fb->obj[0]);
     r = zeduve_bo_reserve(old, true);
     if (r) return r;
     zeduve_bo_unpin(old);
     zeduve_bo_unreserve(old);
   }
+  if (!atomic) zc->fb_pin_dropped = false;
 
   // 7.
   g.surface_bandwidth_update(adev);
@@ -389,6 +393,7 @@ void dce_v8_0_crtc_disable(drm_crtc* crtc) {
     } else {
       zeduve_bo_unpin(abo);
       zeduve_bo_unreserve(abo);
+      zc->fb_pin_dropped = true;
     }
   }
   // 3.

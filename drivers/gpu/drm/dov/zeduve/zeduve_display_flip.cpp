@@ -332,11 +332,11 @@ int zeduve_display_crtc_set_config(drm_mode_set* set, drm_modeset_acquire_ctx* c
 }
 
 namespace {
-void unpin_reserved(zeduve_bo* bo) {
-  if (zeduve_bo_reserve(bo, true) == 0) {
-    zeduve_bo_unpin(bo);
-    zeduve_bo_unreserve(bo);
-  }
+bool unpin_reserved(zeduve_bo* bo) {
+  if (zeduve_bo_reserve(bo, true) != 0) return false;
+  zeduve_bo_unpin(bo);
+  zeduve_bo_unreserve(bo);
+  return true;
 }
 }  // namespace
 
@@ -351,9 +351,10 @@ int zeduve_display_suspend_helper(zeduve_device* adev) {
   drm_crtc* crtc;
   drm_for_each_crtc(crtc, dev) {
     zeduve_crtc* zc = to_zeduve_crtc(crtc);
-    if (zc->cursor_bo && !adev->enable_virtual_display) unpin_reserved(gem_to_zeduve_bo(zc->cursor_bo));
+    if (zc->cursor_bo && !adev->enable_virtual_display) (void)unpin_reserved(gem_to_zeduve_bo(zc->cursor_bo));
     zeduve_bo* robj = fb_bo(crtc->primary ? crtc->primary->fb : nullptr);
-    if (robj && !zeduve_fbdev_robj_is_fb(adev, robj)) unpin_reserved(robj);
+    if (robj && !zeduve_fbdev_robj_is_fb(adev, robj) && !zc->fb_pin_dropped && unpin_reserved(robj))
+      zc->fb_pin_dropped = true;
   }
   return 0;
 }

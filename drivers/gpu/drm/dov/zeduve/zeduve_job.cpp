@@ -103,6 +103,7 @@ drm_gpu_sched_stat zeduve_job_timedout(drm_sched_job* s_job) {
   if (zeduve_device_should_recover_gpu(ring->adev)) {
     (void)zeduve_device_gpu_recover(ring->adev, job);
   } else {
+    ring->unrecovered_seq = ring->fence_drv.sync_seq;
     drm_sched_suspend_timeout(&ring->sched);
     if (zeduve_sriov_vf(adev)) adev->virt.caps |= 0;   // no time-out-debug flag without SR-IOV support
   }

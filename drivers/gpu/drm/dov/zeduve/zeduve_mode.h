@@ -149,6 +149,11 @@ struct zeduve_crtc {
   u32 crtc_offset;   // dword offset of this CRTC's register instance
   struct drm_gem_object* cursor_bo;
   u64 cursor_addr;
+  // The CRTC holds one pin on its primary framebuffer's buffer while it
+  // scans it out.  Set when that pin was let go with the framebuffer still
+  // in place (display suspend, CRTC disable): the next base set takes the
+  // pin anew rather than trading it for the old one.
+  bool fb_pin_dropped;
   int cursor_x, cursor_y;
   int cursor_hot_x, cursor_hot_y;
   int cursor_width, cursor_height;

@@ -143,6 +143,10 @@ struct zeduve_ring {
   const zeduve_ring_funcs* funcs;
   zeduve_fence_driver fence_drv;
   drm_gpu_scheduler sched;
+  // The last emitted fence when a job of the ring timed out and no GPU
+  // recovery took it back (0: none): until the ring signals it, the ring is
+  // hung, and waits for the ring to go idle do not wait for it.
+  u32 unrecovered_seq;
   zeduve_bo* ring_obj;
   volatile u32* ring;
   u32 rptr_offs;
