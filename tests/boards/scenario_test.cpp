@@ -329,6 +329,50 @@ TEST(ScenarioCommandLine, refuses_events_that_cannot_happen) {
   }
 }
 
+// A hang event on each ring kind: the job never ends by itself, the
+// scheduler's time-out and the recovery the setting asks for answer the
+// program's wait (cancelled, its context guilty) and a job on the same ring
+// completes afterwards; with recovery off the job never ends and the run
+// still ends at its bound, saying so.  On an SI, a VI and a DCN 2.0 board
+// (the SI copy engine, the VI one, the later one).
+TEST(ScenarioHang, each_ring_hangs_and_recovers_as_the_setting_says) {
+  const struct {
+    const char* board;
+    const char* ring;
+    int recovery;
+    const char* outcome;
+  } cases[] = {
+      {"VEZIZU_6780_legacy_HDMI", "gfx", 1, "hang gfx: wait -125, guilty; the next job completes"},
+      {"VEZIZU_6780_legacy_HDMI", "compute", 1, "hang compute: wait -125, guilty; the next job completes"},
+      {"VEZIZU_6780_legacy_HDMI", "sdma", 1, "hang sdma: wait -125, guilty; the next job completes"},
+      {"VIVUR_6920_dc_HDMI", "sdma", 1, "hang sdma: wait -125, guilty; the next job completes"},
+      {"ZIZA10_7310_dc_HDMI", "gfx", 1, "hang gfx: wait -125, guilty; the next job completes"},
+      {"ZIZA10_7310_dc_HDMI", "compute", 1, "hang compute: wait -125, guilty; the next job completes"},
+      {"ZIZA10_7310_dc_HDMI", "sdma", 1, "hang sdma: wait -125, guilty; the next job completes"},
+      {"ZIZA10_7310_dc_HDMI", "gfx", 0, "hang gfx: the job never ended: its program still waits"},
+  };
+  for (const auto& c : cases) {
+    fx::Scenario s;
+    ASSERT_TRUE(fx::find_boot(c.board, &s.boot)) << c.board;
+    std::string why;
+    s.plugs.emplace_back();
+    ASSERT_TRUE(fx::parse_plug("HDMI-A-1=fhd", &s.plugs.back(), &why));
+    s.events.emplace_back();
+    ASSERT_TRUE(fx::parse_event(std::string("200:hang:") + c.ring, &s.events.back(), &why)) << why;
+    s.gpu_recovery = c.recovery;
+    const fx::ScenarioOutcome o = fx::run_scenario(s);
+    const std::string replay = std::string(c.board) + " (replay: " + fx::scenario_command(s) + ")";
+    ASSERT_FALSE(o.boot.hung) << replay;
+    EXPECT_EQ(o.hangs_sleeps, std::vector<std::string>{c.outcome}) << replay;
+    const std::vector<std::string> never = {"scenario: the program of \"200:hang:gfx\" has not ended 60 s after the "
+                                            "last event and 120 s after its hang"};
+    EXPECT_EQ(o.timeouts, c.recovery ? std::vector<std::string>{} : never) << replay;
+    // The desktop stays on its monitor through the reset.
+    ASSERT_EQ(o.screens.size(), 1u) << replay;
+    EXPECT_EQ(o.screens[0].verdict(), "1920x1080 exact") << replay;
+  }
+}
+
 // A desktop the Display Core scales onto a monitor's larger native mode
 // (1280x720 letterboxed on the 1280x1024 monitor) is "scaled", not
 // "differs"; the same desktop at a mode the monitor offers is "exact".
