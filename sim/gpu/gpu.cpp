@@ -391,6 +391,9 @@ Gpu::Gpu(const GpuConfig& config)
   const uint32_t req = named_dword("GPU_HDP_FLUSH_REQ"), done = named_dword("GPU_HDP_FLUSH_DONE");
   if (req != ~0u && done != ~0u)
     regs_.on_write(4 * req, [this, done](uint32_t, uint32_t v, uint32_t) { regs_.poke(4 * done, v); });
+  // What the registers hold at power-on, with what the models set up then:
+  // a power-off goes back to it.
+  power_on_regs_ = regs_.image();
 }
 
 Gpu::~Gpu() = default;
@@ -1244,7 +1247,7 @@ void Gpu::power_off() {
   if (!powered_) return;
   powered_ = false;
   ++power_offs_;
-  regs_.reset();
+  regs_.restore(power_on_regs_);
   doorbells_.reset();
   mm_index_ = mm_index_hi_ = pcie_index_ = smc_index_ = rom_index_ = port_index_ = 0;
   mc_ = McApertures{.node_base = mc_.node_base};
@@ -1257,6 +1260,7 @@ void Gpu::power_off() {
   svc_request_.clear();
   svc_data_at_ = 0;
   if (mp1_) mp1_->power_lost();
+  if (dmub_) dmub_->power_lost();
   for (size_t i = 0; i < power_off_hooks_.size(); ++i) {
     const PowerOffHook h = power_off_hooks_[i];
     if (auto a = h.alive.lock(); a && *a) h.hook();

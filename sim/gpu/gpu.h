@@ -763,6 +763,7 @@ class Gpu : public PciFunction, private MmioHandler {
   std::unique_ptr<SdmaViModel> sdma_vi_;
   std::vector<uint64_t> work_times_;   // virtual times of the last IBs (note_engine_work)
   bool powered_ = true;
+  RegisterFile::Image power_on_regs_;
   std::shared_ptr<bool> self_alive_ = std::make_shared<bool>(true);
   uint32_t power_offs_ = 0;
   struct PowerOffHook {

@@ -35,6 +35,30 @@ void RegisterFile::set_reset(uint32_t offset, uint32_t value) {
   far_values_[offset & ~3u] = value;
 }
 
+RegisterFile::Image RegisterFile::image() const {
+  Image im;
+  im.chunks.resize(chunks_.size());
+  for (size_t i = 0; i < chunks_.size(); ++i) {
+    if (!chunks_[i]) continue;
+    im.chunks[i] = fresh_chunk();
+    memcpy(im.chunks[i].get(), chunks_[i].get(), kChunkDwords * sizeof(uint32_t));
+  }
+  im.far = far_values_;
+  return im;
+}
+
+void RegisterFile::restore(const Image& im) {
+  for (size_t i = 0; i < chunks_.size(); ++i) {
+    if (i < im.chunks.size() && im.chunks[i]) {
+      if (!chunks_[i]) chunks_[i] = fresh_chunk();
+      memcpy(chunks_[i].get(), im.chunks[i].get(), kChunkDwords * sizeof(uint32_t));
+    } else if (chunks_[i]) {
+      memset(chunks_[i].get(), 0, kChunkDwords * sizeof(uint32_t));
+    }
+  }
+  far_values_ = im.far;
+}
+
 // Every register back to its reset value; a register without one reads 0.
 void RegisterFile::reset() {
   for (size_t i = 0; i < chunks_.size(); ++i) {

@@ -70,6 +70,14 @@ class RegisterFile : public MmioHandler {
       far_values_[offset & ~3u] = value;
   }
   void reset();  // every register back to its reset value
+  // Every register's value now (an image a later restore goes back to: the
+  // chip's state at power-on, with what its models set up then).
+  struct Image {
+    std::vector<std::unique_ptr<uint32_t[]>> chunks;
+    std::unordered_map<uint32_t, uint32_t> far;
+  };
+  Image image() const;
+  void restore(const Image& image);
   uint64_t accesses() const { return accesses_; }
 
   uint64_t mmio_read(uint32_t offset, unsigned size) override;

@@ -8,6 +8,7 @@
 // picture.
 #include "drivers/gpu/drm/dov/zeduve/include/dce_v10_0_regs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
+#include "sim/fixtures/system_sleep.h"
 #include "include/kernel/pci.h"
 #include "tests/desktop/legacy_picture.h"
 
@@ -99,9 +100,9 @@ INSTANTIATE_TEST_SUITE_P(Chips, Dce11PixelClock,
 namespace dce11_picture_test {
 namespace {
 
-// System sleep through the driver's power-management table on the live
-// board: suspend darkens the monitor, and resume lights it again with the
-// kernel's desktop, twice in a row.
+// System sleep through the driver's power callbacks on the live board,
+// the GPU powered off while asleep: suspend darkens the monitor, and resume
+// lights it again with the kernel's desktop, twice in a row.
 using Dce11Sleep = Dce11Desktop;
 
 TEST_F(Dce11Sleep, the_desktop_goes_dark_in_suspend_and_comes_back_after_resume) {
@@ -110,23 +111,13 @@ TEST_F(Dce11Sleep, the_desktop_goes_dark_in_suspend_and_comes_back_after_resume)
   expect_handover(c, {"uvd_v6_0", "vce_v3_0"});
   std::vector<uint32_t> kernel;
   expect_picture_is_the_kernel_framebuffer(c, &kernel);
-  struct Step {
-    const char* name;
-    int (*down)(orv::device*);
-    int (*up)(orv::device*);
-  } steps[] = {{"first", orv::zeduve_pm_ops.suspend, orv::zeduve_pm_ops.resume},
-               {"second", orv::zeduve_pm_ops.suspend, orv::zeduve_pm_ops.resume}};
-  for (const Step& s : steps) {
-    SCOPED_TRACE(s.name);
-    orv::pci_dev* p = orv::pci_get_device(0x1002, orv::PCI_ANY_ID, nullptr);
-    ASSERT_NE(p, nullptr);
-    int down = -1, up = -1;
-    machine->run_kernel([&] { down = s.down(&p->dev); });
-    EXPECT_EQ(down, 0) << machine->board();
-    machine->run_for_ms(50);
-    EXPECT_FALSE(gpu->dce_scanout()->first_active().lit()) << "still lit while asleep";
-    machine->run_kernel([&] { up = s.up(&p->dev); });
-    EXPECT_EQ(up, 0) << machine->board();
+  for (const char* step : {"first", "second"}) {
+    SCOPED_TRACE(step);
+    bool lit_asleep = true;
+    const sim::fixtures::SleepOutcome o =
+        sim::fixtures::system_sleep(*machine, *gpu, 50, [&] { lit_asleep = gpu->dce_scanout()->first_active().lit(); });
+    EXPECT_TRUE(o.ok()) << o.suspend << " " << o.suspend_noirq << " " << o.resume << "\n" << machine->board();
+    EXPECT_FALSE(lit_asleep) << "still lit while asleep";
     machine->run_for_ms(200);
     expect_picture_is_the_kernel_framebuffer(c, &kernel);
   }

@@ -4,8 +4,10 @@
 // a user's machine sleeps: the resume answers 0, a program's GFX
 // submission completes after it, the monitor is lit again and a mode
 // request after the resume lights it exactly at the new mode.  Then the
-// sleep's edges: a monitor plugged while the machine sleeps, one pulled in
-// the resume itself, and hot-plug work pending when the sleep begins.
+// sleep's edges: a monitor plugged while the machine sleeps, one pulled or
+// plugged in the resume itself, and hot-plug work pending when the sleep
+// begins.  Then the queues' rule a sleep relies on, and a GPU recovery
+// after a sleep.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +17,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/spinlock.h"
 #include "sim/fixtures/board_matrix.h"
@@ -22,6 +25,7 @@
 #include "sim/fixtures/board_scenario.h"
 #include "sim/fixtures/program_submission.h"
 #include "sim/fixtures/system_sleep.h"
+#include "sim/gpu/display/dmub_model.h"
 #include "sim/gpu/engines/cp_engine.h"
 #include "sim/gpu/engines/gc_v10_model.h"
 #include "sim/gpu/engines/gc_v8_model.h"
@@ -36,12 +40,13 @@ namespace {
 namespace fx = sim::fixtures;
 
 // A board of each display generation (DCE 6, 8, 10, 11 on both paths,
-// DCE 12, DCN 1.0, 2.0, 2.1, 3.0, 3.01, 3.02, 3.03, 3.1), which between
+// DCE 12, DCN 1.0, 2.0 (two), 2.1, 3.0, 3.01, 3.02, 3.03, 3.1), which between
 // them carry every graphics generation (6 to 10).
 constexpr const char* kBoards[] = {
     "VEZIZU_6780_legacy_HDMI",  "VEZIZU_6780_dc_HDMI",  "ZUVADIV_6640_legacy_HDMI",     "ZUVADIV_6640_dc_HDMI",
     "VIVUR_6920_legacy_HDMI",   "VIVUR_6920_dc_HDMI",   "ZOROV_694C_legacy_HDMI",       "ZOROV_694C_dc_HDMI",
-    "ZEDA10_6860_dc_HDMI",      "DADED_15DD_dc_HDMI",   "ZIZA10_7310_dc_HDMI",          "VAZEZI_15E7_dc_HDMI",
+    "ZEDA10_6860_dc_HDMI",      "DADED_15DD_dc_HDMI",   "ZIZA10_7310_dc_HDMI",          "ZIZA12_7360_dc_HDMI",
+    "VAZEZI_15E7_dc_HDMI",
     "VEROZUD_163F_dc_HDMI",     "DARA_ZUDIVEVO_73C0_dc_HDMI", "REDIZAV_UZUVIVEZ_73E0_dc_HDMI",
     "DORIV_UROV_7420_dc_HDMI",  "VEZUDO_DURO_164D_dc_HDMI",
 };
@@ -53,6 +58,7 @@ struct SleepRun {
   fx::ScenarioOutcome outcome;
   fx::ScreenView screen;             // HDMI-A-1 at the end, judged for the monitor then on it
   bool dark_while_asleep = false;
+  int dmub_boots_before = -1, dmub_boots_after = -1;   // the display firmware's boots (DCN 2.1 on)
   bool pulled = false;               // a pull in the resume happened
   size_t from_line = 0;              // the board's first line of the sleep
   std::vector<std::string> errors;   // from there: error lines a healthy run does not print
@@ -63,6 +69,8 @@ enum class Story {
   Plain,            // nothing
   SwappedAsleep,    // the 1280x1024 monitor pulled and a 1920x1080 one plugged while the machine sleeps
   PulledInResume,   // pulled in the resume itself, after its detection, before its hot-plug interrupt is on
+  PulledAsSleepBegins,  // pulled as the suspend switches the hot-plug interrupt off: its work is pending then
+  PluggedInResume,  // pulled while asleep, a 1920x1080 monitor plugged in the resume's window
   PulledAfter,      // pulled once the resume returned (what the one in the resume must end as)
 };
 
@@ -77,29 +85,32 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
     return r;
   }
   const std::string c = "HDMI-A-1";
-  sim::MonitorModel at_end = story == Story::SwappedAsleep ? sim::MonitorModel::Fixture : sim::MonitorModel::Sxga;
+  const bool fhd_at_end = story == Story::SwappedAsleep || story == Story::PluggedInResume;
+  sim::MonitorModel at_end = fhd_at_end ? sim::MonitorModel::Fixture : sim::MonitorModel::Sxga;
   s.plugs = {{c, sim::MonitorModel::Sxga}};
   fx::ScenarioEvent mode;
   mode.at_ms = 3000;
   mode.kind = fx::ScenarioEvent::Kind::Mode;
   mode.width = w, mode.height = h, mode.refresh = 60;
   s.events = {mode};
-  // The pull in the resume: the hot-plug interrupt's enable after the
-  // power came back finds the cable already out (the pull comes an instant
-  // before the enable's write takes effect).
-  auto pull_before_enable = [&r, c](sim::Gpu& g) {
+  // A pull timed by the hot-plug interrupt's control: an instant before
+  // the write that switches the interrupt on takes effect (`on`: the pull
+  // raises nothing), or an instant before the one that switches it off
+  // (the pull raises the interrupt, whose work is then pending).
+  auto pull_at_switch = [&r, c](sim::Gpu& g, bool on, bool plug = false) {
     int pin = -1;
     for (const sim::BoardConnector& b : sim::board_connectors(g.profile().chip))
       if (b.name == c) pin = b.hpd_pin;
     const uint32_t off = g.hpd_int_control_offset(pin);
     if (off == ~0u) return;
     sim::RegisterFile::WriteHook prev = g.regs().write_hook(off);
-    g.regs().on_write(off, [&r, &g, off, prev, c](uint32_t o, uint32_t v, uint32_t old) {
+    g.regs().on_write(off, [&r, &g, off, prev, c, on, plug](uint32_t o, uint32_t v, uint32_t old) {
       constexpr uint32_t kEnable = orv::regs::dc_irq::HPD_INT_EN;
-      if (!r.pulled && (v & kEnable) && !(old & kEnable)) {
+      if (!r.pulled && bool(v & kEnable) == on && bool(old & kEnable) != on) {
         r.pulled = true;
         g.regs().poke(off, old);
-        (void)sim::unplug_monitor(g, c);
+        if (plug) (void)sim::plug_monitor(g, c, sim::MonitorModel::Fixture);
+        else (void)sim::unplug_monitor(g, c);
         g.regs().poke(off, v);
       }
       if (prev) prev(o, v, old);
@@ -108,6 +119,8 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
   s.start = [&](sim::Machine& m, sim::Gpu& g) {
     m.run_for_ms(300);
     r.from_line = m.board_lines().size();
+    if (g.dmub()) r.dmub_boots_before = g.dmub()->boots();
+    if (story == Story::PulledAsSleepBegins) pull_at_switch(g, false);
     r.sleep = fx::system_sleep(m, g, 1000, [&] {
       r.dark_while_asleep = !fx::screen_view(m, g, c, sim::MonitorModel::Sxga).lit;
       if (story == Story::SwappedAsleep) {
@@ -115,8 +128,13 @@ SleepRun sleep_run(const std::string& board, Story story, uint32_t w, uint32_t h
         m.run_for_ms(100);
         (void)sim::plug_monitor(g, c, sim::MonitorModel::Fixture);
       }
-      if (story == Story::PulledInResume) pull_before_enable(g);
+      if (story == Story::PulledInResume) pull_at_switch(g, true);
+      if (story == Story::PluggedInResume) {
+        (void)sim::unplug_monitor(g, c);
+        pull_at_switch(g, true, true);
+      }
     });
+    if (g.dmub()) r.dmub_boots_after = g.dmub()->boots();
     if (story == Story::PulledAfter) (void)sim::unplug_monitor(g, c);
     m.run_for_ms(300);
     r.submission = fx::run_submissions(m, s.boot.chip);
@@ -147,7 +165,8 @@ void PrintTo(const SleepCase& c, std::ostream* os) { *os << c.board << " story "
 
 std::vector<SleepCase> sleep_cases() {
   std::vector<SleepCase> v;
-  for (Story s : {Story::Plain, Story::SwappedAsleep, Story::PulledInResume})
+  for (Story s : {Story::Plain, Story::SwappedAsleep, Story::PulledInResume, Story::PulledAsSleepBegins,
+                  Story::PluggedInResume})
     for (const char* b : kBoards) v.push_back({b, s});
   return v;
 }
@@ -160,20 +179,22 @@ class Sleep : public ::testing::TestWithParam<SleepCase> {};
 // asleep), or gone where it was pulled in the resume, as if pulled later.
 TEST_P(Sleep, resumes_and_ends_as_the_cable_is) {
   const SleepCase& c = GetParam();
-  const bool swapped = c.story == Story::SwappedAsleep;
+  const bool swapped = c.story == Story::SwappedAsleep || c.story == Story::PluggedInResume;
   const SleepRun r = sleep_run(c.board, c.story, swapped ? 1920 : 1024, swapped ? 1080 : 768);
   const std::string& log = r.outcome.boot.board;
   ASSERT_TRUE(r.sleep.device) << log;
   EXPECT_TRUE(r.sleep.slept);
   EXPECT_TRUE(r.dark_while_asleep) << "a monitor lit by a GPU without power";
+  if (c.story == Story::PluggedInResume) EXPECT_TRUE(r.pulled) << "the hot-plug interrupt was never switched on";
   EXPECT_EQ(r.sleep.suspend, 0) << log;
   EXPECT_EQ(r.sleep.suspend_noirq, 0);
   EXPECT_EQ(r.sleep.resume, 0) << log;
   EXPECT_TRUE(r.submission == "done" || r.submission == "gfx done; no DMA ring") << r.submission << "\n" << log;
   EXPECT_TRUE(r.compute.completed) << r.compute.why;
+  if (r.dmub_boots_before >= 0) EXPECT_EQ(r.dmub_boots_after, r.dmub_boots_before + 1) << "the display firmware booted again";
   EXPECT_EQ(r.outcome.timeouts, std::vector<std::string>{});
-  if (c.story == Story::PulledInResume) {
-    ASSERT_TRUE(r.pulled) << "the resume never enabled the hot-plug interrupt";
+  if (c.story == Story::PulledInResume || c.story == Story::PulledAsSleepBegins) {
+    ASSERT_TRUE(r.pulled) << "the hot-plug interrupt was never switched";
     const SleepRun later = sleep_run(c.board, Story::PulledAfter, 1024, 768);
     EXPECT_NE(later.outcome.answers, std::vector<int32_t>{0});
     EXPECT_EQ(r.outcome.answers, later.outcome.answers) << "code 2 on the empty connector\n" << log;
@@ -191,6 +212,8 @@ std::string story_name(Story s) {
     case Story::Plain: return "plain";
     case Story::SwappedAsleep: return "swapped_asleep";
     case Story::PulledInResume: return "pulled_in_resume";
+    case Story::PulledAsSleepBegins: return "pulled_as_sleep_begins";
+    case Story::PluggedInResume: return "plugged_in_resume";
     case Story::PulledAfter: break;
   }
   return "pulled_after";
@@ -288,5 +311,45 @@ INSTANTIATE_TEST_SUITE_P(Queues, PreemptedQueue,
                          [](const ::testing::TestParamInfo<QueueCase>& i) {
                            return std::string(i.param.board).substr(0, 11) + (i.param.gfx ? "_gfx" : "_compute");
                          });
+
+}  // namespace
+
+namespace {
+
+// The reset paths start the queues from their descriptors' backups with the
+// driver's write pointer at 0: after a sleep (whose preempting unmaps saved
+// the queues' places into the descriptors) a GPU recovery still leaves
+// every queue taking work, on each generation whose queues are mapped from
+// descriptors.
+class ResetAfterSleep : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ResetAfterSleep, leaves_the_queues_taking_work) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  fx::BootOptions o;
+  o.submit = false;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& g, fx::BootOutcome& out) {
+    const fx::SleepOutcome s = fx::system_sleep(m, g, 500);
+    ASSERT_TRUE(s.ok()) << out.board;
+    m.run_for_ms(300);
+    int r = -1;
+    m.run_kernel([&] { r = orv::zeduve_device_gpu_recover(orv::drm_to_adev(fx::bound_drm_device()), nullptr); });
+    EXPECT_EQ(r, 0) << m.board();
+    m.run_for_ms(300);
+    const std::string gfx = fx::run_submissions(m, b.chip);
+    EXPECT_TRUE(gfx == "done" || gfx == "gfx done; no DMA ring") << gfx << "\n" << m.board();
+    fx::SubmissionOptions compute;
+    compute.ip = fx::kIpCompute;
+    compute.chip = b.chip;
+    const fx::SubmissionOutcome c = fx::program_submission(m, compute);
+    EXPECT_TRUE(c.completed) << c.why;
+  };
+  (void)fx::boot_board(b, o);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, ResetAfterSleep,
+                         ::testing::Values("VIVUR_6920_dc_HDMI", "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI",
+                                           "VEZUDO_DURO_164D_dc_HDMI"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace

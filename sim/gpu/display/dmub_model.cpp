@@ -91,6 +91,15 @@ void DmubModel::control_changed() {
   }
 }
 
+void DmubModel::power_lost() {
+  if (running_) trace_.push_back("power off");
+  running_ = halted_ = boot_pending_ = false;
+  psp_loaded_ = psp_tag_ok_ = false;
+  boot_polls_left_ = 0;
+  stream_mask_ = 0;
+  panel_features_ = PanelFeatures{};
+}
+
 void DmubModel::boot() {
   // The image: through window 0 when the driver loaded it by the back door,
   // else what the security processor placed.

@@ -56,6 +56,9 @@ class DmubModel {
   // The security processor loaded the instruction window (the driver does
   // not use the back door then).
   void set_psp_loaded(bool tag_ok) { psp_loaded_ = true; psp_tag_ok_ = tag_ok; }
+  // The chip lost power: the firmware stopped, the security processor's
+  // copy and what the firmware held (streams, panel features) are gone.
+  void power_lost();
   // Data an AUX read returns (cut to the requested length).
   void set_aux_read_data(std::vector<uint8_t> d) { aux_data_ = std::move(d); }
   void set_backlight(uint32_t level) { backlight_ = level; }
