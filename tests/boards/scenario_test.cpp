@@ -44,6 +44,7 @@
 #include "sim/display/dp_sink.h"
 #include "sim/fixtures/board_monitor.h"
 #include "sim/fixtures/board_scenario.h"
+#include "sim/fixtures/program_submission.h"
 #include "sim/gpu/display/dce12_model.h"
 #include "sim/gpu/display/dce_scanout.h"
 #include "sim/gpu/display/dcn20_scanout.h"
@@ -203,7 +204,14 @@ TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
                          {"600001:unplug:HDMI-A-1", false}, {"99999999:unplug:HDMI-A-1", false},
                          {"18446744073709551611:unplug:HDMI-A-1", false},
                          // Hub ports: 1 to 15, decimal.
-                         {"5:unplug:DP-1.0", false}, {"5:unplug:DP-1.-1", false}, {"5:unplug:DP-1.16", false}};
+                         {"5:unplug:DP-1.0", false}, {"5:unplug:DP-1.-1", false}, {"5:unplug:DP-1.16", false},
+                         {"5:swap:DP-1.2=sxga", true}, {"5:swap:DP-1.0=sxga", false}, {"5:swap:DP-1.2", false},
+                         // A hang on a ring, a sleep of 1 ms to ten minutes.
+                         {"100:hang", true}, {"100:hang:gfx", true}, {"100:hang:compute", true},
+                         {"100:hang:sdma", true}, {"100:hang:vcn", false}, {"100:hang:", false},
+                         {"100:sleep", true}, {"100:sleep:2000", true}, {"100:sleep:600000", true},
+                         {"100:sleep:600001", false}, {"100:sleep:0", false}, {"100:sleep:-5", false},
+                         {"100:sleep:", false}, {"100:sleep:1s", false}, {"100:nap", false}, {"hang", false}};
   for (const Case& c : events) {
     fx::ScenarioEvent e;
     std::string why;
@@ -231,6 +239,33 @@ TEST(ScenarioCommandLine, parses_plugs_and_events_and_refuses_malformed_ones) {
   // A plain plug after it carries no hub.
   ASSERT_TRUE(fx::parse_event("400:plug:DP-2=fhd", &e, &why));
   EXPECT_TRUE(e.hub.empty());
+  // A swap on a hub's port names the connector and the port.
+  ASSERT_TRUE(fx::parse_event("500:swap:DP-1.2=tv", &e, &why)) << why;
+  EXPECT_EQ(e.kind, fx::ScenarioEvent::Kind::Swap);
+  EXPECT_EQ(e.connector, "DP-1");
+  EXPECT_EQ(e.port, 2);
+  EXPECT_EQ(e.monitor, sim::MonitorModel::HdmiTv);
+  EXPECT_EQ(fx::event_text(e), "500:swap:DP-1.2=tv");
+  // A hang's ring and a sleep's length, their defaults written out.
+  const struct {
+    const char* text;
+    fx::ScenarioEvent::Kind kind;
+    uint32_t ring;
+    uint64_t sleep_ms;
+    const char* back;
+  } timed[] = {{"100:hang", fx::ScenarioEvent::Kind::Hang, sim::fixtures::kIpGfx, 1000, "100:hang:gfx"},
+               {"100:hang:compute", fx::ScenarioEvent::Kind::Hang, sim::fixtures::kIpCompute, 1000, "100:hang:compute"},
+               {"100:hang:sdma", fx::ScenarioEvent::Kind::Hang, sim::fixtures::kIpDma, 1000, "100:hang:sdma"},
+               {"100:sleep", fx::ScenarioEvent::Kind::Sleep, 0, 1000, "100:sleep:1000"},
+               {"100:sleep:2500", fx::ScenarioEvent::Kind::Sleep, 0, 2500, "100:sleep:2500"}};
+  for (const auto& t : timed) {
+    fx::ScenarioEvent x;
+    ASSERT_TRUE(fx::parse_event(t.text, &x, &why)) << t.text << ": " << why;
+    EXPECT_EQ(x.kind, t.kind) << t.text;
+    if (t.kind == fx::ScenarioEvent::Kind::Hang) EXPECT_EQ(x.ring, t.ring) << t.text;
+    else EXPECT_EQ(x.sleep_ms, t.sleep_ms) << t.text;
+    EXPECT_EQ(fx::event_text(x), t.back);
+  }
   fx::ScenarioPlug p;
   ASSERT_TRUE(fx::parse_plug("DVI-I-1=sxga", &p, &why));
   EXPECT_EQ(p.connector, "DVI-I-1");
@@ -259,6 +294,18 @@ TEST(ScenarioCommandLine, refuses_events_that_cannot_happen) {
       {{"HDMI-A-1"}, {"100:plug:DP-1=hub:fhd", "50:unplug:DP-1.1"}, "no hub on DP-1"},   // in time order
       {{"HDMI-A-1"}, {"100:plug:DP-1=hub:fhd", "150:unplug:DP-1.1"}, ""},
       {{"HDMI-A-1"}, {"100:mode:1280x1024"}, ""},
+      // A swap on a hub's port finds a monitor there; the port keeps one.
+      {{"DP-1=hub:fhd,sxga"}, {"100:swap:DP-1.2=fhd", "200:swap:DP-1.2=sxga"}, ""},
+      {{"DP-1=hub:fhd,sxga"}, {"100:unplug:DP-1.2", "200:swap:DP-1.2=fhd"}, "nothing on DP-1.2 to swap"},
+      {{"DP-1=hub:fhd"}, {"100:swap:DP-1.2=fhd"}, "has ports 1 to 1"},
+      {{"HDMI-A-1"}, {"100:swap:DP-1.1=fhd"}, "no hub on DP-1"},
+      // While the machine sleeps its programs are frozen: no request, job
+      // or second sleep until it wakes; cables may move.
+      {{"HDMI-A-1"}, {"100:sleep:1000", "600:plug:DP-1=sxga", "1100:mode:1280x1024"}, ""},
+      {{"HDMI-A-1"}, {"100:sleep:1000", "600:mode:1280x1024"}, "sleeps from 100 to 1100 ms"},
+      {{"HDMI-A-1"}, {"100:sleep:1000", "1099:hang"}, "sleeps from 100 to 1100 ms"},
+      {{"HDMI-A-1"}, {"100:sleep", "500:sleep"}, "sleeps from 100 to 1100 ms"},
+      {{"HDMI-A-1"}, {"100:hang", "200:sleep", "1300:hang:sdma"}, ""},
   };
   for (const Case& c : cases) {
     fx::Scenario s;
@@ -279,6 +326,50 @@ TEST(ScenarioCommandLine, refuses_events_that_cannot_happen) {
   for (const fx::Scenario& s : fx::scenario_rows()) {
     std::string why;
     EXPECT_TRUE(fx::check_scenario(s, &why)) << s.name << ": " << why;
+  }
+}
+
+// A hang event on each ring kind: the job never ends by itself, the
+// scheduler's time-out and the recovery the setting asks for answer the
+// program's wait (cancelled, its context guilty) and a job on the same ring
+// completes afterwards; with recovery off the job never ends and the run
+// still ends at its bound, saying so.  On an SI, a VI and a DCN 2.0 board
+// (the SI copy engine, the VI one, the later one).
+TEST(ScenarioHang, each_ring_hangs_and_recovers_as_the_setting_says) {
+  const struct {
+    const char* board;
+    const char* ring;
+    int recovery;
+    const char* outcome;
+  } cases[] = {
+      {"VEZIZU_6780_legacy_HDMI", "gfx", 1, "hang gfx: wait -125, guilty; the next job completes"},
+      {"VEZIZU_6780_legacy_HDMI", "compute", 1, "hang compute: wait -125, guilty; the next job completes"},
+      {"VEZIZU_6780_legacy_HDMI", "sdma", 1, "hang sdma: wait -125, guilty; the next job completes"},
+      {"VIVUR_6920_dc_HDMI", "sdma", 1, "hang sdma: wait -125, guilty; the next job completes"},
+      {"ZIZA10_7310_dc_HDMI", "gfx", 1, "hang gfx: wait -125, guilty; the next job completes"},
+      {"ZIZA10_7310_dc_HDMI", "compute", 1, "hang compute: wait -125, guilty; the next job completes"},
+      {"ZIZA10_7310_dc_HDMI", "sdma", 1, "hang sdma: wait -125, guilty; the next job completes"},
+      {"ZIZA10_7310_dc_HDMI", "gfx", 0, "hang gfx: the job never ended: its program still waits"},
+  };
+  for (const auto& c : cases) {
+    fx::Scenario s;
+    ASSERT_TRUE(fx::find_boot(c.board, &s.boot)) << c.board;
+    std::string why;
+    s.plugs.emplace_back();
+    ASSERT_TRUE(fx::parse_plug("HDMI-A-1=fhd", &s.plugs.back(), &why));
+    s.events.emplace_back();
+    ASSERT_TRUE(fx::parse_event(std::string("200:hang:") + c.ring, &s.events.back(), &why)) << why;
+    s.gpu_recovery = c.recovery;
+    const fx::ScenarioOutcome o = fx::run_scenario(s);
+    const std::string replay = std::string(c.board) + " (replay: " + fx::scenario_command(s) + ")";
+    ASSERT_FALSE(o.boot.hung) << replay;
+    EXPECT_EQ(o.hangs_sleeps, std::vector<std::string>{c.outcome}) << replay;
+    const std::vector<std::string> never = {"scenario: the program of \"200:hang:gfx\" has not ended 60 s after the "
+                                            "last event and 120 s after its hang"};
+    EXPECT_EQ(o.timeouts, c.recovery ? std::vector<std::string>{} : never) << replay;
+    // The desktop stays on its monitor through the reset.
+    ASSERT_EQ(o.screens.size(), 1u) << replay;
+    EXPECT_EQ(o.screens[0].verdict(), "1920x1080 exact") << replay;
   }
 }
 
@@ -319,7 +410,7 @@ TEST(ReportWriters, line_header_and_json_carry_the_same_columns) {
   s.name = "row";
   const std::vector<fx::ReportField> sf = fx::scenario_fields(s, fx::ScenarioOutcome{});
   EXPECT_EQ(fx::fields_line(sf), fx::scenario_line(s, fx::ScenarioOutcome{}));
-  EXPECT_EQ(fx::fields_header(sf), "name\tdesktop\tmonitors\tcommits_ms\ttimeouts\tmode_answers");
+  EXPECT_EQ(fx::fields_header(sf), "name\tdesktop\tmonitors\tcommits_ms\ttimeouts\tmode_answers\thangs_sleeps");
 }
 
 // A matrix row for a live test: its boot, its connector, and boot options

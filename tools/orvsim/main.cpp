@@ -75,9 +75,12 @@
 // first --plug is the row's own connector), --at plays an event at virtual milliseconds after
 // the entry returned: "MS:plug:CONNECTOR[=MONITOR]", "MS:plug:CONNECTOR=hub:MONITOR,..."
 // (a hub plugged then), "MS:unplug:CONNECTOR" (a monitor, or a whole hub, pulled),
-// "MS:swap:CONNECTOR=MONITOR" (the cable out for 100 ms) or
-// "MS:mode:WxH[@HZ]" (a program's "DISPLAY" code 2); "DP-1.2" names port 2
-// of the hub on DP-1.  MS is at most 600000, and events that cannot happen
+// "MS:swap:CONNECTOR=MONITOR" (the cable out for 100 ms; on a hub's port
+// too), "MS:mode:WxH[@HZ]" (a program's "DISPLAY" code 2), "MS:hang[:RING]"
+// (a program's job that never ends on gfx, compute or sdma; --gpu-recovery
+// sets what the driver then does) or "MS:sleep[:MS]" (a system sleep
+// through the driver's power callbacks, the GPU's power cut for MS ms,
+// 1000 without it); "DP-1.2" names port 2 of the hub on DP-1.  MS is at most 600000, and events that cannot happen
 // in their order (an unplug of an empty connector, a port beyond its hub)
 // are refused before the boot.  The run prints its
 // debug board, then one line per monitor (what it shows: its size and
@@ -160,6 +163,7 @@ struct options {
   const char* pngs = nullptr;                        // --pngs DIR
   bool list_scenarios = false;
   bool list_monitors = false;
+  int gpu_recovery = 0;  // --gpu-recovery: the driver's "zeduve.gpu_recovery" once the entry returned
   bool json = false;     // --json: the row as one JSON object
   bool header = false;   // --header: the column names before the tab-separated line
   // The texts the pointers above point into.
@@ -259,7 +263,11 @@ const char* const kDescription =
     "(any EDID file of 128 to 1024 bytes, broken ones included); C=hub:M,M[,M[,M]] puts an MST hub with one to four\n"
     "monitors on a DisplayPort connector, C.N names port N of it.  EVENT (MS virtual milliseconds after the\n"
     "entry returned, at most 600000): MS:plug:C[=MONITOR], MS:plug:C=hub:M,..., MS:unplug:C, MS:swap:C=MONITOR\n"
-    "(the cable out for 100 ms), MS:mode:WxH[@HZ] (a program's \"DISPLAY\" code 2).\n"
+    "(the cable out for 100 ms; C.N swaps the monitor on a hub's port), MS:mode:WxH[@HZ] (a program's \"DISPLAY\"\n"
+    "code 2), MS:hang[:RING] (a program's job that never ends on the ring: gfx, the default, compute or sdma;\n"
+    "the driver's time-out and recovery then run as --gpu-recovery sets it), MS:sleep[:MS] (a system sleep through\n"
+    "the driver's power callbacks, the GPU's power cut for MS ms, 1000 without it, then the resume).  While the\n"
+    "machine sleeps its programs are frozen: no mode, hang or sleep falls inside a sleep; cables may move.\n"
     "\n"
     "Exit status: 0 the run ended (a dark display is a result; so is the failed start-up of a --board row\n"
     "or a scenario, which its lines show), 1 the machine's start-up failed (the plain or --gpu boot:\n"
@@ -287,7 +295,7 @@ bool allowed(Form f, const std::string& name) {
   static const std::vector<std::string> matrix = {"--board", "--report", "--gpu", "--dc", "--monitor", "--ms",
                                                   "--png", "--cmdline", "--json", "--header"};
   static const std::vector<std::string> scenario = {"--board", "--report", "--gpu", "--dc", "--plug", "--at",
-                                                    "--ms", "--pngs", "--json", "--header"};
+                                                    "--ms", "--pngs", "--json", "--header", "--gpu-recovery"};
   static const std::vector<std::string> row = {"--scenario", "--report", "--pngs", "--json", "--header"};
   const std::vector<std::string>* l = &machine;
   switch (f) {
@@ -360,6 +368,10 @@ options parse(int argc, char** argv) {
   app.add_option("--plug", plugs, "a monitor on a connector before the machine starts: C[=MONITOR] or C=hub:M,M... "
                                   "(repeatable; the first is the row's own connector)");
   app.add_option("--at", events, "an event after start-up (repeatable; see EVENT above)");
+  app.add_option("--gpu-recovery", o.gpu_recovery,
+                 "a scenario: the driver's \"zeduve.gpu_recovery\" once the entry returned (its start-up sets 0, no "
+                 "recovery after a hang; 1 recovers on every chip, -1 where the chip has it, 2 finds the real bad job)")
+      ->check(CLI::Range(-1, 2))->default_str("0");
   app.add_option("--pngs", pngs, "write every monitor's picture to DIR/CONNECTOR.png, a dark one's reason to DIR/CONNECTOR.txt (a scenario)");
   app.add_option("--scenario", scenario, "run a scenario row of the board matrix (--list-scenarios)");
   // Lists.
@@ -572,6 +584,7 @@ int run_scenario(const options& o) {
     s.plugs = o.plugs;
     s.events = o.events;
     s.settle_ms = o.ms;
+    s.gpu_recovery = o.gpu_recovery;
     const std::vector<sim::BoardConnector> cs = sim::board_connectors(s.boot.chip);
     for (const fx::ScenarioPlug& p : s.plugs) {
       bool found = false;
@@ -582,7 +595,8 @@ int run_scenario(const options& o) {
               p.connector);
     }
     for (const fx::ScenarioEvent& e : s.events) {
-      bool found = e.kind == fx::ScenarioEvent::Kind::Mode;
+      bool found = e.kind == fx::ScenarioEvent::Kind::Mode || e.kind == fx::ScenarioEvent::Kind::Hang ||
+                   e.kind == fx::ScenarioEvent::Kind::Sleep;
       for (const sim::BoardConnector& c : cs) found |= c.name == e.connector;
       if (!found) usage("this board has no connector " + e.connector + " (it has " + connector_list(s.boot.chip) + ")");
       if ((e.kind == fx::ScenarioEvent::Kind::Plug || e.kind == fx::ScenarioEvent::Kind::Swap) && e.hub.empty() &&
@@ -624,6 +638,7 @@ int run_scenario(const options& o) {
     }
     std::printf("--- orvsim: commits answered at (virtual ms):%s\n", commits.empty() ? " none" : commits.c_str());
     for (const std::string& l : out.timeouts) std::printf("--- orvsim: time-out: %s\n", l.c_str());
+    for (const std::string& l : out.hangs_sleeps) std::printf("--- orvsim: %s\n", l.c_str());
     for (const std::string& l : out.warnings) std::printf("--- orvsim: %s\n", fx::warning_with_reason(l).c_str());
     std::string hpd;
     for (uint32_t n : out.hpd_interrupts) hpd += " " + std::to_string(n);

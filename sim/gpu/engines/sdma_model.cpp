@@ -75,11 +75,13 @@ SdmaEngine::SdmaEngine(Gpu& gpu, const Desc& d, uint32_t index) : CopyEngineCore
       schedule();
       if (page_) page_->schedule();
     });
-  // Programming the ring base starts the queue over.
+  // Programming the ring base starts the queue over, clean of the error
+  // that stopped it (as the re-init after a GPU reset does).
   on_qwrite(sdma_mmGFX_RB_BASE, [this](uint32_t, uint32_t, uint32_t) {
     rptr_ = 0;
     doorbell_wptr_ = 0;
     fault_.hung = false;
+    error_.clear();
   });
   on_qwrite(sdma_mmGFX_DOORBELL, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
   on_qwrite(sdma_mmGFX_DOORBELL_OFFSET, [this](uint32_t, uint32_t, uint32_t) { hook_doorbell(); });
