@@ -285,6 +285,18 @@ int zeduve_fence_wait_empty(zeduve_ring* ring) {
   return r <= 0 ? static_cast<int>(r) : 0;
 }
 
+long zeduve_fence_wait_empty_timeout(zeduve_ring* ring, long timeout) {
+  zeduve_fence_driver* drv = &ring->fence_drv;
+  if (!drv->sync_seq) return timeout;
+  rcu_read_lock();
+  dma_fence* fence = dma_fence_get_rcu_safe(&drv->fences[drv->sync_seq & drv->num_fences_mask]);
+  rcu_read_unlock();
+  if (!fence) return timeout;
+  const long r = dma_fence_wait_timeout(fence, false, timeout);
+  dma_fence_put(fence);
+  return r;
+}
+
 u32 zeduve_fence_count_emitted(zeduve_ring* ring) {
   zeduve_fence_process(ring);
   return ring->fence_drv.sync_seq - __atomic_load_n(&ring->fence_drv.last_seq, __ATOMIC_ACQUIRE);
