@@ -287,6 +287,7 @@ int zeduve_fence_wait_empty(zeduve_ring* ring) {
 
 long zeduve_fence_wait_empty_timeout(zeduve_ring* ring, long timeout) {
   zeduve_fence_driver* drv = &ring->fence_drv;
+  lockcheck::wait_fence(timeout, __builtin_return_address(0));
   if (!drv->sync_seq) return timeout;
   rcu_read_lock();
   dma_fence* fence = dma_fence_get_rcu_safe(&drv->fences[drv->sync_seq & drv->num_fences_mask]);
