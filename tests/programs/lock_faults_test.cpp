@@ -91,9 +91,11 @@ TEST(PlantedLockFault, a_fence_wait_under_dc_lock_then_one_reset_is_a_cycle) {
   hang(b, 20000, &r, &done, &flags);
   EXPECT_EQ(r, -125);
   EXPECT_EQ(b.lines_with(") succeeded!").size(), 1u) << b.machine->board();
-  const std::vector<std::string> f = naming(naming(b.machine->lock_faults(), kDcLock), "\"fence signalling\"");
+  // The reset takes dc_lock holding fence signalling and the reset
+  // semaphore: the cycle of the two, and the one through the semaphore.
+  const std::vector<std::string> f = naming(naming(naming(b.machine->lock_faults(), kDcLock), "\"fence signalling\""),
+                                            "lock order: a cycle of 2 classes:");
   ASSERT_EQ(f.size(), 1u) << all_of(b.machine->lock_faults());
-  EXPECT_EQ(occurrences(f[0], "lock order: a cycle of "), 1) << f[0];
   // The planted wait, by the test's own frame.
   EXPECT_GE(occurrences(f[0], "PlantedLockFault_a_fence_wait_under_dc_lock_then_one_reset_is_a_cycle_Test"), 1) << f[0];
   // The reset's side: the time-out handler.
