@@ -113,7 +113,10 @@ std::vector<std::string> bounded() { return orvtest::polls_at_bound(); }
 
 // A VI board's recovery: the reset brings the SMC back as power-on does,
 // so restarting the power manager sends its firmware-load messages without
-// any wait running out its bound, and the board comes back.
+// any wait running out its bound, and the board comes back.  The only
+// waits that run out are the graphics teardown's, once each: the hung
+// job's command processor stays busy until the ASIC reset, so the
+// teardown halts neither the CP nor the RLC.
 TEST(RecoveryVi, the_reset_smc_answers_the_power_managers_first_messages_at_once) {
   ProgramBoard b;
   b.boot(0x6920);
@@ -129,7 +132,11 @@ TEST(RecoveryVi, the_reset_smc_answers_the_power_managers_first_messages_at_once
   EXPECT_EQ(r, -125);
   EXPECT_EQ(resets(b), 1u) << b.machine->board();
   EXPECT_EQ(count(b, "zeduve: PCI CONFIG reset"), 1u) << b.machine->board();
-  EXPECT_EQ(bounded(), at_boot) << b.machine->board();
+  std::vector<std::string> expected = at_boot;
+  expected.push_back("gfx_v8_0_wait_for_idle*1");
+  expected.push_back("gfx_v8_0_hw_fini*1");
+  EXPECT_EQ(bounded(), expected) << b.machine->board();
+  EXPECT_EQ(count(b, "zeduve: cp is busy, skip halt cp"), 1u) << b.machine->board();
   ASSERT_NE(b.gpu->smu7_smc(), nullptr);
   EXPECT_EQ(b.gpu->smu7_smc()->count_of(0x254), loads + 1) << "the firmware load is asked for again";
   std::string why;
@@ -743,6 +750,39 @@ INSTANTIATE_TEST_SUITE_P(boards, HangInDisplayChange, ::testing::Combine(::testi
 // The boards whose chips recover with the automatic setting (not SI).
 const Board kRecovering[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vivur", 0x6920}, {"zeda10", 0x6860}};
 INSTANTIATE_TEST_SUITE_P(boards, RecoveryOn, ::testing::ValuesIn(kRecovering), board_name);
+
+// The GFX 8 APUs, whose chips recover only when recovery is switched on: the
+// time-out finds the graphics block busy with the job its command processor
+// never finishes, so the GPU is reset, the guilty context is told and the
+// next program's submission completes.
+class RecoveryOnApu : public RecoveryOn {
+ protected:
+  void TearDown() override { orv::zeduve_gpu_recovery = -1; }
+};
+
+TEST_P(RecoveryOnApu, the_hung_graphics_block_is_found_and_the_gpu_is_reset) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = 1;
+  const sim::ScanoutPicture before = picture(b);
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 20000, &r, &done, &flags);
+  EXPECT_EQ(r, -125) << b.machine->board();
+  EXPECT_FALSE(done);
+  EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_GUILTY, 0u);
+  EXPECT_EQ(count(b, "zeduve: Timeout, but no hardware hang detected."), 0u) << b.machine->board();
+  EXPECT_EQ(count(b, "zeduve: IP block:gfx_v8_0 is hung!"), 1u) << b.machine->board();
+  EXPECT_EQ(resets(b), 1u) << b.machine->board();
+  std::string why;
+  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
+  expect_same_picture(b, before);
+}
+
+const Board kGfx8Apus[] = {{"zozedez", 0x9870}, {"rerado", 0x98E4}};
+INSTANTIATE_TEST_SUITE_P(boards, RecoveryOnApu, ::testing::ValuesIn(kGfx8Apus), board_name);
 
 // An SI chip does not recover with the automatic setting either; the ring
 // stays stopped, so a later program's submission does not complete, but it

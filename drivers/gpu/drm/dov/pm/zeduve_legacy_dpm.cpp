@@ -21,7 +21,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
-#include "include/kernel/timer.h"
+#include "include/kernel/timer.h"   // HZ
 
 namespace orv {
 
@@ -692,14 +692,13 @@ void wait_for_rings(zeduve_device* adev) {
     zeduve_ring* ring = adev->rings[i];
     if (ring && ring->sched.ready && ring->sched.timeout / 2 < bound) bound = ring->sched.timeout / 2;
   }
-  jiffies_update();
-  const u32 deadline = static_cast<u32>(jiffies) + static_cast<u32>(bound);
+  // Each wait gets what the ones before it left of the bound.
+  long left = bound;
   for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
     zeduve_ring* ring = adev->rings[i];
     if (!ring || !ring->sched.ready) continue;
-    jiffies_update();
-    const s32 left = static_cast<s32>(deadline - static_cast<u32>(jiffies));
-    (void)zeduve_fence_wait_empty_timeout(ring, left > 0 ? left : 0);
+    const long r = zeduve_fence_wait_empty_timeout(ring, left);
+    if (r >= 0 && left) left = r;   // a check at 0 answers 1 when signalled
   }
 }
 
