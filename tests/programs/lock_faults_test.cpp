@@ -2,7 +2,7 @@
 // name from one run, whatever the timing: a wait for the graphics ring's
 // last fence under the display's dc_lock followed by one GPU reset, two
 // connectors' hpd_locks held at once, a work item that returns holding
-// dc_lock.  The faults are kept (Machine::lock_faults) instead of stopping
+// dc_lock, a fence wait under a lock a ring fence's callback takes.  The faults are kept (Machine::lock_faults) instead of stopping
 // the process.
 #include <string>
 #include <vector>
@@ -144,6 +144,47 @@ TEST(PlantedLockFault, a_work_item_returning_with_dc_lock_held_fails_the_run) {
   const std::vector<std::string> f = naming(b.machine->lock_faults(), "returns from work");
   ASSERT_EQ(f.size(), 1u) << all_of(b.machine->lock_faults());
   EXPECT_EQ(occurrences(f[0], "keep_dc_lock(orv::work_struct*) holding " + std::string(kDcLock)), 1) << f[0];
+}
+
+// The driver's fence processing (from the fence interrupt, the fallback
+// timer or a forced completion) signals fences: a callback of a ring fence
+// takes what the processing takes, and a wait for a fence under that lock
+// is a cycle once the fence signalled, though it returns at once.
+orv::spinlock_t callback_lock;
+int callback_runs = 0;
+void takes_callback_lock(orv::dma_fence*, orv::dma_fence_cb*) {
+  orv::spin_lock(&callback_lock);
+  ++callback_runs;
+  orv::spin_unlock(&callback_lock);
+}
+
+TEST(PlantedLockFault, a_fence_wait_under_a_lock_a_ring_fence_callback_takes_is_a_cycle) {
+  ProgramBoard b;
+  boot_dc_board(b);
+  b.machine->run_program([] {
+    orv::zeduve_device* adev = ProgramBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::spin_lock_init(&callback_lock);
+    callback_runs = 0;
+    orv::zeduve_ring* ring = &adev->gfx.gfx_ring[0];
+    orv::dma_fence* f = nullptr;
+    ASSERT_EQ(orv::zeduve_ring_alloc(ring, 32), 0);
+    ASSERT_EQ(orv::zeduve_fence_emit(ring, &f, nullptr, 0), 0);
+    orv::zeduve_ring_commit(ring);
+    static orv::dma_fence_cb cb;
+    ASSERT_EQ(orv::dma_fence_add_callback(f, &cb, takes_callback_lock), 0);
+    orv::msleep(50);
+    ASSERT_EQ(callback_runs, 1);
+    orv::spin_lock(&callback_lock);
+    EXPECT_EQ(orv::dma_fence_wait(f, false), 0);
+    orv::spin_unlock(&callback_lock);
+    orv::dma_fence_put(f);
+  });
+  const std::vector<std::string> f = naming(b.machine->lock_faults(), "lock_faults_test.cpp:");
+  ASSERT_EQ(f.size(), 1u) << all_of(b.machine->lock_faults());
+  EXPECT_EQ(occurrences(f[0], "lock order: a cycle of 2 classes:"), 1) << f[0];
+  EXPECT_EQ(occurrences(f[0], "pseudo-lock \"fence signalling\""), 2) << f[0];
+  EXPECT_GE(occurrences(f[0], "zeduve_fence_process"), 1) << f[0];
 }
 
 }  // namespace lockfaults
