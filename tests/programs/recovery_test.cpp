@@ -15,6 +15,8 @@
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_framebuffer.h"
 #include "include/kernel/mutex.h"
+#include "include/kernel/timer.h"
+#include "include/drm/drm_crtc.h"
 #include "orvgfx/desktop_state.h"
 #include "drivers/gpu/drm/dov/display/dc/dc_sink.h"
 #include "drivers/gpu/drm/dov/display/zeduve_dm/zeduve_dm.h"
@@ -111,7 +113,10 @@ std::vector<std::string> bounded() { return orvtest::polls_at_bound(); }
 
 // A VI board's recovery: the reset brings the SMC back as power-on does,
 // so restarting the power manager sends its firmware-load messages without
-// any wait running out its bound, and the board comes back.
+// any wait running out its bound, and the board comes back.  The only
+// waits that run out are the graphics teardown's, once each: the hung
+// job's command processor stays busy until the ASIC reset, so the
+// teardown halts neither the CP nor the RLC.
 TEST(RecoveryVi, the_reset_smc_answers_the_power_managers_first_messages_at_once) {
   ProgramBoard b;
   b.boot(0x6920);
@@ -127,7 +132,11 @@ TEST(RecoveryVi, the_reset_smc_answers_the_power_managers_first_messages_at_once
   EXPECT_EQ(r, -125);
   EXPECT_EQ(resets(b), 1u) << b.machine->board();
   EXPECT_EQ(count(b, "zeduve: PCI CONFIG reset"), 1u) << b.machine->board();
-  EXPECT_EQ(bounded(), at_boot) << b.machine->board();
+  std::vector<std::string> expected = at_boot;
+  expected.push_back("gfx_v8_0_wait_for_idle*1");
+  expected.push_back("gfx_v8_0_hw_fini*1");
+  EXPECT_EQ(bounded(), expected) << b.machine->board();
+  EXPECT_EQ(count(b, "zeduve: cp is busy, skip halt cp"), 1u) << b.machine->board();
   ASSERT_NE(b.gpu->smu7_smc(), nullptr);
   EXPECT_EQ(b.gpu->smu7_smc()->count_of(0x254), loads + 1) << "the firmware load is asked for again";
   std::string why;
@@ -279,6 +288,20 @@ INSTANTIATE_TEST_SUITE_P(boards, ResetAfterHotPlug, ::testing::ValuesIn(kResetAf
 // Core generation.
 class HotPlugInReset : public RecoveryTwoMonitors {};
 
+orv::drm_connector* connector_named(const char* name) {
+  orv::zeduve_device* adev = ProgramBoard::adev();
+  if (!adev) return nullptr;
+  orv::drm_connector* found = nullptr;
+  orv::drm_connector_list_iter iter;
+  orv::drm_connector* c;
+  orv::drm_connector_list_iter_begin(orv::adev_to_drm(adev), &iter);
+  drm_for_each_connector_iter(c, &iter) {
+    if (std::string(c->name) == name) found = c;
+  }
+  orv::drm_connector_list_iter_end(&iter);
+  return found;
+}
+
 orv::zeduve_dm_connector* dm_connector(const char* name) {
   orv::zeduve_device* adev = ProgramBoard::adev();
   if (!adev) return nullptr;
@@ -330,14 +353,20 @@ void boot_lit_pair(ProgramBoard& b, const TwoMonitors& p) {
 
 // `plugged` is DP-1's sink now, and both monitors show the desktop at a
 // mode they offer.
+// On the legacy display path only the connector's state is checked, the
+// Display Core's sink records the monitor's EDID too.
 void expect_dp1_shows(ProgramBoard& b, sim::MonitorModel plugged) {
-  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
-  ASSERT_NE(ac, nullptr);
-  EXPECT_EQ(ac->base.status, orv::connector_status_connected);
-  const std::vector<uint8_t> edid = sim::monitor_edid(plugged, true);
-  const std::vector<uint8_t> held = sink_edid(ac);
-  EXPECT_TRUE(!held.empty() && held.size() <= edid.size() && std::equal(held.begin(), held.end(), edid.begin()))
-      << "DP-1's sink holds " << held.size() << " EDID bytes of another monitor";
+  if (orv::zeduve_dm_connector* ac = dm_connector("DP-1")) {
+    EXPECT_EQ(ac->base.status, orv::connector_status_connected);
+    const std::vector<uint8_t> edid = sim::monitor_edid(plugged, true);
+    const std::vector<uint8_t> held = sink_edid(ac);
+    EXPECT_TRUE(!held.empty() && held.size() <= edid.size() && std::equal(held.begin(), held.end(), edid.begin()))
+        << "DP-1's sink holds " << held.size() << " EDID bytes of another monitor";
+  } else {
+    orv::drm_connector* c = connector_named("DP-1");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->status, orv::connector_status_connected);
+  }
   const std::vector<sim::fixtures::ScreenView> views = pair_views(b, plugged);
   for (const sim::fixtures::ScreenView& v : views) EXPECT_TRUE(v.lit && v.exact && v.offered) << views_text(views);
 }
@@ -346,15 +375,23 @@ void expect_dp1_shows(ProgramBoard& b, sim::MonitorModel plugged) {
 // screen then shows: success is a 1280x1024 desktop that a monitor shows (at
 // that mode, or scaled onto its own); a refusal names DP-1's monitor, which
 // does not offer the mode, and leaves the 1920x1080 desktop on both monitors.
-template <typename Views>
-void expect_mode_request_answers_as_shown(ProgramBoard& b, Views views) {
-  int32_t answer = 1;
-  const uint32_t request = b.machine->spawn_program([&] {
+// A program's desktop mode request (code 2, w x h at 32 bits), started now;
+// its answer goes to *answer once it comes.
+uint32_t spawn_mode_request(ProgramBoard& b, uint32_t w, uint32_t h, int32_t* answer) {
+  return b.machine->spawn_program([&b, w, h, answer] {
     auto* set = static_cast<uint32_t*>(b.machine->user_alloc(16));
-    set[0] = 1280, set[1] = 1024, set[2] = 32, set[3] = 0;
-    answer = b.machine->call_service("DISPLAY", 2, set, 16, nullptr, 0);
+    set[0] = w, set[1] = h, set[2] = 32, set[3] = 0;
+    *answer = b.machine->call_service("DISPLAY", 2, set, 16, nullptr, 0);
   });
-  ASSERT_TRUE(b.machine->wait_thread_for(request, 60000)) << "the mode request has not answered in a minute";
+}
+
+// A mode request's answer is what the screen shows: success is a w x h
+// desktop that a monitor shows (at that mode, or scaled onto its own); a
+// refusal names a monitor that does not offer the mode (`refused_by` when
+// given) and leaves the 1920x1080 desktop on both monitors.
+template <typename Views>
+void expect_answer_as_shown(ProgramBoard& b, Views views, uint32_t w, uint32_t h, int32_t answer,
+                            const char* refused_by = nullptr) {
   b.machine->run_for_ms(200);
   uint32_t kw = 0, kh = 0;
   (void)b.machine->screen_pixels(&kw, &kh);
@@ -362,12 +399,25 @@ void expect_mode_request_answers_as_shown(ProgramBoard& b, Views views) {
   for (const sim::fixtures::ScreenView& v : views()) showing += v.lit && (v.exact || v.scaled);
   const std::string shown = "desktop " + std::to_string(kw) + "x" + std::to_string(kh) + "; " + views_text(views());
   if (answer == 0) {
-    EXPECT_TRUE(kw == 1280 && kh == 1024 && showing >= 1) << shown;
+    EXPECT_TRUE(kw == w && kh == h && showing >= 1) << shown;
   } else {
     EXPECT_EQ(answer, -1);
-    EXPECT_EQ(b.lines_with("orv: 1280x1024@0 not offered by DP-1").size(), 1u) << shown;
+    const std::string refusal = "orv: " + std::to_string(w) + "x" + std::to_string(h) + "@0 not offered by ";
+    if (refused_by) {
+      EXPECT_EQ(b.lines_with(refusal + refused_by).size(), 1u) << shown;
+    } else {
+      EXPECT_GE(b.lines_with(refusal).size(), 1u) << shown;
+    }
     EXPECT_TRUE(kw == 1920 && kh == 1080 && showing == 2) << shown;
   }
+}
+
+template <typename Views>
+void expect_mode_request_answers_as_shown(ProgramBoard& b, Views views) {
+  int32_t answer = 1;
+  const uint32_t request = spawn_mode_request(b, 1280, 1024, &answer);
+  ASSERT_TRUE(b.machine->wait_thread_for(request, 60000)) << "the mode request has not answered in a minute";
+  expect_answer_as_shown(b, views, 1280, 1024, answer, "DP-1");
 }
 
 TEST_P(HotPlugInReset, the_reset_ends_and_the_monitor_plugged_during_it_is_detected_after_it) {
@@ -556,9 +606,183 @@ INSTANTIATE_TEST_SUITE_P(boards, FailedReset, ::testing::ValuesIn(kFailedResets)
                          [](const ::testing::TestParamInfo<TwoMonitors>& i) { return std::string(i.param.name); });
 
 
+// A program's graphics job hangs, recovery on, while the desktop changes:
+// a code 2 request (1024x768) 2 s later, a monitor swapped on DP-1 shortly
+// before the scheduler's time-out, a second job hanging on the compute ring
+// as well, or a second graphics hang the moment the first reset ends (with
+// the code 2 request in between).  A display change recomputes the power
+// state under the display's locks, which the reset's display suspend takes:
+// whatever the change waits for, the reset ends, every hung job's wait
+// answers -125 as after any recovery, the request answers as the screen
+// then shows, and no display lock is held afterwards.  Both display paths
+// of every DCE generation, and a DCN board.
+enum class Story { code2, swap_100ms, swap_1000ms, two_rings, hang_after_reset };
+struct HangStory {
+  const char* name;
+  Story story;
+};
+const HangStory kStories[] = {{"code2", Story::code2},
+                              {"swap_100ms_before_timeout", Story::swap_100ms},
+                              {"swap_1000ms_before_timeout", Story::swap_1000ms},
+                              {"two_rings", Story::two_rings},
+                              {"hang_after_reset", Story::hang_after_reset}};
+
+class HangInDisplayChange : public ::testing::TestWithParam<std::tuple<TwoMonitors, HangStory>> {
+ protected:
+  void TearDown() override {
+    orv::zeduve_dc = -1;
+    orv::zeduve_gpu_recovery = -1;
+  }
+};
+
+// The display locks still held, by name.
+std::vector<std::string> display_locks_held(orv::zeduve_device* adev) {
+  std::vector<std::string> held;
+  if (adev->dm.dc_lock.owner) held.push_back("dc_lock");
+  orv::drm_mode_config& mc = orv::adev_to_drm(adev)->mode_config;
+  if (mc.mutex.owner) held.push_back("mode_config.mutex");
+  if (mc.connection_mutex.mutex.base.owner) held.push_back("connection_mutex");
+  orv::drm_crtc* crtc;
+  drm_for_each_crtc(crtc, orv::adev_to_drm(adev)) {
+    if (crtc->mutex.mutex.base.owner) held.push_back(std::string("crtc ") + std::to_string(crtc->index));
+  }
+  return held;
+}
+
+struct HungJob {
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  uint32_t pid = 0;
+};
+
+TEST_P(HangInDisplayChange, the_reset_ends_the_jobs_answer_and_the_request_answers_as_the_screen_shows) {
+  const TwoMonitors& p = std::get<0>(GetParam());
+  const Story story = std::get<1>(GetParam()).story;
+  constexpr sim::MonitorModel kSwapped = sim::MonitorModel::Dp144;
+  ProgramBoard b;
+  ASSERT_NO_FATAL_FAILURE(boot_lit_pair(b, p));
+  sim::MonitorModel on_dp1 = sim::MonitorModel::Fixture;
+  auto views = [&] { return pair_views(b, on_dp1); };
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  sim::Machine* m = b.machine.get();
+  const uint64_t timeout_ms = uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10;
+  const uint64_t compute_ms = adev->gfx.num_compute_rings ? uint64_t(adev->gfx.compute_ring[0].sched.timeout) * 10 : 0;
+  const uint64_t wait_ms = 4 * (timeout_ms > compute_ms ? timeout_ms : compute_ms);
+  orv::zeduve_gpu_recovery = 1;
+
+  HungJob first, second;
+  std::vector<uint32_t> threads;
+  const uint64_t t0 = m->now_ns();
+  first.pid = m->spawn_program([&] { hang_here(b, sim::fixtures::kIpGfx, wait_ms, &first.r, &first.done, &first.flags); });
+  threads.push_back(first.pid);
+  if (story == Story::two_rings) {
+    ASSERT_GT(compute_ms, 0u) << "no compute ring";
+    b.machine->run_for_ms(1000);
+    second.pid = m->spawn_program(
+        [&] { hang_here(b, sim::fixtures::kIpCompute, wait_ms, &second.r, &second.done, &second.flags); });
+    threads.push_back(second.pid);
+  }
+  if (story == Story::hang_after_reset) {
+    // The reset's last line is written just before it unlocks the device.
+    second.pid = m->spawn_program([&] {
+      while (!resets(b)) orv::msleep(1);
+      while (__atomic_load_n(&adev->in_gpu_reset, __ATOMIC_ACQUIRE)) orv::msleep(1);
+      hang_here(b, sim::fixtures::kIpGfx, wait_ms, &second.r, &second.done, &second.flags);
+    });
+    threads.push_back(second.pid);
+  }
+  int32_t answer = 1;
+  const bool requests = story != Story::swap_100ms && story != Story::swap_1000ms;
+  if (requests) {
+    m->run_for_ns(t0 + 2'000'000'000 - m->now_ns());
+    threads.push_back(spawn_mode_request(b, 1024, 768, &answer));
+  } else {
+    const uint64_t before_ms = story == Story::swap_100ms ? 100 : 1000;
+    const uint64_t at = t0 + (timeout_ms - before_ms) * 1'000'000;
+    sim::Gpu* gpu = b.gpu.get();
+    m->at_time(at, [gpu] { sim::unplug_monitor(*gpu, "DP-1"); });
+    m->at_time(at + 2'000'000, [gpu] { sim::plug_monitor(*gpu, "DP-1", kSwapped); });
+  }
+
+  bool ended = true;
+  for (uint32_t pid : threads) ended = m->wait_thread_for(pid, wait_ms + 60000) && ended;
+  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) m->run_for_ms(100);
+  std::string state = "in_gpu_reset " + std::to_string(adev->in_gpu_reset) + ", display locks held:";
+  for (const std::string& l : display_locks_held(adev)) state += " " + l;
+  ASSERT_TRUE(ended) << "a hung job's wait or the request has not answered; " << state << "\n" << b.machine->board();
+  EXPECT_EQ(adev->in_gpu_reset, 0) << state;
+  EXPECT_EQ(first.r, -125) << b.machine->board();
+  EXPECT_FALSE(first.done);
+  if (second.pid) {
+    EXPECT_EQ(second.r, -125) << b.machine->board();
+    EXPECT_FALSE(second.done);
+  }
+  EXPECT_GE(resets(b), story == Story::hang_after_reset ? 2u : 1u) << b.machine->board();
+  b.machine->run_for_ms(1000);
+  if (requests) {
+    expect_answer_as_shown(b, views, 1024, 768, answer);
+  } else {
+    on_dp1 = kSwapped;
+    expect_dp1_shows(b, kSwapped);
+    const uint32_t request = spawn_mode_request(b, 1280, 1024, &answer);
+    ASSERT_TRUE(m->wait_thread_for(request, 60000)) << "the mode request has not answered in a minute";
+    expect_answer_as_shown(b, views, 1280, 1024, answer);
+  }
+  EXPECT_EQ(display_locks_held(adev), std::vector<std::string>{});
+}
+
+// Both display paths of every DCE generation (the Display Core, and the
+// legacy CRTCs where the generation has them), and one DCN board.
+const TwoMonitors kDisplayPaths[] = {
+    {"dc_dce6_vezizu", 0x6780, 1},     {"dc_dce8_zuvadiv", 0x6640, 1},     {"dc_dce10_vivur", 0x6920, 1},
+    {"dc_dce11_zorov", 0x694C, 1},     {"dc_dce12_zeda10", 0x6860, -1},    {"legacy_dce6_vezizu", 0x6780, 0},
+    {"legacy_dce8_zuvadiv", 0x6640, 0}, {"legacy_dce10_vivur", 0x6920, 0}, {"legacy_dce11_zorov", 0x694C, 0},
+    {"dcn20_ziza10", 0x7310, -1},
+};
+INSTANTIATE_TEST_SUITE_P(boards, HangInDisplayChange, ::testing::Combine(::testing::ValuesIn(kDisplayPaths),
+                                                                          ::testing::ValuesIn(kStories)),
+                         [](const ::testing::TestParamInfo<std::tuple<TwoMonitors, HangStory>>& i) {
+                           return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+                         });
+
 // The boards whose chips recover with the automatic setting (not SI).
 const Board kRecovering[] = {{"ziza10", 0x7310}, {"zuvadiv", 0x6640}, {"vivur", 0x6920}, {"zeda10", 0x6860}};
 INSTANTIATE_TEST_SUITE_P(boards, RecoveryOn, ::testing::ValuesIn(kRecovering), board_name);
+
+// The GFX 8 APUs, whose chips recover only when recovery is switched on: the
+// time-out finds the graphics block busy with the job its command processor
+// never finishes, so the GPU is reset, the guilty context is told and the
+// next program's submission completes.
+class RecoveryOnApu : public RecoveryOn {
+ protected:
+  void TearDown() override { orv::zeduve_gpu_recovery = -1; }
+};
+
+TEST_P(RecoveryOnApu, the_hung_graphics_block_is_found_and_the_gpu_is_reset) {
+  ProgramBoard b;
+  b.boot(GetParam().device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  orv::zeduve_gpu_recovery = 1;
+  const sim::ScanoutPicture before = picture(b);
+  int r = 0;
+  bool done = true;
+  uint64_t flags = 0;
+  hang(b, 20000, &r, &done, &flags);
+  EXPECT_EQ(r, -125) << b.machine->board();
+  EXPECT_FALSE(done);
+  EXPECT_NE(flags & orv::ZEDUVE_CTX_QUERY2_FLAGS_GUILTY, 0u);
+  EXPECT_EQ(count(b, "zeduve: Timeout, but no hardware hang detected."), 0u) << b.machine->board();
+  EXPECT_EQ(count(b, "zeduve: IP block:gfx_v8_0 is hung!"), 1u) << b.machine->board();
+  EXPECT_EQ(resets(b), 1u) << b.machine->board();
+  std::string why;
+  EXPECT_TRUE(sim::fixtures::program_submission_completes(*b.machine, &why)) << why << "\n" << b.gfx_state();
+  expect_same_picture(b, before);
+}
+
+const Board kGfx8Apus[] = {{"zozedez", 0x9870}, {"rerado", 0x98E4}};
+INSTANTIATE_TEST_SUITE_P(boards, RecoveryOnApu, ::testing::ValuesIn(kGfx8Apus), board_name);
 
 // An SI chip does not recover with the automatic setting either; the ring
 // stays stopped, so a later program's submission does not complete, but it

@@ -93,6 +93,10 @@ void CpEngine::configure(const Ring& r) {
 
 void CpEngine::deactivate() { active_ = false; }
 
+bool CpEngine::holds_work() const {
+  return active_ && ring_.size_dw && rptr_ != (static_cast<uint32_t>(wptr_) & (ring_.size_dw - 1));
+}
+
 void CpEngine::hook_doorbell(uint32_t index) {
   if (hooked_doorbell_ == index) return;
   hooked_doorbell_ = index;

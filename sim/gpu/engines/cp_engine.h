@@ -144,6 +144,10 @@ class CpEngine {
   // configured again.
   void deactivate();
   bool active() const { return active_; }
+  // Whether the queue holds work it has not finished: active with its read
+  // pointer behind the write pointer (stopped on an error, waiting, or not
+  // yet run), as the command processor's busy status reports it.
+  bool holds_work() const;
   const Ring& ring() const { return ring_; }
   const Identity& identity() const { return id_; }
 

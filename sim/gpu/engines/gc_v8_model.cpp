@@ -175,9 +175,19 @@ GcV8Model::GcV8Model(Gpu& gpu) : gpu_(gpu) {
   r.poke(off(mmCP_ME_CNTL), CP_ME_CNTL_HALT_MASK);
   r.poke(off(mmCP_MEC_CNTL), CP_MEC_CNTL_HALT_MASK);
 
-  r.on_read(off(mmGRBM_STATUS), [this](uint32_t, uint32_t) { return fault_.busy ? GRBM_STATUS_GUI_ACTIVE | 0x4000u : 0u; });
+  // The block is busy while the command processor holds work it has not
+  // finished (a job it stopped on never finishes), as well as under the
+  // busy fault.
+  r.on_read(off(mmGRBM_STATUS), [this](uint32_t, uint32_t) {
+    uint32_t v = fault_.busy ? GRBM_STATUS_GUI_ACTIVE | 0x4000u : 0u;
+    if (gfx_holds_work() || compute_holds_work()) v |= GRBM_STATUS_GUI_ACTIVE | GRBM_STATUS_CP_BUSY;
+    return v;
+  });
   r.on_read(off(mmGRBM_STATUS2), [this](uint32_t, uint32_t) {
-    return fault_.busy ? GRBM_STATUS2_IDLE | GRBM_STATUS2_RLC_BUSY : GRBM_STATUS2_IDLE;
+    uint32_t v = fault_.busy ? GRBM_STATUS2_IDLE | GRBM_STATUS2_RLC_BUSY : GRBM_STATUS2_IDLE;
+    if (gfx_holds_work()) v |= GRBM_STATUS2_CPF_BUSY | GRBM_STATUS2_CPG_BUSY;
+    if (compute_holds_work()) v |= GRBM_STATUS2_CPF_BUSY | GRBM_STATUS2_CPC_BUSY;
+    return v;
   });
   r.on_read(off(mmRLC_GPM_STAT), [this](uint32_t, uint32_t stored) {
     const uint32_t both = RLC_GPM_STAT_GFX_CLOCK_STATUS | RLC_GPM_STAT_GFX_POWER_STATUS;
@@ -287,6 +297,13 @@ void GcV8Model::start_gfx() {
 CpEngine* GcV8Model::engine(uint32_t me, uint32_t pipe, uint32_t queue) {
   auto it = engines_.find(key(me, pipe, queue));
   return it == engines_.end() ? nullptr : it->second.get();
+}
+
+bool GcV8Model::gfx_holds_work() const { return gfx_engine_ && gfx_engine_->holds_work(); }
+bool GcV8Model::compute_holds_work() const {
+  for (const auto& e : engines_)
+    if (e.second->holds_work()) return true;
+  return false;
 }
 
 bool GcV8Model::rlc_enabled() const { return gpu_.regs().peek(off(mmRLC_CNTL)) & RLC_CNTL_ENABLE; }

@@ -11,6 +11,10 @@
 // the GPU model (sim/gpu/engines/cp_engine.h); setting a micro engine's halt stops
 // its queues until they are programmed again.
 //
+// The status words report the block busy while a queue's command
+// processor holds work it has not finished (GUI active, CP busy, the CP
+// units' bits of the second word).
+//
 // Faults a test switches on: a busy block (GUI active, status word not
 // idle), a safe-mode request never acknowledged, a dequeue that never
 // completes.
@@ -71,6 +75,11 @@ class GcV8Model {
   bool rlc_enabled() const;
   bool gfx_running() const;
   bool compute_running() const;
+  // Whether the graphics ring's, or any compute queue's (the KIQ's too),
+  // command processor holds work it has not finished: the busy bits of the
+  // status words.
+  bool gfx_holds_work() const;
+  bool compute_holds_work() const;
 
   // The command processors running the queues: one for the graphics ring
   // (once its base is programmed) and one per activated HQD, each started

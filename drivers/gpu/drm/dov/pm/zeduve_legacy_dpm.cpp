@@ -21,6 +21,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
+#include "include/kernel/timer.h"   // HZ
 
 namespace orv {
 
@@ -674,15 +675,39 @@ void change_power_state_locked(zeduve_device* adev) {
   }
 }
 
+// The power state changes once the rings have run what they were given.
+// The recompute runs under the display's locks (dc_lock in a Display Core
+// commit, the mode-configuration locks in a legacy CRTC switch), and a GPU
+// reset takes those locks (its display suspend) before it gives a hung job's
+// fence its answer, so a wait without end here would keep the reset, and
+// with it the fence, from ever coming.  The rings are therefore waited for
+// together at most half the shortest job time-out among them: a ring still
+// busy by then holds a job its scheduler's time-out will deal with, and the
+// power state changes without it.
+constexpr long kRingIdleBoundCap = 5 * HZ;   // rings without a job time-out
+
+void wait_for_rings(zeduve_device* adev) {
+  long bound = kRingIdleBoundCap;
+  for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
+    zeduve_ring* ring = adev->rings[i];
+    if (ring && ring->sched.ready && ring->sched.timeout / 2 < bound) bound = ring->sched.timeout / 2;
+  }
+  // Each wait gets what the ones before it left of the bound.
+  long left = bound;
+  for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
+    zeduve_ring* ring = adev->rings[i];
+    if (!ring || !ring->sched.ready) continue;
+    const long r = zeduve_fence_wait_empty_timeout(ring, left);
+    if (r >= 0 && left) left = r;   // a check at 0 answers 1 when signalled
+  }
+}
+
 }  // namespace
 
 void zeduve_dpm_change_power_state_locked(zeduve_device* adev) {
   if (adev->mode_info.num_crtc && adev->mode_info.funcs && adev->mode_info.funcs->bandwidth_update)
     adev->mode_info.funcs->bandwidth_update(adev);
-  for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
-    zeduve_ring* ring = adev->rings[i];
-    if (ring && ring->sched.ready) (void)zeduve_fence_wait_empty(ring);
-  }
+  wait_for_rings(adev);
   const zeduve_pm_funcs* f = adev->pp_funcs;
   if (f && f->dispatch_tasks) {
     if (!zeduve_device_has_dc_support(adev)) {

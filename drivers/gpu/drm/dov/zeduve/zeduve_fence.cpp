@@ -215,7 +215,21 @@ int zeduve_fence_emit_polling(zeduve_ring* ring, u32* s, u32 timeout) {
   return 0;
 }
 
+namespace {
+bool fence_process(zeduve_ring* ring);
+}  // namespace
+
+// The fence interrupt, the fallback timer and the forced completion signal
+// fences here.
 bool zeduve_fence_process(zeduve_ring* ring) {
+  lockcheck::fence_signalling_begin();
+  const bool r = fence_process(ring);
+  lockcheck::fence_signalling_end();
+  return r;
+}
+
+namespace {
+bool fence_process(zeduve_ring* ring) {
   zeduve_fence_driver* drv = &ring->fence_drv;
   u32 last, seq;
   for (;;) {
@@ -247,6 +261,7 @@ bool zeduve_fence_process(zeduve_ring* ring) {
   } while (last != seq);
   return true;
 }
+}  // namespace
 
 s32 zeduve_fence_wait_polling(zeduve_ring* ring, u32 wait_seq, s32 timeout) {
   while (static_cast<s32>(wait_seq - read_back(&ring->fence_drv)) > 0 && timeout > 0) {
@@ -258,6 +273,8 @@ s32 zeduve_fence_wait_polling(zeduve_ring* ring, u32 wait_seq, s32 timeout) {
 
 int zeduve_fence_wait_empty(zeduve_ring* ring) {
   zeduve_fence_driver* drv = &ring->fence_drv;
+  // A wait without a bound, whether a fence is still out or not.
+  lockcheck::wait_fence(MAX_SCHEDULE_TIMEOUT, __builtin_return_address(0));
   if (!drv->sync_seq) return 0;
   rcu_read_lock();
   dma_fence* fence = dma_fence_get_rcu_safe(&drv->fences[drv->sync_seq & drv->num_fences_mask]);
@@ -266,6 +283,19 @@ int zeduve_fence_wait_empty(zeduve_ring* ring) {
   const long r = dma_fence_wait(fence, false);
   dma_fence_put(fence);
   return r <= 0 ? static_cast<int>(r) : 0;
+}
+
+long zeduve_fence_wait_empty_timeout(zeduve_ring* ring, long timeout) {
+  zeduve_fence_driver* drv = &ring->fence_drv;
+  lockcheck::wait_fence(timeout, __builtin_return_address(0));
+  if (!drv->sync_seq) return timeout;
+  rcu_read_lock();
+  dma_fence* fence = dma_fence_get_rcu_safe(&drv->fences[drv->sync_seq & drv->num_fences_mask]);
+  rcu_read_unlock();
+  if (!fence) return timeout;
+  const long r = dma_fence_wait_timeout(fence, false, timeout);
+  dma_fence_put(fence);
+  return r;
 }
 
 u32 zeduve_fence_count_emitted(zeduve_ring* ring) {
