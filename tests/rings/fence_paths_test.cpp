@@ -446,3 +446,62 @@ TEST_F(Rings, the_software_teardown_stops_a_fallback_timer_armed_after_the_stop)
       },
       1, 1000, &te_funcs, false);
 }
+
+// A wait for a ring to run dry that a GPU reset may have to wait behind
+// lasts at most the idle bound, half the shortest job time-out of the ready
+// rings: it answers at once when nothing was emitted, with the ticks left
+// when the last fence lands, and 0 at the bound when it never does.
+namespace {
+
+struct DrainCase {
+  const char* name;
+  bool emit, stalled;
+};
+const DrainCase kDrainCases[] = {
+    {"nothing_emitted", false, false}, {"fence_lands", true, false}, {"fence_never_lands", true, true}};
+void PrintTo(const DrainCase& c, std::ostream* os) { *os << c.name; }
+class BoundedDrain : public Rings, public ::testing::WithParamInterface<DrainCase> {};
+
+}  // namespace
+
+TEST_P(BoundedDrain, ends_by_half_the_shortest_job_timeout) {
+  const DrainCase& c = GetParam();
+  run(
+      [&](zeduve_device* adev) {
+        ASSERT_TRUE(rings[0].ring.sched.ready);
+        const long bound = zeduve_fence_idle_bound(adev);
+        EXPECT_GT(bound, 0);
+        EXPECT_LE(bound, rings[0].ring.sched.timeout / 2);
+        zeduve_ring* ring = &rings[0].ring;
+        rings[0].engine->latency_ns = 50'000'000;   // 5 ticks per fence
+        rings[0].engine->fault().stall = c.stalled;
+        dma_fence* f = nullptr;
+        if (c.emit) ASSERT_EQ(emit_fence(ring, &f), 0);
+        jiffies_update();
+        const u32 start = jiffies;
+        const long left = zeduve_fence_wait_empty_timeout(ring, bound);
+        jiffies_update();
+        const long took = long(jiffies - start);
+        if (!c.emit) {
+          EXPECT_EQ(left, bound);
+          EXPECT_EQ(took, 0);
+        } else if (!c.stalled) {
+          EXPECT_GT(left, 0);
+          EXPECT_LT(took, bound);
+        } else {
+          EXPECT_EQ(left, 0);
+          EXPECT_GE(took, bound);
+          EXPECT_LE(took, bound + 1);
+        }
+        rings[0].engine->fault().stall = false;
+        if (f) {
+          rings[0].engine->kick();
+          EXPECT_GT(dma_fence_wait_timeout(f, false, 200), 0);
+          dma_fence_put(f);
+        }
+      },
+      2, 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(test_rings, BoundedDrain, ::testing::ValuesIn(kDrainCases),
+                         [](const ::testing::TestParamInfo<DrainCase>& i) { return std::string(i.param.name); });

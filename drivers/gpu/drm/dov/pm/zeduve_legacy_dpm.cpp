@@ -21,7 +21,6 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
-#include "include/kernel/timer.h"   // HZ
 
 namespace orv {
 
@@ -684,16 +683,9 @@ void change_power_state_locked(zeduve_device* adev) {
 // together at most half the shortest job time-out among them: a ring still
 // busy by then holds a job its scheduler's time-out will deal with, and the
 // power state changes without it.
-constexpr long kRingIdleBoundCap = 5 * HZ;   // rings without a job time-out
-
 void wait_for_rings(zeduve_device* adev) {
-  long bound = kRingIdleBoundCap;
-  for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
-    zeduve_ring* ring = adev->rings[i];
-    if (ring && ring->sched.ready && ring->sched.timeout / 2 < bound) bound = ring->sched.timeout / 2;
-  }
   // Each wait gets what the ones before it left of the bound.
-  long left = bound;
+  long left = zeduve_fence_idle_bound(adev);
   for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
     zeduve_ring* ring = adev->rings[i];
     if (!ring || !ring->sched.ready) continue;

@@ -223,10 +223,21 @@ void jpeg_v1_0_ring_begin_use(zeduve_ring* ring) {
   zeduve_vcn& vcn = adev->vcn;
   const bool set_clocks = !cancel_delayed_work_sync(&vcn.idle_work);
   mutex_lock(&vcn.vcn1_jpeg1_workaround);
-  if (zeduve_fence_wait_empty(vcn.inst[0].ring_dec())) DRM_ERROR("JPEG dec: vcn dec ring may not be empty\n");
-  for (u32 i = 0; i < vcn.num_enc_rings && i < ZEDUVE_VCN_MAX_ENC_RINGS; ++i)
-    if (zeduve_fence_wait_empty(vcn.inst[0].ring_enc(i)))
-      DRM_ERROR("JPEG dec: vcn enc ring[%d] may not be empty\n", i);
+  // This runs in the JPEG job's run, which a GPU reset parks, so the VCN
+  // rings are waited for together at most the idle bound: a VCN ring still
+  // busy then holds a job its own time-out deals with, and the begin goes
+  // on as after a failed wait.
+  long left = zeduve_fence_idle_bound(adev);
+  long w = zeduve_fence_wait_empty_timeout(vcn.inst[0].ring_dec(), left);
+  if (w <= 0) DRM_ERROR("JPEG dec: vcn dec ring may not be empty\n");
+  if (w > 0 && left) left = w;
+  else left = 0;
+  for (u32 i = 0; i < vcn.num_enc_rings && i < ZEDUVE_VCN_MAX_ENC_RINGS; ++i) {
+    w = zeduve_fence_wait_empty_timeout(vcn.inst[0].ring_enc(i), left);
+    if (w <= 0) DRM_ERROR("JPEG dec: vcn enc ring[%d] may not be empty\n", i);
+    if (w > 0 && left) left = w;
+    else left = 0;
+  }
   vcn_v1_0_set_pg_for_begin_use(ring, set_clocks);
 }
 

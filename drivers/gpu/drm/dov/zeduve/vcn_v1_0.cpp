@@ -759,7 +759,10 @@ void vcn_v1_0_ring_begin_use(zeduve_ring* ring) {
   zeduve_device* adev = ring->adev;
   const bool set_clocks = !cancel_delayed_work_sync(&adev->vcn.idle_work);
   mutex_lock(&adev->vcn.vcn1_jpeg1_workaround);
-  if (zeduve_fence_wait_empty(jpeg_ring(adev))) DRM_ERROR("VCN dec: jpeg dec ring may not be empty\n");
+  // In a job run, which a GPU reset parks: the JPEG ring is waited for at
+  // most the idle bound, a ring still busy then counting as a failed wait.
+  if (zeduve_fence_wait_empty_timeout(jpeg_ring(adev), zeduve_fence_idle_bound(adev)) <= 0)
+    DRM_ERROR("VCN dec: jpeg dec ring may not be empty\n");
   vcn_v1_0_set_pg_for_begin_use(ring, set_clocks);
 }
 

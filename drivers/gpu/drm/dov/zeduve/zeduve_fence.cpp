@@ -8,6 +8,7 @@
 #include "include/kernel/printk.h"
 #include "include/kernel/rcupdate.h"
 #include "include/kernel/slab.h"
+#include "include/kernel/timer.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "include/kernel/poll_bound.h"
 
@@ -288,14 +289,24 @@ int zeduve_fence_wait_empty(zeduve_ring* ring) {
 long zeduve_fence_wait_empty_timeout(zeduve_ring* ring, long timeout) {
   zeduve_fence_driver* drv = &ring->fence_drv;
   lockcheck::wait_fence(timeout, __builtin_return_address(0));
-  if (!drv->sync_seq) return timeout;
+  const long nothing = timeout ? timeout : 1;
+  if (!drv->sync_seq) return nothing;
   rcu_read_lock();
   dma_fence* fence = dma_fence_get_rcu_safe(&drv->fences[drv->sync_seq & drv->num_fences_mask]);
   rcu_read_unlock();
-  if (!fence) return timeout;
+  if (!fence) return nothing;
   const long r = dma_fence_wait_timeout(fence, false, timeout);
   dma_fence_put(fence);
   return r;
+}
+
+long zeduve_fence_idle_bound(zeduve_device* adev) {
+  long bound = 5 * HZ;   // rings without a job time-out
+  for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
+    const zeduve_ring* ring = adev->rings[i];
+    if (ring && ring->sched.ready && ring->sched.timeout / 2 < bound) bound = ring->sched.timeout / 2;
+  }
+  return bound;
 }
 
 u32 zeduve_fence_count_emitted(zeduve_ring* ring) {

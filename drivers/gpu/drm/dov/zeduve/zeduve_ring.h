@@ -68,10 +68,15 @@ int zeduve_fence_driver_start_ring(zeduve_ring* ring, zeduve_irq_src* irq_src, u
 bool zeduve_fence_process(zeduve_ring* ring);
 s32 zeduve_fence_wait_polling(zeduve_ring* ring, u32 wait_seq, s32 timeout);
 int zeduve_fence_wait_empty(zeduve_ring* ring);
-// The same for at most `timeout` ticks: the ticks left (`timeout` when there
-// is nothing to wait for, at least 1 once signalled), 0 when the last fence
-// is still unsignalled at the bound, or a negative error.
+// The same for at most `timeout` ticks: the ticks left, at least 1 (all of
+// `timeout` when there is nothing to wait for), 0 when the last fence is
+// still unsignalled at the bound, or a negative error.
 long zeduve_fence_wait_empty_timeout(zeduve_ring* ring, long timeout);
+// The bound, in ticks, of a wait for rings to run dry that a GPU reset may
+// have to wait behind (a wait under a lock the reset takes, or in a job
+// run, which the reset parks): half the shortest job time-out among the
+// device's rings with a ready scheduler, at most 5 s.
+long zeduve_fence_idle_bound(zeduve_device* adev);
 u32 zeduve_fence_count_emitted(zeduve_ring* ring);
 void zeduve_fence_driver_force_completion(zeduve_ring* ring);
 // Drops the fences embedded in jobs from the ring's slots (a GPU reset keeps
