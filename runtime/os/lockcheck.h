@@ -43,6 +43,10 @@ inline void fence_signalling_begin() {}
 inline void fence_signalling_end() {}
 inline void wait_fence(long, const void*) {}
 inline void job_timeout(long) {}
+inline void fence_processing_begin() {}
+inline void fence_processing_end() {}
+inline void fence_wait_on_processing_begin() {}
+inline void fence_wait_on_processing_end() {}
 inline void completion_section(const void*, Kind, const void*) {}
 inline void wait_completion(const void*, const void*) {}
 // The initialisation site of the runtime's init calls (none on the target).
@@ -101,6 +105,18 @@ void fence_signalling_begin();
 void fence_signalling_end();
 void wait_fence(long timeout, const void* site);
 void job_timeout(long timeout);
+// The driver's fence processing (the fence interrupt, the fallback timer, a
+// forced completion) also holds the pseudo-lock "fence processing".  A
+// context's fence waits between fence_wait_on_processing_begin() and _end()
+// are declared to wait for fences that nothing but that processing can
+// signal (the reset's culprit search waits for a job it put on a ring
+// itself, with every scheduler stopped and no job time-out armed): such a
+// wait, when its bound is not shorter than the shortest job time-out,
+// takes "fence processing" in place of "fence signalling".
+void fence_processing_begin();
+void fence_processing_end();
+void fence_wait_on_processing_begin();
+void fence_wait_on_processing_end();
 // The completion at `completion` is completed by the sections of `key`: a
 // wait for it without a bound takes what they take (wait_completion).
 void completion_section(const void* completion, Kind kind, const void* key);

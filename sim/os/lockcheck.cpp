@@ -625,7 +625,33 @@ void wait_fence(long timeout, const void* site) {
   // due: no deadlock with what the reset takes.
   const long job = k->lockcheck->job_timeout;
   if (timeout < kNoBound && (job <= 0 || timeout < job)) return;
-  wait_section(kSection, "fence signalling", site);
+  const bool processing = k->held_here().on_fence_processing > 0;
+  wait_section(kSection, processing ? "fence processing" : "fence signalling", site);
+}
+
+namespace {
+constinit const char fence_processing_token = 0;
+}  // namespace
+
+void fence_processing_begin() {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  k->lockcheck->acquire(k->held_here(), &fence_processing_token, pseudo_class(kSection, "fence processing"),
+                        __builtin_return_address(0), false);
+}
+
+void fence_processing_end() { section_end(&fence_processing_token); }
+
+void fence_wait_on_processing_begin() {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  ++k->held_here().on_fence_processing;
+}
+
+void fence_wait_on_processing_end() {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  if (k->held_here().on_fence_processing > 0) --k->held_here().on_fence_processing;
 }
 
 void job_timeout(long timeout) {

@@ -44,6 +44,9 @@ struct HeldLocks {
   HeldLock e[kMax];
   int n = 0;
   int lost = 0;  // taken beyond kMax, not recorded
+  // While above 0, the context's fence waits are for fences only the
+  // driver's fence processing signals (declared by the waiter).
+  int on_fence_processing = 0;
 };
 
 struct Context;

@@ -2,7 +2,9 @@
 // name from one run, whatever the timing: a wait for the graphics ring's
 // last fence under the display's dc_lock followed by one GPU reset, two
 // connectors' hpd_locks held at once, a work item that returns holding
-// dc_lock, a fence wait under a lock a ring fence's callback takes.  The faults are kept (Machine::lock_faults) instead of stopping
+// dc_lock, a fence wait under a lock a ring fence's callback takes (also
+// when the wait is declared to depend on the fence processing alone).  The
+// faults are kept (Machine::lock_faults) instead of stopping
 // the process.
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/mutex.h"
 #include "include/kernel/workqueue.h"
+#include "runtime/os/lockcheck.h"
 #include "tests/programs/hang_job.h"
 #include "tests/programs/program_board.h"
 
@@ -184,6 +187,49 @@ TEST(PlantedLockFault, a_fence_wait_under_a_lock_a_ring_fence_callback_takes_is_
   ASSERT_EQ(f.size(), 1u) << all_of(b.machine->lock_faults());
   EXPECT_EQ(occurrences(f[0], "lock order: a cycle of 2 classes:"), 1) << f[0];
   EXPECT_EQ(occurrences(f[0], "pseudo-lock \"fence signalling\""), 2) << f[0];
+  EXPECT_GE(occurrences(f[0], "zeduve_fence_process"), 1) << f[0];
+}
+
+// A waiter may declare that only the fence processing signals what it
+// waits for (the reset's culprit search does); the wait then takes "fence
+// processing", which the processing holds, so a lock that a ring fence's
+// callback takes, held across such a wait, is a cycle all the same.
+orv::spinlock_t declared_callback_lock;
+void takes_declared_callback_lock(orv::dma_fence*, orv::dma_fence_cb*) {
+  orv::spin_lock(&declared_callback_lock);
+  ++callback_runs;
+  orv::spin_unlock(&declared_callback_lock);
+}
+
+TEST(PlantedLockFault, a_wait_declared_on_fence_processing_under_a_lock_its_callback_takes_is_a_cycle) {
+  ProgramBoard b;
+  boot_dc_board(b);
+  b.machine->run_program([] {
+    orv::zeduve_device* adev = ProgramBoard::adev();
+    ASSERT_NE(adev, nullptr);
+    orv::spin_lock_init(&declared_callback_lock);
+    callback_runs = 0;
+    orv::zeduve_ring* ring = &adev->gfx.gfx_ring[0];
+    orv::dma_fence* f = nullptr;
+    ASSERT_EQ(orv::zeduve_ring_alloc(ring, 32), 0);
+    ASSERT_EQ(orv::zeduve_fence_emit(ring, &f, nullptr, 0), 0);
+    orv::zeduve_ring_commit(ring);
+    static orv::dma_fence_cb cb;
+    ASSERT_EQ(orv::dma_fence_add_callback(f, &cb, takes_declared_callback_lock), 0);
+    orv::msleep(50);
+    ASSERT_EQ(callback_runs, 1);
+    orv::spin_lock(&declared_callback_lock);
+    orv::lockcheck::fence_wait_on_processing_begin();
+    EXPECT_EQ(orv::dma_fence_wait(f, false), 0);
+    orv::lockcheck::fence_wait_on_processing_end();
+    orv::spin_unlock(&declared_callback_lock);
+    orv::dma_fence_put(f);
+  });
+  const std::vector<std::string> f = naming(b.machine->lock_faults(), "lock_faults_test.cpp:");
+  ASSERT_EQ(f.size(), 1u) << all_of(b.machine->lock_faults());
+  EXPECT_EQ(occurrences(f[0], "lock order: a cycle of 2 classes:"), 1) << f[0];
+  EXPECT_EQ(occurrences(f[0], "pseudo-lock \"fence processing\""), 2) << f[0];
+  EXPECT_EQ(occurrences(f[0], "pseudo-lock \"fence signalling\""), 0) << f[0];
   EXPECT_GE(occurrences(f[0], "zeduve_fence_process"), 1) << f[0];
 }
 
