@@ -224,7 +224,9 @@ bool fence_process(zeduve_ring* ring);
 // fences here.
 bool zeduve_fence_process(zeduve_ring* ring) {
   lockcheck::fence_signalling_begin();
+  lockcheck::fence_processing_begin();
   const bool r = fence_process(ring);
+  lockcheck::fence_processing_end();
   lockcheck::fence_signalling_end();
   return r;
 }
@@ -304,7 +306,10 @@ long zeduve_fence_idle_bound(zeduve_device* adev) {
   long bound = 5 * HZ;   // rings without a job time-out
   for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
     const zeduve_ring* ring = adev->rings[i];
-    if (ring && ring->sched.ready && ring->sched.timeout / 2 < bound) bound = ring->sched.timeout / 2;
+    // A ready ring without a scheduler (the KIQ, the MES rings) has no
+    // job time-out (0): it bounds nothing.
+    if (ring && ring->sched.ready && ring->sched.timeout > 0 && ring->sched.timeout / 2 < bound)
+      bound = ring->sched.timeout / 2;
   }
   return bound;
 }
