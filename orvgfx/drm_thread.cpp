@@ -502,6 +502,36 @@ void undo(drm_device* dev, drm_thread_client* client, u32 code, const void* rec)
 
 }  // namespace
 
+namespace {
+// Reserves the buffer once its fences have signalled, for a CPU mapping.
+// The wait for them (at most 15 s in all, then -EBUSY) is made without the
+// reservation: a buffer being rendered into by a hung job is idle only once
+// the reset has ended that job, and the reset (or a mode set it waits for)
+// may reserve that very buffer, a scanout buffer on the legacy display
+// path.  When new work came in while it was not reserved, it waits again,
+// within what is left of the 15 s.
+int reserve_idle_for_cpu(ttm_buffer_object* bo) {
+  long left = 15 * HZ;
+  for (;;) {
+    int ret = ttm_bo_reserve(bo, true, false, nullptr);
+    if (ret) return ret;
+    if (drm_thread_cpu_access_hook && (ret = drm_thread_cpu_access_hook(bo)) != 0) {
+      ttm_bo_unreserve(bo);
+      return ret;
+    }
+    if (dma_resv_test_signaled(bo->base.resv, true)) {
+      dma_resv_add_excl_fence(bo->base.resv, nullptr);
+      return 0;
+    }
+    ttm_bo_unreserve(bo);
+    const long r = dma_resv_wait_timeout(bo->base.resv, true, true, left);
+    if (r < 0) return static_cast<int>(r);
+    if (r == 0) return -EBUSY;
+    left = r;
+  }
+}
+}  // namespace
+
 int user_mapping_create(drm_vma_offset_manager* mgr, drm_thread_client* client, drm_thread_map_rec* rec) {
   if ((rec->offset & 4095) || rec->size > kMaxMapBytes || !mgr) return -EINVAL;
   const unsigned long start = static_cast<unsigned long>(rec->offset / 4096);
@@ -530,10 +560,8 @@ int user_mapping_create(drm_vma_offset_manager* mgr, drm_thread_client* client, 
     ret = -ENOMEM;
   } else if (!(user = UserAlloc(static_cast<u32>(pages * 4096)))) {
     ret = -ENOMEM;
-  } else if ((ret = ttm_bo_reserve(bo, true, false, nullptr)) == 0) {
-    if (drm_thread_cpu_access_hook) ret = drm_thread_cpu_access_hook(bo);
-    if (!ret) ret = ttm_bo_wait_idle(bo, true, false);
-    if (!ret) ret = ttm_mem_io_reserve(bo->bdev, bo->resource);
+  } else if ((ret = reserve_idle_for_cpu(bo)) == 0) {
+    ret = ttm_mem_io_reserve(bo->bdev, bo->resource);
     if (!ret) ret = map_pages(bo, static_cast<u32>(reinterpret_cast<uintptr_t>(user)), static_cast<u32>(pages));
     if (!ret) {
       WARN_ON_ONCE(kref_read(&obj->refcount) == 0);

@@ -147,6 +147,11 @@ void mutex_lock(mutex* lock) {
   mutex_take(lock);
 }
 
+void mutex_lock_nested(mutex* lock, unsigned subclass) {
+  lockcheck::acquire_nested(lock, lockcheck::kMutex, subclass, __builtin_return_address(0));
+  mutex_take(lock);
+}
+
 namespace {
 void mutex_take(mutex* lock) {
   task_record* me = current_task();

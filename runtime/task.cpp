@@ -288,6 +288,11 @@ void spin_lock(spinlock_t* lock) {
   lockcheck::acquire(lock, lockcheck::kSpin, __builtin_return_address(0));
 }
 
+void spin_lock_nested(spinlock_t* lock, unsigned subclass) {
+  enter_section(cpu::save_flags_irq_disable());
+  lockcheck::acquire_nested(lock, lockcheck::kSpin, subclass, __builtin_return_address(0));
+}
+
 void spin_unlock(spinlock_t* lock) {
   lockcheck::release(lock);
   if (irq_nesting_record* r = leave_section()) cpu::restore_flags(r->saved_flags);
@@ -508,6 +513,9 @@ int kthread_park(task_record* t) {
   reinit_completion(&t->parked_done);
   t->should_park = 1;
   if (t != current_task()) {
+    // Waits for the thread's section between two park points.
+    lockcheck::wait_section(lockcheck::kThread, reinterpret_cast<const void*>(t->threadfn),
+                            __builtin_return_address(0));
     wake_up_state(t, TASK_PARKED | TASK_INTERRUPTIBLE | TASK_UNINTERRUPTIBLE);
     wait_for_completion(&t->parked_done);
   }
@@ -520,6 +528,8 @@ void kthread_unpark(task_record* t) {
 }
 
 int kthread_stop(task_record* t) {
+  lockcheck::wait_section(lockcheck::kThread, reinterpret_cast<const void*>(t->threadfn),
+                          __builtin_return_address(0));
   t->should_stop = 1;
   t->woken = 1;
   t->should_park = 0;

@@ -76,7 +76,9 @@ void run_timer_list() {
       timer_unlink(t);
       running_timer = t;
     }
+    lockcheck::section_begin(t, lockcheck::kTimer, reinterpret_cast<const void*>(t->function));
     t->function(t);
+    lockcheck::section_end(t);
     running_timer = nullptr;
   }
 }
@@ -92,7 +94,9 @@ void run_hrtimers() {
       hrtimer_slot_remove(h);
       running_hrtimer = h;
     }
+    lockcheck::section_begin(h, lockcheck::kTimer, reinterpret_cast<const void*>(h->function));
     const hrtimer_restart again = h->function(h);
+    lockcheck::section_end(h);
     irq_masked masked;
     running_hrtimer = nullptr;
     if (again == HRTIMER_RESTART) hrtimer_slot_insert(h);
@@ -245,6 +249,11 @@ int try_to_del_timer_sync(timer_list* timer) {
 }
 
 int del_timer_sync(timer_list* timer) {
+  // Waits for the callback whether it runs now or not (the timer thread runs
+  // one callback at a time: there it waits for none).
+  if (!on_timer_thread())
+    lockcheck::wait_section(lockcheck::kTimer, reinterpret_cast<const void*>(timer->function),
+                            __builtin_return_address(0));
   if (!on_timer_thread())
     while (running_timer == timer) schedule_timeout_uninterruptible(1);
   return del_timer(timer);
@@ -300,6 +309,9 @@ int hrtimer_try_to_cancel(hrtimer* timer) {
 }
 
 int hrtimer_cancel(hrtimer* timer) {
+  if (!on_timer_thread())
+    lockcheck::wait_section(lockcheck::kTimer, reinterpret_cast<const void*>(timer->function),
+                            __builtin_return_address(0));
   if (!on_timer_thread())
     while (running_hrtimer == timer) schedule_timeout_uninterruptible(1);
   irq_masked masked;

@@ -376,7 +376,10 @@ bool completion_done(completion* x) { return x->done != 0; }
 
 namespace {
 // The one wait all eight forms share; ends with interrupts enabled.
-long completion_wait(completion* x, int state, long ticks) {
+long completion_wait(completion* x, int state, long ticks, const void* site) {
+  // A wait without a bound for a completion a known section completes
+  // takes what that section takes.
+  if (ticks == MAX_SCHEDULE_TIMEOUT) lockcheck::wait_completion(x, site);
   task_record* t = current_task();
   swait_queue w{};
   INIT_LIST_HEAD(&w.task_list);
@@ -412,25 +415,31 @@ leave:
 }
 }  // namespace
 
-void wait_for_completion(completion* x) { completion_wait(x, TASK_UNINTERRUPTIBLE, MAX_SCHEDULE_TIMEOUT); }
-void wait_for_completion_io(completion* x) { completion_wait(x, TASK_UNINTERRUPTIBLE, MAX_SCHEDULE_TIMEOUT); }
-long wait_for_completion_timeout(completion* x, long ticks) { return completion_wait(x, TASK_UNINTERRUPTIBLE, ticks); }
+void wait_for_completion(completion* x) {
+  completion_wait(x, TASK_UNINTERRUPTIBLE, MAX_SCHEDULE_TIMEOUT, __builtin_return_address(0));
+}
+void wait_for_completion_io(completion* x) {
+  completion_wait(x, TASK_UNINTERRUPTIBLE, MAX_SCHEDULE_TIMEOUT, __builtin_return_address(0));
+}
+long wait_for_completion_timeout(completion* x, long ticks) {
+  return completion_wait(x, TASK_UNINTERRUPTIBLE, ticks, __builtin_return_address(0));
+}
 long wait_for_completion_io_timeout(completion* x, long ticks) {
-  return completion_wait(x, TASK_UNINTERRUPTIBLE, ticks);
+  return completion_wait(x, TASK_UNINTERRUPTIBLE, ticks, __builtin_return_address(0));
 }
 int wait_for_completion_interruptible(completion* x) {
-  const long r = completion_wait(x, TASK_INTERRUPTIBLE, MAX_SCHEDULE_TIMEOUT);
+  const long r = completion_wait(x, TASK_INTERRUPTIBLE, MAX_SCHEDULE_TIMEOUT, __builtin_return_address(0));
   return r < 0 ? static_cast<int>(r) : 0;
 }
 int wait_for_completion_killable(completion* x) {
-  const long r = completion_wait(x, TASK_KILLABLE, MAX_SCHEDULE_TIMEOUT);
+  const long r = completion_wait(x, TASK_KILLABLE, MAX_SCHEDULE_TIMEOUT, __builtin_return_address(0));
   return r < 0 ? static_cast<int>(r) : 0;
 }
 long wait_for_completion_interruptible_timeout(completion* x, long ticks) {
-  return completion_wait(x, TASK_INTERRUPTIBLE, ticks);
+  return completion_wait(x, TASK_INTERRUPTIBLE, ticks, __builtin_return_address(0));
 }
 long wait_for_completion_killable_timeout(completion* x, long ticks) {
-  return completion_wait(x, TASK_KILLABLE, ticks);
+  return completion_wait(x, TASK_KILLABLE, ticks, __builtin_return_address(0));
 }
 
 // ---- bit and variable waits -----------------------------------------------------------------------

@@ -274,9 +274,9 @@ int kthread_worker_fn(void* arg) {
     }
     me->state = TASK_RUNNING;
     const kthread_work_func_t func = work->func;
-    lockcheck::work_begin(nullptr, reinterpret_cast<const void*>(func));
+    lockcheck::work_begin(worker, reinterpret_cast<const void*>(func));
     func(work);
-    lockcheck::work_end(nullptr, reinterpret_cast<const void*>(func));
+    lockcheck::work_end(worker, reinterpret_cast<const void*>(func));
     {
       irq_masked masked;
       worker->current_work = nullptr;
@@ -325,6 +325,8 @@ workqueue_struct* alloc_workqueue(const char* fmt, u32 flags, int max_active, ..
 }
 
 void destroy_workqueue(workqueue_struct* wq) {
+  // Waits for every item the queue runs, as a flush does.
+  lockcheck::wait_queue(wq, __builtin_return_address(0));
   flush_workqueue(wq);
   wq->dying = 1;
   for (u32 i = 0; i < kWorkqueueMaxWorkers; ++i) {
@@ -556,6 +558,8 @@ kthread_worker* kthread_create_worker(u32 flags, const char* namefmt, ...) {
     return ERR_PTR<kthread_worker>(PTR_ERR(t));
   }
   worker->task = t;
+  // The worker is the queue of its items for the lock-order check.
+  lockcheck::queue_init(worker, name);
   wake_up_process(t);
   return worker;
 }
@@ -583,6 +587,7 @@ void kthread_flush_work(kthread_work* work) {
 }
 
 void kthread_flush_worker(kthread_worker* worker) {
+  if (current_task() != worker->task) lockcheck::wait_queue(worker, __builtin_return_address(0));
   auto busy = [&] {
     irq_masked masked;
     return !list_empty(&worker->work_list) || worker->current_work;

@@ -179,6 +179,8 @@ int dma_fence_get_status(dma_fence* fence) {
 
 long dma_fence_wait_timeout(dma_fence* fence, bool intr, long timeout) {
   if (WARN_ON(timeout < 0)) return -22;
+  // Signalled or not: a wait outlasting a reset waits for the signalling paths.
+  lockcheck::wait_fence(timeout, __builtin_return_address(0));
   if (fence->ops->wait) return fence->ops->wait(fence, intr, timeout);
   return dma_fence_default_wait(fence, intr, timeout);
 }
@@ -218,6 +220,7 @@ long dma_fence_default_wait(dma_fence* fence, bool intr, long timeout) {
 
 long dma_fence_wait_any_timeout(dma_fence** fences, u32 count, bool intr, long timeout, u32* idx) {
   if (WARN_ON(!fences || !count || timeout < 0)) return -22;
+  lockcheck::wait_fence(timeout, __builtin_return_address(0));
   if (timeout == 0) {
     for (u32 i = 0; i < count; ++i) {
       if (dma_fence_is_signaled(fences[i])) {

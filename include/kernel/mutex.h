@@ -21,6 +21,10 @@ struct mutex {
 
 void mutex_init(mutex* lock, const char* name = nullptr, void* key = nullptr ORV_LOCK_SITE);
 void mutex_lock(mutex* lock);
+// One of several mutexes of one class held at once (the objects nest, the
+// caller orders them): `subclass` tells the lock-order check which level.
+void mutex_lock_nested(mutex* lock, unsigned subclass);
+inline constexpr unsigned SINGLE_DEPTH_NESTING = 1;
 inline int mutex_lock_interruptible(mutex* lock) { return mutex_lock(lock), 0; }
 inline int mutex_lock_killable(mutex* lock) { return mutex_lock(lock), 0; }
 int mutex_trylock(mutex* lock);

@@ -15,6 +15,9 @@ using raw_spinlock_t = spinlock_t;
 
 void spin_lock(spinlock_t* lock);
 void spin_unlock(spinlock_t* lock);
+// One of several spin locks of one class held at once, at level `subclass`
+// (for the lock-order check; the lock itself is taken as spin_lock takes it).
+void spin_lock_nested(spinlock_t* lock, unsigned subclass);
 // Called by the runtime before the calling thread sleeps: another thread may
 // run, so the next `spin_unlock` finds its nesting record anew.
 void spin_section_forget();

@@ -25,18 +25,22 @@ struct ClassInfo {
   std::string name;      // empty: named from `pc` when reported
   const char* kind;
   const void* pc;        // the work function, or the place that first took the lock
+  bool many = false;     // several of the class may be held at once (a wait/wound class)
+  uint32_t base = 0;     // a declared subclass: the class it nests in
+  unsigned sub = 0;
 };
 
-const char* kind_name(uint8_t kind) {
-  static const char* const names[] = {"spin lock", "mutex", "rw-semaphore", "semaphore",
-                                      "rt-mutex",  "ww-mutex", "work", "workqueue"};
-  return kind < sizeof names / sizeof names[0] ? names[kind] : "lock";
-}
+constexpr const char* kKindNames[] = {"spin lock", "mutex",     "rw-semaphore", "semaphore", "rt-mutex", "ww-mutex",
+                                      "work",      "workqueue", "timer",        "thread",    "pseudo-lock"};
+constexpr unsigned kKinds = sizeof kKindNames / sizeof kKindNames[0];
+
+const char* kind_name(uint8_t kind) { return kind < kKinds ? kKindNames[kind] : "lock"; }
 
 struct Registry {
   std::vector<ClassInfo> classes{ClassInfo{"(none)", "", nullptr}};
   std::unordered_map<std::string, uint32_t> by_key;
-  std::unordered_map<const void*, uint32_t> by_pc[8];
+  std::unordered_map<const void*, uint32_t> by_pc[kKinds];
+  std::unordered_map<uint64_t, uint32_t> subclasses;  // (class, subclass) -> class
   uint32_t add(ClassInfo info) {
     classes.push_back(std::move(info));
     return uint32_t(classes.size() - 1);
@@ -46,11 +50,24 @@ struct Registry {
     if (fresh) it->second = add(ClassInfo{name, kind_name(kind), nullptr});
     return it->second;
   }
-  // A class known by a code address: a work function, or the place that
-  // first took a lock that was never initialised.
+  // A class known by a code address: a work function, a timer's callback, a
+  // thread's function, or the place that first took a lock that was never
+  // initialised.
   uint32_t at_pc(const void* pc, uint8_t kind) {
-    auto [it, fresh] = by_pc[kind & 7].try_emplace(pc, 0);
+    auto [it, fresh] = by_pc[kind < kKinds ? kind : 0].try_emplace(pc, 0);
     if (fresh) it->second = add(ClassInfo{"", kind_name(kind), pc});
+    return it->second;
+  }
+  // The class a nested lock call declares: one per class and subclass.
+  uint32_t subclass(uint32_t cls, unsigned sub) {
+    if (!sub || !cls) return cls;
+    auto [it, fresh] = subclasses.try_emplace(uint64_t(cls) << 32 | sub, 0);
+    if (fresh) {
+      ClassInfo info = classes[cls];
+      info.base = cls;
+      info.sub = sub;
+      it->second = add(std::move(info));
+    }
     return it->second;
   }
 };
@@ -110,9 +127,13 @@ std::vector<std::string> symbolize(const std::vector<const void*>& pcs) {
 
 std::string class_name(uint32_t cls) {
   const ClassInfo& c = registry().classes[cls];
+  if (c.base) return class_name(c.base) + " (nested, subclass " + std::to_string(c.sub) + ")";
   if (!c.name.empty()) return std::string(c.kind) + " " + c.name;
   const std::string where = symbolize({static_cast<const char*>(c.pc) + 1})[0];
-  if (!strcmp(c.kind, "work")) return "work " + where.substr(0, where.find(" at "));
+  // A class named by its function: the work item's, the timer's callback,
+  // the thread's function.
+  if (!strcmp(c.kind, "work") || !strcmp(c.kind, "timer") || !strcmp(c.kind, "thread"))
+    return std::string(c.kind) + " " + where.substr(0, where.find(" at "));
   return std::string(c.kind) + " first taken in " + where;
 }
 
@@ -246,7 +267,10 @@ void LockCheck::acquire(HeldLocks& h, const void* lock, uint32_t cls, const void
   h.e[h.n++] = HeldLock{lock, site, chain, cls, false};
   if (!ordered || h.n == 1) return;
   if (!chains_.insert(chain).second) return;
-  for (int i = 0; i < h.n - 1; ++i) add_order(h.e[i], cls, site);
+  // The very lock taken again is no order of two locks (a spin lock nests,
+  // the runtime warns of a recursive mutex itself, a timed down ends).
+  for (int i = 0; i < h.n - 1; ++i)
+    if (h.e[i].lock != lock) add_order(h.e[i], cls, site);
 }
 
 namespace {
@@ -295,10 +319,14 @@ void LockCheck::work_returned(HeldLocks& h, const void* func) {
     if (!leaks_noted.insert(uint64_t(work) << 32 | l.cls).second) continue;
     const std::vector<std::string> names = symbolize({l.site});
     char note[1024];
-    snprintf(note, sizeof note, "sim: lock check: %s returns from %s holding %s (taken at %s)",
+    snprintf(note, sizeof note, "lock check: %s returns from %s holding %s (taken at %s)",
              context_name(*g_kernel).c_str(), class_name(work).c_str(), class_name(l.cls).c_str(), names[0].c_str());
-    fprintf(stderr, "%s\n", note);
-    notes.push_back(note);
+    fprintf(stderr, "sim: %s\n", note);
+    notes.push_back(std::string("sim: ") + note);
+    // A lock held past its work item is a fault of the run, as a cycle is:
+    // the next item of the worker, or whoever waits for the lock, waits on.
+    reports.push_back(note);
+    if (lock_faults_abort(*g_kernel)) abort();
   }
   rechain(h, at + 1);
 }
@@ -331,7 +359,10 @@ void LockCheck::add_order(const HeldLock& from, uint32_t to, const void* site) {
   // A lock an earlier work item left held orders nothing the worker does
   // after it (the note of work_returned names it).
   if (from.leaked) return;
-  if (from.cls == to) return;  // two locks of one class (nested objects, a wait/wound context)
+  // Two locks of one class held at once: a fault unless the class allows
+  // several (a wait/wound context takes any number in any order); nested
+  // objects declare their nesting by a subclass (a nested lock call).
+  if (from.cls == to && registry().classes[to].many) return;
   const uint64_t key = uint64_t(from.cls) << 32 | to;
   if (edges_.count(key)) return;
   Kernel& k = *g_kernel;
@@ -343,9 +374,14 @@ void LockCheck::add_order(const HeldLock& from, uint32_t to, const void* site) {
   e.from_site = from.site;
   const int got = backtrace_from(site, e.stack, kStackDepth);
   for (int i = got; i < kStackDepth; ++i) e.stack[i] = nullptr;
+  const Edge& same = edges_.emplace(key, e).first->second;
+  if (from.cls == to) {
+    report_cycle(same, {to});
+    return;
+  }
   std::vector<uint32_t> back;
   const bool cycle = path(to, from.cls, back);
-  const Edge& added = edges_.emplace(key, e).first->second;
+  const Edge& added = same;
   if (next_.size() <= std::max(from.cls, to)) next_.resize(std::max(from.cls, to) + 1);
   next_[from.cls].push_back(to);
   if (cycle) report_cycle(added, back);
@@ -363,7 +399,8 @@ void LockCheck::report_cycle(const Edge& added, const std::vector<uint32_t>& bac
   }
   const std::vector<std::string> names = symbolize(pcs);
   size_t at = 0;
-  std::string text = "lock order: a cycle of " + std::to_string(back.size()) + " classes:";
+  std::string text = back.size() == 1 ? std::string("lock order: two locks of one class held at once, no nesting declared:")
+                                      : "lock order: a cycle of " + std::to_string(back.size()) + " classes:";
   for (size_t i = 0; i < chain.size(); ++i) {
     const Edge& e = *chain[i];
     char head[160];
@@ -399,6 +436,7 @@ void init(const void* lock, Kind kind, const char* file, int line, const char* n
     key += ":" + std::to_string(line);
   }
   const uint32_t cls = sim::registry().keyed(std::string(1, char('0' + kind)) + key, kind, key);
+  if (kind == kWwMutex) sim::registry().classes[cls].many = true;
   k->lockcheck->set_class(lock, cls);
 }
 
@@ -414,6 +452,14 @@ void acquired_try(const void* lock, Kind kind, const void* site) {
   if (!k || !t_ctx || sim::lockcheck_paused) return;
   sim::LockCheck& c = *k->lockcheck;
   if (const uint32_t cls = c.class_of(lock, kind, site)) c.acquire(k->held_here(), lock, cls, site, false);
+}
+
+void acquire_nested(const void* lock, Kind kind, unsigned subclass, const void* site) {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  sim::LockCheck& c = *k->lockcheck;
+  if (const uint32_t cls = c.class_of(lock, kind, site))
+    c.acquire(k->held_here(), lock, sim::registry().subclass(cls, subclass), site, true);
 }
 
 void untracked(const void* lock) {
@@ -516,6 +562,121 @@ void wait_returned() {
     t->killed = true;
     k->unwind_to_start(t);
   }
+}
+
+}  // namespace orv::lockcheck
+
+namespace orv::lockcheck {
+
+namespace {
+// The class of a pseudo-lock: a code address for timers and threads, a name
+// for a section.  A named section other than fence signalling may be held
+// several times at once (a commit tail waits for the previous commit's).
+uint32_t pseudo_class(Kind kind, const void* key) {
+  sim::Registry& r = sim::registry();
+  if (kind != kSection) return r.at_pc(key, kind);
+  const char* name = static_cast<const char*>(key);
+  const uint32_t cls = r.keyed(std::string("s") + name, kind, std::string("\"") + name + "\"");
+  if (strcmp(name, "fence signalling") != 0) r.classes[cls].many = true;
+  return cls;
+}
+
+// The token of the fence-signalling sections.
+constinit const char fence_signalling_token = 0;
+constexpr long kNoBound = 0x7fffffff;  // MAX_SCHEDULE_TIMEOUT
+}  // namespace
+
+void section_begin(const void* token, Kind kind, const void* key) {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx || !key) return;
+  k->lockcheck->acquire(k->held_here(), token, pseudo_class(kind, key), __builtin_return_address(0), false);
+}
+
+void section_end(const void* token) {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  k->lockcheck->release(k->held_here(), token);
+}
+
+void wait_section(Kind kind, const void* key, const void* site) {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx || !key) return;
+  sim::LockCheck& c = *k->lockcheck;
+  sim::HeldLocks& h = k->held_here();
+  // Its own token: released at once, it matches no section held.
+  static constinit const char wait_token = 0;
+  c.acquire(h, &wait_token, pseudo_class(kind, key), site, true);
+  c.release(h, &wait_token);
+}
+
+void fence_signalling_begin() {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  k->lockcheck->acquire(k->held_here(), &fence_signalling_token, pseudo_class(kSection, "fence signalling"),
+                        __builtin_return_address(0), false);
+}
+
+void fence_signalling_end() { section_end(&fence_signalling_token); }
+
+void wait_fence(long timeout, const void* site) {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  // A bound shorter than the job time-out ends the wait before a reset is
+  // due: no deadlock with what the reset takes.
+  const long job = k->lockcheck->job_timeout;
+  if (timeout < kNoBound && (job <= 0 || timeout < job)) return;
+  const bool processing = k->held_here().on_fence_processing > 0;
+  wait_section(kSection, processing ? "fence processing" : "fence signalling", site);
+}
+
+namespace {
+constinit const char fence_processing_token = 0;
+}  // namespace
+
+void fence_processing_begin() {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  k->lockcheck->acquire(k->held_here(), &fence_processing_token, pseudo_class(kSection, "fence processing"),
+                        __builtin_return_address(0), false);
+}
+
+void fence_processing_end() { section_end(&fence_processing_token); }
+
+void fence_wait_on_processing_begin() {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  ++k->held_here().on_fence_processing;
+}
+
+void fence_wait_on_processing_end() {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  if (k->held_here().on_fence_processing > 0) --k->held_here().on_fence_processing;
+}
+
+void job_timeout(long timeout) {
+  sim::Kernel* k = g_kernel;
+  if (!k || timeout <= 0 || timeout >= kNoBound) return;
+  long& job = k->lockcheck->job_timeout;
+  if (job <= 0 || timeout < job) job = timeout;
+}
+
+void completion_section(const void* completion, Kind kind, const void* key) {
+  sim::Kernel* k = g_kernel;
+  if (!k || !completion || !key) return;
+  k->lockcheck->set_class(completion, pseudo_class(kind, key));
+}
+
+void wait_completion(const void* completion, const void* site) {
+  sim::Kernel* k = g_kernel;
+  if (!k || !t_ctx) return;
+  sim::LockCheck& c = *k->lockcheck;
+  const uint32_t cls = c.completion_class(completion);
+  if (!cls) return;
+  sim::HeldLocks& h = k->held_here();
+  static constinit const char wait_token = 0;
+  c.acquire(h, &wait_token, cls, site, true);
+  c.release(h, &wait_token);
 }
 
 }  // namespace orv::lockcheck

@@ -44,6 +44,9 @@ struct HeldLocks {
   HeldLock e[kMax];
   int n = 0;
   int lost = 0;  // taken beyond kMax, not recorded
+  // While above 0, the context's fence waits are for fences only the
+  // driver's fence processing signals (declared by the waiter).
+  int on_fence_processing = 0;
 };
 
 struct Context;
@@ -75,6 +78,11 @@ class LockCheck {
   void release(HeldLocks& h, const void* lock);
   uint32_t class_of(const void* lock, uint8_t kind, const void* site);
   void set_class(const void* lock, uint32_t cls);
+  // The section class a completion was declared completed by (0: none).
+  uint32_t completion_class(const void* completion) const {
+    auto it = classes_.find(reinterpret_cast<uintptr_t>(completion));
+    return it == classes_.end() ? 0 : it->second;
+  }
   void forget(uintptr_t start, uintptr_t end);
   // A work item's function returns: a lock it still holds is noted once, and
   // orders nothing the worker takes later.
@@ -82,6 +90,9 @@ class LockCheck {
   std::vector<std::string> reports;
   std::vector<std::string> notes;             // locks held past their work item, as printed
   std::unordered_set<uint64_t> leaks_noted;  // (work class, lock class) pairs noted
+  // The shortest job time-out of a scheduler, in ticks (0: none yet): a
+  // fence wait with a shorter bound takes no fence-signalling pseudo-lock.
+  long job_timeout = 0;
 
   // the spin detector
   const Context* spin_ctx = nullptr;

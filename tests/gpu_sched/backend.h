@@ -128,6 +128,7 @@ struct Record {
   std::vector<int> timed_out;  // tags handed to timedout_job
   std::vector<u32> timed_out_at;  // jiffies at each time-out
   std::function<drm_gpu_sched_stat(drm_sched_job*)> on_timeout;
+  std::function<void()> on_run;  // called at the start of each run_job
   bool slow_entered = false, slow_returned = false;
 };
 inline Record rec;
@@ -143,6 +144,7 @@ inline dma_fence* test_run_job(drm_sched_job* job) {
   TestJob* t = to_test_job(job);
   t->runs++;
   rec.ran.push_back(t->tag);
+  if (rec.on_run) rec.on_run();
   switch (t->run) {
     case RunAs::null: return nullptr;
     case RunAs::error: return ERR_PTR<dma_fence>(-EIO);

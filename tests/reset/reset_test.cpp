@@ -23,6 +23,8 @@ namespace {
 
 // ZEDA10's list: 0 common, 1 GMC, 2 IH, 3 PSP, 4 GFX, 5 SDMA, 6 SMC, 7 display.
 constexpr int kGfx = 4;
+// The test rings' job time-out, in ticks: the driver's default.
+constexpr long kJobTimeout = 1000;
 
 // What the board's blocks do beyond recording their hooks: the graphics
 // block reports a hang while `gfx_hung`, and its resume (the hardware init
@@ -70,8 +72,11 @@ class Reset : public Rings {
   }
 
   // Boots the board with two test rings that have an IB test; the device's
-  // own delayed IB tests are out of the way.
-  void run_reset(orvtest::CallRef<void(zeduve_device*)> fn, long timeout_ticks = 20) {
+  // own delayed IB tests are out of the way.  The rings' job time-out is
+  // the driver's default (10 s): the reset's own bounded waits (the IB
+  // tests' 1 s, the shadow copies') end well before any job times out, as
+  // they do on a real board, so none of them can hold a reset up.
+  void run_reset(orvtest::CallRef<void(zeduve_device*)> fn, long timeout_ticks = kJobTimeout) {
     gs.rings = 2;
     run(
         [&](zeduve_device* adev) {
@@ -152,7 +157,7 @@ TEST_F(Reset, a_hang_runs_the_whole_recovery_and_resubmits_the_other_jobs) {
     ASSERT_TRUE(wait_until([&] { return rings[0].ring.fence_drv.sync_seq == 2; }));
     dma_fence* a2 = submit(adev, &a, true);   // queued behind the hang
 
-    ASSERT_TRUE(wait_until([&] { return signalled(a1) && signalled(b1) && signalled(b2) && signalled(a2); }, 400))
+    ASSERT_TRUE(wait_until([&] { return signalled(a1) && signalled(b1) && signalled(b2) && signalled(a2); }, kJobTimeout + 400))
         << board.machine->board();
     const std::string counter = std::to_string(resets_before + 1);
     EXPECT_EQ(board.lines_equal("ring test0 timeout, signaled seq=0, emitted seq=2"), 1u);
@@ -264,7 +269,7 @@ TEST_P(ShadowRestore, a_failed_copy_back_fails_the_recovery) {
     ASSERT_EQ(drm_sched_entity_init(&e, DRM_SCHED_PRIORITY_NORMAL, rings[0].list, 1, nullptr), 0);
     gs.gfx_hung = true;
     dma_fence* f = submit(adev, &e);
-    ASSERT_TRUE(wait_until([&] { return !board.lines_with("zeduve: GPU reset end with ret").empty(); }, 600))
+    ASSERT_TRUE(wait_until([&] { return !board.lines_with("zeduve: GPU reset end with ret").empty(); }, kJobTimeout + 600))
         << board.machine->board();
     expect_in_order({"zeduve: GPU reset begin!", "zeduve: GPU reset succeeded, trying to resume",
                      "zeduve: recover vram bo from shadow start",
@@ -310,7 +315,7 @@ TEST_F(Reset, a_gpu_that_never_recovers_is_given_up_after_three_resets_and_marke
     dma_fence* f1 = submit(adev, &e);
     dma_fence* f2 = submit(adev, &e);
     dma_fence* f3 = submit(adev, &e);
-    ASSERT_TRUE(wait_until([&] { return signalled(f1) && signalled(f2) && signalled(f3); }, 1500))
+    ASSERT_TRUE(wait_until([&] { return signalled(f1) && signalled(f2) && signalled(f3); }, kJobTimeout + 1500))
         << board.machine->board();
     EXPECT_EQ(board.lines_with("zeduve: GPU reset succeeded, trying to resume").size(), 3u);
     EXPECT_EQ(board.lines_with("zeduve: ib ring test failed (-110).").size(), 3u) << board.machine->board();
@@ -327,7 +332,7 @@ TEST_F(Reset, a_gpu_that_never_recovers_is_given_up_after_three_resets_and_marke
     EXPECT_TRUE(wait_until([&] { return signalled(late); }, 10));
     EXPECT_EQ(late->error, -ENODEV);
     EXPECT_EQ(rings[0].engine->ibs_run(), ibs);
-    schedule_timeout_uninterruptible(100);
+    schedule_timeout_uninterruptible(kJobTimeout + 100);
     EXPECT_EQ(board.lines_with("GPU reset begin!").size(), 1u) << "no second recovery";
     for (dma_fence* f : {f1, f2, f3, late}) dma_fence_put(f);
     drm_sched_entity_destroy(&e);
@@ -349,7 +354,7 @@ TEST_F(Reset, a_culprit_search_whose_first_jobs_finish_frees_them_and_runs_the_r
     for (int i = 0; i < 2; ++i) ASSERT_EQ(drm_sched_entity_init(&e[i], DRM_SCHED_PRIORITY_NORMAL, rings[i].list, 1, nullptr), 0);
     gs.gfx_hung = true;
     dma_fence* f[4] = {submit(adev, &e[0]), submit(adev, &e[0]), submit(adev, &e[1]), submit(adev, &e[1])};
-    ASSERT_TRUE(wait_until([&] { return std::all_of(f, f + 4, [](dma_fence* x) { return signalled(x); }); }, 600))
+    ASSERT_TRUE(wait_until([&] { return std::all_of(f, f + 4, [](dma_fence* x) { return signalled(x); }); }, kJobTimeout + 600))
         << board.machine->board();
     EXPECT_EQ(board.lines_with("GPU reset begin!").size(), 1u);
     EXPECT_TRUE(board.lines_with("Found the real bad job!").empty()) << board.machine->board();

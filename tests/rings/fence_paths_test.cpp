@@ -505,3 +505,18 @@ TEST_P(BoundedDrain, ends_by_half_the_shortest_job_timeout) {
 
 INSTANTIATE_TEST_SUITE_P(test_rings, BoundedDrain, ::testing::ValuesIn(kDrainCases),
                          [](const ::testing::TestParamInfo<DrainCase>& i) { return std::string(i.param.name); });
+
+// A ring that passed its test but has no scheduler (a KIQ or MES ring) has
+// no job time-out: it leaves the bound to the rings that have one, rather
+// than making it 0 (every bounded wait would then give up at once).
+TEST_F(Rings, the_idle_bound_leaves_out_ready_rings_without_a_job_timeout) {
+  run(
+      [&](zeduve_device* adev) {
+        ASSERT_TRUE(rings[1].ring.sched.ready);
+        const long with_scheduler = rings[1].ring.sched.timeout;
+        rings[1].ring.sched.timeout = 0;
+        EXPECT_EQ(zeduve_fence_idle_bound(adev), rings[0].ring.sched.timeout / 2);
+        rings[1].ring.sched.timeout = with_scheduler;
+      },
+      2, 40);
+}

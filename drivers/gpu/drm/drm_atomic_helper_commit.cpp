@@ -58,6 +58,9 @@ drm_crtc_commit* fake_commit(drm_atomic_state* state) {
 void drm_crtc_commit_init(drm_crtc_commit* commit, drm_crtc* crtc) {
   init_completion(&commit->flip_done);
   init_completion(&commit->hw_done);
+  // Both are completed by the commit's tail (flip-done by the event it arms).
+  lockcheck::completion_section(&commit->flip_done, lockcheck::kSection, "commit tail");
+  lockcheck::completion_section(&commit->hw_done, lockcheck::kSection, "commit tail");
   init_completion(&commit->cleanup_done);
   INIT_LIST_HEAD(&commit->commit_entry);
   kref_init(&commit->ref);
@@ -287,6 +290,8 @@ int drm_atomic_helper_swap_state(drm_atomic_state* state, bool stall) {
 
 void drm_atomic_helper_run_commit_tail(drm_atomic_state* state) {
   drm_device* dev = state->dev;
+  // Hardware-done and flip-done are waited for as the end of this section.
+  lockcheck::section_begin(state, lockcheck::kSection, "commit tail");
   const s64 start = ktime_get_ns();
   (void)drm_atomic_helper_wait_for_fences(dev, state, false);
   drm_atomic_helper_wait_for_dependencies(state);
@@ -306,6 +311,7 @@ void drm_atomic_helper_run_commit_tail(drm_atomic_state* state) {
   if (commit_time_ms > 0)
     drm_self_refresh_helper_update_avg_times(state, static_cast<unsigned int>(commit_time_ms), new_self_refresh_mask);
   drm_atomic_helper_commit_cleanup_done(state);
+  lockcheck::section_end(state);
   drm_atomic_state_put(state);
 }
 

@@ -32,6 +32,7 @@ void drm_sched_wake_worker(drm_gpu_scheduler* sched) {
 }
 
 void drm_sched_job_done(drm_sched_job* job) {
+  lockcheck::fence_signalling_begin();
   drm_sched_fence* s_fence = job->s_fence;
   drm_gpu_scheduler* sched = s_fence->sched;
   drm_sched_atomic_dec(&sched->hw_rq_count);
@@ -40,6 +41,7 @@ void drm_sched_job_done(drm_sched_job* job) {
   drm_sched_fence_finished(s_fence);
   dma_fence_put(&s_fence->finished);
   drm_sched_wake_worker(sched);
+  lockcheck::fence_signalling_end();
 }
 
 void drm_sched_job_done_cb(dma_fence*, dma_fence_cb* cb) { drm_sched_job_done(container_of(cb, drm_sched_job, cb)); }
@@ -131,6 +133,9 @@ drm_sched_job* drm_sched_get_cleanup_job(drm_gpu_scheduler* sched, const task_re
 void drm_sched_job_timedout(work_struct* work) {
   drm_gpu_scheduler* sched = container_of(to_delayed_work(work), drm_gpu_scheduler, work_tdr);
   drm_gpu_sched_stat status = DRM_GPU_SCHED_STAT_NOMINAL;
+  // The time-out handler and all it calls (the reset) signal the fences of
+  // the jobs it ends: what it takes must not be held across a fence wait.
+  lockcheck::fence_signalling_begin();
   spin_lock(&sched->job_list_lock);
   drm_sched_job* job = list_first_entry_or_null(&sched->pending_list, drm_sched_job, list);
   if (job) {
@@ -161,6 +166,7 @@ void drm_sched_job_timedout(work_struct* work) {
     drm_sched_start_timeout(sched);
     spin_unlock(&sched->job_list_lock);
   }
+  lockcheck::fence_signalling_end();
 }
 
 // The thread's wait condition, evaluated in order: a job to clean up, then
@@ -195,8 +201,13 @@ int drm_sched_main(void* param) {
     // which the conditions are tested again).
     if (!drm_sched_wait_for_work(sched, self, &cleanup, &entity))
       wait_event_interruptible(sched->wake_up_worker, drm_sched_wait_for_work(sched, self, &cleanup, &entity));
+    // Between its park points the thread holds its section: a park or a
+    // stop waits for the job run or free in progress.
+    const void* const section = reinterpret_cast<const void*>(drm_sched_main);
     if (cleanup) {
+      lockcheck::section_begin(self, lockcheck::kThread, section);
       sched->ops->free_job(cleanup);
+      lockcheck::section_end(self);
       spin_lock(&sched->job_list_lock);
       drm_sched_start_timeout(sched);
       spin_unlock(&sched->job_list_lock);
@@ -216,6 +227,8 @@ int drm_sched_main(void* param) {
     drm_sched_start_timeout(sched);
     spin_unlock(&sched->job_list_lock);
 
+    lockcheck::section_begin(self, lockcheck::kThread, section);
+    lockcheck::fence_signalling_begin();
     dma_fence* fence = sched->ops->run_job(job);
     complete(&entity->entity_idle);
     drm_sched_fence_scheduled(s_fence);
@@ -232,6 +245,8 @@ int drm_sched_main(void* param) {
       if (IS_ERR(fence)) set_finished_error(s_fence, PTR_ERR(fence));
       drm_sched_job_done(job);
     }
+    lockcheck::fence_signalling_end();
+    lockcheck::section_end(self);
     // Waiters (entity flushes) are rare; an empty queue needs no lock.
     if (waitqueue_active(&sched->job_scheduled)) wake_up(&sched->job_scheduled);
   }
@@ -268,6 +283,7 @@ int drm_sched_init(drm_gpu_scheduler* sched, const drm_sched_backend_ops* ops, u
   sched->hw_submission_limit = hw_submission;
   sched->name = name;
   sched->timeout = timeout;
+  lockcheck::job_timeout(timeout);
   sched->timeout_wq = timeout_wq ? timeout_wq : system_wq;
   sched->hang_limit = static_cast<int>(hang_limit);
   sched->score = score ? score : &sched->_score;

@@ -229,8 +229,11 @@ int derareriz_mode2_reset(zeduve_device* adev) {
 int derareriz_mode2_perform_reset(zeduve_reset_control*, zeduve_reset_context* ctx) {
   zeduve_hive_info* hive = ctx->hive;
   if (!hive) return -EINVAL;
-  for_each_hive_device(hive, [](zeduve_device* d) {
-    mutex_lock(&d->reset_cntl->reset_lock);
+  // Every device's lock of one class, in the hive's order: each a level of
+  // its own.
+  unsigned level = 0;
+  for_each_hive_device(hive, [&level](zeduve_device* d) {
+    mutex_lock_nested(&d->reset_cntl->reset_lock, level++);
     d->reset_cntl->active_reset = kMode2;
   });
   int r = 0;

@@ -66,12 +66,16 @@ u32 invalidate_req(zeduve_device* adev, u32 hub, u32 vmid, u32 type) {
 
 // The job flush of the GFX hub: one NOP on the buffer-move ring, whose VM
 // flush for the GART table's page directory does the invalidation.  The
-// wait for it is bounded by the ring's job time-out: a job that has not run
-// by then sits on a hung ring (with recovery off nothing ever resets it, and
-// its fence never signals), and the caller, often a program's request,
-// must not wait for it for ever.  -ETIMEDOUT then: the caller flushes
-// through the registers, and until that job's fence signals later flushes
-// do so at once.
+// wait for it is bounded by half the shortest job time-out: a job that has
+// not run by then sits behind a hung one (with recovery off nothing ever
+// resets it, and its fence never signals), and the caller, often a
+// program's request, must not wait for it for ever.  The bound is shorter
+// than the job time-out because callers flush holding a buffer's
+// reservation (a VM's page tables bound into the GART at open), and the
+// reset, once the hung job times out, reserves buffers of its own: it must
+// never wait behind this wait for longer than the time-out it acts on.
+// -ETIMEDOUT then: the caller flushes through the registers, and until that
+// job's fence signals later flushes do so at once.
 int flush_through_copy_engine(zeduve_device* adev) {
   zeduve_ring* ring = adev->mman.buffer_funcs_ring;
   zeduve_job* job = nullptr;
@@ -92,7 +96,7 @@ int flush_through_copy_engine(zeduve_device* adev) {
     return r;
   }
   mutex_unlock(&adev->mman.gtt_window_lock);
-  const long left = dma_fence_wait_timeout(fence, false, ring->sched.timeout);
+  const long left = dma_fence_wait_timeout(fence, false, zeduve_fence_idle_bound(adev));
   if (left > 0) {
     dma_fence_put(fence);
     return 0;

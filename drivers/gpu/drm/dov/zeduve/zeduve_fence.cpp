@@ -216,7 +216,23 @@ int zeduve_fence_emit_polling(zeduve_ring* ring, u32* s, u32 timeout) {
   return 0;
 }
 
+namespace {
+bool fence_process(zeduve_ring* ring);
+}  // namespace
+
+// The fence interrupt, the fallback timer and the forced completion signal
+// fences here.
 bool zeduve_fence_process(zeduve_ring* ring) {
+  lockcheck::fence_signalling_begin();
+  lockcheck::fence_processing_begin();
+  const bool r = fence_process(ring);
+  lockcheck::fence_processing_end();
+  lockcheck::fence_signalling_end();
+  return r;
+}
+
+namespace {
+bool fence_process(zeduve_ring* ring) {
   zeduve_fence_driver* drv = &ring->fence_drv;
   u32 last, seq;
   for (;;) {
@@ -248,6 +264,7 @@ bool zeduve_fence_process(zeduve_ring* ring) {
   } while (last != seq);
   return true;
 }
+}  // namespace
 
 s32 zeduve_fence_wait_polling(zeduve_ring* ring, u32 wait_seq, s32 timeout) {
   while (static_cast<s32>(wait_seq - read_back(&ring->fence_drv)) > 0 && timeout > 0) {
@@ -259,6 +276,8 @@ s32 zeduve_fence_wait_polling(zeduve_ring* ring, u32 wait_seq, s32 timeout) {
 
 int zeduve_fence_wait_empty(zeduve_ring* ring) {
   zeduve_fence_driver* drv = &ring->fence_drv;
+  // A wait without a bound, whether a fence is still out or not.
+  lockcheck::wait_fence(MAX_SCHEDULE_TIMEOUT, __builtin_return_address(0));
   if (!drv->sync_seq) return 0;
   rcu_read_lock();
   dma_fence* fence = dma_fence_get_rcu_safe(&drv->fences[drv->sync_seq & drv->num_fences_mask]);
@@ -271,6 +290,7 @@ int zeduve_fence_wait_empty(zeduve_ring* ring) {
 
 long zeduve_fence_wait_empty_timeout(zeduve_ring* ring, long timeout) {
   zeduve_fence_driver* drv = &ring->fence_drv;
+  lockcheck::wait_fence(timeout, __builtin_return_address(0));
   const long nothing = timeout ? timeout : 1;
   if (!drv->sync_seq) return nothing;
   rcu_read_lock();
@@ -286,7 +306,10 @@ long zeduve_fence_idle_bound(zeduve_device* adev) {
   long bound = 5 * HZ;   // rings without a job time-out
   for (int i = 0; i < ZEDUVE_MAX_RINGS; ++i) {
     const zeduve_ring* ring = adev->rings[i];
-    if (ring && ring->sched.ready && ring->sched.timeout / 2 < bound) bound = ring->sched.timeout / 2;
+    // A ready ring without a scheduler (the KIQ, the MES rings) has no
+    // job time-out (0): it bounds nothing.
+    if (ring && ring->sched.ready && ring->sched.timeout > 0 && ring->sched.timeout / 2 < bound)
+      bound = ring->sched.timeout / 2;
   }
   return bound;
 }

@@ -17,6 +17,7 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/drm/drm_crtc_helper.h"
 #include "include/drm/drm_print.h"
+#include "runtime/os/lockcheck.h"
 #include "include/kernel/pci.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
@@ -251,7 +252,14 @@ void find_real_culprit(zeduve_device* adev, zeduve_reset_context* ctx, int* atte
     drm_sched_reset_karma(s_job);
     drm_sched_resubmit_jobs_ext(sched, 1);
     dma_fence* hw = s_job->s_fence->parent;
+    // The job is on the ring because this reset put it there, with every
+    // scheduler stopped and no job time-out armed: only the fence
+    // processing (the interrupt, the fallback timer) signals its fence, and
+    // that takes nothing the reset holds.  The bound is the job time-out
+    // itself: a job that needs it all is the culprit.
+    lockcheck::fence_wait_on_processing_begin();
     const long ret = hw ? dma_fence_wait_timeout(hw, false, sched->timeout) : 1;
+    lockcheck::fence_wait_on_processing_end();
     if (ret == 0) {
       printk(KERN_ERR "Found the real bad job! ring:%s, job_id:%llx\n", ring->name,
              static_cast<unsigned long long>(s_job->id));

@@ -561,11 +561,17 @@ void zeduve_vm_fini(zeduve_device* adev, zeduve_vm* vm) {
   }
   bool prt_fini_needed = adev->gmc.funcs && adev->gmc.funcs->set_prt;
   zeduve_bo* root = zeduve_bo_ref(vm->root.bo);
+  // The last unlocked page-table update is waited for before the root is
+  // reserved: the wait has no bound, only the GPU (or, when that update
+  // sits behind a hung job, the reset) can end it, and the reset reserves
+  // buffers itself.  Nothing adds an unlocked update any more: the VM is
+  // no longer initialised and its program is gone.
+  dma_fence* last_unlocked = vm->last_unlocked;
+  vm->last_unlocked = nullptr;
+  (void)dma_fence_wait(last_unlocked, false);
+  dma_fence_put(last_unlocked);
   const int rr = zeduve_bo_reserve(root, true);
   (void)zeduve_vm_set_pasid(adev, vm, 0);
-  (void)dma_fence_wait(vm->last_unlocked, false);
-  dma_fence_put(vm->last_unlocked);
-  vm->last_unlocked = nullptr;
 
   zeduve_bo_va_mapping* mapping;
   zeduve_bo_va_mapping* tmp;
