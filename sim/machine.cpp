@@ -343,6 +343,15 @@ uint32_t Machine::live_events() const {
   return n;
 }
 
+Machine::UserMemory Machine::user_memory() const {
+  const Kernel& k = *impl_;
+  UserMemory u;
+  u.blocks = uint32_t(k.user_blocks.size());
+  u.register_pages = uint32_t(k.mmio_upages.size());
+  for (const auto& p : k.processes) u.programs += p && !p->kernel && p->threads > 0 ? 1 : 0;
+  return u;
+}
+
 std::vector<ThreadInfo> Machine::threads() const {
   Kernel& k = *impl_;
   std::vector<ThreadInfo> out;

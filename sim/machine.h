@@ -193,6 +193,18 @@ class Machine {
 
   std::vector<ThreadInfo> threads() const;   // live OS threads by slot
   uint32_t live_events() const;               // OS events not yet freed
+  // What the OS keeps for its programs' user memory: the blocks of every
+  // live program (UserAlloc), their pages that map device registers, and
+  // the programs (address spaces) with a thread alive.  A block whose pages
+  // were all replaced by a buffer's mapping holds no RAM, so only this
+  // count shows one that outlives its program.
+  struct UserMemory {
+    uint32_t blocks = 0;
+    uint32_t register_pages = 0;
+    uint32_t programs = 0;
+    bool operator==(const UserMemory&) const = default;
+  };
+  UserMemory user_memory() const;
   uint32_t free_pages() const;                // RAM pages the OS could still hand out
   // Pages the OS heap took for its small-block classes; it keeps them for
   // later blocks of their size, so a freed small block leaves them taken.

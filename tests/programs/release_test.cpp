@@ -303,6 +303,8 @@ namespace release {
 // What the driver and the OS hold, as the programs' tests below count it.
 struct HeldCounts {
   sim::Machine::HeldMemory memory;
+  sim::Machine::UserMemory user;   // the OS's records of program memory
+  uint32_t threads = 0, events = 0;
   std::vector<uint32_t> class_pages, class_free;
   int32_t jobs = 0;
   uint32_t free_pages = 0, page_tables = 0, page_records = 0, clients = 0, workers = 0;
@@ -312,6 +314,9 @@ struct HeldCounts {
 HeldCounts held_counts(sim::Machine& m, orv::zeduve_device* adev) {
   HeldCounts n;
   n.memory = m.held_memory();
+  n.user = m.user_memory();
+  n.threads = uint32_t(m.threads().size());
+  n.events = m.live_events();
   n.class_pages.resize(orv::KMALLOC_CLASSES);
   n.class_free.resize(orv::KMALLOC_CLASSES);
   m.run_kernel([&] {
@@ -354,6 +359,14 @@ void expect_flat(const HeldCounts& first, const HeldCounts& last) {
   EXPECT_EQ(int64_t(last.memory.pages) - new_records - new_class_pages - new_workers * int64_t(stack_pages),
             first.memory.pages);
   EXPECT_EQ(last.jobs, first.jobs);
+  // The ended programs' user blocks (a buffer's CPU mapping holds no RAM of
+  // its own), register pages and address spaces are gone with them; the
+  // OS threads and events are those of the workers.
+  EXPECT_EQ(last.user.blocks, first.user.blocks) << "user blocks";
+  EXPECT_EQ(last.user.register_pages, first.user.register_pages) << "user pages mapping registers";
+  EXPECT_EQ(last.user.programs, first.user.programs) << "programs alive";
+  EXPECT_EQ(int64_t(last.threads), int64_t(first.threads) + new_workers) << "OS threads";
+  EXPECT_EQ(int64_t(last.events), int64_t(first.events) + new_workers) << "OS events";
   EXPECT_EQ(last.vram, first.vram);
   EXPECT_EQ(last.gtt, first.gtt);
   EXPECT_EQ(last.clients, first.clients) << "a DRM file left behind";
@@ -441,12 +454,19 @@ INSTANTIATE_TEST_SUITE_P(boards, EndsWhileItsJobRuns,
 // submits and ends without its release request, so that the second one's
 // first request releases its file; the second makes a 1 MB VRAM buffer,
 // submits and releases.  Over fifty pairs after the first, nothing more is
-// held than the caches above keep.
-class EndsBesideAReleasingProgram : public ::testing::TestWithParam<Board> {};
+// held than the caches above keep.  The first program maps its buffers for
+// its CPU by handle (code 33), or as a program does from the buffer's map
+// offset (GEM_MMAP, then code 61).
+struct PairCase {
+  Board board;
+  bool through_offset;
+};
+class EndsBesideAReleasingProgram : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_objects_flat) {
+  const PairCase& c = GetParam();
   ProgramBoard b;
-  b.boot(GetParam().device);
+  b.boot(c.board.device);
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   sim::Machine& m = *b.machine;
   orv::zeduve_device* adev = b.adev();
@@ -460,10 +480,22 @@ TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_obje
       ProgramBuffer buf, vram;
       uint32_t ctx = 0;
       ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-      ASSERT_EQ(g.create(kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+      if (c.through_offset) {
+        ASSERT_EQ(g.create_unmapped(kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+        ASSERT_EQ(g.map_through_offset(&buf), 0);
+      } else {
+        ASSERT_EQ(g.create(kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
+      }
       ASSERT_EQ(g.map_va(buf.handle, kIbVa, kIbBytes), 0);
-      ASSERT_EQ(g.create(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &vram, orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED),
-                0);
+      if (c.through_offset) {
+        ASSERT_EQ(g.create_unmapped(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &vram,
+                                    orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED),
+                  0);
+        ASSERT_EQ(g.map_through_offset(&vram), 0);
+      } else {
+        ASSERT_EQ(g.create(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &vram, orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED),
+                  0);
+      }
       ASSERT_EQ(g.map_va(vram.handle, kIbVa + 0x100000, kMappedBytes), 0);
       vram.cpu[0] = 0x5EED;
       std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
@@ -500,7 +532,11 @@ TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_obje
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, EndsBesideAReleasingProgram,
-                         ::testing::Values(Board{"dce_si", 0x6798}, Board{"dcn_ziza10", 0x7310}), board_name);
+                         ::testing::Values(PairCase{{"dce_si", 0x6798}, false}, PairCase{{"dcn_ziza10", 0x7310}, false},
+                                           PairCase{{"dce_si", 0x6798}, true}, PairCase{{"dcn_ziza10", 0x7310}, true}),
+                         [](const ::testing::TestParamInfo<PairCase>& i) {
+                           return std::string(i.param.board.name) + (i.param.through_offset ? "_map_offset" : "");
+                         });
 
 // A program ends without its release request, and the OS gives the next
 // program its page directory: that program's release request, its first
