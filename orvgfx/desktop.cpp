@@ -22,6 +22,7 @@
 #include "include/drm/drm_plane.h"
 #include "include/drm/drm_print.h"
 #include "include/drm/drm_property.h"
+#include "include/drm/ttm/ttm_bo.h"
 #include "include/kernel/dma-resv.h"
 #include "include/kernel/idr.h"
 #include "include/kernel/io.h"
@@ -211,8 +212,38 @@ void forget_shown_monitor() {
 // How long the hand-over waits for the new framebuffer's pending GPU work (5 s).
 constexpr long kFramebufferIdleTicks = 5 * 100;
 
+// The kernel writes the desktop by the physical addresses the window holds,
+// so the buffer behind the window must never move: a scanout pin alone is
+// dropped whenever the display suspends (a sleep, a GPU reset), and the
+// suspend's eviction then moves the buffer out of VRAM and the resume's
+// scanout pin back to another place, away from the window.  The desktop
+// holds a pin of its own from the mapping until the buffer is deleted.
+int pin_framebuffer(drm_client_buffer* buffer) {
+  ttm_buffer_object* bo = container_of(buffer->gem, ttm_buffer_object, base);
+  const int r = ttm_bo_reserve(bo, false, false, nullptr);
+  if (r) return r;
+  ttm_bo_pin(bo);
+  ttm_bo_unreserve(bo);
+  return 0;
+}
+
+// Deletes a buffer that was the kernel's desktop, dropping the desktop's pin.
+void delete_shown_framebuffer(drm_client_buffer* buffer) {
+  if (!buffer) return;
+  ttm_buffer_object* bo = container_of(buffer->gem, ttm_buffer_object, base);
+  if (ttm_bo_reserve(bo, false, false, nullptr)) {
+    drm_print_error("orv: desktop buffer %p stays pinned\n", static_cast<void*>(bo));
+  } else {
+    if (bo->pin_count > 0) ttm_bo_unpin(bo);
+    else WARN_ON_ONCE(true);
+    ttm_bo_unreserve(bo);
+  }
+  drm_client_framebuffer_delete(buffer);
+}
+
 // Steps 9 on of a mode set whose commit succeeded: maps the framebuffer
-// into the window; 0 or the error (the new buffer then still exists).
+// into the window and pins it there; 0 or the error (the new buffer then
+// still exists, unpinned).
 int map_framebuffer(drm_client_buffer* buffer) {
   const u32 pages = static_cast<u32>(buffer->gem->size / PAGE_SIZE);
   int r;
@@ -227,6 +258,7 @@ int map_framebuffer(drm_client_buffer* buffer) {
     // the hand-over).
     (void)dma_resv_wait_timeout(buffer->gem->resv, true, false, kFramebufferIdleTicks);
     r = drm_client_buffer_vmap(buffer, &map);
+    if (!r) r = pin_framebuffer(buffer);
   }
   if (r) {
     drm_print_error("orv: framebuffer mapping: %d\n", r);
@@ -301,7 +333,7 @@ void desktop_restore() {
 void desktop_release() {
   if (desktop.ready || desktop.boot_record) return;   // shown, or still parked
   if (desktop.client_ready) {
-    if (desktop.buffer) drm_client_framebuffer_delete(desktop.buffer);
+    delete_shown_framebuffer(desktop.buffer);
     desktop.buffer = nullptr;
     hold_connector(&desktop.output, nullptr);
     hold_connector(&desktop.shown_output, nullptr);
@@ -583,7 +615,7 @@ int desktop_modeset(int w0, int h0, int r0) {
 
   printk(KERN_INFO "[drm] orv: desktop %dx%d@%d on %s, pitch %d\n", fbw, fbh, mr, output->name, pitch);
   if (stretched) printk(KERN_INFO "[drm] orv: stretched to %dx%d (%d%%)\n", mw, mh, desktop.scale);
-  if (old) drm_client_framebuffer_delete(old);
+  delete_shown_framebuffer(old);
   if (desktop.post_modeset_hook) desktop.post_modeset_hook(dev);
   return 0;
 }
