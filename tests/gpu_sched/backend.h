@@ -204,27 +204,33 @@ inline u32 now_ticks() {
   return jiffies;
 }
 
+// Tests run several to a process: each starts with a fresh engine and record.
+inline void fresh_engine_and_record() {
+  engine = Engine{};
+  rec = Record{};
+}
+
+// Runs `fn` as a program of `machine` once the runtime is up, the fence
+// cache made and the engine's interrupt attached.
+inline void run_with_engine(orvtest::Machine& machine, orvtest::CallRef<void()> fn) {
+  machine.run_program([&] {
+    ASSERT_EQ(runtime_init(nullptr), 0);
+    ASSERT_EQ(drm_sched_fence_slab_init(), 0);
+    engine.machine = &machine;
+    engine.context = dma_fence_context_alloc(1);
+    ASSERT_EQ(request_irq(kLine, engine_irq, 0, "engine", &engine), 0);
+    fn();
+  });
+}
+
 // A simulated machine with the runtime up, the fence cache made and the
 // engine's interrupt attached.
 class GpuSched : public ::testing::Test {
  protected:
   orvtest::Machine machine;
 
-  // Tests run several to a process: each starts with a fresh engine and record.
-  void SetUp() override {
-    engine = Engine{};
-    rec = Record{};
-  }
-  void run(orvtest::CallRef<void()> fn) {
-    machine.run_program([&] {
-      ASSERT_EQ(runtime_init(nullptr), 0);
-      ASSERT_EQ(drm_sched_fence_slab_init(), 0);
-      engine.machine = &machine;
-      engine.context = dma_fence_context_alloc(1);
-      ASSERT_EQ(request_irq(kLine, engine_irq, 0, "engine", &engine), 0);
-      fn();
-    });
-  }
+  void SetUp() override { fresh_engine_and_record(); }
+  void run(orvtest::CallRef<void()> fn) { run_with_engine(machine, fn); }
   std::string board() const { return machine.board(); }
 };
 

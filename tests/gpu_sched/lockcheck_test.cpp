@@ -30,20 +30,8 @@ int occurrences(const std::string& s, const std::string& part) {
 class SchedLockOrder : public ::testing::Test {
  protected:
   orvtest::Machine machine{recording()};
-  void SetUp() override {
-    engine = Engine{};
-    rec = Record{};
-  }
-  void run(orvtest::CallRef<void()> fn) {
-    machine.run_program([&] {
-      ASSERT_EQ(runtime_init(nullptr), 0);
-      ASSERT_EQ(drm_sched_fence_slab_init(), 0);
-      engine.machine = &machine;
-      engine.context = dma_fence_context_alloc(1);
-      ASSERT_EQ(request_irq(kLine, engine_irq, 0, "engine", &engine), 0);
-      fn();
-    });
-  }
+  void SetUp() override { fresh_engine_and_record(); }
+  void run(orvtest::CallRef<void()> fn) { run_with_engine(machine, fn); }
   std::string faults() const {
     std::string all;
     for (const std::string& f : machine.lock_faults()) all += f + "\n";

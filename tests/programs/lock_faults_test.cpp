@@ -15,6 +15,7 @@
 #include "include/kernel/mutex.h"
 #include "include/kernel/workqueue.h"
 #include "runtime/os/lockcheck.h"
+#include "tests/programs/dm_connector.h"
 #include "tests/programs/hang_job.h"
 #include "tests/programs/program_board.h"
 
@@ -44,21 +45,6 @@ std::vector<std::string> naming(const std::vector<std::string>& faults, const st
   for (const std::string& f : faults)
     if (f.find(part) != std::string::npos) out.push_back(f);
   return out;
-}
-
-orv::zeduve_dm_connector* dm_connector_named(const char* name) {
-  orv::zeduve_device* adev = ProgramBoard::adev();
-  if (!adev) return nullptr;
-  orv::zeduve_dm_connector* found = nullptr;
-  orv::drm_connector_list_iter iter;
-  orv::drm_connector* c;
-  orv::drm_connector_list_iter_begin(orv::adev_to_drm(adev), &iter);
-  drm_for_each_connector_iter(c, &iter) {
-    if (c->funcs == &orv::zeduve_dm_connector_funcs && std::string(c->name) == name)
-      found = orv::to_zeduve_dm_connector(c);
-  }
-  orv::drm_connector_list_iter_end(&iter);
-  return found;
 }
 
 // An SI board through the Display Core (a DCE engine), the display up.
@@ -161,33 +147,49 @@ void takes_callback_lock(orv::dma_fence*, orv::dma_fence_cb*) {
   orv::spin_unlock(&callback_lock);
 }
 
+// From the board's program: a fence emitted on the graphics ring, with a
+// callback `takes` that takes `lock`, is signalled; then, holding `lock`, a
+// wait for it (declared to depend on the fence processing alone when
+// `declared`), which returns at once.
+void wait_under_a_callback_lock(orv::spinlock_t* lock, orv::dma_fence_func_t takes, bool declared) {
+  orv::zeduve_device* adev = ProgramBoard::adev();
+  ASSERT_NE(adev, nullptr);
+  callback_runs = 0;
+  orv::zeduve_ring* ring = &adev->gfx.gfx_ring[0];
+  orv::dma_fence* f = nullptr;
+  ASSERT_EQ(orv::zeduve_ring_alloc(ring, 32), 0);
+  ASSERT_EQ(orv::zeduve_fence_emit(ring, &f, nullptr, 0), 0);
+  orv::zeduve_ring_commit(ring);
+  static orv::dma_fence_cb cb;
+  ASSERT_EQ(orv::dma_fence_add_callback(f, &cb, takes), 0);
+  orv::msleep(50);
+  ASSERT_EQ(callback_runs, 1);
+  orv::spin_lock(lock);
+  if (declared) orv::lockcheck::fence_wait_on_processing_begin();
+  EXPECT_EQ(orv::dma_fence_wait(f, false), 0);
+  if (declared) orv::lockcheck::fence_wait_on_processing_end();
+  orv::spin_unlock(lock);
+  orv::dma_fence_put(f);
+}
+
+// The one fault naming this file's lock: a cycle of it and the pseudo-lock
+// `pseudo` (each named twice), through the fence processing.
+void expect_one_cycle_with(const std::vector<std::string>& faults, const std::string& pseudo) {
+  const std::vector<std::string> f = naming(faults, "lock_faults_test.cpp:");
+  ASSERT_EQ(f.size(), 1u) << all_of(faults);
+  EXPECT_EQ(occurrences(f[0], "lock order: a cycle of 2 classes:"), 1) << f[0];
+  EXPECT_EQ(occurrences(f[0], "pseudo-lock \"" + pseudo + "\""), 2) << f[0];
+  EXPECT_GE(occurrences(f[0], "zeduve_fence_process"), 1) << f[0];
+}
+
 TEST(PlantedLockFault, a_fence_wait_under_a_lock_a_ring_fence_callback_takes_is_a_cycle) {
   ProgramBoard b;
   boot_dc_board(b);
   b.machine->run_program([] {
-    orv::zeduve_device* adev = ProgramBoard::adev();
-    ASSERT_NE(adev, nullptr);
     orv::spin_lock_init(&callback_lock);
-    callback_runs = 0;
-    orv::zeduve_ring* ring = &adev->gfx.gfx_ring[0];
-    orv::dma_fence* f = nullptr;
-    ASSERT_EQ(orv::zeduve_ring_alloc(ring, 32), 0);
-    ASSERT_EQ(orv::zeduve_fence_emit(ring, &f, nullptr, 0), 0);
-    orv::zeduve_ring_commit(ring);
-    static orv::dma_fence_cb cb;
-    ASSERT_EQ(orv::dma_fence_add_callback(f, &cb, takes_callback_lock), 0);
-    orv::msleep(50);
-    ASSERT_EQ(callback_runs, 1);
-    orv::spin_lock(&callback_lock);
-    EXPECT_EQ(orv::dma_fence_wait(f, false), 0);
-    orv::spin_unlock(&callback_lock);
-    orv::dma_fence_put(f);
+    wait_under_a_callback_lock(&callback_lock, takes_callback_lock, false);
   });
-  const std::vector<std::string> f = naming(b.machine->lock_faults(), "lock_faults_test.cpp:");
-  ASSERT_EQ(f.size(), 1u) << all_of(b.machine->lock_faults());
-  EXPECT_EQ(occurrences(f[0], "lock order: a cycle of 2 classes:"), 1) << f[0];
-  EXPECT_EQ(occurrences(f[0], "pseudo-lock \"fence signalling\""), 2) << f[0];
-  EXPECT_GE(occurrences(f[0], "zeduve_fence_process"), 1) << f[0];
+  expect_one_cycle_with(b.machine->lock_faults(), "fence signalling");
 }
 
 // A waiter may declare that only the fence processing signals what it
@@ -205,32 +207,13 @@ TEST(PlantedLockFault, a_wait_declared_on_fence_processing_under_a_lock_its_call
   ProgramBoard b;
   boot_dc_board(b);
   b.machine->run_program([] {
-    orv::zeduve_device* adev = ProgramBoard::adev();
-    ASSERT_NE(adev, nullptr);
     orv::spin_lock_init(&declared_callback_lock);
-    callback_runs = 0;
-    orv::zeduve_ring* ring = &adev->gfx.gfx_ring[0];
-    orv::dma_fence* f = nullptr;
-    ASSERT_EQ(orv::zeduve_ring_alloc(ring, 32), 0);
-    ASSERT_EQ(orv::zeduve_fence_emit(ring, &f, nullptr, 0), 0);
-    orv::zeduve_ring_commit(ring);
-    static orv::dma_fence_cb cb;
-    ASSERT_EQ(orv::dma_fence_add_callback(f, &cb, takes_declared_callback_lock), 0);
-    orv::msleep(50);
-    ASSERT_EQ(callback_runs, 1);
-    orv::spin_lock(&declared_callback_lock);
-    orv::lockcheck::fence_wait_on_processing_begin();
-    EXPECT_EQ(orv::dma_fence_wait(f, false), 0);
-    orv::lockcheck::fence_wait_on_processing_end();
-    orv::spin_unlock(&declared_callback_lock);
-    orv::dma_fence_put(f);
+    wait_under_a_callback_lock(&declared_callback_lock, takes_declared_callback_lock, true);
   });
+  expect_one_cycle_with(b.machine->lock_faults(), "fence processing");
   const std::vector<std::string> f = naming(b.machine->lock_faults(), "lock_faults_test.cpp:");
-  ASSERT_EQ(f.size(), 1u) << all_of(b.machine->lock_faults());
-  EXPECT_EQ(occurrences(f[0], "lock order: a cycle of 2 classes:"), 1) << f[0];
-  EXPECT_EQ(occurrences(f[0], "pseudo-lock \"fence processing\""), 2) << f[0];
+  ASSERT_EQ(f.size(), 1u);
   EXPECT_EQ(occurrences(f[0], "pseudo-lock \"fence signalling\""), 0) << f[0];
-  EXPECT_GE(occurrences(f[0], "zeduve_fence_process"), 1) << f[0];
 }
 
 }  // namespace lockfaults

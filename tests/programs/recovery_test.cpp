@@ -32,6 +32,7 @@
 #include "sim/gpu/engines/sdma_vi_model.h"
 #include "sim/gpu/micro/smu7_smc_model.h"
 #include "tests/support/poll_bounds.h"
+#include "tests/programs/dm_connector.h"
 #include "tests/programs/hang_job.h"
 #include "tests/programs/program_board.h"
 
@@ -304,21 +305,6 @@ orv::drm_connector* connector_named(const char* name) {
   return found;
 }
 
-orv::zeduve_dm_connector* dm_connector(const char* name) {
-  orv::zeduve_device* adev = ProgramBoard::adev();
-  if (!adev) return nullptr;
-  orv::zeduve_dm_connector* found = nullptr;
-  orv::drm_connector_list_iter iter;
-  orv::drm_connector* c;
-  orv::drm_connector_list_iter_begin(orv::adev_to_drm(adev), &iter);
-  drm_for_each_connector_iter(c, &iter) {
-    if (c->funcs == &orv::zeduve_dm_connector_funcs && std::string(c->name) == name)
-      found = orv::to_zeduve_dm_connector(c);
-  }
-  orv::drm_connector_list_iter_end(&iter);
-  return found;
-}
-
 // The monitor's EDID as the connector's sink holds it (empty without one).
 std::vector<uint8_t> sink_edid(const orv::zeduve_dm_connector* ac) {
   if (!ac || !ac->dc_sink) return {};
@@ -358,7 +344,7 @@ void boot_lit_pair(ProgramBoard& b, const TwoMonitors& p) {
 // On the legacy display path only the connector's state is checked, the
 // Display Core's sink records the monitor's EDID too.
 void expect_dp1_shows(ProgramBoard& b, sim::MonitorModel plugged) {
-  if (orv::zeduve_dm_connector* ac = dm_connector("DP-1")) {
+  if (orv::zeduve_dm_connector* ac = dm_connector_named("DP-1")) {
     EXPECT_EQ(ac->base.status, orv::connector_status_connected);
     const std::vector<uint8_t> edid = sim::monitor_edid(plugged, true);
     const std::vector<uint8_t> held = sink_edid(ac);
@@ -512,6 +498,24 @@ void stall_copy_engine(sim::Gpu& gpu) {
   if (gpu.sdma()) gpu.sdma()->engine(0).fault().stall = true;
 }
 
+// With the copy engine stalled, so that every reset fails, a program's job
+// hangs on the graphics ring with recovery on and its wait ends after
+// `wait_ms` (whether the job finished to *done); recovery goes off then
+// unless `keep_recovery`.  Returns once the device has left reset.
+void hang_through_failing_resets(ProgramBoard& b, uint64_t wait_ms, bool keep_recovery, bool* done) {
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  stall_copy_engine(*b.gpu);
+  orv::zeduve_gpu_recovery = 1;
+  int r = 0;
+  *done = true;
+  uint64_t flags = 0;
+  hang(b, wait_ms, &r, done, &flags);
+  if (!keep_recovery) orv::zeduve_gpu_recovery = 0;
+  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
+  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
+}
+
 TEST_P(FailedReset, the_display_comes_back_and_answers_plugs_and_mode_requests) {
   const TwoMonitors& p = GetParam();
   constexpr sim::MonitorModel kPlugged = sim::MonitorModel::Dp144;
@@ -522,18 +526,12 @@ TEST_P(FailedReset, the_display_comes_back_and_answers_plugs_and_mode_requests) 
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
 
-  stall_copy_engine(*b.gpu);
-  orv::zeduve_gpu_recovery = 1;
-  int r = 0;
-  bool done = true;
-  uint64_t flags = 0;
   // One job time-out, and one reset: recovery is switched off before the
   // scheduler's next time-out.
-  hang(b, uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000, &r, &done, &flags);
-  orv::zeduve_gpu_recovery = 0;
+  bool done = true;
+  ASSERT_NO_FATAL_FAILURE(
+      hang_through_failing_resets(b, uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000, false, &done));
   EXPECT_FALSE(done);
-  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
-  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
   size_t failed = 0;
   for (const std::string& l : b.lines_with("zeduve: GPU reset(")) failed += l.find(") failed") != l.npos;
   EXPECT_EQ(failed, 1u) << b.machine->board();
@@ -568,23 +566,18 @@ TEST_P(FailedReset, the_recoveries_after_it_end_and_the_next_hang_is_answered) {
   ASSERT_NE(adev, nullptr);
   const uint64_t timeout_ms = uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10;
 
-  stall_copy_engine(*b.gpu);
-  orv::zeduve_gpu_recovery = 1;
-  int r = 0;
   bool done = true;
-  uint64_t flags = 0;
-  hang(b, timeout_ms + 2000, &r, &done, &flags);
+  ASSERT_NO_FATAL_FAILURE(hang_through_failing_resets(b, timeout_ms + 2000, true, &done));
   EXPECT_FALSE(done);
-  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
-  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
   ASSERT_EQ(b.lines_with(") failed").size(), 1u) << b.machine->board();
 
   // The second program hangs too, with recovery still on: the stalled
   // job times out again and is reset again, and every such reset ends
   // (each fails, the copy engine staying stalled).  The program's wait
   // answers at its bound: not finished.
-  r = -1;
+  int r = -1;
   done = true;
+  uint64_t flags = 0;
   hang(b, timeout_ms * 4, &r, &done, &flags);
   EXPECT_EQ(r, 0) << b.machine->board();
   EXPECT_FALSE(done);
@@ -705,7 +698,7 @@ TEST_P(FailedReset, mode_requests_made_in_it_and_after_it_succeed) {
   b.machine->run_for_ms(1000);
   EXPECT_EQ(in_reset_answer, 0) << b.machine->board();
   // The plug was detected once the reset was over.
-  orv::zeduve_dm_connector* ac = dm_connector("DP-1");
+  orv::zeduve_dm_connector* ac = dm_connector_named("DP-1");
   ASSERT_NE(ac, nullptr);
   EXPECT_EQ(ac->base.status, orv::connector_status_connected);
   EXPECT_NE(ac->dc_sink, nullptr);
@@ -740,15 +733,9 @@ TEST_P(FailedReset, a_removal_after_it_takes_the_display_down) {
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
 
-  stall_copy_engine(*b.gpu);
-  orv::zeduve_gpu_recovery = 1;
-  int r = 0;
   bool done = true;
-  uint64_t flags = 0;
-  hang(b, uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000, &r, &done, &flags);
-  orv::zeduve_gpu_recovery = 0;
-  for (int i = 0; i < 600 && adev->in_gpu_reset; ++i) b.machine->run_for_ms(100);
-  ASSERT_EQ(adev->in_gpu_reset, 0) << b.machine->board();
+  ASSERT_NO_FATAL_FAILURE(
+      hang_through_failing_resets(b, uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000, false, &done));
   ASSERT_EQ(b.lines_with(") failed").size(), 1u) << b.machine->board();
   b.machine->run_for_ms(500);
   const std::vector<sim::fixtures::ScreenView> before = pair_views(b, sim::MonitorModel::Fixture);

@@ -380,6 +380,16 @@ void expect_flat(const HeldCounts& first, const HeldCounts& last) {
       << ", workers " << first.workers << " -> " << last.workers;
 }
 
+// Thirty rounds that fill the driver's caches, then fifty more after which
+// nothing more is held than after the thirty.
+template <typename Round>
+void expect_flat_over_fifty_more(sim::Machine& m, orv::zeduve_device* adev, Round round) {
+  for (int i = 0; i < 30; ++i) round();
+  const HeldCounts first = held_counts(m, adev);
+  for (int i = 0; i < 50; ++i) round();
+  expect_flat(first, held_counts(m, adev));
+}
+
 // Programs, each with a 1 MB VRAM buffer mapped for its CPU and into its
 // GPU address space, that each end while their GFX job still runs, without
 // their release request (then reaped by the next program's request) or
@@ -435,10 +445,7 @@ TEST_P(EndsWhileItsJobRuns, fifty_more_programs_leave_pages_blocks_and_objects_f
     EXPECT_TRUE(sim::fixtures::program_submission_completes(m, &why)) << why;   // reaps it
     m.run_for_ms(500);
   };
-  for (int i = 0; i < 30; ++i) program();
-  const HeldCounts first = held_counts(m, adev);
-  for (int i = 0; i < 50; ++i) program();
-  expect_flat(first, held_counts(m, adev));
+  expect_flat_over_fifty_more(m, adev, program);
 }
 
 // A DCE board (SI, DCE 6) and a DCN one (Ziza 10, DCN 2.0).
@@ -461,6 +468,18 @@ struct PairCase {
   Board board;
   bool through_offset;
 };
+
+// A buffer mapped for the program's CPU: by handle, or (`through_offset`)
+// from its map offset.
+void create_cpu_mapped(ProgramGpu& g, uint32_t bytes, uint32_t domain, uint64_t flags, bool through_offset,
+                       ProgramBuffer* buf) {
+  if (through_offset) {
+    ASSERT_EQ(g.create_unmapped(bytes, domain, buf, flags), 0);
+    ASSERT_EQ(g.map_through_offset(buf), 0);
+  } else {
+    ASSERT_EQ(g.create(bytes, domain, buf, flags), 0);
+  }
+}
 class EndsBesideAReleasingProgram : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_objects_flat) {
@@ -480,22 +499,10 @@ TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_obje
       ProgramBuffer buf, vram;
       uint32_t ctx = 0;
       ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-      if (c.through_offset) {
-        ASSERT_EQ(g.create_unmapped(kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
-        ASSERT_EQ(g.map_through_offset(&buf), 0);
-      } else {
-        ASSERT_EQ(g.create(kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, &buf), 0);
-      }
+      ASSERT_NO_FATAL_FAILURE(create_cpu_mapped(g, kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, 0, c.through_offset, &buf));
       ASSERT_EQ(g.map_va(buf.handle, kIbVa, kIbBytes), 0);
-      if (c.through_offset) {
-        ASSERT_EQ(g.create_unmapped(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &vram,
-                                    orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED),
-                  0);
-        ASSERT_EQ(g.map_through_offset(&vram), 0);
-      } else {
-        ASSERT_EQ(g.create(kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM, &vram, orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED),
-                  0);
-      }
+      ASSERT_NO_FATAL_FAILURE(create_cpu_mapped(g, kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM,
+                                                orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED, c.through_offset, &vram));
       ASSERT_EQ(g.map_va(vram.handle, kIbVa + 0x100000, kMappedBytes), 0);
       vram.cpu[0] = 0x5EED;
       std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
@@ -525,10 +532,7 @@ TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_obje
     m.wait_thread(releases);
     m.run_for_ms(500);
   };
-  for (int i = 0; i < 30; ++i) pair();
-  const HeldCounts first = held_counts(m, adev);
-  for (int i = 0; i < 50; ++i) pair();
-  expect_flat(first, held_counts(m, adev));
+  expect_flat_over_fifty_more(m, adev, pair);
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, EndsBesideAReleasingProgram,
