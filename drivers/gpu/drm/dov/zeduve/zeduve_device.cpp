@@ -1177,8 +1177,10 @@ void zeduve_device_fini_sw(zeduve_device* adev) {
 }
 
 // --- Suspend and resume ---------------------------------------------------------------------------
-// In this system suspend and resume run only inside a GPU reset; the
-// power-management table that would reach them is never called.
+// OrvaleOS calls no power-management callback, so on the target suspend
+// and resume run only inside a GPU reset; the device's power table
+// (suspend, suspend_noirq, resume) reaches them too, as a machine that
+// sleeps would call it.
 
 namespace {
 
