@@ -1066,7 +1066,10 @@ TEST_P(LegacyResetModeSet, the_desktops_replaced_after_a_reset_are_released_unpi
   orv::zeduve_dc = dc;
   ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
   orv::zeduve_gpu_recovery = 1;
-  // The pins of the buffer the desktop shows, and of the first one.
+  // The pins of the buffer the desktop shows, and of the first one.  A
+  // shown desktop holds two: the CRTC's one and the desktop's own (the
+  // kernel draws into it by address).
+  constexpr uint32_t kShownPins = 2;
   orv::zeduve_bo* first = nullptr;
   auto pins = [&](orv::zeduve_bo** bo) {
     uint32_t n = 0;
@@ -1076,14 +1079,14 @@ TEST_P(LegacyResetModeSet, the_desktops_replaced_after_a_reset_are_released_unpi
     });
     return n;
   };
-  ASSERT_EQ(pins(&first), 1u);
+  ASSERT_EQ(pins(&first), kShownPins);
   int r = 0;
   bool done = true;
   uint64_t flags = 0;
   hang(b, 20000, &r, &done, &flags);
   b.machine->run_for_ms(1000);
   ASSERT_GE(resets(b), 1u) << b.machine->board();
-  EXPECT_EQ(pins(&first), 1u);
+  EXPECT_EQ(pins(&first), kShownPins);
   for (const uint32_t w : {1024u, 800u}) {
     SCOPED_TRACE(w);
     int32_t set = -1;
@@ -1094,10 +1097,10 @@ TEST_P(LegacyResetModeSet, the_desktops_replaced_after_a_reset_are_released_unpi
     b.machine->run_for_ms(200);
     EXPECT_EQ(set, 0);
     // The boot's desktop, replaced by the first mode set and not yet
-    // released: its only pin went with it.
+    // released: its pins went with it.
     if (w == 1024) EXPECT_EQ(pins(&first), 0u);
     orv::zeduve_bo* shown = nullptr;
-    EXPECT_EQ(pins(&shown), 1u);
+    EXPECT_EQ(pins(&shown), kShownPins);
     const sim::ScanoutPicture p = picture(b);
     ASSERT_TRUE(p.lit()) << p.dark;
     uint32_t kw = 0, kh = 0;
