@@ -37,6 +37,7 @@
 namespace orv {
 
 constinit desktop_state desktop = {};
+int (*desktop_pin_hook)(drm_gem_object* obj, bool pin) = nullptr;
 
 namespace {
 
@@ -211,9 +212,26 @@ void forget_shown_monitor() {
 // How long the hand-over waits for the new framebuffer's pending GPU work (5 s).
 constexpr long kFramebufferIdleTicks = 5 * 100;
 
+// Deletes a buffer that was the kernel's desktop, dropping the desktop's
+// pin when it holds one.
+void delete_shown_framebuffer(drm_client_buffer* buffer, bool pinned) {
+  if (!buffer) return;
+  if (pinned && desktop_pin_hook) (void)desktop_pin_hook(buffer->gem, false);
+  drm_client_framebuffer_delete(buffer);
+}
+
 // Steps 9 on of a mode set whose commit succeeded: maps the framebuffer
-// into the window; 0 or the error (the new buffer then still exists).
-int map_framebuffer(drm_client_buffer* buffer) {
+// into the window and pins it there (*pinned: the desktop's pin was taken);
+// 0 or the error (the new buffer then still exists, unpinned).
+//
+// The kernel writes the desktop by the physical pages the window holds, so
+// the buffer behind them must not move: the scanout's pin alone is dropped
+// whenever the display suspends (a sleep, a GPU reset), the suspend's
+// eviction then moves the buffer out of VRAM and the resume's scanout pin
+// puts it back elsewhere, away from the window.  The desktop holds a pin
+// of its own from here until the buffer is deleted.
+int map_framebuffer(drm_client_buffer* buffer, bool* pinned) {
+  *pinned = false;
   const u32 pages = static_cast<u32>(buffer->gem->size / PAGE_SIZE);
   int r;
   dma_buf_map map{};
@@ -227,6 +245,11 @@ int map_framebuffer(drm_client_buffer* buffer) {
     // the hand-over).
     (void)dma_resv_wait_timeout(buffer->gem->resv, true, false, kFramebufferIdleTicks);
     r = drm_client_buffer_vmap(buffer, &map);
+    if (!r && desktop_pin_hook) {
+      r = desktop_pin_hook(buffer->gem, true);
+      *pinned = r > 0;
+      if (r > 0) r = 0;
+    }
   }
   if (r) {
     drm_print_error("orv: framebuffer mapping: %d\n", r);
@@ -301,8 +324,9 @@ void desktop_restore() {
 void desktop_release() {
   if (desktop.ready || desktop.boot_record) return;   // shown, or still parked
   if (desktop.client_ready) {
-    if (desktop.buffer) drm_client_framebuffer_delete(desktop.buffer);
+    delete_shown_framebuffer(desktop.buffer, desktop.buffer_pinned);
     desktop.buffer = nullptr;
+    desktop.buffer_pinned = false;
     hold_connector(&desktop.output, nullptr);
     hold_connector(&desktop.shown_output, nullptr);
     forget_shown_monitor();
@@ -534,7 +558,8 @@ int desktop_modeset(int w0, int h0, int r0) {
     break;
   }
 
-  r = map_framebuffer(buffer);
+  bool pinned = false;
+  r = map_framebuffer(buffer, &pinned);
   if (r) {
     restore_previous(old);
     drm_client_framebuffer_delete(buffer);
@@ -549,7 +574,9 @@ int desktop_modeset(int w0, int h0, int r0) {
   desktop.fb_record->format = os::kFormatXR24;
   desktop.stretched = stretched;
   desktop.lower_mode = lower;
+  const bool old_pinned = desktop.buffer_pinned;
   desktop.buffer = buffer;
+  desktop.buffer_pinned = pinned;
   desktop.fb_width = fbw;
   desktop.fb_height = fbh;
   desktop.fb_pitch = pitch;
@@ -583,7 +610,7 @@ int desktop_modeset(int w0, int h0, int r0) {
 
   printk(KERN_INFO "[drm] orv: desktop %dx%d@%d on %s, pitch %d\n", fbw, fbh, mr, output->name, pitch);
   if (stretched) printk(KERN_INFO "[drm] orv: stretched to %dx%d (%d%%)\n", mw, mh, desktop.scale);
-  if (old) drm_client_framebuffer_delete(old);
+  delete_shown_framebuffer(old, old_pinned);
   if (desktop.post_modeset_hook) desktop.post_modeset_hook(dev);
   return 0;
 }

@@ -28,6 +28,7 @@ struct desktop_state {
   drm_client_dev client;          // "orv"
   bool client_ready;
   drm_client_buffer* buffer;      // the current desktop framebuffer
+  bool buffer_pinned;             // it holds the desktop's own pin (desktop_pin_hook)
   drm_connector* output;          // connector of the last mode set (a reference is held)
 
   // The framebuffer window: the kernel framebuffer record, its 8 page tables
@@ -68,6 +69,14 @@ struct desktop_state {
 };
 
 extern constinit desktop_state desktop;
+
+// Pins (`pin` true) or unpins a framebuffer the kernel draws into by the
+// window's physical pages, so that it stays where the window points while
+// it is the desktop: 1 when it pinned, 0 for a buffer its driver never
+// moves (nothing done), or a negative error.  Installed by the GPU report
+// glue after the probe; null: no buffer is pinned.  May sleep; called with
+// the service mutex held or on the start-up thread.
+extern int (*desktop_pin_hook)(drm_gem_object* obj, bool pin);
 
 // Stores the function called with the DRM device after every successful
 // desktop mode set (null: none).

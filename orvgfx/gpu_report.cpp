@@ -6,18 +6,44 @@
 #include "drivers/gpu/drm/dov/zeduve/zeduve_cs.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_discovery.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_gem.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_job.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_kms.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
+#include "include/drm/drm_print.h"
 #include "include/drm/drm_syncobj.h"
+#include "include/drm/ttm/ttm_bo.h"
 #include "include/kernel/device.h"
 #include "include/kernel/printk.h"
 #include "include/kernel/slab.h"
 #include "include/kernel/string.h"
 #include "orvgfx/cursor.h"
+#include "orvgfx/desktop_state.h"
 #include "orvgfx/drm_thread_client.h"
 
 namespace orv {
+
+namespace {
+
+// The desktop's own pin on a GPU buffer object, in its current place (the
+// scanout pin has put it in VRAM by then); another driver's object is left
+// alone.
+int desktop_bo_pin(drm_gem_object* obj, bool pin) {
+  if (obj->funcs != &zeduve_gem_object_funcs) return 0;
+  ttm_buffer_object* bo = container_of(obj, ttm_buffer_object, base);
+  const int r = ttm_bo_reserve(bo, false, false, nullptr);
+  if (r) {
+    if (!pin) drm_print_error("orv: desktop buffer %p stays pinned\n", static_cast<void*>(bo));
+    return r;
+  }
+  if (pin) ttm_bo_pin(bo);
+  else if (bo->pin_count > 0) ttm_bo_unpin(bo);
+  else WARN_ON_ONCE(true);
+  ttm_bo_unreserve(bo);
+  return 1;
+}
+
+}  // namespace
 
 void post_probe_report(drm_device* dev) {
   zeduve_device* adev = drm_to_adev(dev);
@@ -26,6 +52,7 @@ void post_probe_report(drm_device* dev) {
          static_cast<unsigned long long>(adev->vm_manager.vram_base_offset),
          static_cast<unsigned long long>(adev->gmc.fb_start), static_cast<unsigned long long>(adev->gmc.fb_end));
   drm_thread_cpu_access_hook = bo_cpu_access_hook;
+  desktop_pin_hook = desktop_bo_pin;
   drm_thread_dump_hook = gpu_debug_dump;
   drm_thread_undo_hook = gpu_request_undo;
   cursor_hooks_defer();

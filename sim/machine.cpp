@@ -315,6 +315,24 @@ std::vector<uint32_t> Machine::screen_pixels(uint32_t* width, uint32_t* height) 
   return px;
 }
 
+void Machine::draw_rect(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t xrgb) {
+  Kernel& k = *impl_;
+  if (!k.current_fb) return;
+  const auto* r = ptr32<const orv::os::framebuffer_record>(k.current_fb);
+  uint32_t bpp = r->format == orv::os::kFormatXR24 ? 4 : (k.config.screen_bpp == 16 ? 2 : k.config.screen_bpp == 24 ? 3 : 4);
+  const uint32_t x1 = std::min<uint64_t>(uint64_t(x0) + w, k.screen_w), y1 = std::min<uint64_t>(uint64_t(y0) + h, k.screen_h);
+  uint32_t c = xrgb;
+  if (bpp == 2) c = (xrgb >> 8 & 0xF800) | (xrgb >> 5 & 0x07E0) | (xrgb >> 3 & 0x001F);
+  for (uint32_t y = y0; y < y1; ++y)
+    for (uint32_t x = x0; x < x1; ++x) {
+      const uint64_t off = uint64_t(y) * k.screen_pitch + uint64_t(x) * bpp;
+      if (off % kPage + bpp > kPage) continue;   // straddles a page: left as it is
+      const uint32_t phys = k.fb_page(k.current_fb, uint32_t(off / kPage));
+      uint8_t* page = phys ? k.phys_host(phys, kPage) : nullptr;
+      if (page) memcpy(page + off % kPage, &c, bpp);
+    }
+}
+
 std::string Machine::host_path(const std::string& os_path) const { return impl_->host_path(os_path); }
 
 std::string Machine::read_file(const std::string& os_path) const {

@@ -185,6 +185,10 @@ class Machine {
   // The picture the kernel shows now: the current framebuffer record's pixels
   // (XRGB, width x height) as read through its page-directory entries.
   std::vector<uint32_t> screen_pixels(uint32_t* width, uint32_t* height) const;
+  // The kernel draws: fills the rectangle (x, y, w x h, clipped to the
+  // screen) of its desktop with one XRGB colour, writing through the
+  // current framebuffer record's page-directory entries as it draws.
+  void draw_rect(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t xrgb);
   // Host path of an OS path in the simulated file system.
   std::string host_path(const std::string& os_path) const;
   // Reads an OS file of the simulated file system ("" when absent).

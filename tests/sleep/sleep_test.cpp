@@ -353,3 +353,57 @@ INSTANTIATE_TEST_SUITE_P(Boards, ResetAfterSleep,
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
+
+namespace {
+
+// The monitor shows the kernel's desktop through a sleep and a GPU reset,
+// with no mode change after either: right after the resume (and the
+// recovery) its picture is the framebuffer the kernel draws into, pixel
+// for pixel, and what the kernel draws next shows there too.  A discrete
+// board's desktop lies in VRAM, which the sleep's suspend empties of every
+// buffer it may move.
+class SleepPicture : public ::testing::TestWithParam<const char*> {};
+
+// The monitor's account against the kernel's framebuffer, with a picture
+// the kernel draws first when `colour` is not 0.
+std::string desktop_shown(sim::Machine& m, sim::Gpu& g, uint32_t colour) {
+  if (colour) {
+    uint32_t w = 0, h = 0;
+    (void)m.screen_pixels(&w, &h);
+    m.draw_rect(w / 4, h / 4, w / 2, h / 2, colour);
+  }
+  const fx::ScreenView v = fx::screen_view(m, g, "HDMI-A-1", sim::MonitorModel::Sxga);
+  return v.lit && v.exact ? "exact" : v.verdict();
+}
+
+TEST_P(SleepPicture, the_monitor_shows_the_kernels_desktop_after_a_sleep_and_a_reset) {
+  fx::Scenario s;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &s.boot));
+  s.plugs = {{"HDMI-A-1", sim::MonitorModel::Sxga}};
+  std::vector<std::string> seen;
+  fx::SleepOutcome slept;
+  int recovered = -1;
+  s.start = [&](sim::Machine& m, sim::Gpu& g) {
+    m.run_for_ms(300);
+    seen.push_back("before: " + desktop_shown(m, g, 0));
+    slept = fx::system_sleep(m, g, 1000);
+    seen.push_back("resumed: " + desktop_shown(m, g, 0));
+    seen.push_back("drawn after the resume: " + desktop_shown(m, g, 0x3366CC));
+    m.run_for_ms(300);
+    seen.push_back("settled: " + desktop_shown(m, g, 0xCC6633));
+    m.run_kernel([&] { recovered = orv::zeduve_device_gpu_recover(orv::drm_to_adev(fx::bound_drm_device()), nullptr); });
+    seen.push_back("recovered: " + desktop_shown(m, g, 0));
+    seen.push_back("drawn after the recovery: " + desktop_shown(m, g, 0x33CC66));
+  };
+  const fx::ScenarioOutcome o = fx::run_scenario(s);
+  EXPECT_TRUE(slept.ok()) << o.boot.board;
+  EXPECT_EQ(recovered, 0) << o.boot.board;
+  EXPECT_EQ(seen, (std::vector<std::string>{"before: exact", "resumed: exact", "drawn after the resume: exact",
+                                            "settled: exact", "recovered: exact", "drawn after the recovery: exact"}))
+      << o.boot.board;
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, SleepPicture, ::testing::ValuesIn(kBoards),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+}  // namespace
