@@ -192,9 +192,6 @@ void LegacyMcModel::update_apertures() {
   // Until the system aperture is programmed, addresses stay bus addresses.
   if (!reg(mmMC_VM_SYSTEM_APERTURE_HIGH_ADDR)) a.programmed = false;
   gpu_.set_mc_apertures(a);
-  // Context 0's translations are cached from their first use until the
-  // driver invalidates VMID 0 (VM_INVALIDATE_REQUEST), as on the SOC15 hubs.
-  gpu_.set_strict_tlb(a.gart_enabled);
 }
 
 }  // namespace sim
