@@ -10,6 +10,7 @@
 // after a sleep.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "drivers/gpu/drm/dov/zeduve/include/zeduve_regs_dc_irq.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_gfx.h"
+#include "drivers/gpu/drm/dov/zeduve/zeduve_object.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_reset.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ring.h"
 #include "include/kernel/spinlock.h"
@@ -404,6 +406,113 @@ TEST_P(SleepPicture, the_monitor_shows_the_kernels_desktop_after_a_sleep_and_a_r
 }
 
 INSTANTIATE_TEST_SUITE_P(Boards, SleepPicture, ::testing::ValuesIn(kBoards),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+}  // namespace
+
+namespace {
+
+// A VRAM buffer of three GART windows and more (6 MB and a page, not
+// pinned) that the kernel filled before a sleep: the suspend copies it out
+// to system memory through one transfer window and a pin into VRAM after
+// the resume copies it back through the other, window by window, each
+// window's entries written again (and the GART flushed) before its copy.
+// Every word reads back as written through the CPU, in system memory after
+// the resume and in VRAM after the pin, on a board of every graphics
+// generation.
+constexpr uint64_t kBigBuffer = (6ull << 20) + 4096;
+
+uint32_t big_word(uint32_t k) {
+  uint32_t x = (k + 1) * 0x9E3779B1u;
+  return x ^ (x >> 15);
+}
+
+// Where a mapped buffer first differs from the pattern: "whole", or the
+// count of wrong words and the first one's byte offset.
+std::string big_buffer_check(orv::zeduve_bo* bo) {
+  void* p = nullptr;
+  if (orv::zeduve_bo_kmap(bo, &p)) return "no CPU mapping";
+  const auto* w = static_cast<const uint32_t*>(p);
+  uint32_t bad = 0, first = 0;
+  for (uint32_t k = 0; k < kBigBuffer / 4; ++k)
+    if (w[k] != big_word(k) && bad++ == 0) first = k * 4;
+  orv::zeduve_bo_kunmap(bo);
+  if (!bad) return "whole";
+  char s[80];
+  snprintf(s, sizeof s, "%u words wrong, the first at byte 0x%x", bad, first);
+  return s;
+}
+
+class SleepBuffer : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SleepBuffer, a_vram_buffer_larger_than_the_transfer_windows_comes_back_whole) {
+  fx::MatrixBoot b;
+  ASSERT_TRUE(fx::find_boot(GetParam(), &b));
+  fx::BootOptions o;
+  o.submit = false;
+  o.after_boot = [&](sim::Machine& m, sim::Gpu& g, fx::BootOutcome& out) {
+    orv::zeduve_bo* bo = nullptr;
+    int made = -1;
+    uint32_t placed = 0;
+    m.run_kernel([&] {
+      orv::zeduve_device* adev = orv::drm_to_adev(fx::bound_drm_device());
+      orv::zeduve_bo_param bp = {};
+      bp.size = kBigBuffer;
+      bp.byte_align = 4096;
+      bp.domain = orv::ZEDUVE_GEM_DOMAIN_VRAM;
+      bp.flags = orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED;
+      bp.type = orv::ttm_bo_type_kernel;
+      bp.bo_ptr_size = sizeof(orv::zeduve_bo);
+      made = orv::zeduve_bo_create(adev, &bp, &bo);
+      if (made) return;
+      made = orv::zeduve_bo_reserve(bo, true);
+      if (made) return;
+      void* p = nullptr;
+      made = orv::zeduve_bo_kmap(bo, &p);
+      if (!made) {
+        auto* w = static_cast<uint32_t*>(p);
+        for (uint32_t k = 0; k < kBigBuffer / 4; ++k) w[k] = big_word(k);
+        orv::zeduve_bo_kunmap(bo);
+      }
+      placed = orv::zeduve_bo_mem_type(bo);
+      orv::zeduve_bo_unreserve(bo);
+    });
+    ASSERT_EQ(made, 0) << out.board;
+    ASSERT_EQ(placed, orv::ZEDUVE_GEM_DOMAIN_VRAM);
+    const fx::SleepOutcome s = fx::system_sleep(m, g, 500);
+    ASSERT_TRUE(s.ok()) << m.board();
+    m.run_for_ms(100);
+    int pinned = -1;
+    uint32_t evicted_to = 0, back_in = 0;
+    std::string in_system, in_vram;
+    m.run_kernel([&] {
+      if (orv::zeduve_bo_reserve(bo, true)) return;
+      evicted_to = orv::zeduve_bo_mem_type(bo);
+      in_system = big_buffer_check(bo);
+      pinned = orv::zeduve_bo_pin(bo, orv::ZEDUVE_GEM_DOMAIN_VRAM);
+      if (!pinned) {
+        back_in = orv::zeduve_bo_mem_type(bo);
+        in_vram = big_buffer_check(bo);
+        orv::zeduve_bo_unpin(bo);
+      }
+      orv::zeduve_bo_unreserve(bo);
+      orv::zeduve_bo_unref(&bo);
+    });
+    EXPECT_EQ(evicted_to, orv::ZEDUVE_GEM_DOMAIN_GTT) << "the suspend left the buffer in VRAM";
+    EXPECT_EQ(in_system, "whole");
+    ASSERT_EQ(pinned, 0) << m.board();
+    EXPECT_EQ(back_in, orv::ZEDUVE_GEM_DOMAIN_VRAM);
+    EXPECT_EQ(in_vram, "whole");
+  };
+  (void)fx::boot_board(b, o);
+}
+
+// A discrete board of each graphics generation (6, 7, 8, 9, 10 and 10.3,
+// the last the chip the loss was reported on); an APU's suspend leaves its
+// VRAM buffers where they are.
+INSTANTIATE_TEST_SUITE_P(Boards, SleepBuffer,
+                         ::testing::Values("VEZIZU_6780_dc_HDMI", "ZUVADIV_6640_dc_HDMI", "VIVUR_6920_dc_HDMI",
+                                           "ZEDA10_6860_dc_HDMI", "ZIZA10_7310_dc_HDMI", "DORIV_UROV_7420_dc_HDMI"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
