@@ -4,10 +4,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <deque>
+#include <unordered_map>
 
 #include "runtime/os/lockcheck.h"
 #include "sim/os/kernel.h"
@@ -79,49 +83,111 @@ Registry& registry() {
 
 // ---- names of code addresses ----------------------------------------------
 
+// The names of code addresses come from one addr2line process per test
+// process, started at the first report and fed an address a line (it
+// answers each at once), with the answers kept: a report names a few dozen
+// frames, and reading a sanitizer build's debug information took seconds
+// each time a process was started for a report or a class name.
+class Addr2line {
+ public:
+  // "function at file:line" of one address, or "" when there is no answer.
+  std::string name(uintptr_t addr) {
+    if (auto it = cache_.find(addr); it != cache_.end()) return it->second;
+    std::string s;
+    if (start()) {
+      // A helper that went away must not end this process through SIGPIPE.
+      struct sigaction ign = {}, old = {};
+      ign.sa_handler = SIG_IGN;
+      sigaction(SIGPIPE, &ign, &old);
+      char line[1024];
+      if (fprintf(to_, "%#lx\n", static_cast<unsigned long>(addr)) > 0 && fflush(to_) == 0 &&
+          fgets(line, sizeof line, from_))
+        s = line;
+      else
+        failed_ = true;
+      sigaction(SIGPIPE, &old, nullptr);
+    }
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    cache_[addr] = s;
+    return s;
+  }
+
+ private:
+  bool start() {
+    if (failed_) return false;
+    if (to_) return true;
+    int in[2], out[2];
+    if (pipe(in) != 0) return failed_ = true, false;
+    if (pipe(out) != 0) {
+      close(in[0]);
+      close(in[1]);
+      return failed_ = true, false;
+    }
+    const std::string exe = "/proc/" + std::to_string(getpid()) + "/exe";
+    fflush(nullptr);
+    // Spawned, not forked: a copy of the model's address space (its
+    // reserved ranges and memory files) is what a fork would make first.
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclose(&fa, in[1]);
+    posix_spawn_file_actions_addclose(&fa, out[0]);
+    char* const argv[] = {const_cast<char*>("addr2line"), const_cast<char*>("-C"), const_cast<char*>("-f"),
+                          const_cast<char*>("-p"), const_cast<char*>("-e"), const_cast<char*>(exe.c_str()), nullptr};
+    pid_t pid = -1;
+    const int r = posix_spawnp(&pid, "addr2line", &fa, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    if (r != 0) {
+      close(in[1]);
+      close(out[0]);
+      return failed_ = true, false;
+    }
+    // The helper's ends stay out of every later child's hands.
+    fcntl(in[1], F_SETFD, FD_CLOEXEC);
+    fcntl(out[0], F_SETFD, FD_CLOEXEC);
+    to_ = fdopen(in[1], "w");
+    from_ = fdopen(out[0], "r");
+    if (!to_ || !from_) return failed_ = true, false;
+    return true;
+  }
+
+  FILE* to_ = nullptr;
+  FILE* from_ = nullptr;
+  bool failed_ = false;
+  std::unordered_map<uintptr_t, std::string> cache_;
+};
+
 // "function at file:line" of each return address (the call before it), by
 // the binary's debug information.
 std::vector<std::string> symbolize(const std::vector<const void*>& pcs) {
+  static Addr2line* a2l = new Addr2line;
   std::vector<std::string> out(pcs.size());
-  if (pcs.empty()) return out;
-  std::string cmd = "addr2line -C -f -p -e /proc/" + std::to_string(getpid()) + "/exe";
-  for (const void* pc : pcs) {
-    char buf[32];
-    snprintf(buf, sizeof buf, " %#lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(pc)) - 1);
-    cmd += buf;
-  }
-  cmd += " 2>/dev/null";
-  fflush(nullptr);
-  FILE* f = popen(cmd.c_str(), "r");
-  size_t i = 0;
-  if (f) {
-    char line[1024];
-    while (i < out.size() && fgets(line, sizeof line, f)) {
-      std::string s(line);
-      while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
-      // The project's paths from its own folders on.
-      static const char* const roots[] = {"/drivers/", "/runtime/", "/sim/", "/tests/", "/lib/", "/orvgfx/",
-                                          "/include/", "/kernel/", "/tools/", "/fuzz/", "/bench/"};
-      const size_t at = s.find(" at /");
-      if (at != std::string::npos) {
-        for (const char* r : roots) {
-          const size_t p = s.find(r, at);
-          if (p != std::string::npos) {
-            s = s.substr(0, at + 4) + s.substr(p + 1);
-            break;
-          }
+  for (size_t i = 0; i < pcs.size(); ++i) {
+    std::string s = a2l->name(reinterpret_cast<uintptr_t>(pcs[i]) - 1);
+    // The project's paths from its own folders on.
+    static const char* const roots[] = {"/drivers/", "/runtime/", "/sim/", "/tests/", "/lib/", "/orvgfx/",
+                                        "/include/", "/kernel/", "/tools/", "/fuzz/", "/bench/"};
+    const size_t at = s.find(" at /");
+    if (at != std::string::npos) {
+      for (const char* r : roots) {
+        const size_t p = s.find(r, at);
+        if (p != std::string::npos) {
+          s = s.substr(0, at + 4) + s.substr(p + 1);
+          break;
         }
       }
-      out[i++] = s;
     }
-    pclose(f);
-  }
-  for (size_t j = 0; j < out.size(); ++j)
-    if (out[j].empty()) {
+    if (s.empty()) {
       char buf[32];
-      snprintf(buf, sizeof buf, "%p", pcs[j]);
-      out[j] = buf;
+      snprintf(buf, sizeof buf, "%p", pcs[i]);
+      s = buf;
     }
+    out[i] = s;
+  }
   return out;
 }
 
