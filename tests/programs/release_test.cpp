@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(boards, EndsWhileItsJobRuns,
 // its IB and a 1 MB VRAM buffer with CPU access (mapped for its CPU),
 // submits and ends without its release request, so that the second one's
 // first request releases its file; the second makes a 1 MB VRAM buffer,
-// submits and releases.  Over fifty pairs after the first, nothing more is
+// submits and releases.  Over fifty pairs after thirty, nothing more is
 // held than the caches above keep.  The first program maps its buffers for
 // its CPU by handle (code 33), or as a program does from the buffer's map
 // offset (GEM_MMAP, then code 61).
@@ -480,6 +480,40 @@ void create_cpu_mapped(ProgramGpu& g, uint32_t bytes, uint32_t domain, uint64_t 
     ASSERT_EQ(g.create(bytes, domain, buf, flags), 0);
   }
 }
+
+// The ending program of the cases below: a context, a 256 KB buffer that
+// holds its IB and a 1 MB VRAM buffer with CPU access, both mapped for its
+// CPU and in its GPU address space, a submission naming both, and no
+// release request.
+void ends_without_release(sim::Machine& m, const std::vector<uint32_t>& ib, bool through_offset) {
+  constexpr uint32_t kIbBytes = 256u << 10;
+  const uint32_t pid = m.spawn_program([&] {
+    ProgramGpu g(m);
+    ProgramBuffer buf, vram;
+    uint32_t ctx = 0;
+    ASSERT_EQ(g.ctx_alloc(&ctx), 0);
+    ASSERT_NO_FATAL_FAILURE(create_cpu_mapped(g, kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, 0, through_offset, &buf));
+    ASSERT_EQ(g.map_va(buf.handle, kIbVa, kIbBytes), 0);
+    ASSERT_NO_FATAL_FAILURE(create_cpu_mapped(g, kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM,
+                                              orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED, through_offset, &vram));
+    ASSERT_EQ(g.map_va(vram.handle, kIbVa + 0x100000, kMappedBytes), 0);
+    vram.cpu[0] = 0x5EED;
+    std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
+    ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), nullptr,
+                       {buf.handle, vram.handle}),
+              0);
+  });
+  m.wait_thread(pid);
+}
+
+std::string pair_case_name(const ::testing::TestParamInfo<PairCase>& i) {
+  return std::string(i.param.board.name) + (i.param.through_offset ? "_map_offset" : "");
+}
+const PairCase kPairCases[] = {{{"dce_si", 0x6798}, false},
+                               {{"dcn_ziza10", 0x7310}, false},
+                               {{"dce_si", 0x6798}, true},
+                               {{"dcn_ziza10", 0x7310}, true}};
+
 class EndsBesideAReleasingProgram : public ::testing::TestWithParam<PairCase> {};
 
 TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_objects_flat) {
@@ -490,27 +524,10 @@ TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_obje
   sim::Machine& m = *b.machine;
   orv::zeduve_device* adev = b.adev();
   ASSERT_NE(adev, nullptr);
-  constexpr uint32_t kIbBytes = 256u << 10;
   const std::vector<uint32_t> ib =
       sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
   auto pair = [&] {
-    const uint32_t ends = m.spawn_program([&] {
-      ProgramGpu g(m);
-      ProgramBuffer buf, vram;
-      uint32_t ctx = 0;
-      ASSERT_EQ(g.ctx_alloc(&ctx), 0);
-      ASSERT_NO_FATAL_FAILURE(create_cpu_mapped(g, kIbBytes, orv::ZEDUVE_GEM_DOMAIN_GTT, 0, c.through_offset, &buf));
-      ASSERT_EQ(g.map_va(buf.handle, kIbVa, kIbBytes), 0);
-      ASSERT_NO_FATAL_FAILURE(create_cpu_mapped(g, kMappedBytes, orv::ZEDUVE_GEM_DOMAIN_VRAM,
-                                                orv::ZEDUVE_GEM_CREATE_CPU_ACCESS_REQUIRED, c.through_offset, &vram));
-      ASSERT_EQ(g.map_va(vram.handle, kIbVa + 0x100000, kMappedBytes), 0);
-      vram.cpu[0] = 0x5EED;
-      std::memcpy(buf.cpu, ib.data(), ib.size() * 4);
-      ASSERT_EQ(g.submit(ctx, sim::fixtures::kIpGfx, 0, kIbVa, uint32_t(ib.size() * 4), nullptr,
-                         {buf.handle, vram.handle}),
-                0);
-    });
-    m.wait_thread(ends);
+    ends_without_release(m, ib, c.through_offset);
     const uint32_t releases = m.spawn_program([&] {
       ProgramGpu g(m);
       ProgramBuffer buf, vram;
@@ -535,12 +552,35 @@ TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_obje
   expect_flat_over_fifty_more(m, adev, pair);
 }
 
-INSTANTIATE_TEST_SUITE_P(boards, EndsBesideAReleasingProgram,
-                         ::testing::Values(PairCase{{"dce_si", 0x6798}, false}, PairCase{{"dcn_ziza10", 0x7310}, false},
-                                           PairCase{{"dce_si", 0x6798}, true}, PairCase{{"dcn_ziza10", 0x7310}, true}),
-                         [](const ::testing::TestParamInfo<PairCase>& i) {
-                           return std::string(i.param.board.name) + (i.param.through_offset ? "_map_offset" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(boards, EndsBesideAReleasingProgram, ::testing::ValuesIn(kPairCases), pair_case_name);
+
+// The same program alone, one after another: each one's first request (its
+// context) reaps the file of the one before, whose address space the OS has
+// given it.  At both counts one ended program's file waits for its reaping,
+// so fifty more of them after thirty leave what the caches above keep.
+class EndsAfterAnotherThatEnded : public ::testing::TestWithParam<PairCase> {};
+
+TEST_P(EndsAfterAnotherThatEnded, fifty_more_programs_leave_pages_blocks_and_objects_flat) {
+  const PairCase& c = GetParam();
+  ProgramBoard b;
+  b.boot(c.board.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  sim::Machine& m = *b.machine;
+  orv::zeduve_device* adev = b.adev();
+  ASSERT_NE(adev, nullptr);
+  const std::vector<uint32_t> ib =
+      sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
+  auto program = [&] {
+    ends_without_release(m, ib, c.through_offset);
+    m.run_for_ms(500);
+  };
+  expect_flat_over_fifty_more(m, adev, program);
+  uint32_t clients = 0;
+  m.run_kernel([&] { clients = orv::drm_thread_client_count(); });
+  EXPECT_EQ(clients, 1u) << "the last program's file waits for its reaping";
+}
+
+INSTANTIATE_TEST_SUITE_P(boards, EndsAfterAnotherThatEnded, ::testing::ValuesIn(kPairCases), pair_case_name);
 
 // A program ends without its release request, and the OS gives the next
 // program its page directory: that program's release request, its first
