@@ -14,14 +14,17 @@
 // a vector of fence pointers, replacing a same-context entry before growing
 // and tested under the mutex.
 //
-// Each callback add takes the fence's lock once, as its contract says; the
-// signal line also gives what one such lock section costs alone and the OS
-// calls made per callback, the part of the cost that is the lock's.  The
-// signal rows run three times on the OS program's thread and a thread the
-// driver started: in a request (on the fresh stack every entry from the OS
-// runs on, where a lock pair finds its record from the stack: no OS call),
-// on the program's own stack (where no entry of the driver runs; a lock pair
-// asks the OS for the thread's slot and pid, two OS calls), and on the
+// Each callback add takes the fence's lock once, as its contract says: a
+// fence's first add in the full irqsave form (it enables signalling), every
+// later one in the leaf form (signalling enabled, nothing else locked inside:
+// no nesting steps, no OS call); the signal takes the full form.  The signal
+// line also gives what one full lock section costs alone and the OS calls
+// made per callback, the part of the cost that is the lock's.  The signal
+// rows run three times on the OS program's thread and a thread the driver
+// started: in a request (on the fresh stack every entry from the OS runs on,
+// where a full lock pair finds its record from the stack: no OS call), on
+// the program's own stack (where no entry of the driver runs; a full lock
+// pair asks the OS for the thread's slot and pid, two OS calls), and on the
 // driver's thread (from its stack, none), as on the threads where the driver
 // signals its fences.
 #include <stdio.h>
@@ -61,7 +64,8 @@ orv::spinlock_t bench_lock;
 volatile unsigned callback_runs;
 void count_cb(orv::dma_fence*, orv::dma_fence_cb*) { callback_runs = callback_runs + 1; }
 
-// One fence-lock section as every callback add takes it, for the share of
+// One full fence-lock section, as the signal and a fence's first callback
+// add take it (the later adds take the cheaper leaf form), for the share of
 // the lock in the cost per callback.
 double driver_lock_pair(int rounds) {
   const auto t0 = clock_type::now();
@@ -225,7 +229,7 @@ constexpr int kSignalRounds = 3;
 
 // Init, n callbacks added, signal, for 1, 16 and 256 callbacks: the driver's
 // cost per callback beside the host peer's (the best of three rounds each),
-// the OS calls per callback, what one fence-lock section costs alone on the
+// the OS calls per callback, what one full fence-lock section costs alone on the
 // calling thread, and the thread switches a round took: a program thread's
 // OS calls charge virtual time, so its rows meet ticks (and the runtime's
 // timer thread) where a driver thread's hardly do.
@@ -263,7 +267,7 @@ void signal_rows(sim::Machine& machine, const char* where) {
     const double lock = driver_lock_pair(rounds * n);
     if (n == 1) first = d;
     printf("  %3d callbacks: %7.1f ns per callback (%.2f of the 1-callback cost), %.2f OS calls;"
-           " one fence-lock section alone %.1f ns; %llu thread switches in %d signals (per round);"
+           " one full fence-lock section alone %.1f ns; %llu thread switches in %d signals (per round);"
            " in the best round %.1f us each on the host, %.1f ns per callback\n",
            n, d, d / first, calls, lock, (unsigned long long)switches, rounds, switch_us, switch_share);
     snprintf(what, sizeof(what), "fence signal, %s, %d callback%s, per callback", where, n, n == 1 ? "" : "s");
@@ -315,8 +319,8 @@ int main() {
       bench::failed = true;
       return;
     }
-    printf("fence signal on the OS program's own stack (no entry of the driver runs there; each lock section asks"
-           " the OS for the slot and pid): the same rows\n");
+    printf("fence signal on the OS program's own stack (no entry of the driver runs there; each full lock section,"
+           " the signal's and a fence's first add, asks the OS for the slot and pid): the same rows\n");
     signal_rows(machine, "program own stack");
     // The driver signals its fences in interrupt context and on its own
     // threads (the scheduler's, the work queues'): the same rows there.

@@ -4,7 +4,8 @@
 // request, on the fresh stack every entry from the OS runs on, and on the
 // program's own stack) and on a thread the driver started.  Also what finding the current task costs, and
 // the pair as it would be if spin_unlock found its nesting record anew
-// (GetCurrSlot and GetPid once more), side by side in one run.
+// (GetCurrSlot and GetPid once more), and the irqsave pair of a leaf section
+// (no nesting steps), side by side in one run.
 #include <stdio.h>
 
 #include <chrono>
@@ -27,7 +28,8 @@ constexpr int kRounds = 3;
 // now and then during a round and add a few.
 constexpr double kPairCallLimit = 2.01;
 // On a stack the runtime gave the thread (a request's, a runtime thread's
-// own) a pair finds its record from the stack: no OS call of its own.
+// own) a pair finds its record from the stack: no OS call of its own; a
+// leaf pair needs no record on any thread.
 constexpr double kOwnStackPairCallLimit = 0.05;
 
 struct cost {
@@ -84,9 +86,18 @@ const bench_case kCases[] = {
        orv::mutex_trylock(&mtx);
        orv::mutex_unlock(&mtx);
      }},
+    // The irqsave form of a section that takes no other lock (a callback
+    // add): no nesting steps, so no record to find.
+    {"irqsave leaf pair",
+     [] {
+       orv::u32 flags;
+       spin_lock_irqsave_leaf(&lock, flags);
+       spin_unlock_irqrestore_leaf(&lock, flags);
+     }},
 };
 constexpr int kCaseCount = int(sizeof kCases / sizeof kCases[0]);
-enum { kMasked, kOsCall, kCurrent, kPair, kPairRelookup, kIrqsave };
+enum { kMasked, kOsCall, kCurrent, kPair, kPairRelookup, kIrqsave, kNested, kMutex, kMutexTry, kLeaf };
+static_assert(kLeaf == kCaseCount - 1);
 
 struct thread_costs {
   cost c[kCaseCount];
@@ -188,9 +199,12 @@ int main() {
         status = 1;
       }
     }
-    for (const cost& c : {rq.c[kPair], rq.c[kIrqsave], kt.c[kPair], kt.c[kIrqsave]}) {
+    ratio("irqsave leaf pair, OS thread, against a masking section", prog.c[kLeaf], prog.c[kMasked]);
+    for (const cost& c : {rq.c[kPair], rq.c[kIrqsave], kt.c[kPair], kt.c[kIrqsave], rq.c[kLeaf], kt.c[kLeaf],
+                          prog.c[kLeaf]}) {
       if (c.calls > kOwnStackPairCallLimit) {
-        printf("a spin lock pair on a stack of the runtime's made %.3f OS calls (limit %.2f)\n", c.calls,
+        printf("a spin lock pair on a stack of the runtime's (or a leaf pair) made %.3f OS calls (limit %.2f)\n",
+               c.calls,
                kOwnStackPairCallLimit);
         status = 1;
       }

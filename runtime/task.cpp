@@ -318,6 +318,19 @@ void spin_unlock_irqrestore_flags(spinlock_t* lock, u32 flags) {
   cpu::restore_flags(flags);
 }
 
+// A leaf section: the nesting steps are left out (see the header), the rest
+// is the irqsave form's.
+u32 spin_lock_irqsave_leaf_flags(spinlock_t* lock) {
+  const u32 flags = cpu::save_flags_irq_disable();
+  lockcheck::acquire(lock, lockcheck::kSpin, __builtin_return_address(0));
+  return flags;
+}
+
+void spin_unlock_irqrestore_leaf_flags(spinlock_t* lock, u32 flags) {
+  lockcheck::release(lock);
+  cpu::restore_flags(flags);
+}
+
 // ---- task records ----------------------------------------------------------------------
 
 task_record* current_task() {

@@ -136,13 +136,31 @@ void dma_fence_enable_sw_signaling(dma_fence* fence) {
 
 int dma_fence_add_callback(dma_fence* fence, dma_fence_cb* cb, dma_fence_func_t func) {
   if (WARN_ON(!fence || !func)) return -22;
-  if (dma_fence_test_flag(fence, DMA_FENCE_FLAG_SIGNALED_BIT)) {
+  const u32 seen = __atomic_load_n(&fence->flags, __ATOMIC_ACQUIRE);
+  if (seen & (1u << DMA_FENCE_FLAG_SIGNALED_BIT)) {
     INIT_LIST_HEAD(&cb->node);
     return -2;
   }
   u32 flags;
-  spin_lock_irqsave(fence->lock, flags);
   int ret;
+  if (seen & (1u << DMA_FENCE_FLAG_ENABLE_SIGNAL_BIT)) {
+    // Signalling is enabled already and the bit stays set, so enabling it
+    // under the lock only tests bit 0 (the kind's hook is not called): the
+    // section takes no other lock and is a leaf.  Every callback after a
+    // fence's first takes this way.
+    spin_lock_irqsave_leaf(fence->lock, flags);
+    if (!dma_fence_test_flag(fence, DMA_FENCE_FLAG_SIGNALED_BIT)) {
+      cb->func = func;
+      list_add_tail(&cb->node, &fence->cb_list);
+      ret = 0;
+    } else {
+      INIT_LIST_HEAD(&cb->node);
+      ret = -2;
+    }
+    spin_unlock_irqrestore_leaf(fence->lock, flags);
+    return ret;
+  }
+  spin_lock_irqsave(fence->lock, flags);
   if (enable_signaling_locked(fence)) {
     cb->func = func;
     list_add_tail(&cb->node, &fence->cb_list);

@@ -51,6 +51,24 @@ void spin_unlock_irqrestore_flags(spinlock_t* lock, u32 flags);
 #define spin_unlock_irqrestore(lock, flags) ::orv::spin_unlock_irqrestore_flags((lock), (flags))
 #define DEFINE_SPINLOCK(name) ::orv::spinlock_t name
 
+// The irqsave form for a leaf section: one that takes and releases no other
+// spin lock inside, cannot sleep or block, and ends where it began (a few
+// loads and stores under the lock, such as a callback appended to a list).
+// In such a section the nesting steps leave the caller's record as they
+// found it: the depth goes up and back; the word the lock saves is read only
+// by the unlock that ends an outermost section, and in the irqsave form that
+// word has interrupts masked, so that unlock restores nothing the caller's
+// restore does not; the pid check of a reused slot is made by the next lock
+// that uses the record, which no step of the leaf section reads.  So the
+// pair is the flags save with interrupts masked and the restore of the
+// caller's word, reported to the lock-order check as the lock taken and
+// released, and it asks the OS nothing on any thread.  Interrupts are
+// masked from the lock to the unlock, as in the other forms.
+u32 spin_lock_irqsave_leaf_flags(spinlock_t* lock);
+void spin_unlock_irqrestore_leaf_flags(spinlock_t* lock, u32 flags);
+#define spin_lock_irqsave_leaf(lock, flags) ((flags) = ::orv::spin_lock_irqsave_leaf_flags(lock))
+#define spin_unlock_irqrestore_leaf(lock, flags) ::orv::spin_unlock_irqrestore_leaf_flags((lock), (flags))
+
 // A short section with interrupts masked, for the runtime's own
 // read-modify-write steps (save the flags, disable, restore the flags).
 class irq_masked {

@@ -128,6 +128,64 @@ TEST(fence, signals_once_callbacks_in_order_masked_and_late_callbacks_refused) {
   });
 }
 
+// A fence's first callback add enables signalling under the full lock; the
+// later ones take the lock's leaf form.  Either way the caller's interrupt
+// state comes back after each add, an enclosing section still ends at its
+// own unlock, and the callbacks run in the order they were added.  On the
+// program's own stack the later adds ask the OS nothing (interrupts stay
+// masked there, so no other thread's calls count).
+TEST(fence, callback_adds_keep_the_callers_interrupts_and_sections) {
+  struct caller_case {
+    const char* name;
+    bool enabled;
+    bool in_section;
+  };
+  const caller_case cases[] = {{"enabled", true, false}, {"disabled", false, false}, {"in_a_section", true, true}};
+  orvtest::Machine m;
+  run(m, [&] {
+    for (const caller_case& c : cases) {
+      SCOPED_TRACE(c.name);
+      DEFINE_SPINLOCK(outer);
+      std::vector<int> log;
+      dma_fence* f = new_fence(3, 1);
+      order_cb cbs[4] = {{{}, &log, 1, false}, {{}, &log, 2, false}, {{}, &log, 3, false}, {{}, &log, 4, false}};
+      if (!c.enabled) cpu::irq_disable();
+      if (c.in_section) spin_lock(&outer);
+      const bool before = (cpu::save_flags() & cpu::kFlagsIF) != 0;
+      ASSERT_EQ(dma_fence_add_callback(f, &cbs[0].cb, record_cb), 0);
+      EXPECT_EQ((cpu::save_flags() & cpu::kFlagsIF) != 0, before) << "after the first add";
+      for (int i = 1; i < 4; ++i) {
+        ASSERT_EQ(dma_fence_add_callback(f, &cbs[i].cb, record_cb), 0);
+        EXPECT_EQ((cpu::save_flags() & cpu::kFlagsIF) != 0, before) << "after add " << i + 1;
+      }
+      if (c.in_section) {
+        spin_unlock(&outer);
+        EXPECT_TRUE((cpu::save_flags() & cpu::kFlagsIF) != 0) << "the enclosing section ends at its unlock";
+      }
+      cpu::irq_enable();
+      EXPECT_EQ(dma_fence_signal(f), 0);
+      EXPECT_EQ(log, (std::vector<int>{1000, 2000, 3000, 4000}));
+      dma_fence_put(f);
+    }
+    // The later adds' OS calls, with interrupts masked around them.
+    dma_fence* f = new_fence(3, 2);
+    std::vector<int> log;
+    order_cb first{{}, &log, 1, false}, later[8] = {};
+    ASSERT_EQ(dma_fence_add_callback(f, &first.cb, record_cb), 0);
+    cpu::irq_disable();
+    const uint64_t calls = m.service_calls();
+    for (order_cb& o : later) {
+      o.log = &log;
+      ASSERT_EQ(dma_fence_add_callback(f, &o.cb, record_cb), 0);
+    }
+    EXPECT_EQ(m.service_calls() - calls, 0u);
+    cpu::irq_enable();
+    EXPECT_EQ(dma_fence_signal(f), 0);
+    EXPECT_EQ(log.size(), 9u);
+    dma_fence_put(f);
+  });
+}
+
 namespace {
 int enable_calls;
 bool enable_answer;

@@ -89,6 +89,23 @@ const kind_case kKinds[] = {
        spin_unlock(&locks.s1);
        spin_unlock_irq(&locks.s2);
      }},
+    // The inner lock in the leaf form (nothing else locked inside it): the
+    // check sees it taken all the same.
+    {"spin_lock_leaf", "spin lock ",
+     [] {
+       unsigned long flags, inner;
+       spin_lock_irqsave(&locks.s1, flags);
+       spin_lock_irqsave_leaf(&locks.s2, inner);
+       spin_unlock_irqrestore_leaf(&locks.s2, inner);
+       spin_unlock_irqrestore(&locks.s1, flags);
+     },
+     [] {
+       unsigned long flags;
+       spin_lock_irq(&locks.s2);
+       spin_lock_irqsave_leaf(&locks.s1, flags);
+       spin_unlock_irqrestore_leaf(&locks.s1, flags);
+       spin_unlock_irq(&locks.s2);
+     }},
     {"semaphore", "semaphore ",
      [] {
        down(&locks.b1);

@@ -83,6 +83,73 @@ TEST_F(Runtime, caller_forms_restore_the_flags_as_given) {
   });
 }
 
+// The irqsave form of a leaf section (no other lock inside): interrupts are
+// masked inside and the caller's word comes back after, and the caller's
+// nesting record is as it was: an enclosing section still ends at its own
+// unlock, and one unlock more is a stray one (it warns), in thread and in
+// hard-interrupt context.
+struct leaf_case {
+  const char* name;
+  bool enabled_at_start;
+  bool in_section;
+  bool hardirq;
+};
+
+class leaf : public Runtime, public ::testing::WithParamInterface<leaf_case> {};
+
+TEST_P(leaf, a_leaf_pair_masks_inside_and_leaves_the_nesting_as_it_was) {
+  const leaf_case c = GetParam();
+  run([&] {
+    DEFINE_SPINLOCK(outer);
+    DEFINE_SPINLOCK(inner);
+    if (!c.enabled_at_start) cpu::irq_disable();
+    if (c.hardirq) context_count += HARDIRQ_OFFSET;
+    if (c.in_section) spin_lock(&outer);
+    const bool before = irqs_on();
+    u32 flags;
+    spin_lock_irqsave_leaf(&inner, flags);
+    EXPECT_FALSE(irqs_on());
+    spin_unlock_irqrestore_leaf(&inner, flags);
+    EXPECT_EQ(irqs_on(), before);
+    if (c.in_section) {
+      spin_unlock(&outer);
+      EXPECT_EQ(irqs_on(), c.enabled_at_start) << "the enclosing section ends at its own unlock";
+    }
+    spin_unlock(&outer);  // one too many
+    EXPECT_EQ(irqs_on(), c.enabled_at_start);
+    if (c.hardirq) context_count -= HARDIRQ_OFFSET;
+    cpu::irq_enable();
+  });
+  EXPECT_EQ(count_of(board(), "WARNING: at runtime/task:160\n"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(callers, leaf,
+                         ::testing::Values(leaf_case{"enabled", true, false, false},
+                                           leaf_case{"disabled", false, false, false},
+                                           leaf_case{"inside_a_section", true, true, false},
+                                           leaf_case{"inside_a_section_disabled", false, true, false},
+                                           leaf_case{"hard_interrupt", false, false, true},
+                                           leaf_case{"hard_interrupt_inside_a_section", false, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A leaf pair needs no nesting record, so it asks the OS nothing, even on a
+// program's own stack where a full pair asks for the slot and pid.
+// Interrupts stay masked throughout, so no other thread's calls count.
+TEST_F(Runtime, a_leaf_pair_asks_the_os_nothing) {
+  run([&] {
+    DEFINE_SPINLOCK(a);
+    cpu::irq_disable();
+    const uint64_t before = machine.service_calls();
+    for (int i = 0; i < 10; ++i) {
+      u32 flags;
+      spin_lock_irqsave_leaf(&a, flags);
+      spin_unlock_irqrestore_leaf(&a, flags);
+    }
+    EXPECT_EQ(machine.service_calls() - before, 0u);
+    cpu::irq_enable();
+  });
+}
+
 TEST_F(Runtime, a_stray_unlock_warns_once_and_leaves_the_flags) {
   run([] {
     DEFINE_SPINLOCK(a);
