@@ -9,6 +9,16 @@ test run on starts.  Each group is one CTest test named after its first and last
 test; it writes GoogleTest's JSON report into the results
 folder, from which scripts/test-counts.py counts the tests themselves.
 
+Groups are cut by cost too: tests/test-costs.tsv (scripts/test-costs.py)
+says what each test took in one sanitizer run, and a group closes before a
+test that would take it past GROUP_SECONDS, so a run of long tests (board
+stories of a few seconds each, a group of them half a minute) spreads over
+several processes instead of one that may run alone at the end of the run.  Each group's CTest COST is the
+sum of its tests' (and a process start), so ctest starts the longest groups
+first and the short ones fill the processors at the end.  The table only
+cuts and orders: a test missing from it counts as a short one, and every
+listed test runs.
+
 Every group carries two labels: its binary's name, and its kind (KINDS
 below: "matrix", "scenario", "program", "model" or "unit"), so that
 `ctest -L scenario` runs one kind.  A group never spans two kinds.
@@ -68,6 +78,31 @@ MAX_GROUPS = 48
 KINDS = {"test_programs": "program", "test_gpu_model": "model", "test_sim": "model"}
 
 
+# Seconds of the table a group may hold before it closes (a test longer
+# than that is a group of its own), what a process's start and end add, and
+# what a test the table does not know counts.
+GROUP_SECONDS = 16.0
+START_SECONDS = 0.3
+UNKNOWN_SECONDS = 0.05
+
+
+def load_costs(target):
+    table = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "test-costs.tsv")
+    costs = {}
+    try:
+        with open(table) as fh:
+            for line in fh:
+                parts = line.rstrip("\n").split("\t")
+                if len(parts) == 3 and parts[0] == target:
+                    try:
+                        costs[parts[1]] = float(parts[2])
+                    except ValueError:
+                        pass
+    except OSError:
+        pass
+    return costs
+
+
 def kind_of(target, suite):
     if target == "test_boards":
         return "matrix" if "BoardMatrix" in suite else "scenario"
@@ -94,12 +129,16 @@ def main():
     # it runs in at most MAX_GROUPS processes, in larger groups.
     if size > 1:
         size = max(size, -(-len(names) // MAX_GROUPS))
+    costs = load_costs(target)
     chunks = []
     for name, kind in names:
-        if not chunks or len(chunks[-1][1]) == size or chunks[-1][0] != kind:
-            chunks.append((kind, []))
+        cost = costs.get(name, UNKNOWN_SECONDS)
+        if (not chunks or len(chunks[-1][1]) == size or chunks[-1][0] != kind
+                or (size > 1 and chunks[-1][1] and chunks[-1][2] + cost > GROUP_SECONDS)):
+            chunks.append([kind, [], 0.0])
         chunks[-1][1].append(name)
-    for kind, chunk in chunks:
+        chunks[-1][2] += cost
+    for kind, chunk, cost in chunks:
         title = chunk[0] if len(chunk) == 1 else f"{chunk[0]}..{chunk[-1]}"
         report = os.path.join(results, report_name(title))
         args = " ".join(quote(a) for a in cmd + [f"--gtest_filter={':'.join(chunk)}",
@@ -108,7 +147,8 @@ def main():
         # Each test keeps its own bound, up to four of them for a group.  A
         # test alone in its process takes the bound ctest is given
         # (--timeout), so a caller can shorten it.
-        props = f"LABELS {quote(target + ';' + kind)} WORKING_DIRECTORY {quote(os.path.dirname(exe))}"
+        props = (f"COST {cost + START_SECONDS:.2f} LABELS {quote(target + ';' + kind)} "
+                 f"WORKING_DIRECTORY {quote(os.path.dirname(exe))}")
         if len(chunk) > 1:
             props = f"TIMEOUT {int(timeout) * min(len(chunk), 4)} {props}"
         lines.append(f"set_tests_properties({quote(title)} PROPERTIES {props})")

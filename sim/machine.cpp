@@ -278,12 +278,18 @@ ORV_PLAIN_LINE void screen_run(const uint8_t* p, uint32_t* out, uint32_t n, uint
 }  // namespace
 
 std::vector<uint32_t> Machine::screen_pixels(uint32_t* width, uint32_t* height) const {
+  std::vector<uint32_t> px;
+  screen_pixels(px, width, height);
+  return px;
+}
+
+void Machine::screen_pixels(std::vector<uint32_t>& px, uint32_t* width, uint32_t* height) const {
   Kernel& k = *impl_;
   uint32_t w = k.screen_w, h = k.screen_h;
   if (width) *width = w;
   if (height) *height = h;
-  std::vector<uint32_t> px = zeroed_pixels(size_t(w) * h);
-  if (!k.current_fb) return px;
+  zero_pixels(px, size_t(w) * h);
+  if (!k.current_fb) return;
   const auto* r = ptr32<const orv::os::framebuffer_record>(k.current_fb);
   uint32_t bpp = r->format == orv::os::kFormatXR24 ? 4 : (k.config.screen_bpp == 16 ? 2 : k.config.screen_bpp == 24 ? 3 : 4);
   // Each row is read page by page: one translation per page it touches, and
@@ -312,7 +318,6 @@ std::vector<uint32_t> Machine::screen_pixels(uint32_t* width, uint32_t* height) 
       x += n;
     }
   }
-  return px;
 }
 
 void Machine::draw_rect(uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, uint32_t xrgb) {

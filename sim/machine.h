@@ -185,6 +185,11 @@ class Machine {
   // The picture the kernel shows now: the current framebuffer record's pixels
   // (XRGB, width x height) as read through its page-directory entries.
   std::vector<uint32_t> screen_pixels(uint32_t* width, uint32_t* height) const;
+  // The same into `px`, whose memory is kept where it holds enough: a
+  // caller that reads the screen machine after machine (the board rows'
+  // judgement) reuses one buffer, where a new one was megabytes of pages
+  // the host gave and cleared anew each time.
+  void screen_pixels(std::vector<uint32_t>& px, uint32_t* width, uint32_t* height) const;
   // The kernel draws: fills the rectangle (x, y, w x h, clipped to the
   // screen) of its desktop with one XRGB colour, writing through the
   // current framebuffer record's page-directory entries as it draws.

@@ -283,9 +283,14 @@ LockCheck::~LockCheck() {
   fclose(f);
 }
 
+namespace {
+inline uint32_t cache_slot(uintptr_t a) { return uint32_t((a * 0x9E3779B97F4A7C15ull) >> 52) & (4096 - 1); }
+}  // namespace
+
 uint32_t LockCheck::class_of(const void* lock, uint8_t kind, const void* site) {
+  static_assert(kCacheSize == 4096);
   const uintptr_t a = reinterpret_cast<uintptr_t>(lock);
-  CacheEntry& ce = cache_[(a * 0x9E3779B97F4A7C15ull) >> 52 & (kCacheSize - 1)];
+  CacheEntry& ce = cache_[cache_slot(a)];
   if (ce.addr == a && ce.gen == gen_) return ce.cls;
   uint32_t cls;
   auto it = classes_.find(a);
@@ -310,16 +315,24 @@ uint32_t LockCheck::class_of(const void* lock, uint8_t kind, const void* site) {
   return cls;
 }
 
+// Every address the cache holds is a key of classes_ (class_of enters it
+// there first), so a change of one key needs only that key's slot mended:
+// the cache keeps the other locks' classes across the inits and frees of
+// the driver's objects, which once emptied it each time.
 void LockCheck::set_class(const void* lock, uint32_t cls) {
-  classes_[reinterpret_cast<uintptr_t>(lock)] = cls;
-  ++gen_;
+  const uintptr_t a = reinterpret_cast<uintptr_t>(lock);
+  classes_[a] = cls;
+  CacheEntry& ce = cache_[cache_slot(a)];
+  if (ce.addr == a) ce.cls = cls;
 }
 
 void LockCheck::forget(uintptr_t start, uintptr_t end) {
   auto it = classes_.lower_bound(start);
-  if (it == classes_.end() || it->first >= end) return;
-  while (it != classes_.end() && it->first < end) it = classes_.erase(it);
-  ++gen_;
+  while (it != classes_.end() && it->first < end) {
+    CacheEntry& ce = cache_[cache_slot(it->first)];
+    if (ce.addr == it->first) ce.gen = 0;
+    it = classes_.erase(it);
+  }
 }
 
 void LockCheck::acquire(HeldLocks& h, const void* lock, uint32_t cls, const void* site, bool ordered) {
@@ -491,9 +504,38 @@ namespace orv::lockcheck {
 using sim::g_kernel;
 using sim::t_ctx;
 
+namespace {
+// The class of an init call's place, by its file name's pointer (a
+// literal, __builtin_FILE) and line: the string key below is built once a
+// place, not at every init (every lock of every object the driver makes).
+// Two literals of one file give two entries of the same class.  A named
+// class (a wait/wound class's name) takes the string path every time.
+struct InitSite {
+  const char* file;
+  int line;
+  Kind kind;
+  bool operator==(const InitSite& o) const {
+    return file == o.file && line == o.line && kind == o.kind;
+  }
+};
+struct InitSiteHash {
+  size_t operator()(const InitSite& s) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(s.file) * 0x9E3779B97F4A7C15ull;
+    h ^= uint64_t(uint32_t(s.line)) << 8 | uint64_t(s.kind);
+    return size_t(h ^ (h >> 31));
+  }
+};
+}  // namespace
+
 void init(const void* lock, Kind kind, const char* file, int line, const char* name) {
   sim::Kernel* k = g_kernel;
   if (!k || !lock) return;
+  static auto* sites = new std::unordered_map<InitSite, uint32_t, InitSiteHash>;
+  const InitSite site{file, line, kind};
+  if (auto it = name ? sites->end() : sites->find(site); it != sites->end()) {
+    k->lockcheck->set_class(lock, it->second);
+    return;
+  }
   std::string key;
   if (name) {
     key = name;
@@ -503,6 +545,7 @@ void init(const void* lock, Kind kind, const char* file, int line, const char* n
   }
   const uint32_t cls = sim::registry().keyed(std::string(1, char('0' + kind)) + key, kind, key);
   if (kind == kWwMutex) sim::registry().classes[cls].many = true;
+  if (!name) sites->emplace(site, cls);
   k->lockcheck->set_class(lock, cls);
 }
 
@@ -641,9 +684,14 @@ namespace {
 uint32_t pseudo_class(Kind kind, const void* key) {
   sim::Registry& r = sim::registry();
   if (kind != kSection) return r.at_pc(key, kind);
+  // A section's class by its name's pointer first (the names are literals
+  // of a few call sites), by its text once a pointer.
+  static auto* by_pointer = new std::unordered_map<const void*, uint32_t>;
+  if (auto it = by_pointer->find(key); it != by_pointer->end()) return it->second;
   const char* name = static_cast<const char*>(key);
   const uint32_t cls = r.keyed(std::string("s") + name, kind, std::string("\"") + name + "\"");
   if (strcmp(name, "fence signalling") != 0) r.classes[cls].many = true;
+  by_pointer->emplace(key, cls);
   return cls;
 }
 

@@ -9,6 +9,7 @@
 
 #include "fixture.h"
 #include "include/kernel/mutex.h"
+#include "include/kernel/slab.h"
 #include "include/kernel/spinlock.h"
 #include "include/kernel/timer.h"
 #include "include/kernel/wait.h"
@@ -277,6 +278,57 @@ INSTANTIATE_TEST_SUITE_P(Nestings, OneClass, ::testing::ValuesIn(kOneClass),
 int give_back(void* sem) {
   up(static_cast<semaphore*>(sem));
   return 0;
+}
+
+// A lock initialised again takes the later place's class, also once the
+// check has looked its class up: what it orders after that is the new
+// class's, so it closes no cycle with what the old class ordered.
+TEST_F(LockOrder, a_lock_initialised_again_takes_its_later_class) {
+  run([] {
+    mutex outer, reused;
+    mutex_init(&outer);
+    mutex_init(&reused);
+    mutex_lock(&outer);
+    mutex_lock(&reused);
+    mutex_unlock(&reused);
+    mutex_unlock(&outer);
+    mutex_init(&reused);
+    mutex_lock(&reused);
+    mutex_lock(&outer);
+    mutex_unlock(&outer);
+    mutex_unlock(&reused);
+  });
+  EXPECT_EQ(faults(), "");
+}
+
+// A freed block's locks are forgotten, also once the check has looked
+// their class up: a lock that the next block at that address holds and
+// takes without an init is of the place that takes it, not of the freed
+// lock's init, so its orders close no cycle with the freed lock's.
+TEST_F(LockOrder, a_freed_blocks_lock_is_forgotten) {
+  bool same_block = false;
+  run([&same_block] {
+    mutex outer;
+    mutex_init(&outer);
+    auto* first = static_cast<spinlock_t*>(kzalloc(sizeof(spinlock_t), GFP_KERNEL));
+    if (!first) return;
+    spin_lock_init(first);
+    mutex_lock(&outer);
+    spin_lock(first);
+    spin_unlock(first);
+    mutex_unlock(&outer);
+    kfree(first);
+    auto* second = static_cast<spinlock_t*>(kzalloc(sizeof(spinlock_t), GFP_KERNEL));
+    if (!second) return;
+    same_block = second == first;
+    spin_lock(second);
+    mutex_lock(&outer);
+    mutex_unlock(&outer);
+    spin_unlock(second);
+    kfree(second);
+  });
+  ASSERT_TRUE(same_block) << "the second block is not at the first one's address";
+  EXPECT_EQ(faults(), "");
 }
 
 TEST_F(LockOrder, a_semaphore_given_back_by_another_thread_is_held_no_more) {

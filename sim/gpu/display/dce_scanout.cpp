@@ -1028,15 +1028,20 @@ ORV_PLAIN_LINE size_t differing_pixels(const uint32_t* a, const uint32_t* b, siz
 
 // Copied from a block of zeros in runs: a copy of plain words from a pointer
 // range is a memmove at any optimisation, where a fill is a loop.
-std::vector<uint32_t> zeroed_pixels(size_t n) {
+void zero_pixels(std::vector<uint32_t>& v, size_t n) {
   static uint32_t zeros[1u << 16];   // never written
   constexpr size_t kRun = sizeof zeros / sizeof zeros[0];
-  std::vector<uint32_t> v;
+  v.clear();
   v.reserve(n);
   while (v.size() < n) {
     const size_t k = n - v.size() < kRun ? n - v.size() : kRun;
     v.insert(v.end(), zeros, zeros + k);
   }
+}
+
+std::vector<uint32_t> zeroed_pixels(size_t n) {
+  std::vector<uint32_t> v;
+  zero_pixels(v, n);
   return v;
 }
 

@@ -14,5 +14,7 @@ namespace sim {
 // for the model's calls (a picture's fill then costs ten times a memset);
 // this one is copied from zeros, which is a memmove however it is compiled.
 std::vector<uint32_t> zeroed_pixels(size_t n);
+// The same into `v`, in the memory it holds when that is enough.
+void zero_pixels(std::vector<uint32_t>& v, size_t n);
 
 }  // namespace sim
