@@ -257,7 +257,8 @@ TEST(IhPath, bad_and_unregistered_ids_are_skipped_and_processing_goes_on) {
 }
 
 // The enable counts: the hardware set runs on 0->1 and 1->0 only; a put on
-// a counter at 0 stays at 0, calls nothing and warns once.
+// a counter at 0 stays at 0, calls nothing and warns once.  After
+// disable-all, the puts of the references it dropped are taken quietly.
 TEST(IhRegistry, get_and_put_switch_the_hardware_only_on_transitions) {
   IhBoard b;
   b.board.run([] {
@@ -296,6 +297,17 @@ TEST(IhRegistry, get_and_put_switch_the_hardware_only_on_transitions) {
     EXPECT_EQ(test_src.enabled_types[1], 0);
     EXPECT_FALSE(orv::zeduve_irq_enabled(adev, &test_src, 1));
     EXPECT_EQ(sets, (std::vector<std::pair<uint32_t, uint32_t>>{{0, 0}, {1, 0}}));
+    // The references it dropped (type 1's, and the board's own sources')
+    // are still given back by their holders: each such put is taken
+    // quietly, and only a put beyond them counts as unbalanced.
+    const uint32_t dropped = adev->irq.dropped_refs;
+    ASSERT_GE(dropped, 1u);
+    for (uint32_t i = 0; i < dropped; ++i) EXPECT_EQ(orv::zeduve_irq_put(adev, &test_src, 1), 0);
+    EXPECT_EQ(adev->irq.dropped_refs, 0u);
+    EXPECT_EQ(adev->irq.unbalanced_puts, 2u);
+    EXPECT_EQ(orv::zeduve_irq_put(adev, &test_src, 1), 0);
+    EXPECT_EQ(adev->irq.unbalanced_puts, 3u);
+    EXPECT_EQ(test_src.enabled_types[1], 0);
     // A source without set can be dispatched to but never switched.
     EXPECT_EQ(orv::zeduve_irq_get(adev, &adev->irq.self_irq, 0), -22);
   });

@@ -4,6 +4,7 @@
 // is reset, the guilty context is told and another program's next
 // submission completes.
 #include <cstring>
+#include <ostream>
 
 #include "drivers/gpu/drm/dov/zeduve/zeduve_ctx.h"
 #include "drivers/gpu/drm/dov/zeduve/zeduve_drv.h"
@@ -14,7 +15,10 @@
 #include "include/kernel/sched.h"
 #include "include/drm/drm_client.h"
 #include "include/drm/drm_framebuffer.h"
+#include "include/kernel/mm.h"
 #include "include/kernel/mutex.h"
+#include "include/kernel/slab.h"
+#include "include/kernel/device.h"
 #include "include/kernel/timer.h"
 #include "include/drm/drm_crtc.h"
 #include "orvgfx/desktop_state.h"
@@ -752,6 +756,99 @@ TEST_P(FailedReset, a_removal_after_it_takes_the_display_down) {
   // The display's hardware teardown ran: its Display Core is gone.
   EXPECT_EQ(adev->dm.dc, nullptr) << b.machine->board();
   b.machine->run_kernel([&] { orv::drm_dev_put(orv::adev_to_drm(adev)); });
+}
+
+// What a removal leaves of the driver's memory: RAM pages and blocks held
+// through the OS, less what the runtime keeps for later (the allocator's
+// class pages, the page records and the per-thread FPU save areas), and
+// the allocator's objects in use.
+struct LeftAfterRemoval {
+  uint32_t pages = 0, blocks = 0, objects = 0;
+};
+std::ostream& operator<<(std::ostream& o, const LeftAfterRemoval& l) {
+  return o << l.pages << " pages, " << l.blocks << " blocks, " << l.objects << " objects";
+}
+
+// Boots the pair, hangs a program's job on the graphics ring and removes
+// the driver as the PCI layer does (its remove, then the device's managed
+// resources).  With `failed_resets` 0 the job hangs with recovery off;
+// with 1 or 2 it is reset that many times, each reset failing.  The
+// interrupt warnings go to *stray.
+LeftAfterRemoval left_after_removal(const TwoMonitors& p, int failed_resets, std::vector<std::string>* stray) {
+  ProgramBoard b;
+  LeftAfterRemoval left;
+  boot_lit_pair(b, p);
+  orv::zeduve_device* adev = b.adev();
+  if (::testing::Test::HasFatalFailure() || !adev) return left;
+  const uint64_t wait_ms = uint64_t(adev->gfx.gfx_ring[0].sched.timeout) * 10 + 2000;
+  bool done = true;
+  if (failed_resets == 0) {
+    orv::zeduve_gpu_recovery = 0;
+    int r = 0;
+    uint64_t flags = 0;
+    hang(b, wait_ms, &r, &done, &flags);
+  } else {
+    hang_through_failing_resets(b, wait_ms, failed_resets > 1, &done);
+    for (int i = 0; i < 600 && (count(b, "zeduve: GPU reset begin!") < size_t(failed_resets) || adev->in_gpu_reset);
+         ++i)
+      b.machine->run_for_ms(100);
+    orv::zeduve_gpu_recovery = 0;
+    EXPECT_EQ(count(b, ") failed"), size_t(failed_resets)) << b.machine->board();
+  }
+  EXPECT_FALSE(done);
+  b.machine->run_for_ms(500);
+  b.machine->run_kernel([] {
+    orv::pci_dev* pdev = ProgramBoard::pdev();
+    orv::zeduve_pci_remove(pdev);
+    (void)orv::devres_release_all(&pdev->dev);
+  });
+  // Long enough for the work queues' idle workers to retire.
+  b.machine->run_for_ms(30000);
+  const sim::Machine::HeldMemory held = b.machine->held_memory();
+  uint32_t class_pages = 0, records = 0, objects = 0, fpu_areas = 0;
+  b.machine->run_kernel([&] {
+    uint32_t pages[orv::KMALLOC_CLASSES], free_objects[orv::KMALLOC_CLASSES];
+    orv::kmalloc_class_usage(pages, free_objects);
+    for (int i = 0; i < orv::KMALLOC_CLASSES; ++i) {
+      class_pages += pages[i];
+      objects += pages[i] * (4096u >> (4 + i)) - free_objects[i];
+    }
+    records = orv::page_record_pages();
+    fpu_areas = orv::fpu_save_areas();
+  });
+  left.pages = held.pages - class_pages - records;
+  left.blocks = held.blocks - class_pages;
+  left.objects = objects - fpu_areas;
+  *stray = b.lines_with("interrupt put without a get");
+  return left;
+}
+
+// The driver is removed after one failed reset, or after two (recovery
+// left on, the hung job times out again): it gives back every page, block
+// and object that a removal after the same hang without a reset gives
+// back, and no more objects (the reset's VMID reset lets go of the hung
+// job's last VM flush fence, which the hang alone leaves held by its VMID
+// until the device's software teardown).  A block the failed reset left suspended (the power manager on
+// boards that resume it after the copy engine) still holds what its
+// hardware init made, its tables among them.  And every interrupt
+// reference is given back once: a failed reset's suspend drops what the
+// blocks' late init took, so the blocks it brought back take it again
+// before the next suspend drops it (else the second reset would drop the
+// graphics and memory controller's references a second time), and the
+// removal's CRTCs give back what the teardown's disable-all dropped.
+TEST_P(FailedReset, a_removal_after_one_or_two_gives_back_every_page_and_object) {
+  std::vector<std::string> stray;
+  const LeftAfterRemoval plain = left_after_removal(GetParam(), 0, &stray);
+  ASSERT_FALSE(HasFatalFailure());
+  EXPECT_EQ(stray, std::vector<std::string>{}) << "without a reset";
+  for (int failed = 1; failed <= 2; ++failed) {
+    SCOPED_TRACE(std::to_string(failed) + " failed resets");
+    const LeftAfterRemoval left = left_after_removal(GetParam(), failed, &stray);
+    EXPECT_EQ(left.pages, plain.pages) << left << "; without a reset " << plain;
+    EXPECT_EQ(left.blocks, plain.blocks) << left << "; without a reset " << plain;
+    EXPECT_LE(left.objects, plain.objects) << left << "; without a reset " << plain;
+    EXPECT_EQ(stray, std::vector<std::string>{});
+  }
 }
 
 // A VI board with a DCE engine and SOC15 APUs with DCN engines (1.0, 2.1,

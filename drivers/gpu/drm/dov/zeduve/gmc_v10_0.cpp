@@ -481,7 +481,9 @@ int gmc_v10_0_hw_fini(zeduve_device* adev) {
     DRM_DEBUG("For SRIOV client, shouldn't do anything.\n");
     return 0;
   }
-  (void)zeduve_irq_put(adev, &adev->gmc.ecc_irq, 0);
+  // The ECC reference is the UMC's RAS late init's, taken only when that
+  // set up its interface (RAS on for the UMC); without it there is none.
+  if (adev->umc.ras_if) (void)zeduve_irq_put(adev, &adev->gmc.ecc_irq, 0);
   (void)zeduve_irq_put(adev, &adev->gmc.vm_fault, 0);
   return 0;
 }

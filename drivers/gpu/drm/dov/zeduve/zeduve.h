@@ -656,6 +656,9 @@ struct zeduve_irq {
   u32 srbm_soft_reset;
   // Puts that found their counter at 0 (refused and warned about once).
   u32 unbalanced_puts;
+  // References that disable-all dropped from counters above 0, which their
+  // holders may still give back (each such put at 0 takes one, unwarned).
+  u32 dropped_refs;
 };
 // The VM manager: the VM geometry the memory controller derived, the VMID
 // managers of the hubs, the page-table update engines and the PASID table.
@@ -813,6 +816,15 @@ struct zeduve_device {
   zeduve_ip_block ip_blocks[ZEDUVE_MAX_IP_NUM];
   u32 harvest_ip_mask;
   int num_ip_blocks;
+  // One bit per block (by list index): a suspend dropped what the block's
+  // late init took (its interrupt references), and no late init has run for
+  // it since.  A failed reset that brought the block back runs it.
+  u32 late_init_owed;
+  // One bit per block: a reset's suspend took it off the hardware and no
+  // resume brought it back.  Such a block still holds what its hardware
+  // init made (a suspend keeps it for the resume), so the hardware teardown
+  // runs its hw_fini as for a block on the hardware.
+  u32 reset_suspended;
   u32 cg_flags;
   u32 pg_flags;
   u32 pm_state[DOV_IP_BLOCK_TYPE_NUM];   // power state per block type, 0 undetermined

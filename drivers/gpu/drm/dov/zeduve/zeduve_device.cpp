@@ -710,6 +710,7 @@ int zeduve_device_ip_late_init(zeduve_device* adev) {
   for (int i = 0; i < adev->num_ip_blocks; i++) {
     zeduve_ip_block& b = adev->ip_blocks[i];
     if (!b.status.hw) continue;
+    adev->late_init_owed &= ~(1u << i);
     if (b.version->funcs->late_init) {
       const int r = b.version->funcs->late_init(adev);
       if (r) {
@@ -1098,13 +1099,16 @@ void zeduve_device_fini_hw(zeduve_device* adev) {
   (void)zeduve_device_set_cg_state(adev, DOV_CG_STATE_UNGATE);
   // The power firmware goes first: the other blocks' teardown must not
   // race its power management.
+  // A block that a failed reset left suspended counts as still up here.
   for (int pass = 0; pass < 2; pass++) {
     for (int i = adev->num_ip_blocks - 1; i >= 0; i--) {
       zeduve_ip_block& b = adev->ip_blocks[i];
-      if (!b.status.hw || (pass == 0) != (b.version->type == DOV_IP_BLOCK_TYPE_SMC)) continue;
+      const bool up = b.status.hw || (b.status.valid && (adev->reset_suspended & (1u << i)));
+      if (!up || (pass == 0) != (b.version->type == DOV_IP_BLOCK_TYPE_SMC)) continue;
       const int r = b.version->funcs->hw_fini ? b.version->funcs->hw_fini(adev) : 0;
       if (r) DRM_DEBUG("hw_fini of IP block <%s> failed %d\n", block_name(b), r);
       b.status.hw = false;
+      adev->reset_suspended &= ~(1u << i);
       if (pass == 0) break;   // the first SMC block still up
     }
   }
@@ -1208,6 +1212,9 @@ int zeduve_device_ip_suspend_phase1(zeduve_device* adev) {
       DRM_ERROR("suspend of IP block <%s> failed %d\n", block_name(b), r);
       return r;
     }
+    if (b.status.late_initialized) adev->late_init_owed |= 1u << i;
+    if (adev->in_gpu_reset) adev->reset_suspended |= 1u << i;
+    else adev->reset_suspended &= ~(1u << i);
     b.status.hw = false;
   }
   return 0;
@@ -1230,6 +1237,9 @@ int zeduve_device_ip_suspend_phase2(zeduve_device* adev) {
       continue;
     }
     if (adev->in_s0ix && (t == DOV_IP_BLOCK_TYPE_PSP || t == DOV_IP_BLOCK_TYPE_GFX)) continue;
+    if (b.status.late_initialized) adev->late_init_owed |= 1u << i;
+    if (adev->in_gpu_reset) adev->reset_suspended |= 1u << i;
+    else adev->reset_suspended &= ~(1u << i);
     const int r = b.version->funcs->suspend ? b.version->funcs->suspend(adev) : 0;
     if (r) DRM_ERROR("suspend of IP block <%s> failed %d\n", block_name(b), r);
     b.status.hw = false;
@@ -1268,6 +1278,7 @@ int zeduve_device_ip_resume_phase1(zeduve_device* adev) {
         return r;
       }
       b.status.hw = true;
+      adev->reset_suspended &= ~(1u << i);
     }
   }
   return 0;
@@ -1284,6 +1295,7 @@ int zeduve_device_ip_resume_phase2(zeduve_device* adev) {
       return r;
     }
     b.status.hw = true;
+    adev->reset_suspended &= ~(1u << i);
     if (adev->in_s0ix && t == DOV_IP_BLOCK_TYPE_SMC) {
       zeduve_gfx_off_ctrl(adev, false);
       DRM_DEBUG("will disable gfxoff for re-initializing other blocks\n");

@@ -125,7 +125,9 @@ int zeduve_irq_get(zeduve_device* adev, zeduve_irq_src* src, u32 type) {
 
 // A put on a counter already at 0 would leave it at -1, which reads as
 // enabled for good: it is refused with a warning (once) and leaves the
-// hardware alone.
+// hardware alone.  The references that disable-all dropped are still given
+// back by their holders (the teardown's CRTCs switched off after it): such
+// a put is expected, and only a put beyond them is warned about.
 int zeduve_irq_put(zeduve_device* adev, zeduve_irq_src* src, u32 type) {
   if (!adev->irq.installed) return -ENOENT;
   if (!switchable(src, type)) return -EINVAL;
@@ -133,8 +135,14 @@ int zeduve_irq_put(zeduve_device* adev, zeduve_irq_src* src, u32 type) {
   {
     irq_masked masked;
     now = src->enabled_types[type];
-    if (now > 0) src->enabled_types[type] = --now;
-    else now = -1;
+    if (now > 0) {
+      src->enabled_types[type] = --now;
+    } else if (adev->irq.dropped_refs) {
+      --adev->irq.dropped_refs;
+      return 0;
+    } else {
+      now = -1;
+    }
   }
   if (now < 0) {
     if (adev->irq.unbalanced_puts++ == 0)
@@ -154,6 +162,7 @@ void zeduve_irq_disable_all(zeduve_device* adev) {
       zeduve_irq_src* src = table[j];
       if (!src || !src->funcs || !src->funcs->set) continue;
       for (u32 k = 0; k < src->num_types; ++k) {
+        if (src->enabled_types && src->enabled_types[k] > 0) adev->irq.dropped_refs += u32(src->enabled_types[k]);
         if (src->enabled_types) src->enabled_types[k] = 0;
         const int r = src->funcs->set(adev, src, k, 0);
         if (r) DRM_ERROR("error disabling interrupt (%d)\n", r);

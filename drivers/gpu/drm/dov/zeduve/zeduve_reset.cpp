@@ -474,6 +474,27 @@ void resume_suspended_display(zeduve_device* adev) {
       continue;
     }
     b.status.hw = true;
+    adev->reset_suspended &= ~(1u << i);
+  }
+}
+
+// The reset's suspend let go of what each block's late init had taken (the
+// graphics block's privileged-register and -instruction interrupts, the
+// memory controller's VM-fault interrupt, ...), and the late init that
+// takes it again runs only once every block is back.  A reset that fails
+// before then leaves blocks on the hardware without it, and their next
+// suspend or hardware teardown would let go of it a second time.  So every
+// block back on the hardware whose late init is owed runs it now; the
+// blocks the failed reset left off stay as they are, and a reset that went
+// through owes nothing.
+void finish_late_init(zeduve_device* adev) {
+  if (!adev->in_gpu_reset) return;
+  for (int i = 0; i < adev->num_ip_blocks; ++i) {
+    zeduve_ip_block& b = adev->ip_blocks[i];
+    if (!b.status.valid || !b.status.hw || !(adev->late_init_owed & (1u << i))) continue;
+    adev->late_init_owed &= ~(1u << i);
+    const int r = b.version->funcs->late_init ? b.version->funcs->late_init(adev) : 0;
+    if (r) DRM_ERROR("late_init of IP block <%s> failed %d\n", block_name(b), r);
   }
 }
 
@@ -569,7 +590,10 @@ int zeduve_do_asic_reset(zeduve_device** devices, int count, zeduve_reset_contex
   const int r = reset_and_resume(devices, count, ctx);
   // Also before a -11 starts again at the pre-reset: its suspend takes the
   // display's lock again.
-  for (int i = 0; i < count; ++i) resume_suspended_display(devices[i]);
+  for (int i = 0; i < count; ++i) {
+    resume_suspended_display(devices[i]);
+    finish_late_init(devices[i]);
+  }
   return r;
 }
 
