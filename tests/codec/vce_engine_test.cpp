@@ -48,7 +48,7 @@ std::vector<u32> head(const std::vector<u32>& w, size_t n) { return {w.begin(), 
 void* vcpu_map(zeduve_device* adev) {
   void* cpu = nullptr;
   if (zeduve_bo_reserve(adev->vce.vcpu_bo, false) == 0) {
-    zeduve_bo_kmap(adev->vce.vcpu_bo, &cpu);
+    if (zeduve_bo_kmap(adev->vce.vcpu_bo, &cpu) != 0) cpu = nullptr;
     zeduve_bo_unreserve(adev->vce.vcpu_bo);
   }
   return cpu;

@@ -52,7 +52,7 @@ class Rig : public dctest::DcMachineTest {
   orv::dc_context ctx{};
   void SetUp() override {
     DcMachineTest::SetUp();
-    static_assert(offsetof(Regs, cgs) == 0);
+    ASSERT_EQ(static_cast<void*>(&fake.cgs), static_cast<void*>(&fake)) << "hooks cast back";
     fake.cgs.ops = &kRigOps;
     ctx.cgs_device = &fake.cgs;
     ctx.dce_version = orv::DCE_VERSION_11_0;

@@ -57,7 +57,7 @@ class PixTest : public dctest::DcMachineTest {
   orv::dc_context ctx{};
   void SetUp() override {
     DcMachineTest::SetUp();
-    static_assert(offsetof(PixRegs, cgs) == 0);
+    ASSERT_EQ(static_cast<void*>(&fake.cgs), static_cast<void*>(&fake)) << "hooks cast back";
     fake.cgs.ops = &kPixOps;
     ctx.cgs_device = &fake.cgs;
     ctx.dce_version = orv::DCN_VERSION_2_0;

@@ -54,7 +54,7 @@ class ColorTest : public dctest::DcMachineTest {
   std::unique_ptr<orv::dc> core = std::make_unique<orv::dc>();
   void SetUp() override {
     DcMachineTest::SetUp();
-    static_assert(offsetof(ColorRegs, cgs) == 0);
+    ASSERT_EQ(static_cast<void*>(&fake.cgs), static_cast<void*>(&fake)) << "hooks cast back";
     fake.cgs.ops = &kColorOps;
     ctx.cgs_device = &fake.cgs;
     ctx.dce_version = orv::DCN_VERSION_3_0;

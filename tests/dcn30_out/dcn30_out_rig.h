@@ -88,7 +88,7 @@ class Dcn30OutTest : public dctest::DcMachineTest {
 
   void SetUp() override {
     DcMachineTest::SetUp();
-    static_assert(offsetof(Regs, cgs) == 0);
+    ASSERT_EQ(static_cast<void*>(&fake.cgs), static_cast<void*>(&fake)) << "hooks cast back";
     static_assert(offsetof(FakeBios, bios) == 0);
     fake.cgs.ops = &kRigOps;
     ctx.cgs_device = &fake.cgs;

@@ -22,7 +22,6 @@ orv::bios_parser_result rig_soc_bb(orv::dc_bios*, orv::bios_soc_bb_info* out) {
   return g_bios->result;
 }
 
-}  // namespace
 
 class Dcn30SocBb : public Dcn30Bw {
  protected:
@@ -319,5 +318,7 @@ TEST_F(Dcn30SocBb, never_more_than_nine_states) {
                                                        {906, 2720}, {1000, 3040}, {1013, 3040}};
   EXPECT_EQ(states(), want);
 }
+
+}  // namespace
 
 }  // namespace dcn30bw

@@ -105,7 +105,6 @@ std::vector<uint8_t> monitor_edid() {
   return sim::fixtures::base_block(b);
 }
 
-}  // namespace
 
 TEST_F(DdcBus, every_record_of_the_board_becomes_a_bit_banged_bus_named_by_its_id) {
   boot();
@@ -133,7 +132,6 @@ TEST_F(DdcBus, every_record_of_the_board_becomes_a_bit_banged_bus_named_by_its_i
   }
 }
 
-namespace {
 
 // An I2C decoder from the bus standard: a start is SDA falling while SCL is
 // high, a stop SDA rising while SCL is high, and a bit is SDA sampled on
@@ -172,7 +170,6 @@ Decoded decode(const std::vector<sim::DdcLine::Level>& t) {
   return d;
 }
 
-}  // namespace
 
 TEST_F(DdcBus, edid_read_over_the_pins_equals_the_fixture_and_decodes_as_i2c) {
   boot();
@@ -289,7 +286,6 @@ TEST_F(DdcBus, records_past_the_image_or_without_a_clock_mask_give_no_bus) {
   });
 }
 
-namespace {
 
 // The router's mux chip: register 3 selects which pins are outputs,
 // register 1 their levels.  Each write notes how much the DDC line had
@@ -299,7 +295,6 @@ struct RouterChip {
   std::vector<std::pair<int, size_t>> writes;   // (register, DDC records seen before it)
 };
 
-}  // namespace
 
 TEST_F(DdcBus, ddc_probe_switches_the_router_first_and_accepts_six_of_eight_header_bytes) {
   boot();
@@ -387,7 +382,6 @@ TEST_F(DdcBus, ddc_probe_switches_the_router_first_and_accepts_six_of_eight_head
 
 // --- hardware I2C through the board BIOS's table 54 ----------------------------------
 
-namespace {
 
 // One request the I2C engine saw, decoded from the table's block.
 struct HwReq {
@@ -408,7 +402,6 @@ std::ostream& operator<<(std::ostream& os, const HwReq& r) {
             << " count " << int(r.count) << " addr " << int(r.addr8) << " line " << int(r.line) << "}";
 }
 
-}  // namespace
 
 TEST_F(DdcBus, hw_i2c_splits_messages_into_table_transactions) {
   boot();
@@ -571,3 +564,5 @@ TEST_F(DdcBus, router_transfers_that_fail_are_only_logged) {
                            "i2c 0x01 0x04 write failed"})
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
+
+}  // namespace

@@ -268,7 +268,7 @@ TEST_F(EncoderTables, external_dvo_dac_and_crtc_source_blocks) {
   bridge->encoder_enum = 0x2200 | orv::ENCODER_OBJECT_ID_TAZURO;   // enum id 2
   orv::drm_encoder* de = &e->base;
   auto ext = [this, de](int action) {
-    return [=] { orv::zeduve_atomrom_encoder_setup_external_encoder(de, &encs[1]->base, action); };
+    return [=, this] { orv::zeduve_atomrom_encoder_setup_external_encoder(de, &encs[1]->base, action); };
   };
   check({
       {"external 2.3 setup", 50, 2, 3, ext(0x0F), {0x02, 0x3A, 0x11, 0x0F, 0x00, 0x02, 0x02, 0}},

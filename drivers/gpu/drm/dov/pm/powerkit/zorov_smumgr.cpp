@@ -41,7 +41,6 @@ constexpr u32 NEED_UPDATE_MEMORY_TIMINGS = 0xD;
 
 u32 rreg(pp_hwmgr* h, u32 reg) { return h->device->ops->read_register(h->device, reg); }
 u32 smc_rreg(pp_hwmgr* h, u32 addr) { return h->device->ops->read_ind_register(h->device, CGS_IND_REG__SMC, addr); }
-void smc_wreg(pp_hwmgr* h, u32 addr, u32 v) { h->device->ops->write_ind_register(h->device, CGS_IND_REG__SMC, addr, v); }
 
 smu7_hwmgr* data_of(pp_hwmgr* h) { return static_cast<smu7_hwmgr*>(h->backend); }
 phm_ppt_v1_table_info* table_of(pp_hwmgr* h) { return static_cast<phm_ppt_v1_table_info*>(h->pptable_info); }
