@@ -9,8 +9,8 @@ namespace sim {
 namespace r = orv::regs;
 
 namespace {
-constexpr uint32_t kClient = 16;
-constexpr uint32_t kSrcDec = 124, kSrcEnc0 = 119, kSrcJpeg = 153;
+constexpr uint32_t kVcn2Client = 16;
+constexpr uint32_t kVcn2SrcDec = 124, kVcn2SrcEnc0 = 119, kVcn2SrcJpeg = 153;
 }  // namespace
 
 VcnModel::VcnModel(Gpu& gpu, uint32_t dec_doorbell, bool vf) : gpu_(gpu) {
@@ -100,7 +100,7 @@ void VcnModel::write_dw(uint64_t a, uint32_t v) { gpu_.gpu_write(a, &v, 4); }
 void VcnModel::trap(uint32_t src) {
   ++traps_;
   IhWriter::Vector vec;
-  vec.client = kClient;
+  vec.client = kVcn2Client;
   vec.source = src;
   if (IhWriter* ih = gpu_.ih_writer()) ih->raise(vec);
 }
@@ -149,7 +149,7 @@ void VcnModel::dec_pair(uint32_t reg, uint32_t val) {
         ++fences_;
         write_dw(uint64_t(data1_ & 0xFF) << 32 | data0_, context_id_);
       } else if (val == 0x80000002u) {
-        trap(kSrcDec);
+        trap(kVcn2SrcDec);
       }
       break;
     default: break;
@@ -180,7 +180,7 @@ void VcnModel::run_enc(int i, uint32_t wptr) {
         write_dw(uint64_t(b) << 32 | a, seq);
         break;
       }
-      case 4: trap(kSrcEnc0 + i); break;
+      case 4: trap(kVcn2SrcEnc0 + i); break;
       case 0xB: next(); next(); break;
       case 0xC: next(); next(); next(); break;
       default: break;   // no-op and end commands
@@ -206,7 +206,7 @@ void VcnModel::run_jpeg(uint32_t wptr) {
 void VcnModel::jpeg_pair(uint32_t hdr, uint32_t val) {
   const uint32_t type = hdr >> 28, reg = hdr & 0x3FFFF;
   if (type == 7) {
-    trap(kSrcJpeg);
+    trap(kVcn2SrcJpeg);
     return;
   }
   if (type != 0) return;
