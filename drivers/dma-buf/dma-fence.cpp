@@ -134,6 +134,20 @@ void dma_fence_enable_sw_signaling(dma_fence* fence) {
   spin_unlock_irqrestore(fence->lock, flags);
 }
 
+namespace {
+// Under the fence's lock: the callback appended when the fence is still to
+// signal (0), else left on no list (-2).
+int queue_callback(dma_fence* fence, dma_fence_cb* cb, dma_fence_func_t func, bool pending) {
+  if (pending) {
+    cb->func = func;
+    list_add_tail(&cb->node, &fence->cb_list);
+    return 0;
+  }
+  INIT_LIST_HEAD(&cb->node);
+  return -2;
+}
+}  // namespace
+
 int dma_fence_add_callback(dma_fence* fence, dma_fence_cb* cb, dma_fence_func_t func) {
   if (WARN_ON(!fence || !func)) return -22;
   const u32 seen = __atomic_load_n(&fence->flags, __ATOMIC_ACQUIRE);
@@ -149,26 +163,12 @@ int dma_fence_add_callback(dma_fence* fence, dma_fence_cb* cb, dma_fence_func_t 
     // section takes no other lock and is a leaf.  Every callback after a
     // fence's first takes this way.
     spin_lock_irqsave_leaf(fence->lock, flags);
-    if (!dma_fence_test_flag(fence, DMA_FENCE_FLAG_SIGNALED_BIT)) {
-      cb->func = func;
-      list_add_tail(&cb->node, &fence->cb_list);
-      ret = 0;
-    } else {
-      INIT_LIST_HEAD(&cb->node);
-      ret = -2;
-    }
+    ret = queue_callback(fence, cb, func, !dma_fence_test_flag(fence, DMA_FENCE_FLAG_SIGNALED_BIT));
     spin_unlock_irqrestore_leaf(fence->lock, flags);
     return ret;
   }
   spin_lock_irqsave(fence->lock, flags);
-  if (enable_signaling_locked(fence)) {
-    cb->func = func;
-    list_add_tail(&cb->node, &fence->cb_list);
-    ret = 0;
-  } else {
-    INIT_LIST_HEAD(&cb->node);
-    ret = -2;
-  }
+  ret = queue_callback(fence, cb, func, enable_signaling_locked(fence));
   spin_unlock_irqrestore(fence->lock, flags);
   return ret;
 }

@@ -506,6 +506,15 @@ void ends_without_release(sim::Machine& m, const std::vector<uint32_t>& ib, bool
   m.wait_thread(pid);
 }
 
+// A pair case's board booted with its display service and driver, and the
+// IB its programs submit.
+void boot_pair_board(const PairCase& c, ProgramBoard& b, std::vector<uint32_t>& ib) {
+  b.boot(c.board.device);
+  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  ASSERT_NE(b.adev(), nullptr);
+  ib = sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
+}
+
 std::string pair_case_name(const ::testing::TestParamInfo<PairCase>& i) {
   return std::string(i.param.board.name) + (i.param.through_offset ? "_map_offset" : "");
 }
@@ -519,13 +528,10 @@ class EndsBesideAReleasingProgram : public ::testing::TestWithParam<PairCase> {}
 TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_objects_flat) {
   const PairCase& c = GetParam();
   ProgramBoard b;
-  b.boot(c.board.device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  std::vector<uint32_t> ib;
+  ASSERT_NO_FATAL_FAILURE(boot_pair_board(c, b, ib));
   sim::Machine& m = *b.machine;
   orv::zeduve_device* adev = b.adev();
-  ASSERT_NE(adev, nullptr);
-  const std::vector<uint32_t> ib =
-      sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
   auto pair = [&] {
     ends_without_release(m, ib, c.through_offset);
     const uint32_t releases = m.spawn_program([&] {
@@ -563,13 +569,10 @@ class EndsAfterAnotherThatEnded : public ::testing::TestWithParam<PairCase> {};
 TEST_P(EndsAfterAnotherThatEnded, fifty_more_programs_leave_pages_blocks_and_objects_flat) {
   const PairCase& c = GetParam();
   ProgramBoard b;
-  b.boot(c.board.device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+  std::vector<uint32_t> ib;
+  ASSERT_NO_FATAL_FAILURE(boot_pair_board(c, b, ib));
   sim::Machine& m = *b.machine;
   orv::zeduve_device* adev = b.adev();
-  ASSERT_NE(adev, nullptr);
-  const std::vector<uint32_t> ib =
-      sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
   auto program = [&] {
     ends_without_release(m, ib, c.through_offset);
     m.run_for_ms(500);
