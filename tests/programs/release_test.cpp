@@ -506,15 +506,6 @@ void ends_without_release(sim::Machine& m, const std::vector<uint32_t>& ib, bool
   m.wait_thread(pid);
 }
 
-// A pair case's board booted with its display service and driver, and the
-// IB its programs submit.
-void boot_pair_board(const PairCase& c, ProgramBoard& b, std::vector<uint32_t>& ib) {
-  b.boot(c.board.device);
-  ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
-  ASSERT_NE(b.adev(), nullptr);
-  ib = sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
-}
-
 std::string pair_case_name(const ::testing::TestParamInfo<PairCase>& i) {
   return std::string(i.param.board.name) + (i.param.through_offset ? "_map_offset" : "");
 }
@@ -523,17 +514,26 @@ const PairCase kPairCases[] = {{{"dce_si", 0x6798}, false},
                                {{"dce_si", 0x6798}, true},
                                {{"dcn_ziza10", 0x7310}, true}};
 
-class EndsBesideAReleasingProgram : public ::testing::TestWithParam<PairCase> {};
-
-TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_objects_flat) {
-  const PairCase& c = GetParam();
+// A pair case's board booted with its display service and driver, and the
+// IB its programs submit.
+class PairBoardTest : public ::testing::TestWithParam<PairCase> {
+ protected:
+  void SetUp() override {
+    b.boot(GetParam().board.device);
+    ASSERT_TRUE(b.machine->has_service("DISPLAY")) << b.machine->board();
+    ASSERT_NE(b.adev(), nullptr);
+    ib = sim::fixtures::write_value_ib(b.gpu->profile().chip, sim::fixtures::kIpGfx, kIbVa + 0x800, 0x600DF00D);
+  }
   ProgramBoard b;
   std::vector<uint32_t> ib;
-  ASSERT_NO_FATAL_FAILURE(boot_pair_board(c, b, ib));
+};
+
+class EndsBesideAReleasingProgram : public PairBoardTest {};
+
+TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_objects_flat) {
   sim::Machine& m = *b.machine;
-  orv::zeduve_device* adev = b.adev();
   auto pair = [&] {
-    ends_without_release(m, ib, c.through_offset);
+    ends_without_release(m, ib, GetParam().through_offset);
     const uint32_t releases = m.spawn_program([&] {
       ProgramGpu g(m);
       ProgramBuffer buf, vram;
@@ -555,7 +555,7 @@ TEST_P(EndsBesideAReleasingProgram, fifty_more_pairs_leave_pages_blocks_and_obje
     m.wait_thread(releases);
     m.run_for_ms(500);
   };
-  expect_flat_over_fifty_more(m, adev, pair);
+  expect_flat_over_fifty_more(m, b.adev(), pair);
 }
 
 INSTANTIATE_TEST_SUITE_P(boards, EndsBesideAReleasingProgram, ::testing::ValuesIn(kPairCases), pair_case_name);
@@ -564,20 +564,15 @@ INSTANTIATE_TEST_SUITE_P(boards, EndsBesideAReleasingProgram, ::testing::ValuesI
 // context) reaps the file of the one before, whose address space the OS has
 // given it.  At both counts one ended program's file waits for its reaping,
 // so fifty more of them after thirty leave what the caches above keep.
-class EndsAfterAnotherThatEnded : public ::testing::TestWithParam<PairCase> {};
+class EndsAfterAnotherThatEnded : public PairBoardTest {};
 
 TEST_P(EndsAfterAnotherThatEnded, fifty_more_programs_leave_pages_blocks_and_objects_flat) {
-  const PairCase& c = GetParam();
-  ProgramBoard b;
-  std::vector<uint32_t> ib;
-  ASSERT_NO_FATAL_FAILURE(boot_pair_board(c, b, ib));
   sim::Machine& m = *b.machine;
-  orv::zeduve_device* adev = b.adev();
   auto program = [&] {
-    ends_without_release(m, ib, c.through_offset);
+    ends_without_release(m, ib, GetParam().through_offset);
     m.run_for_ms(500);
   };
-  expect_flat_over_fifty_more(m, adev, program);
+  expect_flat_over_fifty_more(m, b.adev(), program);
   uint32_t clients = 0;
   m.run_kernel([&] { clients = orv::drm_thread_client_count(); });
   EXPECT_EQ(clients, 1u) << "the last program's file waits for its reaping";
