@@ -110,6 +110,18 @@ void detect_after_sleep(zeduve_dm_connector* aconnector) {
   mutex_unlock(&aconnector->hpd_lock);
 }
 
+// Calls f with each connector of the display manager's own.
+template <typename F>
+void for_each_dm_connector(drm_device* dev, F&& f) {
+  drm_connector_list_iter iter;
+  drm_connector* connector;
+  drm_connector_list_iter_begin(dev, &iter);
+  drm_for_each_connector_iter(connector, &iter) {
+    if (connector->funcs == &zeduve_dm_connector_funcs) f(to_zeduve_dm_connector(connector));
+  }
+  drm_connector_list_iter_end(&iter);
+}
+
 // The hot-plug interrupts come on only after the resume detected every
 // connector and restored the display: a cable plugged or pulled in between
 // raised none.  Each connector whose pin no longer says what its detection
@@ -121,19 +133,13 @@ void recheck_connectors_after_enable(drm_device* ddev) {
   constexpr int kMax = 16;
   zeduve_dm_connector* changed[kMax];
   int n = 0;
-  drm_connector_list_iter iter;
-  drm_connector* connector;
-  drm_connector_list_iter_begin(ddev, &iter);
-  drm_for_each_connector_iter(connector, &iter) {
-    if (connector->funcs != &zeduve_dm_connector_funcs) continue;
-    zeduve_dm_connector* aconnector = to_zeduve_dm_connector(connector);
+  for_each_dm_connector(ddev, [&](zeduve_dm_connector* aconnector) {
     dc_link* link = aconnector->dc_link;
-    if (!link || aconnector->mst_port || !link->hpd_gpio || link->connector_signal == SIGNAL_TYPE_EDP) continue;
-    if (link->type == dc_connection_mst_branch || connector->force != DRM_FORCE_UNSPECIFIED) continue;
+    if (!link || aconnector->mst_port || !link->hpd_gpio || link->connector_signal == SIGNAL_TYPE_EDP) return;
+    if (link->type == dc_connection_mst_branch || aconnector->base.force != DRM_FORCE_UNSPECIFIED) return;
     const bool sensed = dc_link_get_hpd_state(link);
     if (sensed != (link->type != dc_connection_none) && n < kMax) changed[n++] = aconnector;
-  }
-  drm_connector_list_iter_end(&iter);
+  });
   for (int i = 0; i < n; ++i) {
     DRM_DEBUG_KMS("DM: connector %d changed while its hot-plug interrupt was off\n", changed[i]->base.base.id);
     handle_hpd_irq_helper(changed[i]);
@@ -176,24 +182,18 @@ bool dm_resume_writes_wm_table(u32 asic_type) {
 void s3_handle_mst(drm_device* dev, bool suspend) {
   const dm_hpd_rx_funcs* funcs = dm_hpd_rx_funcs_in_force();
   bool need_hotplug = false;
-  drm_connector_list_iter iter;
-  drm_connector* connector;
-  drm_connector_list_iter_begin(dev, &iter);
-  drm_for_each_connector_iter(connector, &iter) {
-    if (connector->funcs != &zeduve_dm_connector_funcs) continue;
-    zeduve_dm_connector* aconnector = to_zeduve_dm_connector(connector);
+  for_each_dm_connector(dev, [&](zeduve_dm_connector* aconnector) {
     if (!aconnector->dc_link || aconnector->dc_link->type != dc_connection_mst_branch || aconnector->mst_port)
-      continue;
+      return;
     drm_dp_mst_topology_mgr* mgr = funcs->mst_mgr(aconnector);
-    if (!mgr) continue;
+    if (!mgr) return;
     if (suspend) {
       drm_dp_mst_topology_mgr_suspend(mgr);
     } else if (drm_dp_mst_topology_mgr_resume(mgr, true) < 0) {
       (void)drm_dp_mst_set_mst_mode(mgr, false);
       need_hotplug = true;
     }
-  }
-  drm_connector_list_iter_end(&iter);
+  });
   if (need_hotplug) drm_probe_helper_hotplug_event(dev);
 }
 
